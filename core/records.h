@@ -1,0 +1,45 @@
+#pragma once
+// Records shared by the conversion core and the window, and the small table routines.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TStringArray = std::vector<std::string>;
+using TStringMatrix = std::vector<TStringArray>;
+
+struct TTableData {
+    TStringArray Headers;
+    TStringMatrix Rows;
+    TStringArray SheetNames;
+};
+
+struct TPreviewData {
+    TStringArray Headers;
+    TStringMatrix Rows;
+    TStringArray SheetNames;
+};
+
+struct TVcfMapItem {
+    int32_t ColumnIndex = 0;
+    std::string PropName;
+    std::string PropParams;
+    bool Enabled = true;
+};
+using TVcfMapArray = std::vector<TVcfMapItem>;
+
+struct TConvertOptions {
+    char Delimiter = 0;              // 0: detect from the file
+    std::string EncodingName = "auto";  // "auto", "utf8" or "cp1251"
+    bool FirstRowIsHeader = true;
+    bool VcfToXlsx = false;
+    int32_t SheetIndex = 0;
+    bool ProMapping = false;
+    TVcfMapArray MapItems;
+};
+
+void EmptyTable(TTableData& table);
+const std::string& GetCell(const TStringArray& row, int64_t index);
+bool IsRowBlank(const TStringArray& row);
+void AppendRow(TStringMatrix& matrix, const TStringArray& row);
+size_t MaxRowLength(const TStringMatrix& matrix);
+void FillHeaderNames(TStringArray& headers, size_t count);

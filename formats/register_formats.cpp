@@ -1,0 +1,10 @@
+#include "formats/register_formats.h"
+
+#include <mutex>
+
+void RegisterSpreadFormats() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The XLSX and BIFF readers add themselves here as they arrive.
+    });
+}

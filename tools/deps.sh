@@ -1,0 +1,24 @@
+# Sourced by ./run and ./test: installs the Debian packages that are missing (apt-get, as root).
+build_packages="g++ cmake ninja-build pkg-config zlib1g-dev libpugixml-dev qt6-base-dev fonts-dejavu-core"
+test_packages="libgtest-dev python3 python3-openpyxl"
+
+ensure_packages() {
+  local wanted="" missing="" p
+  for group in "$@"; do
+    case "$group" in
+      build) wanted="$wanted $build_packages" ;;
+      test) wanted="$wanted $test_packages" ;;
+    esac
+  done
+  for p in $wanted; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing="$missing $p"
+  done
+  [ -z "$missing" ] && return 0
+  echo "Installing:$missing"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq >/dev/null
+  # shellcheck disable=SC2086
+  $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+}

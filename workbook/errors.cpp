@@ -1,0 +1,8 @@
+#include "workbook/errors.h"
+
+// Out-of-line destructors anchor the vtables in one object file.
+Exception::~Exception() = default;
+EWorkbookError::~EWorkbookError() = default;
+EWorkbookReadError::~EWorkbookReadError() = default;
+EWorkbookWriteError::~EWorkbookWriteError() = default;
+EZipError::~EZipError() = default;
