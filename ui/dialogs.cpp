@@ -2,6 +2,9 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <algorithm>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -15,7 +18,19 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, TMessageKind kind
     case mkInformation: icon = QMessageBox::Information; break;
     case mkConfirmation: icon = QMessageBox::Question; break;
     }
-    auto box = std::make_unique<QMessageBox>(icon, title, text, QMessageBox::NoButton, parent);
+    auto box = std::make_unique<QMessageBox>(icon, title, QString(), QMessageBox::NoButton, parent);
+    // Messages are shown as they are (an error message may hold '<'), and lines break only where the
+    // text breaks them.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    // The message box narrows long texts by wrapping them; a spacer as wide as the longest line keeps
+    // the lines as written (the box still wraps on screens too small for them).
+    int longest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        longest = std::max(longest, box->fontMetrics().horizontalAdvance(line));
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(longest + 90, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
     if (buttons == mbYesNo) {
         box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
         box->setDefaultButton(box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole));

@@ -222,6 +222,11 @@ void TMainForm::BuildUI()
     BtnAbout = button(client, "BtnAbout", QStringLiteral("О проекте"), {784, 18, 152, 30}, &TMainForm::AboutClick);
     BtnSite = button(client, "BtnSite", QStringLiteral("Открыть ") + WebsiteHost(), {784, 56, 152, 30},
                      &TMainForm::SiteClick);
+    // The host name is a build setting and may be longer than the button: both buttons then widen to
+    // the left together, keeping their right edge, so the caption is never cut.
+    const int topButtonWidth = std::max({152, BtnAbout->sizeHint().width(), BtnSite->sizeHint().width()});
+    BtnAbout->setGeometry(936 - topButtonWidth, 18, topButtonWidth, 30);
+    BtnSite->setGeometry(936 - topButtonWidth, 56, topButtonWidth, 30);
 
     // Source file.
     GroupSource = group(client, "GroupSource", QStringLiteral("Исходный файл"), {24, 100, 912, 96});
@@ -315,6 +320,8 @@ void TMainForm::BuildUI()
     GridPreview->setObjectName(QStringLiteral("GridPreview"));
     GridPreview->setGeometry(16, 48, 880, 164);
     GridPreview->verticalHeader()->hide();
+    GridPreview->verticalHeader()->setMinimumSectionSize(1);
+    GridPreview->verticalHeader()->setDefaultSectionSize(GridPreview->fontMetrics().height() + 6);
     GridPreview->horizontalHeader()->setDefaultSectionSize(170);
     GridPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     GridPreview->horizontalHeader()->setHighlightSections(false);
@@ -354,6 +361,8 @@ void TMainForm::InitProGrid()
     GridProMap->setHorizontalHeaderLabels({QStringLiteral("Вкл"), QStringLiteral("Колонка"),
                                            QStringLiteral("Свойство VCF"), QStringLiteral("Параметры")});
     GridProMap->verticalHeader()->hide();
+    GridProMap->verticalHeader()->setMinimumSectionSize(1);
+    GridProMap->verticalHeader()->setDefaultSectionSize(GridProMap->fontMetrics().height() + 6);
     GridProMap->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     GridProMap->horizontalHeader()->setHighlightSections(false);
     const int widths[] = {60, 240, 180, 180};

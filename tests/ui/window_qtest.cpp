@@ -1,0 +1,690 @@
+// The main window driven headless through its workflow, with the modal dialogs replaced by a script.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "core/convert.h"
+#include "ui/dialogs.h"
+#include "ui/mainform.h"
+#include "ui/mapping.h"
+
+namespace {
+
+QString Fixture(const char* name)
+{
+    return QStringLiteral(TESSARO_FIXTURES "/ui/") + QLatin1String(name);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+// Answers every modal interaction from a script and records what was asked.
+class TScriptedDialogs final : public TWindowDialogs {
+public:
+    struct TMessage {
+        TMessageKind Kind;
+        QString Title;
+        QString Text;
+        TMessageButtons Buttons;
+    };
+    struct TFileRequest {
+        QString Title;
+        QStringList Filters;
+        QString ProposedName;
+        bool Save;
+    };
+
+    std::vector<TMessage> Messages;
+    std::vector<TFileRequest> FileRequests;
+    std::deque<QString> FileAnswers;   // an empty answer cancels the dialog
+    std::vector<QUrl> OpenedUrls;
+    bool AnswerYes = true;
+    bool OpenUrlSucceeds = true;
+    std::function<void(QWidget*, const TMessage&)> OnMessage;
+
+    bool ShowMessage(QWidget* parent, TMessageKind kind, const QString& title, const QString& text,
+                     TMessageButtons buttons) override
+    {
+        Messages.push_back({kind, title, text, buttons});
+        if (OnMessage)
+            OnMessage(parent, Messages.back());
+        return buttons == mbOk || AnswerYes;
+    }
+
+    QString RunFileDialog(QFileDialog& dialog) override
+    {
+        const QStringList selected = dialog.selectedFiles();
+        FileRequests.push_back({dialog.windowTitle(), dialog.nameFilters(),
+                                selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName(),
+                                dialog.acceptMode() == QFileDialog::AcceptSave});
+        if (FileAnswers.empty())
+            return {};
+        QString answer = FileAnswers.front();
+        FileAnswers.pop_front();
+        return answer;
+    }
+
+    bool OpenUrl(const QUrl& url) override
+    {
+        OpenedUrls.push_back(url);
+        return OpenUrlSucceeds;
+    }
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TMainForm> Form;
+    TScriptedDialogs* Dialogs = nullptr;
+    std::unique_ptr<QTemporaryDir> Temp;
+
+    template <class T>
+    T* Find(const char* name)
+    {
+        T* widget = Form->findChild<T*>(QLatin1String(name));
+        if (!widget)
+            qFatal("control %s not found", name);
+        return widget;
+    }
+    QComboBox* Combo(const char* name) { return Find<QComboBox>(name); }
+    QTableWidget* Grid(const char* name) { return Find<QTableWidget>(name); }
+
+    void Click(const char* buttonName)
+    {
+        QPushButton* button = Find<QPushButton>(buttonName);
+        if (button->isEnabled() && button->isVisible())
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            emit button->clicked(false);   // a handler reached while the button is unavailable
+    }
+    // The user picks an item from the drop-down list.
+    void Pick(const char* comboName, int index)
+    {
+        QComboBox* combo = Combo(comboName);
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    void TypeInto(const char* comboName, const QString& text)
+    {
+        QLineEdit* edit = Combo(comboName)->lineEdit();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    void ChooseFile(const QString& path)
+    {
+        Dialogs->FileAnswers.push_back(path);
+        Click("BtnChooseFile");
+    }
+    QString Cell(const char* gridName, int row, int column)
+    {
+        const QTableWidgetItem* item = Grid(gridName)->item(row, column);
+        return item ? item->text() : QString();
+    }
+    QStringList ProRow(int row)
+    {
+        return {Cell("GridProMap", row, 0), Cell("GridProMap", row, 1), Cell("GridProMap", row, 2),
+                Cell("GridProMap", row, 3)};
+    }
+    void SetProCell(int row, int column, const QString& text)
+    {
+        Grid("GridProMap")->item(row, column)->setText(text);
+    }
+    QString HeaderText(const char* gridName, int column)
+    {
+        const QTableWidgetItem* item = Grid(gridName)->horizontalHeaderItem(column);
+        return item ? item->text() : QString();
+    }
+    bool Shown(const char* name) { return Find<QWidget>(name)->isVisibleTo(Form.get()); }
+    QString TempPath(const char* name) { return Temp->filePath(QLatin1String(name)); }
+    QString CopyToTemp(const char* fixture, const char* name)
+    {
+        const QString target = TempPath(name);
+        QFile::remove(target);
+        QFile::copy(Fixture(fixture), target);
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        return target;
+    }
+    const TScriptedDialogs::TMessage& LastMessage()
+    {
+        if (Dialogs->Messages.empty())
+            qFatal("no message was shown");
+        return Dialogs->Messages.back();
+    }
+
+private slots:
+    void init()
+    {
+        Temp = std::make_unique<QTemporaryDir>();
+        auto dialogs = std::make_unique<TScriptedDialogs>();
+        Dialogs = dialogs.get();
+        Form = std::make_unique<TMainForm>(std::move(dialogs));
+        Form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form.get()));
+    }
+
+    void cleanup()
+    {
+        Form.reset();
+        Dialogs = nullptr;
+        Temp.reset();
+    }
+
+    void constructionGivesTheNoFileState()
+    {
+        QCOMPARE(Form->windowTitle(), QStringLiteral("Tessaro Offline"));
+        QCOMPARE(Form->size(), QSize(980, 920));
+        QCOMPARE(Form->minimumSize(), QSize(940, 880));
+        QVERIFY(!(Form->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(Form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Файл не выбран"));
+        QCOMPARE(Find<QPushButton>("BtnSite")->text(), QStringLiteral("Открыть ") + TMainForm::WebsiteHost());
+        QVERIFY(!TMainForm::WebsiteHost().contains(QLatin1Char('/')));
+        QCOMPARE(Find<QLabel>("LabelFooter")->text(),
+                 QStringLiteral("Tessaro Offline · Офлайн-конвертер CSV / Excel / VCF · ") + TMainForm::WebsiteHost());
+
+        QVERIFY(!Find<QGroupBox>("GroupParams")->isEnabled());
+        for (const char* name : {"LabelDelimiter", "ComboDelimiter", "LabelEncoding", "ComboEncoding", "LabelSheet",
+                                 "ComboSheet", "LabelVcfOutput", "ComboVcfOutput", "CheckHeader", "PageMapping",
+                                 "GroupPreview"})
+            QVERIFY2(!Shown(name), name);
+        QVERIFY(!Find<QPushButton>("BtnConvert")->isEnabled());
+        QVERIFY(!Find<QPushButton>("BtnClear")->isEnabled());
+
+        QCOMPARE(Grid("GridPreview")->columnCount(), 3);
+        QCOMPARE(Grid("GridPreview")->rowCount(), 1);
+        for (int c = 0; c < 3; ++c)
+            QCOMPARE(HeaderText("GridPreview", c), QStringLiteral("Колонка %1").arg(c + 1));
+        QCOMPARE(Grid("GridProMap")->rowCount(), 1);
+        QCOMPARE(ProRow(0), (QStringList{"1", "", "", ""}));
+        QCOMPARE(HeaderText("GridProMap", 2), QStringLiteral("Свойство VCF"));
+        QCOMPARE(Grid("GridProMap")->columnWidth(1), 240);
+        for (const char* name : {"ComboMapFN", "ComboMapTel", "ComboMapEmail", "ComboMapCategories", "ComboMapOrg"})
+            QCOMPARE(Combo(name)->count(), 0);
+        QCOMPARE(Combo("ComboDelimiter")->currentText(), QStringLiteral("Авто"));
+        QVERIFY(Find<QCheckBox>("CheckHeader")->isChecked());
+
+        // The open dialog as the user sees it.
+        Click("BtnChooseFile");
+        QCOMPARE(Dialogs->FileRequests.size(), size_t(1));
+        QCOMPARE(Dialogs->FileRequests[0].Title, QStringLiteral("Выберите файл с контактами"));
+        QCOMPARE(Dialogs->FileRequests[0].Filters,
+                 (QStringList{"Поддерживаемые файлы (*.csv *.xlsx *.xls *.vcf)", "CSV (*.csv)",
+                              "Excel XLSX (*.xlsx)", "Excel XLS (*.xls)", "VCF (*.vcf)"}));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Файл не выбран"));   // cancelled: nothing changes
+    }
+
+    void choosingACsvShowsPreviewAndProposedMappings()
+    {
+        ChooseFile(Fixture("contacts.csv"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Выбран файл: Таблица -> VCF"));
+        QCOMPARE(Find<QLineEdit>("EditFilePath")->text(), Fixture("contacts.csv"));
+        for (const char* name : {"LabelDelimiter", "ComboDelimiter", "LabelEncoding", "ComboEncoding", "CheckHeader",
+                                 "PageMapping", "GroupPreview"})
+            QVERIFY2(Shown(name), name);
+        for (const char* name : {"LabelSheet", "ComboSheet", "LabelVcfOutput", "ComboVcfOutput"})
+            QVERIFY2(!Shown(name), name);
+
+        QCOMPARE(Grid("GridPreview")->columnCount(), 7);
+        QCOMPARE(Grid("GridPreview")->rowCount(), 8);
+        QCOMPARE(HeaderText("GridPreview", 0), QStringLiteral("ФИО"));
+        QCOMPARE(Cell("GridPreview", 0, 0), QStringLiteral("Анна Иванова"));
+        QCOMPARE(Cell("GridPreview", 3, 3), QStringLiteral("Work;Friends"));
+        QCOMPARE(Cell("GridPreview", 7, 0), QStringLiteral("Zoya Frolova"));
+        QCOMPARE(Find<QLabel>("LabelPreviewInfo")->text(), QStringLiteral("Показаны первые 8 строк файла"));
+
+        // Capitalised Cyrillic headers are matched by the Simple keywords.
+        const char* simple[] = {"ComboMapFN", "ComboMapTel", "ComboMapEmail", "ComboMapCategories", "ComboMapOrg"};
+        for (int f = 0; f < 5; ++f) {
+            QCOMPARE(Combo(simple[f])->count(), 8);
+            QCOMPARE(Combo(simple[f])->itemText(0), QStringLiteral("(не использовать)"));
+            QCOMPARE(Combo(simple[f])->currentIndex(), f + 1);
+        }
+        QCOMPARE(Grid("GridProMap")->rowCount(), 7);
+        QCOMPARE(ProRow(0), (QStringList{"1", "ФИО", "FN", ""}));
+        QCOMPARE(ProRow(1), (QStringList{"1", "Телефон", "TEL", "TYPE=CELL"}));
+        QCOMPARE(ProRow(5), (QStringList{"1", "Skype ID", "X-SKYPE-ID", ""}));
+        QCOMPARE(ProRow(6), (QStringList{"1", "Заметка", "NOTE", ""}));
+
+        const TConvertOptions options = Form->BuildOptionsFromUI();
+        QCOMPARE(options.MapItems.size(), size_t(5));
+        QCOMPARE(options.MapItems[1].PropParams, std::string("TYPE=CELL"));
+        QVERIFY(!options.ProMapping);
+        QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.vcf"));
+    }
+
+    void parameterChangesReloadTheFileButSimpleChoicesAreKept()
+    {
+        const QString path = CopyToTemp("contacts.csv", "people.csv");
+        ChooseFile(path);
+        QCOMPARE(Form->Preview().Headers.size(), size_t(7));
+
+        // The file changes on disk; a hand-made Simple choice only refreshes the status line.
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("Name,Phone,Org\nAlpha,111,A\nBeta,222,B\n");
+        }
+        Pick("ComboMapOrg", 7);
+        QCOMPARE(Combo("ComboMapOrg")->currentIndex(), 7);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово к запуску: Таблица -> VCF"));
+        QCOMPARE(Form->Preview().Headers.size(), size_t(7));
+        QCOMPARE(Form->BuildOptionsFromUI().MapItems.back().ColumnIndex, 6);
+
+        // A reading parameter reloads the preview and proposes the mappings afresh.
+        Pick("ComboDelimiter", 2);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово к запуску: Таблица -> VCF"));
+        QCOMPARE(Form->Preview().Headers, (TStringArray{"Name", "Phone", "Org"}));
+        QCOMPARE(Grid("GridPreview")->rowCount(), 2);
+        QCOMPARE(Find<QLabel>("LabelPreviewInfo")->text(), QStringLiteral("Показаны первые 2 строк файла"));
+        QCOMPARE(Combo("ComboMapOrg")->currentIndex(), 3);
+        QCOMPARE(Grid("GridProMap")->rowCount(), 3);
+
+        // Semicolons now: one column per line.
+        Pick("ComboDelimiter", 1);
+        QCOMPARE(Form->Preview().Headers.size(), size_t(1));
+        // Typed text naming no item reads as "Авто" again.
+        TypeInto("ComboDelimiter", QStringLiteral("pipe"));
+        QCOMPARE(Form->CsvDelimiterValue(), char(0));
+        QCOMPARE(Form->Preview().Headers.size(), size_t(3));
+
+        // Without a header row the first line is data.
+        QTest::mouseClick(Find<QCheckBox>("CheckHeader"), Qt::LeftButton, {}, QPoint(8, 8));
+        QVERIFY(!Find<QCheckBox>("CheckHeader")->isChecked());
+        QCOMPARE(Form->Preview().Rows.size(), size_t(3));
+        QCOMPARE(Cell("GridPreview", 0, 0), QStringLiteral("Name"));
+    }
+
+    void encodingAndOptionsFollowTheSelectors()
+    {
+        ChooseFile(Fixture("contacts.csv"));
+        Pick("ComboEncoding", 2);
+        QCOMPARE(Form->BuildOptionsFromUI().EncodingName, std::string("cp1251"));
+        Pick("ComboEncoding", 1);
+        QCOMPARE(Form->BuildOptionsFromUI().EncodingName, std::string("utf8"));
+        Pick("ComboDelimiter", 3);
+        QCOMPARE(Form->BuildOptionsFromUI().Delimiter, '\t');
+        QCOMPARE(Form->BuildOptionsFromUI().SheetIndex, 0);
+        QVERIFY(Form->BuildOptionsFromUI().FirstRowIsHeader);
+    }
+
+    void proPageRowsEnableTextsAndEditing()
+    {
+        ChooseFile(Fixture("contacts.csv"));
+        QTabWidget* pages = Find<QTabWidget>("PageMapping");
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+        QCOMPARE(pages->currentIndex(), 1);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Режим: Таблица -> VCF (Pro маппинг)"));
+        QVERIFY(Form->BuildOptionsFromUI().ProMapping);
+        QCOMPARE(Form->BuildOptionsFromUI().MapItems.size(), size_t(7));
+
+        const struct {
+            const char* Text;
+            bool Enables;
+        } enableCases[] = {{"1", true},  {"TRUE", true}, {"Yes", true}, {"y", true}, {"да", true},
+                           {"Да", false}, {"0", false},   {"нет", false}, {"", false}};
+        for (const auto& c : enableCases) {
+            SetProCell(0, 0, QString::fromUtf8(c.Text));
+            const TVcfMapArray items = Form->BuildOptionsFromUI().MapItems;
+            QVERIFY2((items.size() == 7) == c.Enables, c.Text);
+        }
+        SetProCell(0, 0, QStringLiteral("1"));
+
+        // Typing into a selected cell edits it.
+        QTableWidget* grid = Grid("GridProMap");
+        grid->setFocus();
+        grid->setCurrentCell(6, 2);
+        QLineEdit* editor = grid->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("X-MEMO"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(Cell("GridProMap", 6, 2), QStringLiteral("X-MEMO"));   // committed from the event loop
+        // A column name that is not a header of the table drops its row.
+        SetProCell(5, 1, QStringLiteral("Skype"));
+        const TVcfMapArray items = Form->BuildOptionsFromUI().MapItems;
+        QCOMPARE(items.size(), size_t(6));
+        QCOMPARE(items.back().PropName, std::string("X-MEMO"));
+        QCOMPARE(items.back().ColumnIndex, 6);
+
+        // Add, delete, and the automatic fill again.
+        Click("BtnAddMapRow");
+        QCOMPARE(grid->rowCount(), 8);
+        QCOMPARE(ProRow(7), (QStringList{"1", "", "X-CUSTOM", ""}));
+        grid->setCurrentCell(0, 0);
+        Click("BtnDeleteMapRow");
+        QCOMPARE(grid->rowCount(), 7);
+        QCOMPARE(ProRow(0), (QStringList{"1", "Телефон", "TEL", "TYPE=CELL"}));
+        Click("BtnAutoMap");
+        QCOMPARE(Form->StatusText(), QStringLiteral("Pro маппинг заполнен автоматически"));
+        QCOMPARE(grid->rowCount(), 7);
+        QCOMPARE(ProRow(0), (QStringList{"1", "ФИО", "FN", ""}));
+
+        while (grid->rowCount() > 1) {
+            grid->setCurrentCell(grid->rowCount() - 1, 1);
+            Click("BtnDeleteMapRow");
+        }
+        grid->setCurrentCell(0, 2);
+        Click("BtnDeleteMapRow");
+        QCOMPARE(grid->rowCount(), 1);
+        QCOMPARE(ProRow(0), (QStringList{"1", "", "", ""}));
+        // With no current row (the header row) nothing is deleted.
+        grid->setCurrentCell(-1, -1);
+        Click("BtnAddMapRow");
+        grid->setCurrentCell(-1, -1);
+        Click("BtnDeleteMapRow");
+        QCOMPARE(grid->rowCount(), 2);
+
+        // Back on the Simple page the status says so.
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(0).center());
+        QCOMPARE(Form->StatusText(), QStringLiteral("Режим: Таблица -> VCF (Simple маппинг)"));
+    }
+
+    void convertingWritesWhatTheCoreWritesForTheSameOptions()
+    {
+        ChooseFile(Fixture("contacts.csv"));
+        Pick("ComboMapOrg", 0);        // no ORG
+        Pick("ComboMapCategories", 6);  // Skype ID as categories, by hand
+        const QString output = TempPath("out.vcf");
+        Dialogs->FileAnswers.push_back(output);
+        Click("BtnConvert");
+
+        QCOMPARE(Dialogs->FileRequests.size(), size_t(2));
+        const auto& save = Dialogs->FileRequests.back();
+        QVERIFY(save.Save);
+        QCOMPARE(save.Title, QStringLiteral("Сохранить результат"));
+        QCOMPARE(save.Filters, QStringList{QStringLiteral("VCF (*.vcf)")});
+        QCOMPARE(save.ProposedName, QStringLiteral("contacts_converted.vcf"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QCOMPARE(LastMessage().Kind, mkInformation);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Готово"));
+        QCOMPARE(LastMessage().Text, QStringLiteral("Файл успешно сохранён:\n") + output);
+
+        TConvertOptions expected;
+        expected.MapItems = BuildSimpleMapItems({0, 1, 2, 5, -1});
+        const QString reference = TempPath("reference.vcf");
+        ConvertFile(Fixture("contacts.csv").toStdString(), reference.toStdString(), expected);
+        const QByteArray written = ReadAll(output);
+        QVERIFY(!written.isEmpty());
+        QCOMPARE(written, ReadAll(reference));
+        QVERIFY(written.contains("CATEGORIES:anna.iv"));
+
+        // Pro mapping with a custom property, through the same core.
+        QTabWidget* pages = Find<QTabWidget>("PageMapping");
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+        SetProCell(3, 0, QStringLiteral("нет"));
+        SetProCell(5, 3, QStringLiteral("TYPE=im"));
+        const QString proOutput = TempPath("pro.vcf");
+        Dialogs->FileAnswers.push_back(proOutput);
+        Click("BtnConvert");
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        TConvertOptions proExpected;
+        proExpected.ProMapping = true;
+        proExpected.MapItems = BuildProMapItems(
+            Form->Preview().Headers, {{"1", "ФИО", "FN", ""},
+                                      {"1", "Телефон", "TEL", "TYPE=CELL"},
+                                      {"1", "E-mail", "EMAIL", ""},
+                                      {"1", "Организация", "ORG", ""},
+                                      {"1", "Skype ID", "X-SKYPE-ID", "TYPE=im"},
+                                      {"1", "Заметка", "NOTE", ""}});
+        const QString proReference = TempPath("pro_reference.vcf");
+        ConvertFile(Fixture("contacts.csv").toStdString(), proReference.toStdString(), proExpected);
+        QCOMPARE(ReadAll(proOutput), ReadAll(proReference));
+        QVERIFY(ReadAll(proOutput).contains("X-SKYPE-ID;TYPE=im:anna.iv"));
+
+        // A cancelled save dialog stops quietly.
+        const size_t messages = Dialogs->Messages.size();
+        Click("BtnConvert");
+        QCOMPARE(Dialogs->Messages.size(), messages);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+    }
+
+    void refusalsAndErrorsShowTheirDialogs()
+    {
+        // No file.
+        Click("BtnConvert");
+        QCOMPARE(LastMessage().Kind, mkWarning);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Нет файла"));
+        QCOMPARE(LastMessage().Text, QStringLiteral("Сначала выберите входной файл"));
+
+        // No mapping: nothing matches, and no save dialog is offered.
+        ChooseFile(Fixture("unmatched.csv"));
+        Click("BtnConvert");
+        QCOMPARE(LastMessage().Title, QStringLiteral("Нет маппинга"));
+        QCOMPARE(LastMessage().Text, QStringLiteral("Выберите хотя бы одно поле для экспорта в VCF"));
+        QCOMPARE(Dialogs->FileRequests.size(), size_t(1));
+
+        // A table with headers only.
+        ChooseFile(Fixture("headers_only.csv"));
+        QCOMPARE(Find<QLabel>("LabelPreviewInfo")->text(), QStringLiteral("Показаны первые 0 строк файла"));
+        QCOMPARE(Grid("GridPreview")->rowCount(), 1);
+        const QString output = TempPath("none.vcf");
+        Dialogs->FileAnswers.push_back(output);
+        Click("BtnConvert");
+        QCOMPARE(Form->StatusText(), QStringLiteral("Ошибка"));
+        QCOMPARE(LastMessage().Kind, mkError);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Ошибка конвертации"));
+        QCOMPARE(LastMessage().Text, QStringLiteral("В исходной таблице нет данных для конвертации"));
+        QVERIFY(!QFile::exists(output));
+        QCOMPARE(Form->InputFile(), Fixture("headers_only.csv"));
+
+        // An unsupported file.
+        ChooseFile(Fixture("notes.txt"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Выбран файл: Неизвестный формат"));
+        QVERIFY(Find<QGroupBox>("GroupParams")->isEnabled());
+        for (const char* name : {"ComboDelimiter", "ComboSheet", "ComboVcfOutput", "CheckHeader", "PageMapping"})
+            QVERIFY2(!Shown(name), name);
+        Click("BtnConvert");
+        QCOMPARE(LastMessage().Kind, mkError);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Неподдерживаемый формат"));
+        QCOMPARE(LastMessage().Text, QStringLiteral("Приложение принимает только CSV, XLS, XLSX и VCF"));
+        QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("notes_converted.out"));
+    }
+
+    void aPreviewErrorKeepsThePreviousPreview()
+    {
+        ChooseFile(Fixture("contacts.csv"));
+        ChooseFile(Fixture("broken.xlsx"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Ошибка"));
+        QCOMPARE(LastMessage().Kind, mkError);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Ошибка"));
+        QVERIFY(!LastMessage().Text.isEmpty());
+        QCOMPARE(Form->InputFile(), Fixture("broken.xlsx"));
+        QCOMPARE(Form->Preview().Headers.size(), size_t(7));
+        QCOMPARE(Grid("GridPreview")->rowCount(), 8);
+        QVERIFY(Shown("ComboSheet"));
+        QVERIFY(!Shown("ComboDelimiter"));
+    }
+
+    void clearAsksFirst()
+    {
+        ChooseFile(Fixture("contacts.csv"));
+        Pick("ComboDelimiter", 1);
+        Dialogs->AnswerYes = false;
+        Click("BtnClear");
+        QCOMPARE(LastMessage().Kind, mkConfirmation);
+        QCOMPARE(LastMessage().Buttons, mbYesNo);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Очистить форму"));
+        QCOMPARE(LastMessage().Text, QStringLiteral("Сбросить выбранный файл и параметры текущей операции?"));
+        QCOMPARE(Form->InputFile(), Fixture("contacts.csv"));
+        QCOMPARE(Combo("ComboDelimiter")->currentIndex(), 1);
+
+        Dialogs->AnswerYes = true;
+        Click("BtnClear");
+        QVERIFY(Form->InputFile().isEmpty());
+        QCOMPARE(Form->Direction(), cdNone);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Файл не выбран"));
+        QCOMPARE(Combo("ComboDelimiter")->currentIndex(), 0);
+        QCOMPARE(Combo("ComboMapFN")->count(), 0);
+        QCOMPARE(Grid("GridPreview")->columnCount(), 3);
+        QCOMPARE(HeaderText("GridPreview", 0), QStringLiteral("Колонка 1"));
+        QCOMPARE(Grid("GridProMap")->rowCount(), 1);
+        QVERIFY(Find<QLineEdit>("EditFilePath")->text().isEmpty());
+        QVERIFY(!Find<QPushButton>("BtnConvert")->isEnabled());
+    }
+
+    void vcfInputOffersTheOutputFormat()
+    {
+        ChooseFile(Fixture("contacts.vcf"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Выбран файл: VCF -> CSV"));
+        QCOMPARE(Form->Direction(), cdVcfToCsv);
+        QVERIFY(Shown("LabelVcfOutput"));
+        QVERIFY(Shown("ComboVcfOutput"));
+        for (const char* name : {"ComboDelimiter", "ComboEncoding", "ComboSheet", "CheckHeader", "PageMapping",
+                                 "GroupPreview"})
+            QVERIFY2(!Shown(name), name);
+        QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.csv"));
+
+        Pick("ComboVcfOutput", 1);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово к запуску: VCF -> XLSX"));
+        QCOMPARE(Form->Direction(), cdVcfToXlsx);
+        QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.xlsx"));
+        QVERIFY(Form->BuildOptionsFromUI().VcfToXlsx);
+        Click("BtnConvert");   // cancelled in the save dialog
+        QCOMPARE(Dialogs->FileRequests.back().Filters, QStringList{QStringLiteral("XLSX (*.xlsx)")});
+        QCOMPARE(Dialogs->FileRequests.back().ProposedName, QStringLiteral("contacts_converted.xlsx"));
+
+        // Typed text that names no item is CSV.
+        TypeInto("ComboVcfOutput", QStringLiteral("PDF"));
+        QCOMPARE(Form->Direction(), cdVcfToCsv);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово к запуску: VCF -> CSV"));
+        Find<QTabWidget>("PageMapping")->setCurrentIndex(1);   // hidden, but the page change still reports
+        QCOMPARE(Form->StatusText(), QStringLiteral("Режим: VCF -> CSV"));
+    }
+
+    void sheetSelectorKeepsItsPosition()
+    {
+        try {
+            LoadPreviewData(Fixture("three_sheets.xlsx").toStdString(), TConvertOptions{}, 8);
+        } catch (const std::exception& error) {
+            QSKIP(qPrintable(QStringLiteral("workbook reading is not available here: ") + QString::fromUtf8(error.what())));
+        }
+        ChooseFile(Fixture("three_sheets.xlsx"));
+        QComboBox* sheets = Combo("ComboSheet");
+        QCOMPARE(sheets->count(), 3);
+        QCOMPARE(sheets->itemText(0), QStringLiteral("Первый"));
+        QCOMPARE(sheets->currentIndex(), 0);
+        QVERIFY(Shown("ComboSheet"));
+        QVERIFY(!Shown("ComboDelimiter"));
+        Pick("ComboSheet", 2);
+        QCOMPARE(Form->Preview().Headers, (TStringArray{"ФИО", "Телефон", "Компания"}));
+        QCOMPARE(Combo("ComboMapOrg")->currentIndex(), 3);
+        QTest::mouseClick(Find<QCheckBox>("CheckHeader"), Qt::LeftButton, {}, QPoint(8, 8));
+        QCOMPARE(sheets->currentIndex(), 2);
+        ChooseFile(Fixture("three_sheets.xlsx"));
+        QCOMPARE(sheets->currentIndex(), 2);
+        ChooseFile(Fixture("one_sheet.xlsx"));
+        QCOMPARE(sheets->count(), 1);
+        QCOMPARE(sheets->currentIndex(), 0);
+        QCOMPARE(Form->BuildOptionsFromUI().SheetIndex, 0);
+    }
+
+    void aboutAndSite()
+    {
+        Click("BtnAbout");
+        QCOMPARE(LastMessage().Kind, mkInformation);
+        QCOMPARE(LastMessage().Title, QStringLiteral("О проекте"));
+        const QStringList lines = LastMessage().Text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 14);
+        QCOMPARE(lines[0], QStringLiteral("Tessaro Offline"));
+        QCOMPARE(lines[1], QString());
+        QCOMPARE(lines[6], QStringLiteral("- CSV / XLS / XLSX -> VCF"));
+        QCOMPARE(lines[13], QStringLiteral("Сайт проекта: ") + TMainForm::WebsiteAddress());
+
+        const size_t messages = Dialogs->Messages.size();
+        Click("BtnSite");
+        QCOMPARE(Dialogs->OpenedUrls.back(), QUrl(TMainForm::WebsiteAddress()));
+        QCOMPARE(Dialogs->Messages.size(), messages);
+        Dialogs->OpenUrlSucceeds = false;
+        Click("BtnSite");
+        QCOMPARE(LastMessage().Kind, mkWarning);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Не удалось открыть сайт"));
+        QCOMPARE(LastMessage().Text, QStringLiteral("Откройте ссылку вручную: ") + TMainForm::WebsiteAddress());
+    }
+
+    void droppingAFileOpensIt()
+    {
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(Fixture("contacts.csv"))});
+        QDragEnterEvent enter(QPoint(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &drop);
+        QCOMPARE(Form->InputFile(), Fixture("contacts.csv"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Выбран файл: Таблица -> VCF"));
+        QCOMPARE(Grid("GridPreview")->rowCount(), 8);
+    }
+
+    // Renders the window in each of its states, and two of its dialogs, to PNG files.
+    void screenshots()
+    {
+        QDir().mkpath(QStringLiteral(TESSARO_SCREENSHOTS));
+        auto save = [](QWidget* widget, const char* name) {
+            const QString path = QStringLiteral(TESSARO_SCREENSHOTS "/") + QLatin1String(name) + QStringLiteral(".png");
+            QVERIFY2(widget->grab().save(path), qPrintable(path));
+        };
+        Dialogs->OnMessage = [&](QWidget* parent, const TScriptedDialogs::TMessage& message) {
+            const char* name = message.Title == QStringLiteral("О проекте") ? "6_about_dialog" : "7_conversion_error";
+            std::unique_ptr<QMessageBox> box = CreateMessageBox(parent, message.Kind, message.Title, message.Text,
+                                                                message.Buttons);
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+            save(box.get(), name);
+        };
+
+        save(Form.get(), "1_no_file");
+        ChooseFile(Fixture("contacts.csv"));
+        save(Form.get(), "2_csv_simple");
+        QTabWidget* pages = Find<QTabWidget>("PageMapping");
+        QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
+        save(Form.get(), "3_csv_pro");
+        ChooseFile(Fixture("contacts.vcf"));
+        save(Form.get(), "4_vcf");
+        ChooseFile(Fixture("notes.txt"));
+        save(Form.get(), "5_unsupported");
+        Click("BtnAbout");
+        ChooseFile(Fixture("headers_only.csv"));
+        Dialogs->FileAnswers.push_back(TempPath("none.vcf"));
+        Click("BtnConvert");
+        QCOMPARE(LastMessage().Title, QStringLiteral("Ошибка конвертации"));
+        try {
+            LoadPreviewData(Fixture("three_sheets.xlsx").toStdString(), TConvertOptions{}, 8);
+            ChooseFile(Fixture("three_sheets.xlsx"));
+            save(Form.get(), "8_xlsx");
+        } catch (const std::exception& error) {
+            qInfo("no workbook screenshot: %s", error.what());
+        }
+    }
+};
+
+QTEST_MAIN(WindowTest)
+#include "window_qtest.moc"
