@@ -678,6 +678,14 @@ void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec)
             sec.NumFormat = nf;
             return;
         }
+        // The standard strings write minutes as "n"; a format read from a file writes them as "m".
+        std::string minutesAsM = built;
+        for (char& c : minutesAsM)
+            if (c == 'n') c = 'm';
+        if (SameIgnoringCase(minutesAsM, rebuilt)) {
+            sec.NumFormat = nf;
+            return;
+        }
         std::string replaced;
         for (char c : built) {
             if (c == '/' && nf != nfShortTimeAM && nf != nfLongTimeAM) replaced += FSettings.DateSeparator;
