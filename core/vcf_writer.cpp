@@ -113,6 +113,9 @@ void TVcfCardWriter::AppendCard(std::string& out, const TStringArray& row, int64
 }
 
 void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
+    // Cards are gathered in a buffer that goes to the (temporary) output file whenever it is full,
+    // so memory stays flat however many contacts there are; the target is replaced only at the end.
+    constexpr size_t kFlushSize = 1 << 20;
     std::string out;
     const TVcfCardWriter writer(options.MapItems);
     if (LowerCaseExtension(inputPath) == ".csv") {
@@ -125,17 +128,31 @@ void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, c
         if (options.FirstRowIsHeader) reader.Next(fields);
         if (!reader.Next(fields)) throw Exception(kNoData);
         if (options.MapItems.empty()) throw Exception(kNoMapping);
-        out.reserve(text.size() * 2 + 4096);
+        TOutputFile file(outputPath);
+        out.reserve(kFlushSize + 65536);
         int64_t rowIndex = 0;
         do {
             writer.AppendCard(out, fields, rowIndex++);
+            if (out.size() >= kFlushSize) {
+                file.Write(out);
+                out.clear();
+            }
         } while (reader.Next(fields));
+        file.Write(out);
+        file.Commit();
     } else {
         const TTableData table = LoadWorkbookTable(inputPath, options, 0);
         if (table.Rows.empty()) throw Exception(kNoData);
         if (options.MapItems.empty()) throw Exception(kNoMapping);
-        for (size_t i = 0; i < table.Rows.size(); ++i)
+        TOutputFile file(outputPath);
+        for (size_t i = 0; i < table.Rows.size(); ++i) {
             writer.AppendCard(out, table.Rows[i], static_cast<int64_t>(i));
+            if (out.size() >= kFlushSize) {
+                file.Write(out);
+                out.clear();
+            }
+        }
+        file.Write(out);
+        file.Commit();
     }
-    WriteFileAtomically(outputPath, out);
 }
