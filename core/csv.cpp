@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/byte_scan.h"
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "workbook/charset.h"
@@ -58,8 +59,10 @@ TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter)
 TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter, bool lineBreaksEndRecords)
     : text_(text), delimiter_(delimiter), breaks_(lineBreaksEndRecords),
       noCloseFrom_(std::numeric_limits<size_t>::max()) {
-    stop_[static_cast<unsigned char>(delimiter)] = true;
-    if (breaks_) stop_['\n'] = stop_['\r'] = true;
+    stopSet_[0] = delimiter;
+    stopSet_[1] = '\n';
+    stopSet_[2] = '\r';
+    stopCount_ = breaks_ ? 3 : 1;
 }
 
 size_t TCsvRecordReader::FindLineEnd(size_t from) const {
@@ -120,7 +123,7 @@ size_t TCsvRecordReader::ParseRecord(size_t pos, TStringArray& fields) {
             continue;
         }
         size_t start = p;
-        while (p < n && !stop_[static_cast<unsigned char>(data[p])]) ++p;
+        p = static_cast<size_t>(FindFirstOfBytes(data + p, data + n, stopSet_, stopCount_) - data);
         SetField(fields, count++, data + start, data + p, false);
     }
     fields.resize(count);

@@ -65,5 +65,6 @@ private:
     // Every quoted scan from this position on is known to find no closing quote after its first
     // run of quotes, which keeps stray quotes from making reading quadratic.
     size_t noCloseFrom_;
-    bool stop_[256] = {};
+    char stopSet_[3] = {};  // the bytes that end an unquoted field
+    int stopCount_ = 1;
 };

@@ -1,5 +1,6 @@
 #include "core/vcf_writer.h"
 
+#include "core/byte_scan.h"
 #include "core/convert.h"
 #include "core/csv.h"
 #include "core/output_file.h"
@@ -12,13 +13,7 @@ namespace {
 const char* const kNoData = "В исходной таблице нет данных для конвертации";
 const char* const kNoMapping = "Не задан маппинг полей для экспорта в VCF";
 
-struct EscapeTable {
-    bool special[256] = {};
-    EscapeTable() {
-        for (unsigned char c : {'\\', ';', ',', '\r', '\n'}) special[c] = true;
-    }
-};
-const EscapeTable kEscape;
+constexpr char kEscapedBytes[] = {'\\', ';', ',', '\r', '\n'};
 
 std::string LineHead(std::string_view name, std::string_view params) {
     std::string head = AsciiUpper(TrimView(name));
@@ -38,7 +33,7 @@ void AppendEscapedVcfValue(std::string& out, std::string_view value) {
     const char* end = p + value.size();
     while (p < end) {
         const char* run = p;
-        while (p < end && !kEscape.special[static_cast<unsigned char>(*p)]) ++p;
+        p = FindFirstOfBytes(p, end, kEscapedBytes, 5);
         out.append(run, p);
         if (p == end) break;
         char c = *p++;
