@@ -59,10 +59,10 @@ TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter)
 TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter, bool lineBreaksEndRecords)
     : text_(text), delimiter_(delimiter), breaks_(lineBreaksEndRecords),
       noCloseFrom_(std::numeric_limits<size_t>::max()) {
+    // Without line breaks ending records, the delimiter stands in all three places.
     stopSet_[0] = delimiter;
-    stopSet_[1] = '\n';
-    stopSet_[2] = '\r';
-    stopCount_ = breaks_ ? 3 : 1;
+    stopSet_[1] = breaks_ ? '\n' : delimiter;
+    stopSet_[2] = breaks_ ? '\r' : delimiter;
 }
 
 size_t TCsvRecordReader::FindLineEnd(size_t from) const {
@@ -123,7 +123,7 @@ size_t TCsvRecordReader::ParseRecord(size_t pos, TStringArray& fields) {
             continue;
         }
         size_t start = p;
-        p = static_cast<size_t>(FindFirstOfBytes(data + p, data + n, stopSet_, stopCount_) - data);
+        p = static_cast<size_t>(FindFirstOfBytes(data + p, data + n, stopSet_) - data);
         SetField(fields, count++, data + start, data + p, false);
     }
     fields.resize(count);

@@ -66,5 +66,4 @@ private:
     // run of quotes, which keeps stray quotes from making reading quadratic.
     size_t noCloseFrom_;
     char stopSet_[3] = {};  // the bytes that end an unquoted field
-    int stopCount_ = 1;
 };

@@ -83,15 +83,19 @@ class TUtf8Checker {
 public:
     void Add(std::string_view piece) {
         if (!valid_) return;
-        std::string_view data = piece;
-        if (!pending_.empty()) {
-            pending_.append(piece);
-            data = pending_;
+        // First finish a character begun at the end of the previous piece.
+        while (!pending_.empty() && !piece.empty()) {
+            pending_.push_back(piece.front());
+            piece.remove_prefix(1);
+            if (CompleteUtf8Length(pending_) == pending_.size() || pending_.size() >= 4) {
+                valid_ = IsValidUtf8(pending_);
+                pending_.clear();
+                if (!valid_) return;
+            }
         }
-        const size_t complete = CompleteUtf8Length(data);
-        valid_ = IsValidUtf8(data.substr(0, complete));
-        std::string rest(data.substr(complete));
-        pending_ = std::move(rest);
+        const size_t complete = CompleteUtf8Length(piece);
+        valid_ = IsValidUtf8(piece.substr(0, complete));
+        pending_.assign(piece.substr(complete));
     }
     bool Finish() const { return valid_ && pending_.empty(); }
 

@@ -33,7 +33,7 @@ void AppendEscapedVcfValue(std::string& out, std::string_view value) {
     const char* end = p + value.size();
     while (p < end) {
         const char* run = p;
-        p = FindFirstOfBytes(p, end, kEscapedBytes, 5);
+        p = FindFirstOfBytes(p, end, kEscapedBytes);
         out.append(run, p);
         if (p == end) break;
         char c = *p++;

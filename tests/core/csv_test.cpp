@@ -215,6 +215,11 @@ TEST(CsvLoad, PreviewOfLargeFileMatchesWholeFileReading) {
         {"UTF-8 mark", "\xEF\xBB\xBF" + utf8Rows + filler},
         {"character split at the head's end", std::string((1 << 20) - 1, 'a') + "Я\n" + utf8Rows},
         {"blank lines then the end", utf8Rows + std::string(2 << 20, '\n')},
+        {"Cyrillic split at every chunk boundary", utf8Rows + "a" + [] {
+             std::string s;
+             for (int i = 0; i < 800000; ++i) s += "Я";
+             return s;
+         }() + "\n"},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
