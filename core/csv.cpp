@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
+#include "core/byte_scan.h"
 #include "core/output_file.h"
 #include "core/text_file.h"
+#include "workbook/charset.h"
 
 namespace {
 
@@ -56,8 +59,10 @@ TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter)
 TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter, bool lineBreaksEndRecords)
     : text_(text), delimiter_(delimiter), breaks_(lineBreaksEndRecords),
       noCloseFrom_(std::numeric_limits<size_t>::max()) {
-    stop_[static_cast<unsigned char>(delimiter)] = true;
-    if (breaks_) stop_['\n'] = stop_['\r'] = true;
+    // Without line breaks ending records, the delimiter stands in all three places.
+    stopSet_[0] = delimiter;
+    stopSet_[1] = breaks_ ? '\n' : delimiter;
+    stopSet_[2] = breaks_ ? '\r' : delimiter;
 }
 
 size_t TCsvRecordReader::FindLineEnd(size_t from) const {
@@ -88,6 +93,7 @@ size_t TCsvRecordReader::FindClosingQuote(size_t from) {
         if (knownOpen) break;
     }
     if (from < noCloseFrom_) noCloseFrom_ = from;
+    reachedEnd_ = true;
     return std::string_view::npos;
 }
 
@@ -117,10 +123,11 @@ size_t TCsvRecordReader::ParseRecord(size_t pos, TStringArray& fields) {
             continue;
         }
         size_t start = p;
-        while (p < n && !stop_[static_cast<unsigned char>(data[p])]) ++p;
+        p = static_cast<size_t>(FindFirstOfBytes(data + p, data + n, stopSet_) - data);
         SetField(fields, count++, data + start, data + p, false);
     }
     fields.resize(count);
+    if (p >= n) reachedEnd_ = true;
     // Step over the line break that ends the record.
     if (p < n && data[p] == '\r') {
         ++p;
@@ -179,26 +186,18 @@ char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options
     return DetectCsvDelimiterInText(ReadTextFile(path, options.EncodingName));
 }
 
-TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
-    return ParseCsvTable(ReadFileBytes(path), options, maxRows);
-}
+namespace {
 
-TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows) {
+// A preview of a large file needs only its first records: they are taken from the head of the
+// file when they end well inside it, so the whole file is not held in memory for eight rows.
+constexpr size_t kPreviewHeadBytes = 1 << 20;
+
+// Turns the collected records into the table: headers from the first record (or generated),
+// every header named, the header record removed from the rows.
+TTableData FinishTable(TStringMatrix rows, const TConvertOptions& options) {
     TTableData table;
-    const std::string text = DecodeTextBytes(std::move(bytes), options.EncodingName);
-    const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
-
-    size_t limit = std::numeric_limits<size_t>::max();
-    if (maxRows > 0) limit = static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0);
-
-    TCsvRecordReader reader(text, delimiter);
-    TStringArray fields;
-    while (table.Rows.size() < limit && reader.Next(fields)) {
-        table.Rows.push_back(std::move(fields));
-        fields.clear();
-    }
+    table.Rows = std::move(rows);
     if (table.Rows.empty()) return table;
-
     const size_t columns = MaxRowLength(table.Rows);
     if (options.FirstRowIsHeader) {
         table.Headers = std::move(table.Rows.front());
@@ -206,6 +205,80 @@ TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int3
     }
     FillHeaderNames(table.Headers, columns);
     return table;
+}
+
+size_t RecordLimit(const TConvertOptions& options, int32_t maxRows) {
+    if (maxRows <= 0) return std::numeric_limits<size_t>::max();
+    return static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0);
+}
+
+// True when the first non-blank line of the text ends with a line break inside the text.
+bool FirstNonBlankLineIsComplete(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) return false;
+        if (!IsBlankText(text.substr(pos, end - pos))) return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+    const std::string encoding = AsciiLower(TrimView(options.EncodingName));
+    const bool utf8 = encoding == "utf8" || encoding == "utf-8";
+    const bool cp1251 = encoding == "cp1251" || encoding == "windows-1251";
+    TFileHead head = ReadFileHead(path, kPreviewHeadBytes, !utf8 && !cp1251);
+    if (head.Complete) return ParseCsvTable(std::move(head.Bytes), options, maxRows);
+
+    std::string_view bytes = head.Bytes;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return std::nullopt;
+    std::string text;
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        text = bytes.substr(3);
+    else if (utf8 || (!cp1251 && head.WholeFileIsUtf8))
+        text = std::move(head.Bytes);
+    else
+        text = ConvertToUtf8(bytes, "CP1251");
+
+    char delimiter = options.Delimiter;
+    if (delimiter == 0) {
+        if (!FirstNonBlankLineIsComplete(text)) return std::nullopt;
+        delimiter = DetectCsvDelimiterInText(text);
+    }
+    const size_t limit = RecordLimit(options, maxRows);
+    TCsvRecordReader reader(text, delimiter);
+    TStringMatrix rows;
+    TStringArray fields;
+    while (rows.size() < limit) {
+        if (!reader.Next(fields) || reader.ReachedEnd()) return std::nullopt;
+        rows.push_back(std::move(fields));
+        fields.clear();
+    }
+    return FinishTable(std::move(rows), options);
+}
+
+}  // namespace
+
+TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+    if (maxRows > 0) {
+        if (std::optional<TTableData> table = TryLoadCsvHead(path, options, maxRows)) return std::move(*table);
+    }
+    return ParseCsvTable(ReadFileBytes(path), options, maxRows);
+}
+
+TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows) {
+    const std::string text = DecodeTextBytes(std::move(bytes), options.EncodingName);
+    const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
+    const size_t limit = RecordLimit(options, maxRows);
+    TCsvRecordReader reader(text, delimiter);
+    TStringMatrix rows;
+    TStringArray fields;
+    while (rows.size() < limit && reader.Next(fields)) {
+        rows.push_back(std::move(fields));
+        fields.clear();
+    }
+    return FinishTable(std::move(rows), options);
 }
 
 namespace {

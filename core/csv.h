@@ -45,6 +45,9 @@ public:
     TCsvRecordReader(std::string_view text, char delimiter);
     // Fills `fields` with the next record; false at the end of the text.
     bool Next(TStringArray& fields);
+    // True once parsing has run into the end of the text (a record ending there, or a quote
+    // looked for up to there): such a record could read differently if the text went on.
+    bool ReachedEnd() const { return reachedEnd_; }
 
 private:
     friend TStringArray ParseCsvLine(std::string_view line, char delimiter);
@@ -58,8 +61,9 @@ private:
     char delimiter_;
     bool breaks_;
     size_t pos_ = 0;
+    bool reachedEnd_ = false;
     // Every quoted scan from this position on is known to find no closing quote after its first
     // run of quotes, which keeps stray quotes from making reading quadratic.
     size_t noCloseFrom_;
-    bool stop_[256] = {};
+    char stopSet_[3] = {};  // the bytes that end an unquoted field
 };

@@ -1,5 +1,6 @@
 #include "core/vcf_writer.h"
 
+#include "core/byte_scan.h"
 #include "core/convert.h"
 #include "core/csv.h"
 #include "core/output_file.h"
@@ -12,13 +13,7 @@ namespace {
 const char* const kNoData = "В исходной таблице нет данных для конвертации";
 const char* const kNoMapping = "Не задан маппинг полей для экспорта в VCF";
 
-struct EscapeTable {
-    bool special[256] = {};
-    EscapeTable() {
-        for (unsigned char c : {'\\', ';', ',', '\r', '\n'}) special[c] = true;
-    }
-};
-const EscapeTable kEscape;
+constexpr char kEscapedBytes[] = {'\\', ';', ',', '\r', '\n'};
 
 std::string LineHead(std::string_view name, std::string_view params) {
     std::string head = AsciiUpper(TrimView(name));
@@ -38,7 +33,7 @@ void AppendEscapedVcfValue(std::string& out, std::string_view value) {
     const char* end = p + value.size();
     while (p < end) {
         const char* run = p;
-        while (p < end && !kEscape.special[static_cast<unsigned char>(*p)]) ++p;
+        p = FindFirstOfBytes(p, end, kEscapedBytes);
         out.append(run, p);
         if (p == end) break;
         char c = *p++;
@@ -113,6 +108,9 @@ void TVcfCardWriter::AppendCard(std::string& out, const TStringArray& row, int64
 }
 
 void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
+    // Cards are gathered in a buffer that goes to the (temporary) output file whenever it is full,
+    // so memory stays flat however many contacts there are; the target is replaced only at the end.
+    constexpr size_t kFlushSize = 1 << 20;
     std::string out;
     const TVcfCardWriter writer(options.MapItems);
     if (LowerCaseExtension(inputPath) == ".csv") {
@@ -125,17 +123,31 @@ void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, c
         if (options.FirstRowIsHeader) reader.Next(fields);
         if (!reader.Next(fields)) throw Exception(kNoData);
         if (options.MapItems.empty()) throw Exception(kNoMapping);
-        out.reserve(text.size() * 2 + 4096);
+        TOutputFile file(outputPath);
+        out.reserve(kFlushSize + 65536);
         int64_t rowIndex = 0;
         do {
             writer.AppendCard(out, fields, rowIndex++);
+            if (out.size() >= kFlushSize) {
+                file.Write(out);
+                out.clear();
+            }
         } while (reader.Next(fields));
+        file.Write(out);
+        file.Commit();
     } else {
         const TTableData table = LoadWorkbookTable(inputPath, options, 0);
         if (table.Rows.empty()) throw Exception(kNoData);
         if (options.MapItems.empty()) throw Exception(kNoMapping);
-        for (size_t i = 0; i < table.Rows.size(); ++i)
+        TOutputFile file(outputPath);
+        for (size_t i = 0; i < table.Rows.size(); ++i) {
             writer.AppendCard(out, table.Rows[i], static_cast<int64_t>(i));
+            if (out.size() >= kFlushSize) {
+                file.Write(out);
+                out.clear();
+            }
+        }
+        file.Write(out);
+        file.Commit();
     }
-    WriteFileAtomically(outputPath, out);
 }
