@@ -676,6 +676,16 @@ private slots:
         Dialogs->FileAnswers.push_back(TempPath("none.vcf"));
         Click("BtnConvert");
         QCOMPARE(LastMessage().Title, QStringLiteral("Ошибка конвертации"));
+        ChooseFile(Fixture("contacts.csv"));
+        Form->resize(Form->minimumSize());
+        QCOMPARE(Form->size(), QSize(940, 880));
+        save(Form.get(), "9_minimum_size");
+        Form->resize(980, 920);
+        ChooseFile(Fixture("contacts.csv"));
+        Form->resize(Form->minimumSize());
+        QCOMPARE(Form->size(), QSize(940, 880));
+        save(Form.get(), "9_minimum_size");
+        Form->resize(980, 920);
         try {
             LoadPreviewData(Fixture("three_sheets.xlsx").toStdString(), TConvertOptions{}, 8);
             ChooseFile(Fixture("three_sheets.xlsx"));
