@@ -180,8 +180,12 @@ char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options
 }
 
 TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+    return ParseCsvTable(ReadFileBytes(path), options, maxRows);
+}
+
+TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows) {
     TTableData table;
-    const std::string text = ReadTextFile(path, options.EncodingName);
+    const std::string text = DecodeTextBytes(std::move(bytes), options.EncodingName);
     const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
 
     size_t limit = std::numeric_limits<size_t>::max();
@@ -204,18 +208,15 @@ TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options,
     return table;
 }
 
-void AppendCsvField(std::string& out, std::string_view value, char delimiter) {
-    bool needsQuotes = false;
-    for (char c : value) {
-        if (c == kQuote || c == delimiter || c == '\r' || c == '\n') {
-            needsQuotes = true;
-            break;
-        }
-    }
-    if (!needsQuotes) {
-        out.append(value);
-        return;
-    }
+namespace {
+
+// A file must not start with the bytes of a byte order mark that belong to a value: readers would
+// take them for a mark and drop them.
+bool StartsLikeByteOrderMark(std::string_view value) {
+    return value.starts_with("\xEF\xBB\xBF") || value.starts_with("\xFF\xFE") || value.starts_with("\xFE\xFF");
+}
+
+void AppendCsvFieldQuoted(std::string& out, std::string_view value) {
     out.push_back(kQuote);
     for (char c : value) {
         if (c == kQuote) out.push_back(kQuote);
@@ -224,18 +225,37 @@ void AppendCsvField(std::string& out, std::string_view value, char delimiter) {
     out.push_back(kQuote);
 }
 
+}  // namespace
+
+void AppendCsvField(std::string& out, std::string_view value, char delimiter) {
+    bool needsQuotes = false;
+    for (char c : value) {
+        if (c == kQuote || c == delimiter || c == '\r' || c == '\n') {
+            needsQuotes = true;
+            break;
+        }
+    }
+    if (needsQuotes)
+        AppendCsvFieldQuoted(out, value);
+    else
+        out.append(value);
+}
+
 std::string QuoteCsvField(std::string_view value, char delimiter) {
     std::string out;
     AppendCsvField(out, value, delimiter);
     return out;
 }
 
-void WriteCsvFile(const TTableData& table, const std::string& path, char delimiter) {
+std::string FormatCsvText(const TTableData& table, char delimiter) {
     std::string out;
     const size_t columns = table.Headers.size();
     for (size_t i = 0; i < columns; ++i) {
         if (i > 0) out.push_back(delimiter);
-        AppendCsvField(out, table.Headers[i], delimiter);
+        if (i == 0 && StartsLikeByteOrderMark(table.Headers[i]))
+            AppendCsvFieldQuoted(out, table.Headers[i]);
+        else
+            AppendCsvField(out, table.Headers[i], delimiter);
     }
     out.push_back('\n');
     for (const TStringArray& row : table.Rows) {
@@ -245,5 +265,9 @@ void WriteCsvFile(const TTableData& table, const std::string& path, char delimit
         }
         out.push_back('\n');
     }
-    WriteFileAtomically(path, out);
+    return out;
+}
+
+void WriteCsvFile(const TTableData& table, const std::string& path, char delimiter) {
+    WriteFileAtomically(path, FormatCsvText(table, delimiter));
 }

@@ -25,6 +25,8 @@ TStringArray ParseCsvLine(std::string_view line, char delimiter);
 
 // Loads a CSV file. maxRows > 0 limits the number of data rows kept (the header row not counted).
 TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options, int32_t maxRows);
+// The same over the raw bytes of a file.
+TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows);
 
 // The value as it is written into a CSV file: quoted (with doubled quotes) when it holds a quote,
 // the delimiter, a CR or an LF; unchanged otherwise.
@@ -33,6 +35,8 @@ void AppendCsvField(std::string& out, std::string_view value, char delimiter);
 
 // Writes the headers and then every row (exactly one field per header) as a UTF-8 text file.
 void WriteCsvFile(const TTableData& table, const std::string& path, char delimiter);
+// The text WriteCsvFile writes.
+std::string FormatCsvText(const TTableData& table, char delimiter);
 
 // Reads the records of CSV text one at a time, skipping lines that are blank. The text must
 // outlive the reader. Reusing one `fields` array across calls keeps the strings' storage.

@@ -185,3 +185,12 @@ TEST(CsvWrite, WritesOneFieldPerHeaderAndReadsBack) {
     EXPECT_EQ(back.Headers, table.Headers);
     EXPECT_EQ(back.Rows, (TStringMatrix{{"Ann", "line 1\nline 2", "a;b"}, {"Bob", "", ""}, {"", "q\"\r\n\"", ""}}));
 }
+
+TEST(CsvWrite, LeadingByteOrderMarkInAValueStaysData) {
+    TTableData table;
+    table.Headers = {"\xEF\xBB\xBFName", "b"};
+    std::string text = FormatCsvText(table, ';');
+    EXPECT_EQ(text, "\"\xEF\xBB\xBFName\";b\n");
+    TConvertOptions options;
+    EXPECT_EQ(ParseCsvTable(text, options, 0).Headers, table.Headers);
+}
