@@ -2,6 +2,7 @@
 
 #include "core/csv.h"
 #include "core/text_file.h"
+#include "core/vcf_reader.h"
 #include "core/vcf_writer.h"
 #include "core/workbook_table.h"
 #include "workbook/errors.h"
@@ -50,6 +51,10 @@ void ConvertFile(const std::string& inputPath, const std::string& outputPath, co
     const std::string ext = LowerCaseExtension(inputPath);
     if (IsTableExtension(ext)) {
         WriteVcfFile(inputPath, outputPath, options);
+        return;
+    }
+    if (ext == ".vcf") {
+        WriteContactTable(ReadVcfTable(inputPath), outputPath, options);
         return;
     }
     throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF");
