@@ -2,9 +2,12 @@
 
 #include <mutex>
 
+#include "formats/xlsx/register_xlsx.h"
+
 void RegisterSpreadFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
         // The XLSX and BIFF readers add themselves here as they arrive.
+        RegisterXlsxFormats();
     });
 }

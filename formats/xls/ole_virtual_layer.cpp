@@ -1,0 +1,156 @@
+#include "formats/xls/ole_virtual_layer.h"
+
+#include "formats/xls/stream_error.h"
+#include "workbook/charset.h"
+
+namespace {
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The name field: up to 32 UTF-16LE code units, ending at the first NUL.
+std::string DecodeEntryName(const uint8_t* field) {
+    std::string name;
+    for (int i = 0; i < 32; ++i) {
+        char32_t unit = Le16(field + 2 * i);
+        if (unit == 0) break;
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < 32) {
+            char32_t low = Le16(field + 2 * (i + 1));
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(name, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        AppendUtf8(name, unit);
+    }
+    return name;
+}
+
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+bool TVirtualLayer_OLE::Initialize() {
+    directory_.clear();
+    if (!engine_.Initialize()) return false;
+    TFATStreamContext& dir = engine_.DirectoryStream();
+    dir.Position = 0;
+    uint8_t raw[128];
+    while (engine_.ReadData(dir, raw, sizeof raw) == sizeof raw) {
+        TWCBFStructuredStorageDirectoryEntry entry;
+        entry.NameLength = Le16(raw + 64);
+        if (entry.NameLength == 0) {
+            // A free (deleted) entry: kept as an unused placeholder without links, so that the
+            // SIDs of the live entries after it stay right and those entries can still be found.
+            directory_.push_back(std::move(entry));
+            continue;
+        }
+        entry.Name = DecodeEntryName(raw);
+        entry.ObjectType = raw[66];
+        entry.LeftSibling = Le32(raw + 68);
+        entry.RightSibling = Le32(raw + 72);
+        entry.Child = Le32(raw + 76);
+        entry.StartSector = Le32(raw + 116);
+        entry.Size = Le32(raw + 120);
+        directory_.push_back(std::move(entry));
+    }
+        while (!directory_.empty() && directory_.back().NameLength == 0) directory_.pop_back();
+    return !directory_.empty();
+}
+
+// Searches the sibling tree below `sid` in pre-order (node, left subtree, right subtree). The
+// tree's ordering is not relied on. Links outside the directory count as absent, and each entry
+// is visited at most once, so a cyclic tree cannot loop.
+uint32_t TVirtualLayer_OLE::FindInSiblingTree(uint32_t sid, const std::string& upperName) const {
+    std::vector<bool> seen(directory_.size(), false);
+    std::vector<uint32_t> pending{sid};
+    while (!pending.empty()) {
+        uint32_t cur = pending.back();
+        pending.pop_back();
+        if (cur >= directory_.size() || seen[cur]) continue;
+        seen[cur] = true;
+        const auto& e = directory_[cur];
+        if (e.ObjectType != 0 && UpperAscii(e.Name) == upperName) return cur;
+        pending.push_back(e.RightSibling);
+        pending.push_back(e.LeftSibling);
+    }
+    return kSectFree;
+}
+
+uint32_t TVirtualLayer_OLE::GetStreamSID(const std::string& path) const {
+    if (directory_.size() < 2) return kSectFree;
+    uint32_t sid = 0;
+    for (const std::string& part : SplitPath(path)) {
+        sid = FindInSiblingTree(directory_[sid].Child, UpperAscii(part));
+        if (sid == kSectFree) return kSectFree;
+    }
+    return sid;
+}
+
+bool TVirtualLayer_OLE::FileExists(const std::string& path) const {
+    size_t slash = path.rfind('/');
+    std::string storage = slash == std::string::npos ? "/" : path.substr(0, slash + 1);
+    std::string member = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (directory_.size() < 2 || member.empty()) return false;
+    uint32_t storageSid = SplitPath(storage).empty() ? 0 : GetStreamSID(storage);
+    if (storageSid >= directory_.size()) return false;
+
+    // List the storage's members (entries of any type) and compare names exactly.
+    std::vector<bool> seen(directory_.size(), false);
+    std::vector<uint32_t> pending{directory_[storageSid].Child};
+    while (!pending.empty()) {
+        uint32_t cur = pending.back();
+        pending.pop_back();
+        if (cur >= directory_.size() || seen[cur]) continue;
+        seen[cur] = true;
+        const auto& e = directory_[cur];
+        if (e.Name == member) return true;
+        pending.push_back(e.RightSibling);
+        pending.push_back(e.LeftSibling);
+    }
+    return false;
+}
+
+std::unique_ptr<TVirtualLayer_Stream> TVirtualLayer_OLE::CreateStream(const std::string& path) {
+    uint32_t sid = GetStreamSID(path);
+    if (sid == kSectFree || sid >= directory_.size()) return nullptr;
+    const auto& e = directory_[sid];
+    return std::make_unique<TVirtualLayer_Stream>(*this, engine_.OpenStream(e.StartSector, e.Size));
+}
+
+size_t TVirtualLayer_Stream::Read(void* buffer, size_t count) {
+    return layer_.Engine().ReadData(context_, buffer, count);
+}
+
+int64_t TVirtualLayer_Stream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t size = static_cast<int64_t>(context_.Size);
+    int64_t target = 0;
+    switch (origin) {
+        case TSeekOrigin::Begin: target = offset; break;
+        case TSeekOrigin::Current: target = static_cast<int64_t>(context_.Position) + offset; break;
+        case TSeekOrigin::End: target = size + offset; break;
+    }
+    if (target < 0) throw EStreamError("Trying to move to before beginning of stream.");
+    context_.Position = static_cast<uint64_t>(target);
+    return target;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Rendering of number and date-time values as text through a parsed number format.
+#include <cstdint>
+#include <string>
+
+#include "workbook/format_settings.h"
+#include "workbook/numformat.h"
+
+// The General rule: 15 significant digits, fixed notation for decimal exponents -5..14, otherwise
+// scientific ("1E20", "1.23456789012346E17"). NaN gives "".
+std::string GeneralFormatFloat(double value, const TFormatSettings& settings);
+
+// Renders value through params (nullptr: the General rule). NaN gives "".
+// Throws EWorkbookError("Range error") only for fraction formats with magnitudes beyond 2^63.
+std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& settings);
+
+// Renders a date-time value through a plain date/time pattern (d, dd, m, mm, y, yy, yyyy, h, hh, n, nn,
+// s, ss, "/" date separator, ":" time separator, double-quoted literals).
+std::string FormatDateTime(const std::string& pattern, double value, const TFormatSettings& settings);
+
+// Text of a date-time cell without a number format: "" for NaN; the short date-time pattern when the
+// value has a whole-day part and a fraction, the long time when only a fraction, the short date when
+// only whole days.
+std::string DateTimeToStrWithoutFormat(double value, const TFormatSettings& settings);
+
+// Approximates value by a fraction whose denominator stays below 10^digits (continued fractions).
+// Throws EWorkbookError("Range error") beyond +-2^63.
+void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, int64_t& denominator);

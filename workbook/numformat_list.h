@@ -1,0 +1,33 @@
+#pragma once
+// A workbook's de-duplicated list of parsed number formats. Indexes never change while entries live.
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "workbook/format_settings.h"
+#include "workbook/numformat.h"
+
+class TsNumFormatList {
+public:
+    explicit TsNumFormatList(const TFormatSettings& settings = DefaultFormatSettings());
+
+    // Parses the string with the list's settings (whatever the parser status) and adds the result.
+    int AddFormat(const std::string& formatString);
+    // Returns the index of an equal entry, or appends a new one.
+    int AddFormat(const TsNumFormatSections& sections);
+    int Find(const TsNumFormatSections& sections) const;  // -1 when absent
+
+    int Count() const { return static_cast<int>(FItems.size()); }
+    // nullptr when index is out of range.
+    TsNumFormatParams* Items(int index) const;
+    TsNumFormatParams* operator[](int index) const { return Items(index); }
+    void Clear();
+    void Delete(int index);
+    const TFormatSettings& FormatSettings() const { return FSettings; }
+
+private:
+    TFormatSettings FSettings;
+    std::vector<std::unique_ptr<TsNumFormatParams>> FItems;
+    std::unordered_map<std::string, int> FByString;  // format string already added -> index
+};

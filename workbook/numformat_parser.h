@@ -1,0 +1,73 @@
+#pragma once
+// Parses a number-format string into sections of tokens and classifies each section. The parser never
+// throws: it stops at the first problem with a non-zero Status() and keeps what it parsed so far.
+#include <string>
+
+#include "workbook/format_settings.h"
+#include "workbook/numformat.h"
+
+// Parser status codes.
+enum TsNumFormatParserStatus : int {
+    psOK = 0,
+    psErrNoValidColorIndex = 1,       // "[ColorX]" where X is not an integer
+    psErrNoValidBracketContent = 3,   // unknown bracket text, bad condition, unclosed bracket
+    psErrMixedDateTimeAndNumber = 7,  // date/time elements mixed with %, E, currency or fraction
+    psErrQuoteNotClosed = 8,
+    psErrMultipleCurrencySymbols = 9,
+    psErrMultipleFracSymbols = 10,
+    psErrMultipleExpChars = 11,
+    psErrGeneralExpected = 12
+};
+
+class TsNumFormatParser {
+public:
+    TsNumFormatParser(const std::string& formatString, const TFormatSettings& settings);
+
+    int Status() const { return FStatus; }
+    int ParsedSectionCount() const { return static_cast<int>(FSections.size()); }
+    const TsNumFormatSection& ParsedSections(int index) const { return FSections.at(index); }
+    const TsNumFormatSections& Sections() const { return FSections; }
+    TsNumFormatSections TakeSections() { return std::move(FSections); }
+
+    bool IsDateTimeFormat() const;  // some section has skDate or skTime
+    bool IsTimeFormat() const;      // some section has skTime
+    TsNumberFormat NumFormat() const;
+    std::string FormatString() const { return BuildFormatStringFromSections(FSections); }
+
+private:
+    std::string FStr;
+    size_t FPos = 0;
+    TFormatSettings FSettings;
+    TsNumFormatSections FSections;
+    int FStatus = psOK;
+
+    unsigned char Cur() const;
+    unsigned char Peek(size_t ahead) const;
+    void Next() { ++FPos; }
+    void Back() { if (FPos > 0) --FPos; }
+    bool AtEnd() const { return FPos >= FStr.size(); }
+
+    TsNumFormatSection& Section() { return FSections.back(); }
+    void AddElement(TsNumFormatToken token, int32_t intValue, const std::string& text = {}, double f = 0.0);
+    void AddText(TsNumFormatToken token, const std::string& text) { AddElement(token, 0, text); }
+    void NewSection();
+
+    void Parse();
+    void ScanGeneral();
+    void ScanNumber();
+    void ScanDateTime();
+    void ScanBrackets();
+    void ScanCondition();
+    void ScanCurrency();
+    void ScanAmPm();
+    void ScanQuotedText();
+    void ScanGeneralWord();
+    void ScanColor(const std::string& text);
+    std::string Utf8CharAt(size_t pos) const;
+
+    void CheckSections();
+    void CheckSection(int index);
+    void ResolveMonthMinute(TsNumFormatSection& section);
+    void ClassifyDateTime(TsNumFormatSection& section);
+    void ClassifyNumber(TsNumFormatSection& section);
+};

@@ -1,0 +1,75 @@
+#pragma once
+// Base of every spreadsheet reader. A reader lives for one file operation: the workbook creates it
+// through the registry, calls ReadFromStream with the file's bytes (files are read whole), and
+// frees it, also after an exception.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/cell_format.h"
+#include "workbook/spread_registry.h"
+
+class TsWorkbook;
+class TsWorksheet;
+
+// What a file format can hold. Readers and writers set their own values.
+struct TsSpreadsheetFormatLimitations {
+    uint32_t MaxRowCount = 65536;
+    uint32_t MaxColCount = 256;
+    int32_t MaxPaletteSize = 2147483647;
+    int32_t MaxSheetNameLength = 2147483647;
+    int32_t MaxCharsInTextCell = 2147483647;
+};
+
+// The ZIP local-header signature and the compound-document signature.
+inline constexpr std::string_view ZIP_HEADER("PK\x03\x04", 4);
+inline constexpr std::string_view BIFF58_HEADER("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+// True when data starts with the ZIP signature (fewer than four bytes: false).
+bool StartsWithZipHeader(std::string_view data);
+
+class TsCustomSpreadReader {
+public:
+    explicit TsCustomSpreadReader(TsWorkbook& workbook);
+    virtual ~TsCustomSpreadReader();
+    TsCustomSpreadReader(const TsCustomSpreadReader&) = delete;
+    TsCustomSpreadReader& operator=(const TsCustomSpreadReader&) = delete;
+
+    // Content check, asked before any reader exists (see SpreadReaderClass<R>). The base answers
+    // yes exactly when the data does not start with the ZIP signature. Descendants hide it with
+    // their own static function.
+    static bool CheckFileFormat(std::string_view data);
+
+    // Loads the whole file and calls ReadFromStream. An unreadable file raises EWorkbookReadError.
+    virtual void ReadFromFile(const std::string& fileName, const std::string& password, TsStreamParams params);
+    // Reads the whole file's bytes into the workbook. The base splits the data into text lines and
+    // calls ReadFromStrings; the XLSX and BIFF readers replace it.
+    virtual void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params);
+    // The base raises Exception "Tried to read a spreadsheet using an unsupported format".
+    virtual void ReadFromStrings(const std::vector<std::string>& lines, TsStreamParams params);
+    // When NeedsPassword: without decryption support raises EWorkbookReadError "File is encrypted.";
+    // with an empty password raises EWorkbookReadError "Password required to open this workbook.".
+    virtual void CheckPassword(std::string_view data, const std::string& password);
+    virtual bool NeedsPassword(std::string_view data);   // base: false
+    virtual bool SupportsDecryption() const;             // base: false
+    // Fills the number-format string list with the format's built-in strings (base: empties it).
+    virtual void AddBuiltinNumFormats();
+    virtual void CheckFileFormatDetails(std::string_view data);  // base: nothing
+
+    // Row and column clean-up, called by readers at the end of each worksheet.
+    void FixCols(TsWorksheet& sheet);
+    void FixRows(TsWorksheet& sheet);
+
+    TsWorkbook& Workbook() const { return FWorkbook; }
+    const TsSpreadsheetFormatLimitations& Limitations() const { return FLimitations; }
+
+protected:
+    TsWorkbook& FWorkbook;
+    TsSpreadsheetFormatLimitations FLimitations;
+    // Number-format strings indexed by the file's number-format numbers.
+    std::vector<std::string> FNumFormatList;
+    // The file's cell formats, when the concrete reader keeps its own list (it creates it).
+    std::unique_ptr<TsCellFormatList> FCellFormatList;
+    bool FVirtualMode = false;
+};

@@ -1,0 +1,102 @@
+#pragma once
+// The registry of spreadsheet file formats: each entry names a reader, a writer and the file
+// extensions of one format. Reading a file asks every registered reader whether it accepts the
+// content, orders the candidates by extension and tries them in turn (TsWorkbook::ReadFromFile).
+//
+// Formats are registered by one explicit call at start-up (RegisterSpreadFormats in
+// formats/register_formats.cpp); nothing registers itself. The registry keeps the known formats in
+// their fixed candidate order whatever the order of registration:
+//   BIFF2, BIFF5, BIFF8, OOXML, ExcelXML, ODS, CSV, HTML, WikiTable (Pipes), WikiTable (WikiMedia);
+// formats whose readers or writers are not part of this program are simply not registered.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TsWorkbook;
+class TsCustomSpreadReader;
+class TsCustomSpreadWriter;
+
+using TsSpreadFormatID = int32_t;
+using TsSpreadFormatIDArray = std::vector<TsSpreadFormatID>;
+
+constexpr TsSpreadFormatID sfidUnknown = -1;
+constexpr TsSpreadFormatID sfidBIFF2 = 0;
+constexpr TsSpreadFormatID sfidBIFF5 = 1;
+constexpr TsSpreadFormatID sfidBIFF8 = 2;
+constexpr TsSpreadFormatID sfidExcelXML = 3;
+constexpr TsSpreadFormatID sfidOOXML = 4;
+constexpr TsSpreadFormatID sfidOpenDocument = 5;
+constexpr TsSpreadFormatID sfidCSV = 6;
+constexpr TsSpreadFormatID sfidHTML = 7;
+constexpr TsSpreadFormatID sfidWikiTable_Pipes = 8;
+constexpr TsSpreadFormatID sfidWikiTable_WikiMedia = 9;
+constexpr TsSpreadFormatID sfUser = 10;  // registering with this ID gives a new negative ID
+
+// Options passed through to readers and writers; this program always passes 0.
+using TsStreamParams = uint32_t;
+
+enum TsSpreadFileAccess { faRead, faWrite };
+
+// What the registry knows of a reader: how to create one, and the content check asked before
+// any reader object exists (the whole file's bytes; answers whether the reader may understand it).
+struct TsSpreadReaderClass {
+    std::function<std::unique_ptr<TsCustomSpreadReader>(TsWorkbook&)> Create;
+    std::function<bool(std::string_view data)> CheckFileFormat;
+    explicit operator bool() const { return static_cast<bool>(Create); }
+};
+
+struct TsSpreadWriterClass {
+    std::function<std::unique_ptr<TsCustomSpreadWriter>(TsWorkbook&)> Create;
+    explicit operator bool() const { return static_cast<bool>(Create); }
+};
+
+// The reader class of a TsCustomSpreadReader descendant R: R(TsWorkbook&) and the static
+// R::CheckFileFormat(std::string_view).
+template <class R>
+TsSpreadReaderClass SpreadReaderClass() {
+    TsSpreadReaderClass c;
+    c.Create = [](TsWorkbook& wb) -> std::unique_ptr<TsCustomSpreadReader> { return std::make_unique<R>(wb); };
+    c.CheckFileFormat = [](std::string_view data) { return R::CheckFileFormat(data); };
+    return c;
+}
+
+template <class W>
+TsSpreadWriterClass SpreadWriterClass() {
+    TsSpreadWriterClass c;
+    c.Create = [](TsWorkbook& wb) -> std::unique_ptr<TsCustomSpreadWriter> { return std::make_unique<W>(wb); };
+    return c;
+}
+
+// Adds a format. Raises Exception with
+//   "[RegisterSpreadFormat] Spreadsheet format is already registered." for a duplicate ID (not 10),
+//   "[RegisterSpreadFormat] File extensions needed for registering a file format." without extensions,
+//   "[RegisterSpreadFormat] File format name is not specified." for an empty name or technical name.
+// Extensions carry their leading dot; the first is the default extension. Returns the entry's ID.
+TsSpreadFormatID RegisterSpreadFormat(TsSpreadFormatID id, TsSpreadReaderClass reader, TsSpreadWriterClass writer,
+                                      const std::string& formatName, const std::string& technicalName,
+                                      const std::vector<std::string>& extensions);
+
+// Moves the priority IDs to the front (permanently; the first listed ends up first) and returns the
+// IDs of all entries with a reader (faRead) or writer (faWrite), in list order.
+TsSpreadFormatIDArray GetSpreadFormats(TsSpreadFileAccess access, const TsSpreadFormatIDArray& priority = {});
+// IDs of the entries with a reader/writer whose extensions include the file name's (lower-cased);
+// with a priority ID other than -1 that entry is looked at first.
+TsSpreadFormatIDArray GetSpreadFormatsFromFileName(TsSpreadFileAccess access, const std::string& fileName,
+                                                   TsSpreadFormatID priority = -1);
+std::string GetSpreadFormatExt(TsSpreadFormatID id);  // default extension, "" for an unknown ID
+std::string GetSpreadFormatName(TsSpreadFormatID id);
+std::string GetSpreadTechnicalName(TsSpreadFormatID id);
+// nullptr when the ID is unknown or has no reader (writer).
+const TsSpreadReaderClass* GetSpreadReaderClass(TsSpreadFormatID id);
+const TsSpreadWriterClass* GetSpreadWriterClass(TsSpreadFormatID id);
+// Number of registered formats.
+int GetSpreadFormatCount();
+
+// The file name's extension from the last dot on, lower-cased ASCII ("" when there is none).
+std::string LowerCaseExtension(const std::string& fileName);
+
+// Empties the registry (for tests that register their own stand-in formats).
+void ClearSpreadFormatRegistry();

@@ -1,0 +1,158 @@
+#pragma once
+// The workbook: an ordered list of worksheets plus the shared lists cells point into (cell formats,
+// number formats, fonts), the fixed format settings, an error log and file reading and writing
+// through the format registry (spread_registry.h).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/cell.h"
+#include "workbook/cell_format.h"
+#include "workbook/font.h"
+#include "workbook/format_settings.h"
+#include "workbook/numformat.h"
+#include "workbook/numformat_list.h"
+#include "workbook/spread_registry.h"
+#include "workbook/units.h"
+#include "workbook/worksheet.h"
+
+// Workbook option bits. The converter sets none.
+enum TsWorkbookOption : uint32_t {
+    woVirtualMode = 1u << 0,
+    woBufferedStream = 1u << 1,
+    woFileStream = 1u << 2,
+    woRecalcOnChange = 1u << 3,
+    woCalcBeforeSaving = 1u << 4,
+    woReadFormulas = 1u << 5
+};
+using TsWorkbookOptions = uint32_t;
+
+enum TsReadWriteState : uint8_t { rwsIdle = 0, rwsReading = 1, rwsWriting = 2 };
+
+class TsWorkbook {
+public:
+    TsWorkbook();
+    ~TsWorkbook();
+    TsWorkbook(const TsWorkbook&) = delete;
+    TsWorkbook& operator=(const TsWorkbook&) = delete;
+
+    // Fixed settings (decimal ".", thousands ",", date separator "-", ...); never the user's locale.
+    TFormatSettings FormatSettings;
+    TsWorkbookOptions Options = 0;
+    TsSizeUnits Units = suMillimeters;  // unit of column widths and row heights
+
+    const std::string& FileName() const { return FFileName; }
+    TsSpreadFormatID FormatID() const { return FFormatID; }
+    TsReadWriteState ReadWriteState() const { return FState; }
+    bool IsReading() const { return FState == rwsReading; }
+    int NotificationLock() const { return FLockCount; }
+
+    // --- Worksheets ---
+    int GetWorksheetCount() const { return static_cast<int>(FWorksheets.size()); }
+    TsWorksheet* GetWorksheetByIndex(int index) const;  // nullptr outside the list
+    // First worksheet whose name equals `name` ignoring case (UTF-8 aware), or nullptr.
+    TsWorksheet* GetWorksheetByName(std::string_view name) const;
+    int GetWorksheetIndex(const TsWorksheet* sheet) const;  // -1 when absent
+    int GetWorksheetIndex(std::string_view name) const;     // ASCII case ignored; -1 when absent
+    TsWorksheet* GetFirstWorksheet() const { return GetWorksheetByIndex(0); }
+    TsWorksheet* GetActiveWorksheet() const { return FActiveWorksheet; }
+    // Raises EWorkbookError "Duplicate worksheet "%s"." or ""%s" is not a valid worksheet name.".
+    TsWorksheet* AddWorksheet(const std::string& name, bool replaceDuplicateName = false);
+    // Checks a name; with replaceDuplicateName a taken name gets the first free counter appended.
+    bool ValidWorksheetName(std::string& name, bool replaceDuplicateName = false) const;
+    void RemoveAllWorksheets();
+    void SelectWorksheet(TsWorksheet* sheet);
+
+    // --- Cell formats ---
+    int AddCellFormat(const TsCellFormat& format) { return FCellFormatList.Add(format); }
+    TsCellFormat GetCellFormat(int index) const { return *GetPointerToCellFormat(index); }
+    // The stored format; an index outside the list gives the default format (entry 0).
+    const TsCellFormat* GetPointerToCellFormat(int index) const;
+    int GetNumCellFormats() const { return FCellFormatList.Count(); }
+    void RemoveAllCellFormats(bool keepDefault);
+    const TsCellFormatList& CellFormatList() const { return FCellFormatList; }
+
+    // --- Number formats ---
+    int AddNumberFormat(const std::string& formatString);  // "" gives -1
+    const TsNumFormatParams* GetNumberFormat(int index) const;  // nullptr outside the list
+    int GetNumberFormatCount() const { return FNumFormatList.Count(); }
+    void RemoveAllNumberFormats() { FNumFormatList.Clear(); }
+    const TsNumFormatList& NumFormatList() const { return FNumFormatList; }
+
+    // --- Fonts (four built-in fonts: Arial 10 default, underlined blue, bold, italic) ---
+    int AddFont(const TsFont& font);
+    // Index of the first font with that name (ASCII case ignored), size, style, colour and position.
+    int FindFont(const std::string& name, float size, TsFontStyles style, uint32_t color,
+                 TsFontPosition position = fpNormal) const;
+    const TsFont* GetFont(int index) const;  // nullptr outside the list
+    TsFont* GetFont(int index);
+    int GetFontCount() const { return static_cast<int>(FFonts.size()); }
+    const TsFont& GetDefaultFont() const { return FFonts[0]; }
+    void SetDefaultFont(const std::string& name, float size);
+    int GetBuiltinFontCount() const { return FBuiltinFontCount; }
+
+    // --- Error log ---
+    void AddErrorMsg(const std::string& message) { FErrorLog.push_back(message); }
+    const std::vector<std::string>& ErrorLog() const { return FErrorLog; }
+
+    // --- Whole workbook ---
+    void Clear();
+    void PrepareBeforeReading();
+    void PrepareBeforeSaving();
+    void UpdateCaches();
+    // Maxima over all worksheets of GetLastRowIndex / GetLastColIndex; 0 and 0 without worksheets.
+    void GetLastRowColIndex(uint32_t& lastRow, uint32_t& lastCol) const;
+    // Converts a size between units (characters and lines use the default font's size).
+    double ConvertUnits(double value, TsSizeUnits from, TsSizeUnits to) const;
+
+    // --- Files (spread_io.cpp) ---
+    // Detection by content and extension, then each candidate reader in turn.
+    void ReadFromFile(const std::string& fileName, const std::string& password = "", TsStreamParams params = 0);
+    // Reads with one format; -1 means detection as above.
+    void ReadFromFile(const std::string& fileName, TsSpreadFormatID formatID, const std::string& password = "",
+                      TsStreamParams params = 0);
+    // Reads bytes already in memory with one format (no detection).
+    void ReadFromStream(std::string_view data, TsSpreadFormatID formatID, const std::string& password = "",
+                        TsStreamParams params = 0);
+    // Reads bytes in memory with detection; `fileName` is used only for its extension and messages.
+    void ReadFromStream(std::string_view data, const std::string& fileName, const std::string& password = "",
+                        TsStreamParams params = 0);
+    // IDs of the registered readers that accept the content, in detection order.
+    static TsSpreadFormatIDArray GetFormatFromFileHeader(const std::string& fileName);
+    static TsSpreadFormatIDArray GetFormatFromFileHeader(std::string_view data);
+
+    // Picks the writer by the lower-cased extension; raises EWorkbookWriteError with
+    // "Attempting to save a spreadsheet by extension, but the extension %s is not valid.".
+    static TsSpreadFormatID GetWriteFormatFromFileName(const std::string& fileName);
+    void WriteToFile(const std::string& fileName, bool overwrite = false, TsStreamParams params = 0);
+    void WriteToFile(const std::string& fileName, TsSpreadFormatID formatID, bool overwrite = false,
+                     TsStreamParams params = 0);
+    // Writes the whole file into `out` (replacing its content); the caller saves it.
+    void WriteToStream(std::string& out, TsSpreadFormatID formatID, TsStreamParams params = 0);
+
+    // Approximate heap bytes held by all worksheets' cells.
+    size_t MemoryUsage() const;
+
+private:
+    friend class TsWorksheet;
+    void InitFonts();
+    // Runs one reader over `data` with the state handling of a read (clear first, caches after).
+    void ReadWithFormat(std::string_view data, TsSpreadFormatID formatID, const std::string& password,
+                        TsStreamParams params);
+    void ReadWithDetection(std::string_view data, const std::string& fileName, const std::string& password,
+                           TsStreamParams params);
+
+    std::string FFileName;
+    TsSpreadFormatID FFormatID = -1;
+    TsReadWriteState FState = rwsIdle;
+    int FLockCount = 0;
+    std::vector<std::unique_ptr<TsWorksheet>> FWorksheets;
+    TsWorksheet* FActiveWorksheet = nullptr;
+    TsCellFormatList FCellFormatList;
+    TsNumFormatList FNumFormatList;
+    std::vector<TsFont> FFonts;
+    int FBuiltinFontCount = 0;
+    std::vector<std::string> FErrorLog;
+};

@@ -1,0 +1,173 @@
+#pragma once
+// A worksheet: its cells, row and column records, cached extents and the write operations that
+// store values into cells.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "workbook/cell.h"
+#include "workbook/cells.h"
+#include "workbook/format_settings.h"
+#include "workbook/numformat.h"
+#include "workbook/units.h"
+
+class TsWorkbook;
+
+// Worksheet option bits.
+enum TsSheetOption : uint32_t {
+    soHidden = 1u << 0
+};
+
+// A rectangular cell range (merged cells).
+struct TsCellRange {
+    uint32_t Row1 = 0;
+    uint32_t Col1 = 0;
+    uint32_t Row2 = 0;
+    uint32_t Col2 = 0;
+};
+
+class TsWorksheet {
+public:
+    // Worksheets are created by TsWorkbook::AddWorksheet.
+    explicit TsWorksheet(TsWorkbook* workbook);
+    TsWorksheet(const TsWorksheet&) = delete;
+    TsWorksheet& operator=(const TsWorksheet&) = delete;
+    ~TsWorksheet();
+
+    const std::string& Name() const { return FName; }
+    TsWorkbook* Workbook() const { return FWorkbook; }
+    uint32_t Options = 0;  // TsSheetOption bits
+    bool IsHidden() const { return (Options & soHidden) != 0; }
+
+    // Sizes in workbook units (millimetres by default).
+    float DefaultColWidth;   // 72 points
+    float DefaultRowHeight;  // 15 points
+    double ZoomFactor = 1.0;
+    int32_t ActiveCellRow = -1;
+    int32_t ActiveCellCol = -1;
+
+    // --- Cells ---
+    TCell* FindCell(uint32_t row, uint32_t col) const { return FCells.Find(row, col); }
+    TCell* GetCell(uint32_t row, uint32_t col);  // FindCell, else AddCell
+    // Adds a zeroed cell whose format index is the row's (else the column's) format; updates the
+    // cached extents. A cell already at that position is reset and returned.
+    TCell* AddCell(uint32_t row, uint32_t col);
+    // Removes a cell with its side data (runs, hyperlink, comment, formula). Caches are not refreshed.
+    void DeleteCell(TCell* cell);
+    uint32_t GetCellCount() const { return FCells.Count(); }
+    const TsCells& Cells() const { return FCells; }
+
+    // --- Extents (see the comments in worksheet.cpp) ---
+    uint32_t GetFirstRowIndex(bool force = false);
+    uint32_t GetFirstColIndex(bool force = false);
+    uint32_t GetLastRowIndex(bool force = false);
+    uint32_t GetLastColIndex(bool force = false);
+    uint32_t GetLastOccupiedRowIndex() const;  // highest row of any cell, 0 without cells
+    uint32_t GetLastOccupiedColIndex() const;  // highest column of any cell, 0 without cells
+    void UpdateCaches();
+
+    // --- Reading values (cell_text.cpp) ---
+    // The cell's text as the converter shows it: "" for a missing cell.
+    std::string ReadAsText(uint32_t row, uint32_t col) const;
+    std::string ReadAsText(const TCell* cell) const;
+    std::string ReadAsText(const TCell* cell, const TFormatSettings& settings) const;
+    // Number and date cells: the value; text: converted with the workbook's settings (NaN when not a
+    // number); booleans 1/0; anything else and a missing cell: NaN.
+    double ReadAsNumber(const TCell* cell) const;
+    double ReadAsNumber(uint32_t row, uint32_t col) const { return ReadAsNumber(FindCell(row, col)); }
+
+    // --- Writing values ---
+    TCell* WriteText(uint32_t row, uint32_t col, std::string_view text, const TsRichTextParams& runs = {});
+    void WriteText(TCell* cell, std::string_view text, const TsRichTextParams& runs = {});
+    TCell* WriteNumber(uint32_t row, uint32_t col, double value);
+    void WriteNumber(TCell* cell, double value);
+    // Stores the number and gives the cell the number format (nfGeneral: no number format).
+    // Raises EWorkbookError for an unusable or a date/time format string.
+    void WriteNumber(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString);
+    TCell* WriteDateTime(uint32_t row, uint32_t col, double value);
+    void WriteDateTime(TCell* cell, double value);
+    // Stores the date-time and gives the cell a date/time number format (see worksheet.cpp).
+    void WriteDateTime(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString);
+    void WriteBoolValue(TCell* cell, bool value);
+    void WriteErrorValue(TCell* cell, TsErrorValue value);
+    void WriteBlank(TCell* cell, bool keepFormula = false);
+    // Raises EWorkbookError "[Worksheet.WriteCellFormat] Invalid cell format index." for an index at
+    // or beyond the list's end; a negative index is stored as 0.
+    void WriteCellFormatIndex(TCell* cell, int32_t index);
+    void WriteWordWrap(TCell* cell, bool wrap);
+    // Stores a formula text for the cell (kept only; never calculated).
+    void WriteFormula(TCell* cell, std::string_view formula);
+    void DeleteFormula(TCell* cell);
+    // The effective cell format index: the cell's, else its row's, else its column's.
+    int32_t GetEffectiveCellFormatIndex(const TCell* cell) const;
+
+    // --- Side data of cells ---
+    const TsRichTextParams* GetRichTextParams(const TCell* cell) const;  // nullptr when none
+    void WriteHyperlink(TCell* cell, const std::string& target, const std::string& toolTip = "");
+    const TsHyperlink* FindHyperlink(const TCell* cell) const;
+    void WriteComment(TCell* cell, const std::string& comment);
+    const std::string* FindComment(const TCell* cell) const;
+    const std::string* FindFormula(const TCell* cell) const;
+    void MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2);
+    const std::vector<TsCellRange>& MergedRanges() const { return FMerged; }
+
+    // --- Row and column records ---
+    TRow* FindRow(uint32_t row);
+    TCol* FindCol(uint32_t col);
+    const TRow* FindRow(uint32_t row) const;
+    const TCol* FindCol(uint32_t col) const;
+    TRow* GetRow(uint32_t row);
+    TCol* GetCol(uint32_t col);
+    TRow* AddRow(uint32_t row);
+    TCol* AddCol(uint32_t col);
+    void RemoveRow(uint32_t row);
+    void RemoveCol(uint32_t col);
+    void WriteRowInfo(uint32_t row, const TRow& data);
+    void WriteColInfo(uint32_t col, const TCol& data);
+    void WriteRowHeight(uint32_t row, float height, TsSizeUnits units, TsRowHeightType sizeType = rhtCustom);
+    void WriteColWidth(uint32_t col, float width, TsSizeUnits units, TsColWidthType sizeType = cwtCustom);
+    void WriteDefaultRowHeight(float height, TsSizeUnits units);
+    void WriteDefaultColWidth(float width, TsSizeUnits units);
+    float ReadDefaultRowHeight(TsSizeUnits units) const;
+    float ReadDefaultColWidth(TsSizeUnits units) const;
+    int32_t GetRowFormatIndex(uint32_t row) const;
+    int32_t GetColFormatIndex(uint32_t col) const;
+    // Ordered by index.
+    const std::map<uint32_t, TRow>& Rows() const { return FRows; }
+    const std::map<uint32_t, TCol>& Cols() const { return FCols; }
+
+    // --- Navigation ---
+    TCell* FindNextCellInCol(uint32_t row, uint32_t col) const;  // first cell strictly below
+    TCell* FindNextCellInRow(uint32_t row, uint32_t col) const;  // first cell strictly to the right
+    bool IsEmptyRow(uint32_t row) const;
+
+    // Approximate heap bytes held by this worksheet's cells.
+    size_t MemoryUsage() const { return FCells.MemoryUsage(); }
+
+private:
+    friend class TsWorkbook;
+    static uint64_t Key(uint32_t row, uint32_t col) { return (static_cast<uint64_t>(row) << 32) | col; }
+    static uint64_t Key(const TCell* c) { return Key(c->Row, c->Col); }
+    void SetName(const std::string& name) { FName = name; }
+    void ChangedCell(uint32_t row, uint32_t col);
+    void ClearSideData(const TCell* cell);
+
+    TsWorkbook* FWorkbook;
+    std::string FName;
+    TsCells FCells;
+    std::map<uint32_t, TRow> FRows;
+    std::map<uint32_t, TCol> FCols;
+    uint32_t FFirstRowIndex = UNASSIGNED_INDEX;
+    uint32_t FFirstColIndex = UNASSIGNED_INDEX;
+    uint32_t FLastRowIndex = UNASSIGNED_INDEX;
+    uint32_t FLastColIndex = UNASSIGNED_INDEX;
+
+    std::unordered_map<uint64_t, TsRichTextParams> FRichText;
+    std::map<uint64_t, TsHyperlink> FHyperlinks;
+    std::map<uint64_t, std::string> FComments;
+    std::map<uint64_t, std::string> FFormulas;
+    std::vector<TsCellRange> FMerged;
+};
