@@ -562,6 +562,15 @@ private slots:
                                  "GroupPreview"})
             QVERIFY2(!Shown(name), name);
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.csv"));
+        const QString output = TempPath("contacts.csv");
+        Dialogs->FileAnswers.push_back(output);
+        Click("BtnConvert");
+        QCOMPARE(Dialogs->FileRequests.back().Filters, QStringList{QStringLiteral("CSV (*.csv)")});
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        const QString reference = TempPath("reference.csv");
+        ConvertFile(Fixture("contacts.vcf").toStdString(), reference.toStdString(), TConvertOptions{});
+        QVERIFY(!ReadAll(output).isEmpty());
+        QCOMPARE(ReadAll(output), ReadAll(reference));
 
         Pick("ComboVcfOutput", 1);
         QCOMPARE(Form->StatusText(), QStringLiteral("Готово к запуску: VCF -> XLSX"));
