@@ -368,12 +368,20 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("X-MEMO"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(Cell("GridProMap", 6, 2), QStringLiteral("X-MEMO"));   // committed from the event loop
+        // An edit still open when a button is pressed counts.
+        grid->setCurrentCell(6, 3);
+        editor = grid->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("TYPE=x"));
+        Click("BtnConvert");   // the save dialog is cancelled
+        QCOMPARE(Cell("GridProMap", 6, 3), QStringLiteral("TYPE=x"));
         // A column name that is not a header of the table drops its row.
         SetProCell(5, 1, QStringLiteral("Skype"));
         const TVcfMapArray items = Form->BuildOptionsFromUI().MapItems;
         QCOMPARE(items.size(), size_t(6));
         QCOMPARE(items.back().PropName, std::string("X-MEMO"));
         QCOMPARE(items.back().ColumnIndex, 6);
+        QCOMPARE(items.back().PropParams, std::string("TYPE=x"));
 
         // Add, delete, and the automatic fill again.
         Click("BtnAddMapRow");
