@@ -670,7 +670,9 @@ private slots:
             QVERIFY2(widget->grab().save(path), qPrintable(path));
         };
         Dialogs->OnMessage = [&](QWidget* parent, const TScriptedDialogs::TMessage& message) {
-            const char* name = message.Title == QStringLiteral("О проекте") ? "6_about_dialog" : "7_conversion_error";
+            const char* name = message.Title == QStringLiteral("О проекте")       ? "6_about_dialog"
+                               : message.Title == QStringLiteral("Очистить форму") ? "8_clear_confirmation"
+                                                                                    : "7_conversion_error";
             std::unique_ptr<QMessageBox> box = CreateMessageBox(parent, message.Kind, message.Title, message.Text,
                                                                 message.Buttons);
             box->show();
@@ -693,6 +695,8 @@ private slots:
         Dialogs->FileAnswers.push_back(TempPath("none.vcf"));
         Click("BtnConvert");
         QCOMPARE(LastMessage().Title, QStringLiteral("Ошибка конвертации"));
+        Dialogs->AnswerYes = false;
+        Click("BtnClear");
         ChooseFile(Fixture("contacts.csv"));
         Form->resize(Form->minimumSize());
         QCOMPARE(Form->size(), QSize(940, 880));
@@ -706,7 +710,7 @@ private slots:
         try {
             LoadPreviewData(Fixture("three_sheets.xlsx").toStdString(), TConvertOptions{}, 8);
             ChooseFile(Fixture("three_sheets.xlsx"));
-            save(Form.get(), "8_xlsx");
+            save(Form.get(), "10_xlsx");
         } catch (const std::exception& error) {
             qInfo("no workbook screenshot: %s", error.what());
         }
