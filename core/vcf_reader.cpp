@@ -82,20 +82,59 @@ size_t SoftBreakAt(std::string_view piece) {
     return n > 0 && piece[n - 1] == '=' ? n - 1 : kNone;
 }
 
+// The physical lines of a text one at a time, split at CR LF, LF and CR as the core splits every
+// text file: the breaks belong to no line, and a break at the very end adds no empty line.
+class TTextLineCursor {
+public:
+    explicit TTextLineCursor(std::string_view text) : text_(text) {}
+
+    bool Next(std::string_view& line) {
+        size_t size = text_.size();
+        if (pos_ >= size) return false;
+        const char* base = text_.data();
+        if (!lfKnown_ || (nextLf_ != kNone && nextLf_ < pos_)) {
+            lfKnown_ = true;
+            // The LF found last time is behind us: look for the next one (only then, so a text
+            // broken by CR alone is still read in linear time).
+            const void* lf = std::memchr(base + pos_, '\n', size - pos_);
+            nextLf_ = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : kNone;
+        }
+        size_t limit = nextLf_ == kNone ? size : nextLf_;
+        const void* cr = std::memchr(base + pos_, '\r', limit - pos_);
+        if (cr) {
+            size_t at = static_cast<size_t>(static_cast<const char*>(cr) - base);
+            line = text_.substr(pos_, at - pos_);
+            pos_ = at + 1;
+            if (pos_ < size && base[pos_] == '\n') ++pos_;
+        } else {
+            line = text_.substr(pos_, limit - pos_);
+            pos_ = limit == size ? size : limit + 1;
+        }
+        return true;
+    }
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+    size_t nextLf_ = kNone;  // position of the next LF at or after pos_; stale when below pos_
+    bool lfKnown_ = false;
+};
+
 // Yields the logical lines of a vCard text from its physical lines. A line that needs no joining is
 // returned as a view into the text; joined lines are built in one reused buffer.
 class TVcfLineReader {
 public:
-    explicit TVcfLineReader(const std::vector<std::string_view>& lines) : lines_(lines) {}
+    explicit TVcfLineReader(std::string_view text) : cursor_(text) { hasAhead_ = cursor_.Next(ahead_); }
 
     // The next logical line; the view stays valid until the next call.
     bool Next(std::string_view& line) {
-        if (next_ >= lines_.size()) return false;
-        std::string_view first = lines_[next_++];
+        if (!hasAhead_) return false;
+        std::string_view first = ahead_;
+        hasAhead_ = cursor_.Next(ahead_);
         std::string_view last = first;  // the physical piece appended last
         bool joined = false;
-        while (next_ < lines_.size()) {
-            std::string_view following = lines_[next_];
+        while (hasAhead_) {
+            std::string_view following = ahead_;
             std::string_view current = joined ? std::string_view(joined_) : first;
             size_t cut = SoftBreakAt(last);
             if (cut != kNone && IsSoftBreak(current, current.size() - last.size() + cut, following)) {
@@ -114,7 +153,7 @@ public:
             } else {
                 break;
             }
-            ++next_;
+            hasAhead_ = cursor_.Next(ahead_);
         }
         line = joined ? std::string_view(joined_) : first;
         return true;
@@ -129,8 +168,9 @@ private:
         return IsQuotedPrintableLine(current, colon) && !IsCardBoundary(following);
     }
 
-    const std::vector<std::string_view>& lines_;
-    size_t next_ = 0;
+    TTextLineCursor cursor_;
+    std::string_view ahead_;
+    bool hasAhead_ = false;
     std::string joined_;
 };
 
@@ -375,8 +415,7 @@ bool HasUtf16ByteOrderMark(std::string_view bytes) {
 }  // namespace
 
 TStringArray UnfoldVcfText(std::string_view text) {
-    std::vector<std::string_view> physical = SplitTextLines(text);
-    TVcfLineReader reader(physical);
+    TVcfLineReader reader(text);
     TStringArray lines;
     std::string_view line;
     while (reader.Next(line)) lines.emplace_back(line);
@@ -386,8 +425,7 @@ TStringArray UnfoldVcfText(std::string_view text) {
 TStringArray UnfoldVcfLines(const std::string& path) { return UnfoldVcfText(ReadTextFile(path, "utf8")); }
 
 TVcfCards ParseVcfText(std::string_view text, bool textIsUnicode) {
-    std::vector<std::string_view> physical = SplitTextLines(text);
-    TVcfLineReader lines(physical);
+    TVcfLineReader lines(text);
     TVcfCardReader reader(textIsUnicode);
     std::string_view line;
     while (lines.Next(line)) reader.Line(line);

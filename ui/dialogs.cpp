@@ -45,10 +45,10 @@ bool TDesktopDialogs::ShowMessage(QWidget* parent, TMessageKind kind, const QStr
 {
     const std::unique_ptr<QMessageBox> box = CreateMessageBox(parent, kind, title, text, buttons);
     box->exec();
-    const QAbstractButton* pressed = box->clickedButton();
+    QAbstractButton* pressed = box->clickedButton();
     if (!pressed)
-        return false;
-    const QMessageBox::ButtonRole role = box->buttonRole(const_cast<QAbstractButton*>(pressed));
+        return false;   // closed with Escape or the title bar: neither OK nor Yes
+    const QMessageBox::ButtonRole role = box->buttonRole(pressed);
     return role == QMessageBox::YesRole || role == QMessageBox::AcceptRole;
 }
 

@@ -583,6 +583,7 @@ bool TMainForm::LoadCurrentPreview()
         return true;
     const TConvertOptions options = BuildOptionsFromUI();
     try {
+        const TBusyCursor busy;
         FPreview = LoadPreviewData(LocalPath(FInputFile), options, kPreviewRows);
     } catch (const std::exception& error) {
         SetStatus(QStringLiteral("Ошибка"));

@@ -104,7 +104,8 @@ def card21(rng, i):
     lines += fn
     lines.append("TEL;CELL;PREF:" + phone(rng).replace(" ", "").replace("-", ""))
     lines.append("TEL;HOME:" + phone(rng).replace(" ", "").replace("-", ""))
-    text = note(rng).replace("\n", "\r\n")
+    # Line breaks travel as quoted-printable CR LF; backslash, ',' and ';' keep their escapes.
+    text = note(rng).replace("\\", "\\\\").replace(";", "\\;").replace(",", "\\,").replace("\n", "\r\n")
     body = qp(text)
     body[0] = "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + body[0]
     lines += body

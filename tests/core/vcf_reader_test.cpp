@@ -93,6 +93,13 @@ TEST(VcfReader, FoldedLinesAreJoined) {
 
     TStringArray lines = UnfoldVcfText(" leading\nA:1\n 2\n\n 3\n");
     EXPECT_EQ(lines, (TStringArray{" leading", "A:12", "3"}));
+
+    // Physical lines end at CR LF, LF or a lone CR; a break at the very end adds no line.
+    EXPECT_EQ(UnfoldVcfText("a\r\nb\rc\n\nd"), (TStringArray{"a", "b", "c", "", "d"}));
+    EXPECT_EQ(UnfoldVcfText("x\r"), (TStringArray{"x"}));
+    EXPECT_EQ(UnfoldVcfText("\r\n\r"), (TStringArray{"", ""}));
+    EXPECT_TRUE(UnfoldVcfText("").empty());
+    EXPECT_EQ(UnfoldVcfText("A:1\r\n 2\r 3\n 4"), (TStringArray{"A:1234"}));
 }
 
 TEST(VcfReader, NamesLoseGroupsAndParameters) {

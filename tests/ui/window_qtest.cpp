@@ -368,12 +368,20 @@ private slots:
         QTest::keyClicks(editor, QStringLiteral("X-MEMO"));
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_COMPARE(Cell("GridProMap", 6, 2), QStringLiteral("X-MEMO"));   // committed from the event loop
+        // An edit still open when a button is pressed counts.
+        grid->setCurrentCell(6, 3);
+        editor = grid->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        QTest::keyClicks(editor, QStringLiteral("TYPE=x"));
+        Click("BtnConvert");   // the save dialog is cancelled
+        QCOMPARE(Cell("GridProMap", 6, 3), QStringLiteral("TYPE=x"));
         // A column name that is not a header of the table drops its row.
         SetProCell(5, 1, QStringLiteral("Skype"));
         const TVcfMapArray items = Form->BuildOptionsFromUI().MapItems;
         QCOMPARE(items.size(), size_t(6));
         QCOMPARE(items.back().PropName, std::string("X-MEMO"));
         QCOMPARE(items.back().ColumnIndex, 6);
+        QCOMPARE(items.back().PropParams, std::string("TYPE=x"));
 
         // Add, delete, and the automatic fill again.
         Click("BtnAddMapRow");
@@ -562,6 +570,15 @@ private slots:
                                  "GroupPreview"})
             QVERIFY2(!Shown(name), name);
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.csv"));
+        const QString output = TempPath("contacts.csv");
+        Dialogs->FileAnswers.push_back(output);
+        Click("BtnConvert");
+        QCOMPARE(Dialogs->FileRequests.back().Filters, QStringList{QStringLiteral("CSV (*.csv)")});
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        const QString reference = TempPath("reference.csv");
+        ConvertFile(Fixture("contacts.vcf").toStdString(), reference.toStdString(), TConvertOptions{});
+        QVERIFY(!ReadAll(output).isEmpty());
+        QCOMPARE(ReadAll(output), ReadAll(reference));
 
         Pick("ComboVcfOutput", 1);
         QCOMPARE(Form->StatusText(), QStringLiteral("Готово к запуску: VCF -> XLSX"));
@@ -653,7 +670,9 @@ private slots:
             QVERIFY2(widget->grab().save(path), qPrintable(path));
         };
         Dialogs->OnMessage = [&](QWidget* parent, const TScriptedDialogs::TMessage& message) {
-            const char* name = message.Title == QStringLiteral("О проекте") ? "6_about_dialog" : "7_conversion_error";
+            const char* name = message.Title == QStringLiteral("О проекте")       ? "6_about_dialog"
+                               : message.Title == QStringLiteral("Очистить форму") ? "8_clear_confirmation"
+                                                                                    : "7_conversion_error";
             std::unique_ptr<QMessageBox> box = CreateMessageBox(parent, message.Kind, message.Title, message.Text,
                                                                 message.Buttons);
             box->show();
@@ -676,10 +695,22 @@ private slots:
         Dialogs->FileAnswers.push_back(TempPath("none.vcf"));
         Click("BtnConvert");
         QCOMPARE(LastMessage().Title, QStringLiteral("Ошибка конвертации"));
+        Dialogs->AnswerYes = false;
+        Click("BtnClear");
+        ChooseFile(Fixture("contacts.csv"));
+        Form->resize(Form->minimumSize());
+        QCOMPARE(Form->size(), QSize(940, 880));
+        save(Form.get(), "9_minimum_size");
+        Form->resize(980, 920);
+        ChooseFile(Fixture("contacts.csv"));
+        Form->resize(Form->minimumSize());
+        QCOMPARE(Form->size(), QSize(940, 880));
+        save(Form.get(), "9_minimum_size");
+        Form->resize(980, 920);
         try {
             LoadPreviewData(Fixture("three_sheets.xlsx").toStdString(), TConvertOptions{}, 8);
             ChooseFile(Fixture("three_sheets.xlsx"));
-            save(Form.get(), "8_xlsx");
+            save(Form.get(), "10_xlsx");
         } catch (const std::exception& error) {
             qInfo("no workbook screenshot: %s", error.what());
         }
