@@ -566,8 +566,18 @@ void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, i
     double prevErr = 0.0;
     bool havePrev = false;
     double x = value;
+    // A term within this distance of a whole number is taken as exact: the binary form of a decimal
+    // such as 0.3 would otherwise continue its expansion with rounding noise.
+    const double snap = 1e-9;
     for (int iteration = 0; iteration < 100; ++iteration) {
-        const double a = std::floor(x);
+        double a = std::floor(x);
+        double rest = x - a;
+        if (rest > 1.0 - snap) {
+            a += 1.0;
+            rest = 0.0;
+        } else if (rest < snap) {
+            rest = 0.0;
+        }
         const __int128 h = static_cast<__int128>(a) * h1 + h2;
         const __int128 k = static_cast<__int128>(a) * k1 + k2;
         const __int128 limit64 = static_cast<__int128>(INT64_MAX);
@@ -587,7 +597,6 @@ void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, i
         prevDen = static_cast<int64_t>(k);
         prevErr = err;
         havePrev = true;
-        const double rest = x - a;
         if (rest <= 0.0) break;
         x = 1.0 / rest;
         if (!(x < kTwoPow63)) break;
