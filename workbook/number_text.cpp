@@ -23,8 +23,14 @@ void FixedDigits(double v, int d, std::string& intDigits, std::string& fracDigit
     if (d > 18) d = 18;
     char buf[420];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d + 20);
-    const char* end = r.ptr;
-    const char* dot = static_cast<const char*>(std::memchr(buf, '.', static_cast<size_t>(end - buf)));
+    const char* dot = r.ec == std::errc()
+                          ? static_cast<const char*>(std::memchr(buf, '.', static_cast<size_t>(r.ptr - buf)))
+                          : nullptr;
+    if (!dot) {  // not a finite value: callers render those before reaching here
+        intDigits = "0";
+        fracDigits.assign(static_cast<size_t>(d), '0');
+        return;
+    }
     intDigits.assign(buf, static_cast<size_t>(dot - buf));
     fracDigits.assign(dot + 1, static_cast<size_t>(d));
     if (dot[1 + d] >= '5') {
@@ -70,7 +76,15 @@ void ScientificDigits(double v, int d, std::string& intDigit, std::string& decim
     if (d > 30) d = 30;
     char buf[80];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, d);
-    const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(r.ptr - buf)));
+    const char* e = r.ec == std::errc()
+                        ? static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(r.ptr - buf)))
+                        : nullptr;
+    if (!e) {  // not a finite value: callers render those before reaching here
+        intDigit = "0";
+        decimals.assign(static_cast<size_t>(d), '0');
+        exponent = 0;
+        return;
+    }
     intDigit.assign(buf, 1);
     decimals.clear();
     if (d > 0) decimals.assign(buf + 2, static_cast<size_t>(e - (buf + 2)));
@@ -624,6 +638,7 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
     double v = std::fabs(value);
     if (sec.Kind & skPercent) v *= 100.0;
     if (sec.Kind & skScaled) v *= sec.Factor;
+    if (!std::isfinite(v)) return GeneralFormatFloat(value, settings);
 
     DateTimeParts dt;
     if (sec.Kind & (skDate | skTime)) {
