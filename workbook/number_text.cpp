@@ -661,7 +661,8 @@ void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, i
 std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& settings)
 {
     if (std::isnan(value)) return std::string();
-    if (!params || params->Sections.empty() || std::isinf(value)) return GeneralFormatFloat(value, settings);
+    if (!params || params->Sections.empty() || params->Status != 0 || std::isinf(value))
+        return GeneralFormatFloat(value, settings);
 
     const TsNumFormatSections& sections = params->Sections;
     size_t index = 0;
@@ -717,6 +718,7 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
             break;
         }
         case ntGeneral:
+        case ntTextPlaceholder:  // a number in a text format is shown as General, not hidden
             if (useSign) out += '-';
             out += GeneralFormatFloat(v, settings);
             break;

@@ -16,7 +16,12 @@ int TsNumFormatList::AddFormat(const std::string& formatString, int& status, boo
     auto it = FByString.find(formatString);
     if (it == FByString.end()) {
         TsNumFormatParser parser(formatString, FSettings);
-        const int index = AddFormat(parser.Sections());
+        int index = Find(parser.Sections());
+        if (index < 0) {
+            FItems.push_back(std::make_unique<TsNumFormatParams>(parser.Sections()));
+            FItems.back()->Status = parser.Status();
+            index = Count() - 1;
+        }
         it = FByString.emplace(formatString, TParsedString{index, parser.Status(), parser.IsDateTimeFormat()}).first;
     }
     status = it->second.Status;

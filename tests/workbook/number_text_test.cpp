@@ -82,6 +82,9 @@ TEST(ConvertFloatToStr, NaNAndMissingFormat)
     EXPECT_EQ(ConvertFloatToStr(79161234567.0, nullptr, FS()), "79161234567");
     EXPECT_EQ(ConvertFloatToStr(79161234567.0, list.Items(list.AddFormat("General")), FS()), "79161234567");
     EXPECT_EQ(ConvertFloatToStr(-2.5, list.Items(list.AddFormat("")), FS()), "-2.5");
+    // Formats that fail to parse keep their partial sections but show the value by the General rule.
+    EXPECT_EQ(ConvertFloatToStr(79161234567.0, list.Items(list.AddFormat("[Orange]0")), FS()), "79161234567");
+    EXPECT_EQ(ConvertFloatToStr(12.5, list.Items(list.AddFormat("0.00 \"abc")), FS()), "12.5");
     TsNumFormatParams empty;
     EXPECT_EQ(ConvertFloatToStr(7.0, &empty, FS()), "7");
 }
@@ -130,7 +133,9 @@ TEST(ConvertFloatToStr, DecimalBlocks)
         {5, "[$EUR] 0", "EUR 5"},
         {5, "0 \"USD\"", "5 USD"},
         {5, "0;@", "5"},
-        {5, "@", ""},
+        {5, "@", "5"},  // a number in a text-formatted cell stays visible
+        {-79161234567.0, "@", "-79161234567"},
+        {5, "\"#\"@", "#5"},
         {1e308, "0%", "1E308"},  // overflows when scaled: shown by the General rule
         {0.285, "0.00", "0.29"},
         {1.0049999, "0.00", "1.00"},

@@ -275,6 +275,8 @@ TEST(NumFormatList, DeduplicatesByParsedContent)
     // A bad format is kept with what was parsed.
     const int bad = list.AddFormat("\"open");
     ASSERT_NE(list.Items(bad), nullptr);
+    EXPECT_EQ(list.Items(bad)->Status, psErrQuoteNotClosed);
+    EXPECT_EQ(list.Items(a)->Status, 0);
 
     int status = -1;
     bool isDateTime = true;
