@@ -302,6 +302,23 @@ TEST(ConvertFloatToStr, DatesWithBuiltinFormats)
     EXPECT_EQ(render(45000, 22), "15-3-23 00:00");
     EXPECT_EQ(render(1.5, 46), "36:00:00");
     EXPECT_EQ(render(0.5 + 1.0 / 86400 * 1.25, 47), "00:01.3");
+
+    // Number entries.
+    EXPECT_EQ(render(1234.5, 4), "1,234.50");
+    EXPECT_EQ(render(-1234.5, 5), "-1,235$");
+    EXPECT_EQ(render(-1234.5, 8), "-1,234.50$");
+    EXPECT_EQ(render(0, 7), "0.00$");
+    EXPECT_EQ(render(0.1234, 10), "12.34%");
+    EXPECT_EQ(render(0.75, 12), "3/4");
+    EXPECT_EQ(render(-1234, 37), "(1,234)");
+    EXPECT_EQ(render(1234, 37), " 1,234 ");
+    EXPECT_EQ(render(-1234.5, 40), "(1,234.50)");
+    EXPECT_EQ(render(1234.5, 43), " $1,234.50 ");
+    EXPECT_EQ(render(-1234.5, 43), " $(1,234.50)");
+    EXPECT_EQ(render(0, 43), " $-   ");  // "??" keeps two digit places
+    EXPECT_EQ(render(0, 42), " - ");
+    EXPECT_EQ(render(12345, 48), "1.2E+04");
+    EXPECT_EQ(render(79161234567.0, 49), "79161234567");
 }
 
 TEST(ConvertFloatToStr, CustomDatesAndTimes)
