@@ -25,6 +25,7 @@ std::string FormatDateTime(const std::string& pattern, double value, const TForm
 // only whole days.
 std::string DateTimeToStrWithoutFormat(double value, const TFormatSettings& settings);
 
-// Approximates value by a fraction whose denominator stays below 10^digits (continued fractions).
+// Approximates value by a convergent of its continued fraction whose denominator stays below
+// maxDenominator (a value nearer to 0 than 0.5 / maxDenominator gives 0 / maxDenominator).
 // Throws EWorkbookError("Range error") beyond +-2^63.
 void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, int64_t& denominator);
