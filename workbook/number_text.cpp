@@ -16,50 +16,89 @@ using Elements = std::vector<TsNumFormatElement>;
 
 // ---------------------------------------------------------------- digits of a value
 
-// Decimal digits of v >= 0 rounded half up to d decimals: integer digits and exactly d fraction digits.
+// The value's 15 significant decimal digits, the precision a spreadsheet shows: v >= 0 and finite.
+// digits gets the significant digits without trailing zeros ("" for zero), exponent the power of ten
+// of the first digit.
+struct Decimal15 {
+    char Digits[20];
+    int Count = 0;
+    int Exponent = 0;
+};
+
+void ToDecimal15(double v, Decimal15& out)
+{
+    out.Count = 0;
+    out.Exponent = 0;
+    if (!(v > 0) || !std::isfinite(v)) return;
+    char buf[48];
+    // The shortest form that reads back as the same double is the 15-digit rounding whenever it has at
+    // most 15 digits (the value then lies closer to it than to any other 15-digit decimal).
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    int mantissa = 0;
+    for (const char* q = buf; q < r.ptr && *q != 'e'; ++q)
+        if (*q >= '0' && *q <= '9') ++mantissa;
+    if (mantissa > 15) r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    const char* p = buf;
+    for (; p < r.ptr && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9') out.Digits[out.Count++] = *p;
+    while (out.Count > 0 && out.Digits[out.Count - 1] == '0') --out.Count;
+    ++p;  // 'e'
+    const bool negative = p < r.ptr && *p == '-';
+    if (p < r.ptr && (*p == '-' || *p == '+')) ++p;
+    int e = 0;
+    for (; p < r.ptr; ++p) e = e * 10 + (*p - '0');
+    out.Exponent = negative ? -e : e;
+}
+
+// Adds one unit in the last place of a digit string; false when it carried out of the first digit.
+bool IncrementDigits(std::string& digits)
+{
+    for (size_t k = digits.size(); k-- > 0;) {
+        if (digits[k] == '9') {
+            digits[k] = '0';
+        } else {
+            ++digits[k];
+            return true;
+        }
+    }
+    return false;
+}
+
+// v >= 0 in fixed notation with exactly d decimals, from its 15 significant digits, rounded half up.
 void FixedDigits(double v, int d, std::string& intDigits, std::string& fracDigits)
 {
     if (d < 0) d = 0;
     if (d > 18) d = 18;
-    char buf[420];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d + 20);
-    const char* end = r.ptr;
-    const char* dot = static_cast<const char*>(std::memchr(buf, '.', static_cast<size_t>(end - buf)));
-    intDigits.assign(buf, static_cast<size_t>(dot - buf));
-    fracDigits.assign(dot + 1, static_cast<size_t>(d));
-    if (dot[1 + d] >= '5') {
-        int k = d - 1;
-        for (; k >= 0; --k) {
-            if (fracDigits[static_cast<size_t>(k)] == '9') {
-                fracDigits[static_cast<size_t>(k)] = '0';
-            } else {
-                ++fracDigits[static_cast<size_t>(k)];
-                break;
-            }
-        }
-        if (k < 0) {
-            int j = static_cast<int>(intDigits.size()) - 1;
-            for (; j >= 0; --j) {
-                if (intDigits[static_cast<size_t>(j)] == '9') {
-                    intDigits[static_cast<size_t>(j)] = '0';
-                } else {
-                    ++intDigits[static_cast<size_t>(j)];
-                    break;
-                }
-            }
-            if (j < 0) intDigits.insert(intDigits.begin(), '1');
-        }
+    Decimal15 dec;
+    ToDecimal15(v, dec);
+    intDigits.clear();
+    fracDigits.clear();
+    const int e = dec.Exponent;
+    auto digitAt = [&](int position) {  // position: power of ten (0 = units)
+        int index = e - position;
+        return (dec.Count > 0 && index >= 0 && index < dec.Count) ? dec.Digits[index] : '0';
+    };
+    if (dec.Count == 0 || e < 0) {
+        intDigits = "0";
+    } else {
+        intDigits.reserve(static_cast<size_t>(e) + 1);
+        for (int position = e; position >= 0; --position) intDigits += digitAt(position);
+    }
+    fracDigits.reserve(static_cast<size_t>(d));
+    for (int position = -1; position >= -d; --position) fracDigits += digitAt(position);
+    if (dec.Count > 0 && digitAt(-d - 1) >= '5') {
+        if (!IncrementDigits(fracDigits) && !IncrementDigits(intDigits)) intDigits.insert(intDigits.begin(), '1');
     }
 }
 
 std::string IntegerDigits(double v)
 {
-    std::string i, f;
     if (v < 1e15) {
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(std::round(v)));
         return std::string(buf, r.ptr);
     }
+    std::string i, f;
     FixedDigits(v, 0, i, f);
     return i;
 }
@@ -67,19 +106,21 @@ std::string IntegerDigits(double v)
 // Scientific form of v >= 0 with d decimals: mantissa digit, decimals and the decimal exponent.
 void ScientificDigits(double v, int d, std::string& intDigit, std::string& decimals, int& exponent)
 {
+    if (d < 0) d = 0;
     if (d > 30) d = 30;
-    char buf[80];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, d);
-    const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(r.ptr - buf)));
-    intDigit.assign(buf, 1);
-    decimals.clear();
-    if (d > 0) decimals.assign(buf + 2, static_cast<size_t>(e - (buf + 2)));
-    exponent = 0;
-    const char* p = e + 1;
-    bool neg = *p == '-';
-    ++p;
-    for (; p < r.ptr; ++p) exponent = exponent * 10 + (*p - '0');
-    if (neg) exponent = -exponent;
+    Decimal15 dec;
+    ToDecimal15(v, dec);
+    exponent = dec.Count > 0 ? dec.Exponent : 0;
+    std::string mantissa;
+    mantissa.reserve(static_cast<size_t>(d) + 1);
+    for (int k = 0; k <= d; ++k) mantissa += k < dec.Count ? dec.Digits[k] : '0';
+    if (d + 1 < dec.Count && dec.Digits[d + 1] >= '5' && !IncrementDigits(mantissa)) {
+        mantissa.insert(mantissa.begin(), '1');  // 9.99 -> 10.0: one more power of ten
+        mantissa.pop_back();
+        ++exponent;
+    }
+    intDigit.assign(mantissa, 0, 1);
+    decimals.assign(mantissa, 1, std::string::npos);
 }
 
 // ---------------------------------------------------------------- token classes
@@ -502,8 +543,16 @@ std::string GeneralFormatFloat(double value, const TFormatSettings& settings)
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
         return std::string(buf, r.ptr);
     }
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    // buf: [-]d.dddddddddddddde[+-]xx
+    // The shortest form that reads back as the same double is the 15-digit rounding whenever it has at
+    // most 15 digits (the value then lies closer to it than to any other 15-digit decimal).
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    {
+        size_t mantissa = 0;
+        for (const char* q = buf; q < r.ptr && *q != 'e'; ++q)
+            if (*q >= '0' && *q <= '9') ++mantissa;
+        if (mantissa > 15) r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    }
+    // buf: [-]d[.ddd]e[+-]xx
     const char* p = buf;
     std::string out;
     if (*p == '-') {
@@ -513,7 +562,7 @@ std::string GeneralFormatFloat(double value, const TFormatSettings& settings)
     char digits[16];
     int nd = 0;
     digits[nd++] = *p++;
-    ++p;  // '.'
+    if (*p == '.') ++p;
     while (*p != 'e') digits[nd++] = *p++;
     ++p;
     bool negExp = *p == '-';
@@ -566,8 +615,18 @@ void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, i
     double prevErr = 0.0;
     bool havePrev = false;
     double x = value;
+    // A term within this distance of a whole number is taken as exact: the binary form of a decimal
+    // such as 0.3 would otherwise continue its expansion with rounding noise.
+    const double snap = 1e-9;
     for (int iteration = 0; iteration < 100; ++iteration) {
-        const double a = std::floor(x);
+        double a = std::floor(x);
+        double rest = x - a;
+        if (rest > 1.0 - snap) {
+            a += 1.0;
+            rest = 0.0;
+        } else if (rest < snap) {
+            rest = 0.0;
+        }
         const __int128 h = static_cast<__int128>(a) * h1 + h2;
         const __int128 k = static_cast<__int128>(a) * k1 + k2;
         const __int128 limit64 = static_cast<__int128>(INT64_MAX);
@@ -587,7 +646,6 @@ void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, i
         prevDen = static_cast<int64_t>(k);
         prevErr = err;
         havePrev = true;
-        const double rest = x - a;
         if (rest <= 0.0) break;
         x = 1.0 / rest;
         if (!(x < kTwoPow63)) break;
@@ -603,7 +661,8 @@ void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, i
 std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& settings)
 {
     if (std::isnan(value)) return std::string();
-    if (!params || params->Sections.empty() || std::isinf(value)) return GeneralFormatFloat(value, settings);
+    if (!params || params->Sections.empty() || params->Status != 0 || std::isinf(value))
+        return GeneralFormatFloat(value, settings);
 
     const TsNumFormatSections& sections = params->Sections;
     size_t index = 0;
@@ -615,6 +674,7 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
     double v = std::fabs(value);
     if (sec.Kind & skPercent) v *= 100.0;
     if (sec.Kind & skScaled) v *= sec.Factor;
+    if (!std::isfinite(v)) return GeneralFormatFloat(value, settings);
 
     DateTimeParts dt;
     if (sec.Kind & (skDate | skTime)) {
@@ -658,6 +718,7 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
             break;
         }
         case ntGeneral:
+        case ntTextPlaceholder:  // a number in a text format is shown as General, not hidden
             if (useSign) out += '-';
             out += GeneralFormatFloat(v, settings);
             break;

@@ -10,8 +10,10 @@
 // scientific ("1E20", "1.23456789012346E17"). NaN gives "".
 std::string GeneralFormatFloat(double value, const TFormatSettings& settings);
 
-// Renders value through params (nullptr: the General rule). NaN gives "".
-// Throws EWorkbookError("Range error") only for fraction formats with magnitudes beyond 2^63.
+// Renders value through params (nullptr: the General rule). NaN gives "". Digits come from the value's
+// 15 significant digits rounded half up, as a spreadsheet shows them (0.285 with "0.00" is "0.29").
+// Never throws: magnitudes a fraction cannot hold are shown over 1, dates beyond year 9999 and values
+// that overflow when scaled are shown by the General rule.
 std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& settings);
 
 // Renders a date-time value through a plain date/time pattern (d, dd, m, mm, y, yy, yyyy, h, hh, n, nn,
@@ -23,6 +25,7 @@ std::string FormatDateTime(const std::string& pattern, double value, const TForm
 // only whole days.
 std::string DateTimeToStrWithoutFormat(double value, const TFormatSettings& settings);
 
-// Approximates value by a fraction whose denominator stays below 10^digits (continued fractions).
+// Approximates value by a convergent of its continued fraction whose denominator stays below
+// maxDenominator (a value nearer to 0 than 0.5 / maxDenominator gives 0 / maxDenominator).
 // Throws EWorkbookError("Range error") beyond +-2^63.
 void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, int64_t& denominator);

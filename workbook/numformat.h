@@ -142,6 +142,9 @@ public:
     explicit TsNumFormatParams(TsNumFormatSections sections) : Sections(std::move(sections)) {}
 
     TsNumFormatSections Sections;
+    // Status of the parse the sections came from (0: valid). A format that failed to parse keeps what
+    // was parsed, but values are then shown by the General rule so that no number is hidden.
+    int Status = 0;
 
     TsNumberFormat NumFormat() const { return SectionsNumFormat(Sections); }
     std::string NumFormatStr() const { return BuildFormatStringFromSections(Sections); }

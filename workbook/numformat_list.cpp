@@ -6,12 +6,27 @@ TsNumFormatList::TsNumFormatList(const TFormatSettings& settings) : FSettings(se
 
 int TsNumFormatList::AddFormat(const std::string& formatString)
 {
+    int status = 0;
+    bool isDateTime = false;
+    return AddFormat(formatString, status, isDateTime);
+}
+
+int TsNumFormatList::AddFormat(const std::string& formatString, int& status, bool& isDateTime)
+{
     auto it = FByString.find(formatString);
-    if (it != FByString.end()) return it->second;
-    TsNumFormatParser parser(formatString, FSettings);
-    int index = AddFormat(parser.Sections());
-    FByString.emplace(formatString, index);
-    return index;
+    if (it == FByString.end()) {
+        TsNumFormatParser parser(formatString, FSettings);
+        int index = Find(parser.Sections());
+        if (index < 0) {
+            FItems.push_back(std::make_unique<TsNumFormatParams>(parser.Sections()));
+            FItems.back()->Status = parser.Status();
+            index = Count() - 1;
+        }
+        it = FByString.emplace(formatString, TParsedString{index, parser.Status(), parser.IsDateTimeFormat()}).first;
+    }
+    status = it->second.Status;
+    isDateTime = it->second.IsDateTime;
+    return it->second.Index;
 }
 
 int TsNumFormatList::AddFormat(const TsNumFormatSections& sections)

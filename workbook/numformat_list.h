@@ -14,6 +14,10 @@ public:
 
     // Parses the string with the list's settings (whatever the parser status) and adds the result.
     int AddFormat(const std::string& formatString);
+    // The same, also giving the parser's status and whether any section holds date or time elements
+    // (the parser's IsDateTimeFormat). A string seen before is answered without parsing it again, so
+    // readers may call this for every cell.
+    int AddFormat(const std::string& formatString, int& status, bool& isDateTime);
     // Returns the index of an equal entry, or appends a new one.
     int AddFormat(const TsNumFormatSections& sections);
     int Find(const TsNumFormatSections& sections) const;  // -1 when absent
@@ -29,5 +33,10 @@ public:
 private:
     TFormatSettings FSettings;
     std::vector<std::unique_ptr<TsNumFormatParams>> FItems;
-    std::unordered_map<std::string, int> FByString;  // format string already added -> index
+    struct TParsedString {
+        int Index;
+        int Status;
+        bool IsDateTime;
+    };
+    std::unordered_map<std::string, TParsedString> FByString;  // format strings already added
 };

@@ -275,6 +275,18 @@ TEST(NumFormatList, DeduplicatesByParsedContent)
     // A bad format is kept with what was parsed.
     const int bad = list.AddFormat("\"open");
     ASSERT_NE(list.Items(bad), nullptr);
+    EXPECT_EQ(list.Items(bad)->Status, psErrQuoteNotClosed);
+    EXPECT_EQ(list.Items(a)->Status, 0);
+
+    int status = -1;
+    bool isDateTime = true;
+    EXPECT_EQ(list.AddFormat("0.00", status, isDateTime), a);
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(isDateTime);
+    EXPECT_EQ(list.AddFormat("\"open", status, isDateTime), bad);
+    EXPECT_EQ(status, psErrQuoteNotClosed);
+    list.AddFormat("0;[h]:mm", status, isDateTime);
+    EXPECT_TRUE(isDateTime);  // any section counts, as for the parser
 
     list.Delete(a);
     EXPECT_EQ(list.Items(a)->NumFormatStr(), "#,##0.00");
