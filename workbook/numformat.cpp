@@ -39,9 +39,8 @@ TsNumberFormat SectionsNumFormat(const TsNumFormatSections& sections)
 
 static void Repeat(std::string& out, char c, int32_t count)
 {
-    if (count < 0) count = -count;
-    if (count > 1024) count = 1024;  // a count is the length of a run in the source string
-    out.append(static_cast<size_t>(count), c);
+    int64_t n = count < 0 ? -static_cast<int64_t>(count) : count;
+    out.append(static_cast<size_t>(n), c);
 }
 
 static void AppendTimeLetters(std::string& out, char c, int32_t count)
@@ -118,7 +117,7 @@ static void AppendSection(std::string& out, const TsNumFormatSection& section)
             break;
         case ntPercent: s += '%'; break;
         case ntScaleCommas:
-            for (int32_t i = 0; i < el.IntValue && i < 1024; ++i) s += el.TextValue;
+            for (int32_t i = 0; i < el.IntValue; ++i) s += el.TextValue;
             break;
         case ntFracSlash: s += '/'; break;
         case ntDenFixed: s += std::to_string(el.IntValue); break;

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "workbook/errors.h"
+#include "workbook/numformat.h"
+#include "workbook/numformat_builders.h"
+#include "workbook/numformat_currency.h"
+#include "workbook/numformat_list.h"
+#include "workbook/numformat_parser.h"
+
+namespace {
+
+const TFormatSettings& FS() { return DefaultFormatSettings(); }
+
+// Compact description of a section's elements: "token:int" or "token:'text'" joined by spaces.
+std::string Describe(const TsNumFormatSection& s)
+{
+    std::string out;
+    for (const TsNumFormatElement& el : s.Elements) {
+        if (!out.empty()) out += ' ';
+        out += std::to_string(el.Token);
+        switch (el.Token) {
+        case ntLiteral: case ntThousandsSep: case ntDecimalSep: case ntAmPm: case ntDateTimeSep:
+        case ntSignChar: case ntParen: case ntExpChar: case ntExpSign: case ntPercent: case ntFracSlash:
+        case ntCurrency: case ntLocaleCode: case ntSpace: case ntEscaped: case ntFill: case ntCharWidth:
+        case ntTextPlaceholder: out += ":'" + el.TextValue + "'"; break;
+        case ntCondition: out += ":" + std::to_string(static_cast<long long>(el.FloatValue)); break;
+        case ntHour:
+            out += ":" + std::to_string(el.IntValue);
+            if (!el.TextValue.empty()) out += el.TextValue;
+            break;
+        default: out += ":" + std::to_string(el.IntValue); break;
+        }
+    }
+    return out;
+}
+
+struct ParseCase {
+    const char* Format;
+    int Status;
+    TsNumberFormat Kind;        // overall kind
+    const char* Elements;       // section 0, as Describe() writes it
+    const char* Rebuilt;
+};
+
+class ParseTable : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseTable, TokensKindAndRebuild)
+{
+    const ParseCase& c = GetParam();
+    TsNumFormatParser p(c.Format, FS());
+    EXPECT_EQ(p.Status(), c.Status) << c.Format;
+    if (c.Status == 0) {  // failed parses stay unclassified
+        EXPECT_EQ(p.NumFormat(), c.Kind) << c.Format;
+    }
+    ASSERT_GE(p.ParsedSectionCount(), 1);
+    EXPECT_EQ(Describe(p.ParsedSections(0)), c.Elements) << c.Format;
+    if (c.Rebuilt) {
+        EXPECT_EQ(p.FormatString(), c.Rebuilt) << c.Format;
+    }
+}
+
+// Token numbers: 0 General, 1 literal, 3 dec sep, 4 y, 5 m, 6 d, 7 h, 8 n, 9 s, 10 frac s, 11 AM/PM,
+// 13 date/time sep, 14 sign, 15 paren, 16 #, 17 0, 18 ?, 19 grouped, 20 dec 0, 21 dec #, 22 dec ?,
+// 23 E, 24 exp sign, 25 exp digits, 26 %, 27 scale commas, 28 slash, 29-31 numerator, 32-35 denominator,
+// 36 currency, 37 locale, 38 colour, 39 condition, 41 space, 42 escaped, 43 fill, 44 char width, 45 @.
+const ParseCase kParseCases[] = {
+    {"", 0, nfGeneral, "0:0", "General"},
+    {"General", 0, nfGeneral, "0:0", "General"},
+    {"general", 0, nfGeneral, "0:0", "General"},
+    {"Gen", 12, nfCustom, "", nullptr},
+    {"0", 0, nfFixed, "17:1", "0"},
+    {"0.00", 0, nfFixed, "17:1 3:'.' 20:2", "0.00"},
+    {"#,##0.00", 0, nfFixedTh, "19:1 3:'.' 20:2", "#,##0.00"},
+    {"#,###", 0, nfCustom, "19:0", "#,###"},
+    {"#,##0", 0, nfFixedTh, "19:1", "#,##0"},
+    {"#,##0,,", 0, nfCustom, "19:1 27:2", "#,##0,,"},
+    {"0%", 0, nfPercentage, "17:1 26:'%'", "0%"},
+    {"0.00%", 0, nfPercentage, "17:1 3:'.' 20:2 26:'%'", "0.00%"},
+    {"0.00E+00", 0, nfExp, "17:1 3:'.' 20:2 23:'E' 24:'+' 25:2", "0.00E+00"},
+    {"##0.0E+00", 0, nfCustom, "16:2 17:1 3:'.' 20:1 23:'E' 24:'+' 25:2", "##0.0E+00"},
+    {"# ?/?", 0, nfFraction, "16:1 41:' ' 30:1 28:'/' 33:1", "# ?/?"},
+    {"# ?\?/??", 0, nfFraction, "16:1 41:' ' 30:2 28:'/' 33:2", "# ?\?/??"},
+    {"?/8", 0, nfFraction, "30:1 28:'/' 35:8", "?/8"},
+    {"d/m/y", 0, nfShortDate, "6:1 13:'/' 5:1 13:'/' 4:1", "d/m/y"},
+    {"dd.mm.yyyy", 0, nfCustom, "6:2 13:'.' 5:2 13:'.' 4:4", "dd.mm.yyyy"},
+    {"hh:mm", 0, nfShortTime, "7:2 13:':' 8:2", "hh:mm"},
+    {"hh:nn:ss", 0, nfLongTime, "7:2 13:':' 8:2 13:':' 9:2", "hh:mm:ss"},
+    {"mm:ss", 0, nfCustom, "8:2 13:':' 9:2", "mm:ss"},
+    {"mmm", 0, nfCustom, "5:3", "mmm"},
+    {"d/m/y hh:nn", 0, nfShortDateTime, "6:1 13:'/' 5:1 13:'/' 4:1 41:' ' 7:2 13:':' 8:2", nullptr},
+    {"dd\" \"mmmm\" \"yyyy", 0, nfLongDate, "6:2 1:' ' 5:4 1:' ' 4:4", "dd\" \"mmmm\" \"yyyy"},
+    {"d/mmm", 0, nfDayMonth, "6:1 13:'/' 5:3", nullptr},
+    {"mmm/y", 0, nfMonthYear, "5:3 13:'/' 4:1", nullptr},
+    {"hh:nn AM/PM", 0, nfShortTimeAM, "7:2AM 13:':' 8:2 41:' ' 11:'AM/PM'", "hh:mm AM/PM"},
+    {"h:mm AM/PM", 0, nfCustom, "7:1AM 13:':' 8:2 41:' ' 11:'AM/PM'", nullptr},
+    {"[h]:nn:ss", 0, nfTimeInterval, "7:-1 13:':' 8:2 13:':' 9:2", "[h]:mm:ss"},
+    {"[hh]:mm", 0, nfTimeInterval, "7:-2 13:':' 8:2", "[hh]:mm"},
+    {"[mm]:ss", 0, nfTimeInterval, "8:-2 13:':' 9:2", "[mm]:ss"},
+    {"nn:ss.z", 0, nfCustom, "8:2 13:':' 9:2 3:'.' 10:1", "mm:ss.0"},
+    {"hh:mm:ss.000", 0, nfCustom, "7:2 13:':' 8:2 13:':' 9:2 3:'.' 10:3", nullptr},
+    {"@", 0, nfText, "45:'@'", "@"},
+    {"@;@", 0, nfCustom, "45:'@'", "@;@"},
+    {"0;@", 0, nfCustom, "17:1", "0;@"},
+    {"[Red]0.00", 0, nfCustom, "38:255 17:1 3:'.' 20:2", "[red]0.00"},
+    {"[Yellow]0", 0, nfCustom, "38:65535 17:1", "[yellow]0"},
+    {"[Magenta]0", 0, nfCustom, "38:16711935 17:1", "[magenta]0"},
+    {"[Color10]0", 0, nfCustom, "38:10 17:1", "[Color10]0"},
+    {"[color 7]0", 0, nfCustom, "38:7 17:1", nullptr},
+    {"[ColorX]0", 1, nfCustom, "", nullptr},
+    {"[Orange]0", 3, nfCustom, "", nullptr},
+    {"[Red", 3, nfCustom, "", nullptr},
+    {"[<=9999999]###-####;(###) ###-####", 0, nfCustom, "39:9999999 16:3 14:'-' 16:4", nullptr},
+    {"[<>5]0", 0, nfFixed, "39:5 17:1", "0"},
+    {"[<]0", 3, nfCustom, "", nullptr},
+    {"[>5", 3, nfCustom, "", nullptr},
+    {"[$€-407] #,##0.00", 0, nfCurrency, "36:'€' 37:'407' 41:' ' 19:1 3:'.' 20:2", "[$€] #,##0.00"},
+    {"[$-409]h:mm", 0, nfCustom, "37:'409' 7:1 13:':' 8:2", nullptr},
+    {"[$USD", 3, nfCustom, "36:'USD'", nullptr},
+    {"0.00 \"USD\"", 0, nfCurrency, "17:1 3:'.' 20:2 41:' ' 36:'USD'", "0.00 [$USD]"},
+    {"0.00 \"руб\"", 0, nfCustom, "17:1 3:'.' 20:2 41:' ' 1:'руб'", "0.00 \"руб\""},
+    {"\"abc", 8, nfCustom, "", nullptr},
+    {"[$$]0[$€]", 9, nfCustom, "36:'$' 17:1 36:'€'", nullptr},
+    {"#/#/#", 10, nfCustom, "29:1 28:'/' 32:1 28:'/' 32:1", nullptr},
+    {"0E+0E+0", 11, nfCustom, "17:1 23:'E' 24:'+' 25:1 23:'E' 24:'+' 25:1", nullptr},
+    {"d/m/y h:mm %", 7, nfCustom, "6:1 13:'/' 12:1 13:'/' 4:1 41:' ' 7:1 13:':' 12:2 41:' ' 26:'%'", nullptr},
+    {"0.00;-0.00", 0, nfCustom, "17:1 3:'.' 20:2", "0.00;-0.00"},
+    {"\\A0*x_)", 0, nfCustom, "1:'A' 17:1 43:'x' 44:')'", "\"A\"0*x"},
+    {"h\\hmm", 0, nfCustom, "7:1 42:'h' 8:2", "h\\hmm"},
+    {"0 \"zero\"", 0, nfCustom, "17:1 41:' ' 1:'zero'", nullptr},
+    {"#,####0", 0, nfCustom, "", nullptr},
+    {"#,0", 0, nfFixed, "17:1", "0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, ParseTable, ::testing::ValuesIn(kParseCases));
+
+TEST(NumFormatParser, SectionFields)
+{
+    TsNumFormatParser frac("# ?\?/??", FS());
+    const TsNumFormatSection& f = frac.ParsedSections(0);
+    EXPECT_EQ(f.Kind, static_cast<TsNumFormatKinds>(skFraction));
+    EXPECT_EQ(f.FracInt, 1);
+    EXPECT_EQ(f.FracNumerator, 2);
+    EXPECT_EQ(f.FracDenominator, 2);
+
+    TsNumFormatParser fixedDen("# ?/16", FS());
+    EXPECT_EQ(fixedDen.ParsedSections(0).FracDenominator, -16);
+
+    TsNumFormatParser dec("000.000", FS());
+    EXPECT_EQ(dec.ParsedSections(0).Decimals, 3);
+    EXPECT_EQ(dec.ParsedSections(0).MinIntDigits, 3);
+
+    TsNumFormatParser grouped("#,##0.00", FS());
+    EXPECT_EQ(grouped.ParsedSections(0).Kind, static_cast<TsNumFormatKinds>(skGrouping));
+
+    TsNumFormatParser scaled("0.0,,", FS());
+    EXPECT_TRUE(scaled.ParsedSections(0).Kind & skScaled);
+    EXPECT_DOUBLE_EQ(scaled.ParsedSections(0).Factor, 1e-6);
+
+    TsNumFormatParser time("hh:mm", FS());
+    EXPECT_EQ(time.ParsedSections(0).Kind, static_cast<TsNumFormatKinds>(skTime));
+    TsNumFormatParser month("mmm", FS());
+    EXPECT_EQ(month.ParsedSections(0).Kind, static_cast<TsNumFormatKinds>(skDate));
+    TsNumFormatParser elapsed("[h]:nn:ss", FS());
+    EXPECT_EQ(elapsed.ParsedSections(0).Kind, static_cast<TsNumFormatKinds>(skTime | skElapsed));
+    TsNumFormatParser frac3("ss.000", FS());
+    EXPECT_EQ(frac3.ParsedSections(0).Decimals, 3);
+
+    TsNumFormatParser red("[Red]#,##0", FS());
+    EXPECT_EQ(red.ParsedSections(0).Color, 0x0000FFu);
+    EXPECT_TRUE(red.ParsedSections(0).Kind & skColor);
+
+    TsNumFormatParser cur("[$EUR] 0.00", FS());
+    EXPECT_EQ(cur.ParsedSections(0).CurrencySymbol, "EUR");
+}
+
+TEST(NumFormatParser, MultipleSectionsAndCurrencyRed)
+{
+    TsNumFormatParser phone("[<=9999999]###-####;(###) ###-####", FS());
+    ASSERT_EQ(phone.Status(), 0);
+    ASSERT_EQ(phone.ParsedSectionCount(), 2);
+    EXPECT_EQ(Describe(phone.ParsedSections(1)), "15:'(' 16:3 15:')' 41:' ' 16:3 14:'-' 16:4");
+
+    // Built-in red currency: the second section is red, so every currency section becomes red.
+    std::vector<std::string> table;
+    AddBuiltinBiffFormats(table, FS(), 49);
+    TsNumFormatParser cur(table[5], FS());
+    EXPECT_EQ(cur.Status(), 0);
+    EXPECT_EQ(cur.NumFormat(), nfCurrency);
+    EXPECT_EQ(cur.ParsedSectionCount(), 3);
+    TsNumFormatParser redCur(table[8], FS());
+    EXPECT_EQ(redCur.Status(), 0);
+    EXPECT_EQ(redCur.ParsedSections(1).NumFormat, nfCurrencyRed);
+    EXPECT_EQ(redCur.ParsedSections(0).NumFormat, nfCurrencyRed);
+    EXPECT_EQ(redCur.ParsedSections(2).NumFormat, nfCurrencyRed);
+    EXPECT_EQ(redCur.NumFormat(), nfCurrencyRed);
+
+    TsNumFormatParser trailing("0;", FS());
+    EXPECT_EQ(trailing.ParsedSectionCount(), 2);
+    EXPECT_TRUE(trailing.ParsedSections(1).Elements.empty());
+}
+
+TEST(NumFormatParser, EveryBuiltinFormatParses)
+{
+    std::vector<std::string> table;
+    AddBuiltinBiffFormats(table, FS(), 49);
+    for (size_t i = 0; i < table.size(); ++i) {
+        TsNumFormatParser p(table[i], FS());
+        EXPECT_EQ(p.Status(), 0) << i << " " << table[i];
+    }
+    struct { int Index; TsNumberFormat Kind; } kinds[] = {
+        {0, nfGeneral}, {1, nfFixed}, {2, nfFixed}, {3, nfFixedTh}, {4, nfFixedTh}, {9, nfPercentage},
+        {10, nfPercentage}, {11, nfExp}, {12, nfFraction}, {13, nfFraction}, {14, nfShortDate},
+        {15, nfLongDate}, {16, nfDayMonth}, {17, nfMonthYear}, {18, nfShortTimeAM}, {19, nfLongTimeAM},
+        {20, nfShortTime}, {21, nfLongTime}, {22, nfShortDateTime}, {46, nfTimeInterval}, {49, nfText}};
+    for (const auto& k : kinds) {
+        TsNumFormatParser p(table[static_cast<size_t>(k.Index)], FS());
+        EXPECT_EQ(p.NumFormat(), k.Kind) << k.Index << " " << table[static_cast<size_t>(k.Index)];
+    }
+}
+
+TEST(NumFormatClassification, FirstSectionDecides)
+{
+    TsNumFormatList list(FS());
+    auto params = [&](const char* s) { return list.Items(list.AddFormat(s)); };
+    EXPECT_TRUE(IsTextFormat(params("@")));
+    EXPECT_FALSE(IsTextFormat(params("0;@")));
+    EXPECT_TRUE(IsTextFormat(params("@;@")));
+    EXPECT_EQ(params("@;@")->NumFormat(), nfCustom);
+    EXPECT_TRUE(IsDateTimeFormat(params("dd.mm.yyyy")));
+    EXPECT_TRUE(IsDateTimeFormat(params("hh:mm")));
+    EXPECT_FALSE(IsDateTimeFormat(params("0.00;-0.00")));
+    EXPECT_FALSE(IsDateTimeFormat(params("0;d/m/y")));
+    EXPECT_FALSE(IsDateTimeFormat(static_cast<const TsNumFormatParams*>(nullptr)));
+    EXPECT_TRUE(IsTimeFormat(params("hh:mm")));
+    EXPECT_FALSE(IsTimeFormat(params("d/m/y hh:mm")));
+    EXPECT_TRUE(IsTimeIntervalFormat(params("[h]:nn:ss")));
+    EXPECT_FALSE(IsTimeIntervalFormat(params("h:nn:ss")));
+
+    EXPECT_TRUE(IsDateTimeFormat(nfShortDateTime));
+    EXPECT_TRUE(IsDateTimeFormat(nfTimeInterval));
+    EXPECT_FALSE(IsDateTimeFormat(nfText));
+    EXPECT_FALSE(IsDateTimeFormat(nfCurrencyRed));
+    EXPECT_TRUE(IsCurrencyFormat(nfCurrencyRed));
+    EXPECT_FALSE(IsCurrencyFormat(nfFixed));
+
+    EXPECT_TRUE(IsDateTimeFormat(std::string("yyyy-mm-dd")));
+    EXPECT_TRUE(IsDateTimeFormat(std::string("0;[h]:mm")));  // any section counts for the string form
+    EXPECT_FALSE(IsDateTimeFormat(std::string("#,##0.00")));
+}
+
+TEST(NumFormatList, DeduplicatesByParsedContent)
+{
+    TsNumFormatList list(FS());
+    const int a = list.AddFormat("0.00");
+    EXPECT_EQ(list.AddFormat("0.00"), a);
+    const int b = list.AddFormat("#,##0.00");
+    EXPECT_NE(a, b);
+    // "hh:nn" and "hh:mm" parse to the same tokens.
+    EXPECT_EQ(list.AddFormat("hh:nn"), list.AddFormat("hh:mm"));
+    // Fixed denominators differ through the section's denominator field.
+    EXPECT_NE(list.AddFormat("# ?/4"), list.AddFormat("# ?/8"));
+    EXPECT_NE(list.AddFormat("[<5]0"), list.AddFormat("[<6]0"));
+    const int count = list.Count();
+    TsNumFormatParser p("0.00", FS());
+    EXPECT_EQ(list.Find(p.Sections()), a);
+    EXPECT_EQ(list.AddFormat(p.Sections()), a);
+    EXPECT_EQ(list.Count(), count);
+    EXPECT_EQ(list.Items(a)->NumFormatStr(), "0.00");
+    EXPECT_EQ(list.Items(-1), nullptr);
+    EXPECT_EQ(list.Items(count), nullptr);
+
+    // A bad format is kept with what was parsed.
+    const int bad = list.AddFormat("\"open");
+    ASSERT_NE(list.Items(bad), nullptr);
+
+    list.Delete(a);
+    EXPECT_EQ(list.Items(a)->NumFormatStr(), "#,##0.00");
+    EXPECT_NE(list.AddFormat("0.00"), a);  // re-added at the end
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.AddFormat("0"), 0);
+}
+
+struct DateTimeBuilderCase {
+    TsNumberFormat Kind;
+    const char* Expected;
+};
+
+TEST(NumFormatBuilders, DateTimeStrings)
+{
+    const DateTimeBuilderCase cases[] = {
+        {nfShortDateTime, "d/m/y hh:nn"}, {nfShortDate, "d/m/y"},       {nfLongDate, "dd\" \"mmmm\" \"yyyy"},
+        {nfShortTime, "hh:nn"},           {nfLongTime, "hh:nn:ss"},     {nfShortTimeAM, "hh:nn AM/PM"},
+        {nfLongTimeAM, "hh:nn:ss AM/PM"}, {nfDayMonth, "d/mmm"},        {nfMonthYear, "mmm/y"},
+        {nfTimeInterval, "[h]:nn:ss"},    {nfFixed, ""},                {nfGeneral, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BuildDateTimeFormatString(c.Kind, FS()), c.Expected) << c.Kind;
+    EXPECT_EQ(BuildDateTimeFormatString(nfTimeInterval, FS(), "hh:mm"), "[hh]:mm");
+
+    TFormatSettings us = FS();
+    us.ShortDateFormat = "M/d/yyyy";
+    us.ShortTimeFormat = "h:mm tt";
+    EXPECT_EQ(BuildDateTimeFormatString(nfDayMonth, us), "mmm/d");
+    us.ShortTimeFormat = "h:mm AM/PM";
+    EXPECT_EQ(BuildDateTimeFormatString(nfShortTime, us), "h:mm ");
+    EXPECT_EQ(BuildDateTimeFormatString(nfShortTimeAM, us), "h:mm AM/PM");
+}
+
+TEST(NumFormatBuilders, SmallHelpers)
+{
+    EXPECT_EQ(StripAMPM("hh:nn AM/PM"), "hh:nn ");
+    EXPECT_EQ(StripAMPM("h:mm a/p x"), "h:mm  x");
+    EXPECT_EQ(AddAMPM("hh:nn:ss"), "hh:nn:ss AM/PM");
+    EXPECT_EQ(AddAMPM("hh:nn am/pm"), "hh:nn  AM/PM");
+    EXPECT_EQ(AddIntervalBrackets("[h]:mm"), "[h]:mm");
+    EXPECT_EQ(AddIntervalBrackets("hh:mm:ss"), "[hh]:mm:ss");
+    EXPECT_EQ(AddIntervalBrackets("mm"), "[mm]");
+    EXPECT_EQ(BuildFractionFormatString(true, 1, 1), "# ?/?");
+    EXPECT_EQ(BuildFractionFormatString(false, 2, 2), "?\?/??");
+    EXPECT_EQ(BuildFractionFormatString(true, 1, -16), "# ?/16");
+}
+
+TEST(NumFormatBuilders, NumberStrings)
+{
+    struct { TsNumberFormat Kind; int Decimals; int MinInt; const char* Expected; } cases[] = {
+        {nfFixed, 0, 1, "0"},           {nfFixed, 2, 1, "0.00"},           {nfFixed, 2, 0, "#.00"},
+        {nfFixed, 1, 3, "000.0"},       {nfFixedTh, 2, 1, "#,##0.00"},     {nfFixedTh, 0, 1, "#,##0"},
+        {nfFixedTh, 0, 5, "00,000"},    {nfExp, 2, 1, "0.00E+00"},          {nfPercentage, 0, 1, "0%"},
+        {nfPercentage, -1, 1, "0.00%"}, {nfFraction, 0, 1, "# ?\?/??"},      {nfFraction, 3, 1, "# ??\?/???"},
+        {nfText, 0, 1, "@"},            {nfGeneral, 2, 1, ""},              {nfCustom, 2, 1, ""},
+        {nfCurrency, 2, 1, "#,##0.00[$$];-#,##0.00[$$];0.00[$$]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BuildNumberFormatString(c.Kind, FS(), c.Decimals, c.MinInt), c.Expected) << c.Kind;
+    try {
+        BuildNumberFormatString(nfShortDate, FS(), 2, 1);
+        FAIL() << "no exception";
+    } catch (const EWorkbookError& e) {
+        EXPECT_STREQ(e.what(), "BuildNumberFormatString: Use BuildDateTimeFormatSstring to create a format "
+                               "string for date/time values.");
+    }
+}
+
+TEST(NumFormatBuilders, CurrencyStrings)
+{
+    EXPECT_EQ(BuildCurrencyFormatString(nfCurrency, FS(), 0, -1, -1, "?"), "#,##0[$$];-#,##0[$$];0[$$]");
+    EXPECT_EQ(BuildCurrencyFormatString(nfCurrencyRed, FS(), 2, 0, 0, "EUR"),
+              "[$EUR]#,##0.00;[red]([$EUR]#,##0.00);[$EUR]0.00");
+    EXPECT_EQ(BuildCurrencyFormatString(nfCurrency, FS(), 2, 3, 8, "€"),
+              "#,##0.00 [$€];-#,##0.00 [$€];0.00 [$€]");
+    EXPECT_EQ(BuildCurrencyFormatString(nfCurrency, FS(), 0, 0, 0, "$", true), "[$$]#,##0_);([$$]#,##0);[$$]0_)");
+    EXPECT_EQ(BuildCurrencyFormatString(nfCurrency, FS(), 0, 1, 5, "$", true), "_-#,##0[$$];-#,##0[$$];_-0[$$]");
+    EXPECT_EQ(BuildCurrencyFormatString(nfCurrency, FS(), 2, 1, 0, ""), "#,##0.00;(#,##0.00);0.00");
+    EXPECT_EQ(BuildCurrencyFormatString(nfCurrencyRed, FS(), 0, 1, 1, ""), "#,##0;[red]-#,##0;0");
+    EXPECT_EQ(BuildCurrencyFormatString(nfCurrency, FS(), 0, 1, 3, ""), "#,##0;#,##0-;0");
+}
+
+TEST(NumFormatBuiltins, TableWithDefaultSettings)
+{
+    std::vector<std::string> t{"old"};
+    AddBuiltinBiffFormats(t, FS(), 0);
+    ASSERT_EQ(t.size(), 50u);
+    const std::pair<int, const char*> expected[] = {
+        {0, ""}, {1, "0"}, {2, "0.00"}, {3, "#,##0"}, {4, "#,##0.00"},
+        {5, "#,##0[$$];-#,##0[$$];0[$$]"}, {6, "#,##0[$$];[red]-#,##0[$$];0[$$]"},
+        {7, "#,##0.00[$$];-#,##0.00[$$];0.00[$$]"}, {8, "#,##0.00[$$];[red]-#,##0.00[$$];0.00[$$]"},
+        {9, "0%"}, {10, "0.00%"}, {11, "0.00E+00"}, {12, "# ?/?"}, {13, "# ?\?/??"}, {14, "d/m/y"},
+        {15, "dd\" \"mmmm\" \"yyyy"}, {16, "d/mmm"}, {17, "mmm/y"}, {18, "hh:nn AM/PM"},
+        {19, "hh:nn:ss AM/PM"}, {20, "hh:nn"}, {21, "hh:nn:ss"}, {22, "d/m/y hh:nn"}, {23, ""}, {36, ""},
+        {37, "_(#,##0_);(#,##0)"}, {38, "_(#,##0_);[Red](#,##0)"}, {39, "_(#,##0.00_);(#,##0.00)"},
+        {40, "_(#,##0.00_);[Red](#,##0.00)"},
+        {41, "_(\"$\"* #,##0_);_(\"$\"* (#,##0);_(\"$\"* \"-\"_);_(@_)"},
+        {42, "_(* #,##0_);_(* (#,##0);_(* \"-\"_);_(@_)"},
+        {43, "_(\"$\"* #,##0.00_);_(\"$\"* (#,##0.00);_(\"$\"* \"-\"?\?_);_(@_)"},
+        {44, "_(* #,##0.00_);_(* (#,##0.00);_(* \"-\"?\?_);_(@_)"},
+        {45, "nn:ss"}, {46, "[h]:nn:ss"}, {47, "nn:ss.z"}, {48, "##0.0E+00"}, {49, "@"},
+    };
+    for (const auto& e : expected) EXPECT_EQ(t[static_cast<size_t>(e.first)], e.second) << e.first;
+
+    AddBuiltinBiffFormats(t, FS(), 163);
+    ASSERT_EQ(t.size(), 164u);
+    EXPECT_EQ(t[163], "");
+    EXPECT_EQ(t[49], "@");
+}
+
+TEST(NumFormatCurrency, RegistryIsCaseInsensitive)
+{
+    EXPECT_TRUE(IsCurrencySymbolRegistered("USD"));
+    EXPECT_TRUE(IsCurrencySymbolRegistered("usd"));
+    EXPECT_TRUE(IsCurrencySymbolRegistered("$"));
+    EXPECT_FALSE(IsCurrencySymbolRegistered("XTS"));
+    const int i = RegisterCurrency("XTS");
+    EXPECT_EQ(RegisterCurrency("xts"), i);
+    EXPECT_TRUE(IsCurrencySymbolRegistered("Xts"));
+    TsNumFormatParser p("0 \"XTS\"", FS());
+    EXPECT_EQ(p.NumFormat(), nfCurrency);
+
+    // Without a currency string in the settings quoted text stays literal.
+    TFormatSettings none = FS();
+    none.CurrencyString.clear();
+    TsNumFormatParser q("0 \"USD\"", none);
+    EXPECT_EQ(q.ParsedSections(0).Elements.back().Token, ntLiteral);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "workbook/spread_reader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "workbook/errors.h"
+#include "workbook/file_bytes.h"
+#include "workbook/workbook.h"
+#include "workbook/worksheet.h"
+
+bool StartsWithZipHeader(std::string_view data) { return data.size() >= 4 && data.substr(0, 4) == ZIP_HEADER; }
+
+TsCustomSpreadReader::TsCustomSpreadReader(TsWorkbook& workbook) : FWorkbook(workbook) {
+    FVirtualMode = (workbook.Options & woVirtualMode) != 0;
+}
+
+TsCustomSpreadReader::~TsCustomSpreadReader() = default;
+
+bool TsCustomSpreadReader::CheckFileFormat(std::string_view data) { return !StartsWithZipHeader(data); }
+
+void TsCustomSpreadReader::ReadFromFile(const std::string& fileName, const std::string& password,
+                                        TsStreamParams params) {
+    const std::string data = LoadFileBytes(fileName);
+    ReadFromStream(data, password, params);
+}
+
+void TsCustomSpreadReader::ReadFromStream(std::string_view data, const std::string& /*password*/,
+                                          TsStreamParams params) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find('\n', start);
+        if (end == std::string_view::npos) end = data.size();
+        size_t stop = end;
+        if (stop > start && data[stop - 1] == '\r') --stop;
+        lines.emplace_back(data.substr(start, stop - start));
+        start = end + 1;
+    }
+    ReadFromStrings(lines, params);
+}
+
+void TsCustomSpreadReader::ReadFromStrings(const std::vector<std::string>& /*lines*/, TsStreamParams /*params*/) {
+    throw Exception("Tried to read a spreadsheet using an unsupported format");
+}
+
+void TsCustomSpreadReader::CheckPassword(std::string_view data, const std::string& password) {
+    if (!NeedsPassword(data)) return;
+    if (!SupportsDecryption()) throw EWorkbookReadError("File is encrypted.");
+    if (password.empty()) throw EWorkbookReadError("Password required to open this workbook.");
+}
+
+bool TsCustomSpreadReader::NeedsPassword(std::string_view /*data*/) { return false; }
+
+bool TsCustomSpreadReader::SupportsDecryption() const { return false; }
+
+void TsCustomSpreadReader::AddBuiltinNumFormats() { FNumFormatList.clear(); }
+
+void TsCustomSpreadReader::CheckFileFormatDetails(std::string_view /*data*/) {}
+
+namespace {
+
+float ColWidthOf(const TCol& c, const TsWorksheet& sheet) {
+    return c.SizeType == cwtCustom ? c.Width : sheet.DefaultColWidth;
+}
+
+}  // namespace
+
+// A file that describes every column (or many columns of one width) leaves records that say
+// nothing beyond the default; they would make the worksheet look wider than its data.
+void TsCustomSpreadReader::FixCols(TsWorksheet& sheet) {
+    if (sheet.Cols().size() == FLimitations.MaxColCount) {
+        const float lastWidth = sheet.Cols().rbegin()->second.Width;
+        while (!sheet.Cols().empty()) {
+            const TCol& c = sheet.Cols().rbegin()->second;
+            const bool sameWidth = std::fabs(c.Width - lastWidth) < 0.001f;
+            const bool noCells = sheet.FindNextCellInCol(0, c.Col) == nullptr;
+            if (!sameWidth || !noCells || c.RowColOptions != 0) break;
+            sheet.RemoveCol(c.Col);
+        }
+    }
+    if (sheet.Cols().size() < 2) return;
+    const float w0 = ColWidthOf(sheet.Cols().begin()->second, sheet);
+    for (const auto& [index, c] : sheet.Cols()) {
+        const float w = ColWidthOf(c, sheet);
+        const float tolerance = std::max(0.0001f * std::min(std::fabs(w0), std::fabs(w)), 0.0001f);
+        if (std::fabs(w - w0) > tolerance) return;
+    }
+    sheet.DefaultColWidth = w0;
+    std::vector<uint32_t> doomed;
+    for (const auto& [index, c] : sheet.Cols())
+        if (c.FormatIndex == 0 && (c.RowColOptions & (croHidden | croPageBreak)) == 0) doomed.push_back(index);
+    for (uint32_t index : doomed) sheet.RemoveCol(index);
+}
+
+void TsCustomSpreadReader::FixRows(TsWorksheet& sheet) {
+    if (sheet.Rows().size() < 2) return;
+    const float h0 = sheet.Rows().begin()->second.Height;
+    for (const auto& [index, r] : sheet.Rows())
+        if (std::fabs(r.Height - h0) > 0.001f) return;
+    if (sheet.Rows().rbegin()->first != sheet.GetLastRowIndex(true) && std::fabs(h0 - sheet.DefaultRowHeight) > 0.001f)
+        return;
+    sheet.DefaultRowHeight = h0;
+    std::vector<uint32_t> doomed;
+    for (const auto& [index, r] : sheet.Rows())
+        if (r.FormatIndex == 0 && (r.RowColOptions & (croHidden | croPageBreak)) == 0) doomed.push_back(index);
+    for (uint32_t index : doomed) sheet.RemoveRow(index);
+}

@@ -1,0 +1,159 @@
+#include "workbook/spread_registry.h"
+
+#include <algorithm>
+
+#include "workbook/errors.h"
+
+namespace {
+
+struct TsSpreadFormatData {
+    TsSpreadFormatID ID = sfidUnknown;
+    TsSpreadReaderClass Reader;
+    TsSpreadWriterClass Writer;
+    std::string FormatName;
+    std::string TechnicalName;
+    std::vector<std::string> Extensions;  // with the leading dot; the first is the default
+};
+
+// The process-wide registry. Filled by the one registration call at start-up; read detection
+// moves BIFF8 to the front once, permanently.
+std::vector<TsSpreadFormatData>& Registry() {
+    static std::vector<TsSpreadFormatData> registry;
+    return registry;
+}
+
+// Place of the known formats in the candidate order, whatever order they are registered in.
+int CanonicalRank(TsSpreadFormatID id) {
+    static const TsSpreadFormatID order[] = {sfidBIFF2,   sfidBIFF5, sfidBIFF8, sfidOOXML,          sfidExcelXML,
+                                             sfidOpenDocument, sfidCSV, sfidHTML, sfidWikiTable_Pipes,
+                                             sfidWikiTable_WikiMedia};
+    for (int i = 0; i < 10; ++i)
+        if (order[i] == id) return i;
+    return 1000;  // user formats go last
+}
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+TsSpreadFormatData* FindEntry(TsSpreadFormatID id) {
+    for (auto& e : Registry())
+        if (e.ID == id) return &e;
+    return nullptr;
+}
+
+bool HasClass(const TsSpreadFormatData& e, TsSpreadFileAccess access) {
+    return access == faRead ? static_cast<bool>(e.Reader) : static_cast<bool>(e.Writer);
+}
+
+}  // namespace
+
+TsSpreadFormatID RegisterSpreadFormat(TsSpreadFormatID id, TsSpreadReaderClass reader, TsSpreadWriterClass writer,
+                                      const std::string& formatName, const std::string& technicalName,
+                                      const std::vector<std::string>& extensions) {
+    auto& reg = Registry();
+    if (id != sfUser && FindEntry(id) != nullptr)
+        throw Exception("[RegisterSpreadFormat] Spreadsheet format is already registered.");
+    if (extensions.empty())
+        throw Exception("[RegisterSpreadFormat] File extensions needed for registering a file format.");
+    if (formatName.empty() || technicalName.empty())
+        throw Exception("[RegisterSpreadFormat] File format name is not specified.");
+
+    TsSpreadFormatData entry;
+    entry.ID = id;
+    entry.Reader = std::move(reader);
+    entry.Writer = std::move(writer);
+    entry.FormatName = formatName;
+    entry.TechnicalName = technicalName;
+    entry.Extensions = extensions;
+
+    if (id == sfUser) {
+        reg.push_back(std::move(entry));
+        const auto position = static_cast<TsSpreadFormatID>(reg.size() - 1);
+        reg.back().ID = position <= 10 ? -(position + 11) : -position;
+        return reg.back().ID;
+    }
+    // Keep the fixed candidate order: insert before the first entry that comes later in it.
+    const int rank = CanonicalRank(id);
+    auto it = std::find_if(reg.begin(), reg.end(), [rank](const TsSpreadFormatData& e) {
+        return e.ID >= 0 && CanonicalRank(e.ID) > rank;
+    });
+    reg.insert(it, std::move(entry));
+    return id;
+}
+
+TsSpreadFormatIDArray GetSpreadFormats(TsSpreadFileAccess access, const TsSpreadFormatIDArray& priority) {
+    auto& reg = Registry();
+    for (auto p = priority.rbegin(); p != priority.rend(); ++p) {
+        auto it = std::find_if(reg.begin(), reg.end(), [&](const TsSpreadFormatData& e) { return e.ID == *p; });
+        if (it != reg.end() && it != reg.begin()) std::rotate(reg.begin(), it, it + 1);
+    }
+    TsSpreadFormatIDArray result;
+    for (const auto& e : reg)
+        if (HasClass(e, access)) result.push_back(e.ID);
+    return result;
+}
+
+TsSpreadFormatIDArray GetSpreadFormatsFromFileName(TsSpreadFileAccess access, const std::string& fileName,
+                                                   TsSpreadFormatID priority) {
+    auto& reg = Registry();
+    const std::string ext = LowerCaseExtension(fileName);
+    size_t swapped = reg.size();
+    if (priority != -1) {
+        for (size_t i = 0; i < reg.size(); ++i)
+            if (reg[i].ID == priority) {
+                swapped = i;
+                break;
+            }
+        if (swapped < reg.size()) std::swap(reg[0], reg[swapped]);
+    }
+    TsSpreadFormatIDArray result;
+    for (const auto& e : reg) {
+        if (!HasClass(e, access)) continue;
+        for (const auto& x : e.Extensions)
+            if (LowerAscii(x) == ext) {
+                result.push_back(e.ID);
+                break;
+            }
+    }
+    if (swapped < reg.size()) std::swap(reg[0], reg[swapped]);
+    return result;
+}
+
+std::string GetSpreadFormatExt(TsSpreadFormatID id) {
+    const TsSpreadFormatData* e = FindEntry(id);
+    return (e != nullptr && !e->Extensions.empty()) ? e->Extensions.front() : std::string();
+}
+
+std::string GetSpreadFormatName(TsSpreadFormatID id) {
+    const TsSpreadFormatData* e = FindEntry(id);
+    return e != nullptr ? e->FormatName : std::string();
+}
+
+std::string GetSpreadTechnicalName(TsSpreadFormatID id) {
+    const TsSpreadFormatData* e = FindEntry(id);
+    return e != nullptr ? e->TechnicalName : std::string();
+}
+
+const TsSpreadReaderClass* GetSpreadReaderClass(TsSpreadFormatID id) {
+    const TsSpreadFormatData* e = FindEntry(id);
+    return (e != nullptr && e->Reader) ? &e->Reader : nullptr;
+}
+
+const TsSpreadWriterClass* GetSpreadWriterClass(TsSpreadFormatID id) {
+    const TsSpreadFormatData* e = FindEntry(id);
+    return (e != nullptr && e->Writer) ? &e->Writer : nullptr;
+}
+
+int GetSpreadFormatCount() { return static_cast<int>(Registry().size()); }
+
+std::string LowerCaseExtension(const std::string& fileName) {
+    const size_t slash = fileName.find_last_of('/');
+    const size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
+    return LowerAscii(fileName.substr(dot));
+}
+
+void ClearSpreadFormatRegistry() { Registry().clear(); }

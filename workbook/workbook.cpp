@@ -1,0 +1,275 @@
+#include "workbook/workbook.h"
+
+#include <algorithm>
+
+#include "workbook/errors.h"
+
+namespace {
+
+// Decodes one UTF-8 character at s[i] (advancing i); a malformed byte stands for itself.
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    auto cont = [&](size_t k) {
+        return i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+    };
+    auto bits = [&](size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(s[i + k]) & 0x3F); };
+    if (b0 >= 0xC2 && b0 < 0xE0 && cont(1)) {
+        char32_t c = (static_cast<char32_t>(b0 & 0x1F) << 6) | bits(1);
+        i += 2;
+        return c;
+    }
+    if (b0 >= 0xE0 && b0 < 0xF0 && cont(1) && cont(2)) {
+        char32_t c = (static_cast<char32_t>(b0 & 0x0F) << 12) | (bits(1) << 6) | bits(2);
+        i += 3;
+        return c;
+    }
+    if (b0 >= 0xF0 && b0 < 0xF5 && cont(1) && cont(2) && cont(3)) {
+        char32_t c = (static_cast<char32_t>(b0 & 0x07) << 18) | (bits(1) << 12) | (bits(2) << 6) | bits(3);
+        i += 4;
+        return c;
+    }
+    ++i;
+    return b0 < 0x80 ? static_cast<char32_t>(b0) : (0x110000 + b0);  // keeps bad bytes distinct
+}
+
+// Lower case of the letters of the common European scripts (Latin, Greek, Cyrillic).
+char32_t FoldCase(char32_t c) {
+    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c < 0xC0) return c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
+    if (c >= 0x100 && c <= 0x17F) {
+        // Latin Extended-A: mostly upper/lower pairs (even/odd), shifted in 0x139..0x148 and 0x179..0x17E.
+        if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c % 2 == 1) ? c + 1 : c;
+        if (c == 0x178) return 0xFF;
+        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        return (c % 2 == 0) ? c + 1 : c;
+    }
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
+    if (c >= 0x410 && c <= 0x42F) return c + 32;
+    if (c >= 0x400 && c <= 0x40F) return c + 80;
+    if ((c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F))
+        return (c % 2 == 0) ? c + 1 : c;
+    return c;
+}
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (FoldCase(NextCodePoint(a, i)) != FoldCase(NextCodePoint(b, j))) return false;
+    }
+    return i == a.size() && j == b.size();
+}
+
+bool SameTextIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TsWorkbook::TsWorkbook()
+    : FormatSettings(DefaultFormatSettings()), FCellFormatList(false), FNumFormatList(DefaultFormatSettings()) {
+    TsCellFormat def;
+    InitFormatRecord(def);
+    FCellFormatList.Add(def);
+    InitFonts();
+}
+
+TsWorkbook::~TsWorkbook() = default;
+
+void TsWorkbook::InitFonts() {
+    FFonts.clear();
+    TsFont f;
+    f.FontName = "Arial";
+    f.Size = 10.0f;
+    f.Color = 0x000000;
+    FFonts.push_back(f);  // 0: default
+    TsFont link = f;
+    link.Style = fssUnderline;
+    link.Color = 0xFF0000;  // blue (0x00BBGGRR)
+    FFonts.push_back(link);  // 1: hyperlinks
+    TsFont bold = f;
+    bold.Style = fssBold;
+    FFonts.push_back(bold);  // 2
+    TsFont italic = f;
+    italic.Style = fssItalic;
+    FFonts.push_back(italic);  // 3
+    FBuiltinFontCount = 4;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Worksheets
+
+TsWorksheet* TsWorkbook::GetWorksheetByIndex(int index) const {
+    if (index < 0 || index >= GetWorksheetCount()) return nullptr;
+    return FWorksheets[static_cast<size_t>(index)].get();
+}
+
+TsWorksheet* TsWorkbook::GetWorksheetByName(std::string_view name) const {
+    for (const auto& ws : FWorksheets)
+        if (SameTextIgnoringCase(ws->Name(), name)) return ws.get();
+    return nullptr;
+}
+
+int TsWorkbook::GetWorksheetIndex(const TsWorksheet* sheet) const {
+    for (size_t i = 0; i < FWorksheets.size(); ++i)
+        if (FWorksheets[i].get() == sheet) return static_cast<int>(i);
+    return -1;
+}
+
+int TsWorkbook::GetWorksheetIndex(std::string_view name) const {
+    for (size_t i = 0; i < FWorksheets.size(); ++i)
+        if (SameTextIgnoringAsciiCase(FWorksheets[i]->Name(), name)) return static_cast<int>(i);
+    return -1;
+}
+
+bool TsWorkbook::ValidWorksheetName(std::string& name, bool replaceDuplicateName) const {
+    if (name.empty()) return false;
+    if (name.find_first_of("*/:?[\\]") != std::string::npos) return false;
+    if (GetWorksheetByName(name) == nullptr) return true;
+    if (!replaceDuplicateName) return false;
+    for (uint64_t counter = 1;; ++counter) {
+        std::string candidate = name + std::to_string(counter);
+        if (GetWorksheetByName(candidate) == nullptr) {
+            name = candidate;
+            return true;
+        }
+    }
+}
+
+TsWorksheet* TsWorkbook::AddWorksheet(const std::string& name, bool replaceDuplicateName) {
+    if (!replaceDuplicateName && GetWorksheetByName(name) != nullptr)
+        throw EWorkbookError("Duplicate worksheet \"" + name + "\".");
+    std::string finalName = name;
+    if (!ValidWorksheetName(finalName, replaceDuplicateName))
+        throw EWorkbookError("\"" + name + "\" is not a valid worksheet name.");
+    FWorksheets.push_back(std::make_unique<TsWorksheet>(this));
+    TsWorksheet* sheet = FWorksheets.back().get();
+    sheet->ActiveCellRow = 0;
+    sheet->ActiveCellCol = 0;
+    ++FLockCount;
+    sheet->SetName(finalName);
+    --FLockCount;
+    if (FActiveWorksheet == nullptr) FActiveWorksheet = sheet;
+    return sheet;
+}
+
+void TsWorkbook::RemoveAllWorksheets() {
+    ++FLockCount;
+    FWorksheets.clear();
+    FActiveWorksheet = nullptr;
+    --FLockCount;
+}
+
+void TsWorkbook::SelectWorksheet(TsWorksheet* sheet) {
+    if (sheet != nullptr && GetWorksheetIndex(sheet) < 0)
+        throw EWorkbookError("[TsWorkbook.SelectSheet] Worksheet does not belong to the workbook");
+    FActiveWorksheet = sheet;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Formats and fonts
+
+const TsCellFormat* TsWorkbook::GetPointerToCellFormat(int index) const {
+    if (FCellFormatList.Count() == 0) throw Exception("[TsWorkbook.GetPointerToCellFormat]: No format items.");
+    const TsCellFormat* f = FCellFormatList.Items(index);
+    return f != nullptr ? f : FCellFormatList.Items(0);
+}
+
+void TsWorkbook::RemoveAllCellFormats(bool keepDefault) { FCellFormatList.Truncate(keepDefault ? 1 : 0); }
+
+int TsWorkbook::AddNumberFormat(const std::string& formatString) {
+    if (formatString.empty()) return -1;
+    return FNumFormatList.AddFormat(formatString);
+}
+
+const TsNumFormatParams* TsWorkbook::GetNumberFormat(int index) const { return FNumFormatList.Items(index); }
+
+int TsWorkbook::AddFont(const TsFont& font) {
+    FFonts.push_back(font);
+    return static_cast<int>(FFonts.size()) - 1;
+}
+
+int TsWorkbook::FindFont(const std::string& name, float size, TsFontStyles style, uint32_t color,
+                         TsFontPosition position) const {
+    TsFont probe;
+    probe.FontName = name;
+    probe.Size = size;
+    probe.Style = style;
+    probe.Color = color;
+    probe.Position = position;
+    for (size_t i = 0; i < FFonts.size(); ++i)
+        if (SameFont(FFonts[i], probe)) return static_cast<int>(i);
+    return -1;
+}
+
+const TsFont* TsWorkbook::GetFont(int index) const {
+    if (index < 0 || index >= GetFontCount()) return nullptr;
+    return &FFonts[static_cast<size_t>(index)];
+}
+
+TsFont* TsWorkbook::GetFont(int index) {
+    if (index < 0 || index >= GetFontCount()) return nullptr;
+    return &FFonts[static_cast<size_t>(index)];
+}
+
+void TsWorkbook::SetDefaultFont(const std::string& name, float size) {
+    FFonts[0].FontName = name;
+    FFonts[0].Size = size;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole workbook
+
+void TsWorkbook::Clear() {
+    InitFonts();
+    RemoveAllWorksheets();
+    RemoveAllCellFormats(true);
+    RemoveAllNumberFormats();
+    FErrorLog.clear();
+}
+
+void TsWorkbook::PrepareBeforeReading() {
+    Clear();
+    if (Options & woVirtualMode)
+        throw EWorkbookError(
+            "[TsWorkbook.PrepareBeforeReading] Event handler \"OnReadCellData\" required for virtual mode.");
+}
+
+void TsWorkbook::PrepareBeforeSaving() {
+    FErrorLog.clear();
+    UpdateCaches();
+    if (Options & woVirtualMode)
+        throw EWorkbookError(
+            "[TsWorkbook.PrepareBeforeWriting] At least one sheet must have an event handler \"OnWriteCellData\" "
+            "for virtual mode.");
+}
+
+void TsWorkbook::UpdateCaches() {
+    for (auto& ws : FWorksheets) ws->UpdateCaches();
+}
+
+void TsWorkbook::GetLastRowColIndex(uint32_t& lastRow, uint32_t& lastCol) const {
+    lastRow = 0;
+    lastCol = 0;
+    for (const auto& ws : FWorksheets) {
+        lastRow = std::max(lastRow, ws->GetLastRowIndex(false));
+        lastCol = std::max(lastCol, ws->GetLastColIndex(false));
+    }
+}
+
+double TsWorkbook::ConvertUnits(double value, TsSizeUnits from, TsSizeUnits to) const {
+    return ConvertSizeUnits(value, from, to, FFonts.empty() ? 10.0 : FFonts[0].Size);
+}
+
+size_t TsWorkbook::MemoryUsage() const {
+    size_t bytes = 0;
+    for (const auto& ws : FWorksheets) bytes += ws->MemoryUsage();
+    return bytes;
+}

@@ -1,0 +1,543 @@
+#include "workbook/worksheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "workbook/errors.h"
+#include "workbook/numformat_builders.h"
+#include "workbook/numformat_parser.h"
+#include "workbook/workbook.h"
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "file:///home/a%20b.txt" -> "/home/a b.txt"; "file:x" -> "x".
+std::string FileUriToFileName(const std::string& uri) {
+    std::string rest = uri.substr(5);
+    if (rest.rfind("//", 0) == 0) rest.erase(0, 2);  // "file://" + host (empty) + "/path"
+    std::string out;
+    out.reserve(rest.size());
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() + 0 && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2])));
+            i += 2;
+        } else {
+            out.push_back(rest[i]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TsWorksheet::TsWorksheet(TsWorkbook* workbook)
+    : DefaultColWidth(static_cast<float>(PtsToMM(72.0))),
+      DefaultRowHeight(static_cast<float>(PtsToMM(15.0))),
+      FWorkbook(workbook) {}
+
+TsWorksheet::~TsWorksheet() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Cells
+
+TCell* TsWorksheet::GetCell(uint32_t row, uint32_t col) {
+    if (TCell* c = FCells.Find(row, col)) return c;
+    return AddCell(row, col);
+}
+
+TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
+    TCell* cell = FCells.Add(row, col);
+    ClearSideData(cell);
+    int32_t fmt = GetRowFormatIndex(row);
+    if (fmt == 0) fmt = GetColFormatIndex(col);
+    cell->FormatIndex = fmt;
+
+    if (FFirstColIndex == UNASSIGNED_INDEX) GetFirstColIndex(true);
+    else FFirstColIndex = std::min(FFirstColIndex, col);
+    if (FFirstRowIndex == UNASSIGNED_INDEX) GetFirstRowIndex(true);
+    else FFirstRowIndex = std::min(FFirstRowIndex, row);
+    if (FLastColIndex == UNASSIGNED_INDEX) GetLastColIndex(true);
+    else FLastColIndex = std::max(FLastColIndex, col);
+    if (FLastRowIndex == UNASSIGNED_INDEX) GetLastRowIndex(true);
+    else FLastRowIndex = std::max(FLastRowIndex, row);
+    return cell;
+}
+
+void TsWorksheet::DeleteCell(TCell* cell) {
+    if (cell == nullptr) return;
+    ClearSideData(cell);
+    FCells.Delete(cell->Row, cell->Col);
+}
+
+void TsWorksheet::ClearSideData(const TCell* cell) {
+    if (FRichText.empty() && FHyperlinks.empty() && FComments.empty() && FFormulas.empty()) return;
+    const uint64_t k = Key(cell);
+    FRichText.erase(k);
+    FHyperlinks.erase(k);
+    FComments.erase(k);
+    FFormulas.erase(k);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Extents. Without `force` a computed value is returned from its cache. Row and column records
+// count as much as cells: a formatted but empty row beyond the data extends the worksheet.
+
+uint32_t TsWorksheet::GetLastRowIndex(bool force) {
+    if (!force && FLastRowIndex != UNASSIGNED_INDEX) return FLastRowIndex;
+    uint32_t result = FCells.Empty() ? 0 : FCells.Last()->Row;
+    if (!FRows.empty()) result = std::max(result, FRows.rbegin()->first);
+    FLastRowIndex = result;
+    return result;
+}
+
+uint32_t TsWorksheet::GetLastColIndex(bool force) {
+    if (!force && FLastColIndex != UNASSIGNED_INDEX) return FLastColIndex;
+    uint32_t result = GetLastOccupiedColIndex();
+    if (!FCols.empty()) result = std::max(result, FCols.rbegin()->first);
+    FLastColIndex = result;
+    return result;
+}
+
+uint32_t TsWorksheet::GetFirstRowIndex(bool force) {
+    if (!force && FFirstRowIndex != UNASSIGNED_INDEX) return FFirstRowIndex;
+    uint32_t result = FCells.Empty() ? UNASSIGNED_INDEX : FCells.First()->Row;
+    if (!FRows.empty()) result = std::min(result, FRows.begin()->first);
+    FFirstRowIndex = result;
+    return result;
+}
+
+uint32_t TsWorksheet::GetFirstColIndex(bool force) {
+    if (!force && FFirstColIndex != UNASSIGNED_INDEX) return FFirstColIndex;
+    uint32_t result = UNASSIGNED_INDEX;
+    for (const TCell& c : FCells) result = std::min(result, c.Col);
+    if (!FCols.empty()) result = std::min(result, FCols.begin()->first);
+    FFirstColIndex = result;
+    return result;
+}
+
+uint32_t TsWorksheet::GetLastOccupiedRowIndex() const { return FCells.Empty() ? 0 : FCells.Last()->Row; }
+
+uint32_t TsWorksheet::GetLastOccupiedColIndex() const {
+    uint32_t result = 0;
+    for (const TCell& c : FCells) result = std::max(result, c.Col);
+    return result;
+}
+
+void TsWorksheet::UpdateCaches() {
+    GetFirstRowIndex(true);
+    GetFirstColIndex(true);
+    GetLastRowIndex(true);
+    GetLastColIndex(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing values
+
+void TsWorksheet::ChangedCell(uint32_t /*row*/, uint32_t /*col*/) {
+    // Nothing listens for cell changes and formulas are never recalculated in this program; the
+    // hook stays so that every write passes one place.
+}
+
+TCell* TsWorksheet::WriteText(uint32_t row, uint32_t col, std::string_view text, const TsRichTextParams& runs) {
+    TCell* cell = GetCell(row, col);
+    WriteText(cell, text, runs);
+    return cell;
+}
+
+void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichTextParams& runs) {
+    if (cell == nullptr) return;
+    std::string linkText;
+    if (text.empty() && (cell->Flags & cflHyperlink)) {
+        if (const TsHyperlink* link = FindHyperlink(cell)) {
+            linkText = link->Target;
+            if (linkText.rfind("file:", 0) == 0) linkText = FileUriToFileName(linkText);
+            text = linkText;
+        }
+    }
+    DeleteFormula(cell);
+    const uint64_t k = Key(cell);
+    if (!text.empty()) {
+        if (text.size() > std::numeric_limits<uint32_t>::max()) throw EWorkbookError("Text too long.");
+        cell->TextData = FCells.StoreText(text);
+        cell->TextLength = static_cast<uint32_t>(text.size());
+        cell->ContentKind = ckText;
+        if (runs.empty()) FRichText.erase(k);
+        else FRichText[k] = runs;
+        if (text.find('\n') != std::string_view::npos) WriteWordWrap(cell, true);
+    } else {
+        cell->NumberValue = 0.0;
+        cell->TextLength = 0;
+        cell->ContentKind = ckEmpty;
+        FRichText.erase(k);
+    }
+    ChangedCell(cell->Row, cell->Col);
+}
+
+namespace {
+void SetValueKind(TCell* cell, TsContentKind kind) {
+    cell->ContentKind = kind;
+    cell->TextLength = 0;
+}
+}  // namespace
+
+TCell* TsWorksheet::WriteNumber(uint32_t row, uint32_t col, double value) {
+    TCell* cell = GetCell(row, col);
+    WriteNumber(cell, value);
+    return cell;
+}
+
+void TsWorksheet::WriteNumber(TCell* cell, double value) {
+    if (cell == nullptr) return;
+    DeleteFormula(cell);
+    SetValueKind(cell, ckNumber);
+    cell->NumberValue = value;
+    ChangedCell(cell->Row, cell->Col);
+}
+
+void TsWorksheet::WriteNumber(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString) {
+    if (cell == nullptr) return;
+    DeleteFormula(cell);
+    SetValueKind(cell, ckNumber);
+    cell->NumberValue = value;
+
+    TsNumFormatParser parser(formatString, FWorkbook->FormatSettings);
+    if (parser.Status() != psOK) throw EWorkbookError("No valid number format string (" + formatString + ").");
+    if (parser.IsDateTimeFormat()) throw EWorkbookError("Trying to use an incompatible number format.");
+
+    TsCellFormat fmt = FWorkbook->GetCellFormat(cell->FormatIndex);
+    if (nf != nfGeneral) {
+        fmt.NumberFormatIndex = FWorkbook->AddNumberFormat(formatString);
+        fmt.NumberFormat = nf;
+        fmt.NumberFormatStr = formatString;
+        fmt.SetUsed(uffNumberFormat, true);
+    } else {
+        fmt.SetUsed(uffNumberFormat, false);
+        fmt.NumberFormatIndex = -1;
+        fmt.NumberFormat = nfGeneral;
+        fmt.NumberFormatStr.clear();
+    }
+    cell->FormatIndex = FWorkbook->AddCellFormat(fmt);
+    ChangedCell(cell->Row, cell->Col);
+}
+
+TCell* TsWorksheet::WriteDateTime(uint32_t row, uint32_t col, double value) {
+    TCell* cell = GetCell(row, col);
+    WriteDateTime(cell, value);
+    return cell;
+}
+
+void TsWorksheet::WriteDateTime(TCell* cell, double value) {
+    if (cell == nullptr) return;
+    DeleteFormula(cell);
+    SetValueKind(cell, ckDateTime);
+    cell->DateTimeValue = value;
+    ChangedCell(cell->Row, cell->Col);
+}
+
+void TsWorksheet::WriteDateTime(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString) {
+    if (cell == nullptr) return;
+    DeleteFormula(cell);
+    SetValueKind(cell, ckDateTime);
+    cell->DateTimeValue = value;
+
+    if (nf == nfGeneral) {
+        const double days = std::trunc(value);
+        if (days == 0.0) nf = nfLongTime;
+        else if (value == days) nf = nfShortDate;
+    }
+    std::string fmtStr = formatString;
+    if (fmtStr.empty()) fmtStr = BuildDateTimeFormatString(nf, FWorkbook->FormatSettings, "");
+    else if (nf == nfTimeInterval) fmtStr = AddIntervalBrackets(fmtStr);
+
+    if (!fmtStr.empty()) {
+        TsNumFormatParser parser(fmtStr, FWorkbook->FormatSettings);
+        if (parser.Status() != psOK) throw EWorkbookError("No valid number format string (" + fmtStr + ").");
+        if (!parser.IsDateTimeFormat())
+            throw EWorkbookError("Trying to use an incompatible date/time format (" + fmtStr + ").");
+        if (nf == nfCustom) nf = parser.NumFormat();
+    }
+
+    TsCellFormat fmt = FWorkbook->GetCellFormat(cell->FormatIndex);
+    fmt.SetUsed(uffNumberFormat, true);
+    fmt.NumberFormat = nf;
+    fmt.NumberFormatStr = fmtStr;
+    fmt.NumberFormatIndex = FWorkbook->AddNumberFormat(fmtStr);
+    cell->FormatIndex = FWorkbook->AddCellFormat(fmt);
+    ChangedCell(cell->Row, cell->Col);
+}
+
+void TsWorksheet::WriteBoolValue(TCell* cell, bool value) {
+    if (cell == nullptr) return;
+    DeleteFormula(cell);
+    SetValueKind(cell, ckBool);
+    cell->NumberValue = 0.0;
+    cell->BoolValue = value;
+    ChangedCell(cell->Row, cell->Col);
+}
+
+void TsWorksheet::WriteErrorValue(TCell* cell, TsErrorValue value) {
+    if (cell == nullptr) return;
+    DeleteFormula(cell);
+    SetValueKind(cell, ckError);
+    cell->NumberValue = 0.0;
+    cell->ErrorValue = value;
+    ChangedCell(cell->Row, cell->Col);
+}
+
+void TsWorksheet::WriteBlank(TCell* cell, bool keepFormula) {
+    if (cell == nullptr) return;
+    if (!keepFormula) DeleteFormula(cell);
+    if (cell->Flags & cflHyperlink) {
+        WriteText(cell, "");
+        return;
+    }
+    SetValueKind(cell, ckEmpty);
+    cell->NumberValue = 0.0;
+    FRichText.erase(Key(cell));
+    ChangedCell(cell->Row, cell->Col);
+}
+
+void TsWorksheet::WriteCellFormatIndex(TCell* cell, int32_t index) {
+    if (cell == nullptr) return;
+    if (index >= FWorkbook->GetNumCellFormats())
+        throw EWorkbookError("[Worksheet.WriteCellFormat] Invalid cell format index.");
+    cell->FormatIndex = index < 0 ? 0 : index;
+    ChangedCell(cell->Row, cell->Col);
+}
+
+void TsWorksheet::WriteWordWrap(TCell* cell, bool wrap) {
+    if (cell == nullptr) return;
+    TsCellFormat fmt = FWorkbook->GetCellFormat(cell->FormatIndex);
+    fmt.SetUsed(uffWordWrap, wrap);
+    cell->FormatIndex = FWorkbook->AddCellFormat(fmt);
+    ChangedCell(cell->Row, cell->Col);
+}
+
+void TsWorksheet::WriteFormula(TCell* cell, std::string_view formula) {
+    if (cell == nullptr) return;
+    FFormulas[Key(cell)] = std::string(formula);
+    cell->Flags |= cflFormula;
+}
+
+void TsWorksheet::DeleteFormula(TCell* cell) {
+    if (cell == nullptr || !(cell->Flags & cflFormula)) return;
+    FFormulas.erase(Key(cell));
+    cell->Flags &= static_cast<uint8_t>(~(cflFormula | cflFormula3D));
+}
+
+int32_t TsWorksheet::GetEffectiveCellFormatIndex(const TCell* cell) const {
+    if (cell == nullptr) return 0;
+    int32_t index = cell->FormatIndex;
+    if (index == 0) index = GetRowFormatIndex(cell->Row);
+    if (index == 0) index = GetColFormatIndex(cell->Col);
+    return index;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Side data
+
+const TsRichTextParams* TsWorksheet::GetRichTextParams(const TCell* cell) const {
+    if (cell == nullptr || FRichText.empty()) return nullptr;
+    auto it = FRichText.find(Key(cell));
+    return it == FRichText.end() ? nullptr : &it->second;
+}
+
+void TsWorksheet::WriteHyperlink(TCell* cell, const std::string& target, const std::string& toolTip) {
+    if (cell == nullptr) return;
+    TsHyperlink& link = FHyperlinks[Key(cell)];
+    link.Row = cell->Row;
+    link.Col = cell->Col;
+    link.Target = target;
+    link.ToolTip = toolTip;
+    cell->Flags |= cflHyperlink;
+}
+
+const TsHyperlink* TsWorksheet::FindHyperlink(const TCell* cell) const {
+    if (cell == nullptr || !(cell->Flags & cflHyperlink)) return nullptr;
+    auto it = FHyperlinks.find(Key(cell));
+    return it == FHyperlinks.end() ? nullptr : &it->second;
+}
+
+void TsWorksheet::WriteComment(TCell* cell, const std::string& comment) {
+    if (cell == nullptr) return;
+    if (comment.empty()) {
+        FComments.erase(Key(cell));
+        cell->Flags &= static_cast<uint8_t>(~cflComment);
+        return;
+    }
+    FComments[Key(cell)] = comment;
+    cell->Flags |= cflComment;
+}
+
+const std::string* TsWorksheet::FindComment(const TCell* cell) const {
+    if (cell == nullptr || !(cell->Flags & cflComment)) return nullptr;
+    auto it = FComments.find(Key(cell));
+    return it == FComments.end() ? nullptr : &it->second;
+}
+
+const std::string* TsWorksheet::FindFormula(const TCell* cell) const {
+    if (cell == nullptr || !(cell->Flags & cflFormula)) return nullptr;
+    auto it = FFormulas.find(Key(cell));
+    return it == FFormulas.end() ? nullptr : &it->second;
+}
+
+void TsWorksheet::MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) {
+    if (row1 > row2) std::swap(row1, row2);
+    if (col1 > col2) std::swap(col1, col2);
+    FMerged.push_back(TsCellRange{row1, col1, row2, col2});
+    for (TCell& c : FCells)
+        if (c.Row >= row1 && c.Row <= row2 && c.Col >= col1 && c.Col <= col2) c.Flags |= cflMerged;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row and column records
+
+TRow* TsWorksheet::FindRow(uint32_t row) {
+    auto it = FRows.find(row);
+    return it == FRows.end() ? nullptr : &it->second;
+}
+const TRow* TsWorksheet::FindRow(uint32_t row) const {
+    auto it = FRows.find(row);
+    return it == FRows.end() ? nullptr : &it->second;
+}
+TCol* TsWorksheet::FindCol(uint32_t col) {
+    auto it = FCols.find(col);
+    return it == FCols.end() ? nullptr : &it->second;
+}
+const TCol* TsWorksheet::FindCol(uint32_t col) const {
+    auto it = FCols.find(col);
+    return it == FCols.end() ? nullptr : &it->second;
+}
+
+TRow* TsWorksheet::GetRow(uint32_t row) {
+    if (TRow* r = FindRow(row)) return r;
+    return AddRow(row);
+}
+
+TCol* TsWorksheet::GetCol(uint32_t col) {
+    if (TCol* c = FindCol(col)) return c;
+    return AddCol(col);
+}
+
+TRow* TsWorksheet::AddRow(uint32_t row) {
+    TRow& r = FRows[row];
+    r = TRow();
+    r.Row = row;
+    if (FFirstRowIndex == UNASSIGNED_INDEX) GetFirstRowIndex(true);
+    else FFirstRowIndex = std::min(FFirstRowIndex, row);
+    if (FLastRowIndex == 0) GetLastRowIndex(true);
+    else FLastRowIndex = std::max(FLastRowIndex, row);
+    return &r;
+}
+
+TCol* TsWorksheet::AddCol(uint32_t col) {
+    TCol& c = FCols[col];
+    c = TCol();
+    c.Col = col;
+    if (FFirstColIndex == UNASSIGNED_INDEX) GetFirstColIndex(true);
+    else FFirstColIndex = std::min(FFirstColIndex, col);
+    if (FLastColIndex == UNASSIGNED_INDEX) GetLastColIndex(true);
+    else FLastColIndex = std::max(FLastColIndex, col);
+    return &c;
+}
+
+void TsWorksheet::RemoveRow(uint32_t row) { FRows.erase(row); }
+void TsWorksheet::RemoveCol(uint32_t col) { FCols.erase(col); }
+
+void TsWorksheet::WriteRowInfo(uint32_t row, const TRow& data) {
+    TRow* r = GetRow(row);
+    r->Height = data.Height;
+    r->SizeType = data.SizeType;
+    r->FormatIndex = data.FormatIndex;
+    r->RowColOptions = data.RowColOptions;
+}
+
+void TsWorksheet::WriteColInfo(uint32_t col, const TCol& data) {
+    TCol* c = GetCol(col);
+    c->Width = data.Width;
+    c->SizeType = data.SizeType;
+    c->FormatIndex = data.FormatIndex;
+    c->RowColOptions = data.RowColOptions;
+}
+
+void TsWorksheet::WriteRowHeight(uint32_t row, float height, TsSizeUnits units, TsRowHeightType sizeType) {
+    if (row == UNASSIGNED_INDEX) return;
+    TRow* r = GetRow(row);
+    if (r->RowColOptions & croHidden) return;
+    r->Height = static_cast<float>(FWorkbook->ConvertUnits(height, units, FWorkbook->Units));
+    r->SizeType = sizeType;
+}
+
+void TsWorksheet::WriteColWidth(uint32_t col, float width, TsSizeUnits units, TsColWidthType sizeType) {
+    if (col == UNASSIGNED_INDEX) return;
+    TCol* c = GetCol(col);
+    if (c->RowColOptions & croHidden) return;
+    c->Width = static_cast<float>(FWorkbook->ConvertUnits(width, units, FWorkbook->Units));
+    c->SizeType = sizeType;
+}
+
+void TsWorksheet::WriteDefaultRowHeight(float height, TsSizeUnits units) {
+    DefaultRowHeight = static_cast<float>(FWorkbook->ConvertUnits(height, units, FWorkbook->Units));
+}
+
+void TsWorksheet::WriteDefaultColWidth(float width, TsSizeUnits units) {
+    DefaultColWidth = static_cast<float>(FWorkbook->ConvertUnits(width, units, FWorkbook->Units));
+}
+
+float TsWorksheet::ReadDefaultRowHeight(TsSizeUnits units) const {
+    return static_cast<float>(FWorkbook->ConvertUnits(DefaultRowHeight, FWorkbook->Units, units));
+}
+
+float TsWorksheet::ReadDefaultColWidth(TsSizeUnits units) const {
+    return static_cast<float>(FWorkbook->ConvertUnits(DefaultColWidth, FWorkbook->Units, units));
+}
+
+int32_t TsWorksheet::GetRowFormatIndex(uint32_t row) const {
+    if (row == UNASSIGNED_INDEX || FRows.empty()) return 0;
+    const TRow* r = FindRow(row);
+    return r ? r->FormatIndex : 0;
+}
+
+int32_t TsWorksheet::GetColFormatIndex(uint32_t col) const {
+    if (col == UNASSIGNED_INDEX || FCols.empty()) return 0;
+    const TCol* c = FindCol(col);
+    return c ? c->FormatIndex : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+TCell* TsWorksheet::FindNextCellInRow(uint32_t row, uint32_t col) const {
+    if (col == UNASSIGNED_INDEX) return nullptr;
+    TCell* c = FCells.LowerBound(row, col + 1);
+    return (c != nullptr && c->Row == row) ? c : nullptr;
+}
+
+TCell* TsWorksheet::FindNextCellInCol(uint32_t row, uint32_t col) const {
+    if (row == UNASSIGNED_INDEX) return nullptr;
+    uint32_t r = row + 1;
+    for (;;) {
+        TCell* c = FCells.LowerBound(r, col);
+        if (c == nullptr) return nullptr;
+        if (c->Col == col) return c;  // c->Row >= r, and its column matches
+        if (c->Row == r) {
+            // Row r has no cell in this column; go on with the next row.
+            if (r == UNASSIGNED_INDEX) return nullptr;
+            ++r;
+        } else {
+            r = c->Row;  // rows in between hold no cell at or after `col`
+        }
+    }
+}
+
+bool TsWorksheet::IsEmptyRow(uint32_t row) const {
+    TCell* c = FCells.LowerBound(row, 0);
+    return c == nullptr || c->Row != row;
+}
