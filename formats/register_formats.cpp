@@ -2,9 +2,12 @@
 
 #include <mutex>
 
+#include "formats/xls/biff_formats.h"
+
 void RegisterSpreadFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
         // The XLSX and BIFF readers add themselves here as they arrive.
+        RegisterBiffFormats();
     });
 }
