@@ -2,12 +2,14 @@
 
 #include <mutex>
 
+#include "formats/xls/biff_formats.h"
 #include "formats/xlsx/register_xlsx.h"
 
 void RegisterSpreadFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // The XLSX and BIFF readers add themselves here as they arrive.
+        // Registration order is the registry's candidate order: the three BIFF versions, then XLSX.
+        RegisterBiffFormats();
         RegisterXlsxFormats();
     });
 }

@@ -1,0 +1,121 @@
+#include "formats/xls/biff5_reader.h"
+
+#include "formats/xls/byte_source.h"
+#include "formats/xls/ole_storage.h"
+#include "formats/xls/ole_virtual_layer.h"
+#include "workbook/workbook.h"
+
+bool TsSpreadBIFF5Reader::CheckFileFormat(std::string_view data) {
+    if (!HasCompoundSignature(data)) return false;
+    TMemorySource source(data);
+    TVirtualLayer_OLE layer(source);
+    layer.Initialize();
+    return layer.FileExists("/Book");
+}
+
+void TsSpreadBIFF5Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {
+    TMemorySource source(data);
+    TOLEDocument document;
+    TOLEStorage::ReadOLEStream(source, document, "Book");
+    InternalReadFromStream(document.Stream);
+}
+
+void TsSpreadBIFF5Reader::HandleRecord(uint16_t id, bool globals) {
+    if (globals) {
+        switch (id) {
+            case biff::FILEPASS: RaiseEncrypted();
+            case biff::DATEMODE: ReadDateMode(); break;
+            case biff::FONT: ReadFont(); break;
+            case biff::CODEPAGE: ReadCodePage(); break;
+            case biff::BOUNDSHEET: ReadBoundsheet(); break;
+            case biff::XF: ReadXF(); break;
+            case biff::FORMAT: ReadFormat(); break;
+            default: break;
+        }
+        return;
+    }
+    switch (id) {
+        case biff::FORMULA: ReadFormula(); break;
+        case biff::BLANK: ReadBlank(); break;
+        case biff::NUMBER: ReadNumber(); break;
+        case biff::LABEL: ReadLabel(); break;
+        case biff::BOOLERR: ReadBool(); break;
+        case biff::STRING: SetPendingFormulaText(ReadByteString16()); break;
+        case biff::RK: ReadRKValue(); break;
+        case biff::MULRK: ReadMulRKValues(); break;
+        case biff::MULBLANK: ReadMulBlank(); break;
+        case biff::RSTRING: ReadRString(); break;
+        case biff::ROW: ReadRowInfo(); break;
+        case biff::COLINFO: ReadColInfo(); break;
+        case biff::DEFCOLWIDTH: ReadDefColWidth(); break;
+        default: break;
+    }
+}
+
+// The name is converted with the code page known at this point; Excel writes CODEPAGE first.
+void TsSpreadBIFF5Reader::ReadBoundsheet() {
+    ReadDWord();  // stream position (sheets are matched to substreams by order)
+    uint8_t visibility = ReadByte();
+    ReadByte();   // sheet type
+    std::string name = ReadByteString8();
+    TsWorksheet* sheet = FWorkbook.AddWorksheet(name, true);
+    if (visibility != 0) sheet->Options |= soHidden;
+}
+
+void TsSpreadBIFF5Reader::ReadLabel() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    std::string text = ReadByteString16();
+    TCell* cell = FWorksheet->AddCell(row, col);
+    FWorksheet->WriteText(cell, text);
+    ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFF5Reader::ReadRString() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    std::string text = ReadByteString16();
+    TsRichTextParams runs;
+    uint8_t runCount = ReadByte();
+    for (uint8_t i = 0; i < runCount; ++i) {
+        uint8_t first = ReadByte();
+        uint8_t font = ReadByte();
+        runs.push_back(TsRichTextParam{first + 1, WorkbookFontIndex(font), -1});
+    }
+    TCell* cell = FWorksheet->AddCell(row, col);
+    FWorksheet->WriteText(cell, text, runs);
+    ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFF5Reader::ReadFont() {
+    TsFont font;
+    font.Size = ReadWord() / 20.0f;
+    uint16_t options = ReadWord();
+    ReadWord();  // colour index
+    uint16_t weight = ReadWord();
+    ReadWord();  // escapement
+    uint8_t underline = ReadByte();
+    ReadByte();  // family
+    ReadByte();  // character set
+    ReadByte();  // reserved
+    font.FontName = ReadByteString8();
+    if (weight >= 700) font.Style |= fssBold;
+    if (options & 0x02) font.Style |= fssItalic;
+    if (options & 0x08) font.Style |= fssStrikeOut;
+    if (underline != 0) font.Style |= fssUnderline;
+    font.Color = scBlack;
+    if (FFonts.empty()) FWorkbook.SetDefaultFont(font.FontName, font.Size);
+    FFonts.push_back(font);
+    if (FFonts.size() == 4) FFonts.emplace_back();  // there is no font number 4
+}
+
+void TsSpreadBIFF5Reader::ReadFormat() {
+    uint16_t index = ReadWord();
+    StoreNumFormat(index, ReadByteString8());
+}
+
+void TsSpreadBIFF5Reader::ReadXF() {
+    uint16_t font = ReadWord();
+    uint16_t format = ReadWord();
+    AddXF(font, format);
+}

@@ -1,0 +1,268 @@
+#include "formats/xls/biff8_reader.h"
+
+#include "formats/xls/byte_source.h"
+#include "formats/xls/ole_storage.h"
+#include "formats/xls/ole_virtual_layer.h"
+#include "workbook/charset.h"
+#include "workbook/errors.h"
+#include "workbook/workbook.h"
+
+namespace {
+
+const char* const kContinueExpected = "[TsSpreadBIFF8Reader.ReadWideString] CONTINUE record expected, but not found.";
+const char* const kRStringContinue = "[TsSpreadBIFF8Reader.ReadWideString] Expected CONTINUE record not found.";
+const char* const kSSTContinue = "[TsSpreadBIFF8Reader.ReadSST] Expected CONTINUE record not found.";
+
+std::string Utf16ToUtf8(const std::u16string& s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 2);
+    for (size_t i = 0; i < s.size(); ++i) {
+        char32_t c = s[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        AppendUtf8(out, c);  // a lone surrogate becomes U+FFFD
+    }
+    return out;
+}
+
+// Whether the compound document holds the named root stream (case-insensitive lookup).
+bool HasStream(const TByteSource& source, const std::string& path) {
+    TVirtualLayer_OLE layer(source);
+    layer.Initialize();
+    return layer.GetStreamSID(path) != kSectFree;
+}
+
+}  // namespace
+
+bool TsSpreadBIFF8Reader::CheckFileFormat(std::string_view data) {
+    if (!HasCompoundSignature(data)) return false;
+    TMemorySource source(data);
+    TVirtualLayer_OLE layer(source);
+    layer.Initialize();
+    return layer.FileExists("/Workbook") || layer.GetStreamSID("/EncryptedPackage") != kSectFree;
+}
+
+void TsSpreadBIFF8Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {
+    TMemorySource source(data);
+    if (HasStream(source, "/EncryptedPackage")) RaiseEncrypted();
+    TOLEDocument document;
+    TOLEStorage::ReadOLEStream(source, document, "Workbook");
+    InternalReadFromStream(document.Stream);
+}
+
+void TsSpreadBIFF8Reader::HandleRecord(uint16_t id, bool globals) {
+    if (globals) {
+        switch (id) {
+            case biff::FILEPASS: RaiseEncrypted();
+            case biff::DATEMODE: ReadDateMode(); break;
+            case biff::FONT: ReadFont(); break;
+            case biff::CODEPAGE: ReadCodePage(); break;
+            case biff::BOUNDSHEET: ReadBoundsheet(); break;
+            case biff::XF: ReadXF(); break;
+            case biff::SST: ReadSST(); break;
+            case biff::FORMAT: ReadFormat(); break;
+            default: break;
+        }
+        return;
+    }
+    switch (id) {
+        case biff::FORMULA: ReadFormula(); break;
+        case biff::COLINFO: ReadColInfo(); break;
+        case biff::MULRK: ReadMulRKValues(); break;
+        case biff::MULBLANK: ReadMulBlank(); break;
+        case biff::RSTRING: ReadRString(); break;
+        case biff::LABELSST: ReadLabelSST(); break;
+        case biff::BLANK: ReadBlank(); break;
+        case biff::NUMBER: ReadNumber(); break;
+        case biff::LABEL: ReadLabel(); break;
+        case biff::BOOLERR: ReadBool(); break;
+        case biff::STRING: SetPendingFormulaText(ReadString16bitLen()); break;
+        case biff::ROW: ReadRowInfo(); break;
+        case biff::RK: ReadRKValue(); break;
+        case biff::DEFCOLWIDTH: ReadDefColWidth(); break;
+        default: break;
+    }
+}
+
+// Option byte: bit 0 = two-byte characters, bit 2 = phonetic block, bit 3 = formatting runs.
+// A string that goes on in a CONTINUE record starts there with a new option byte, so it may switch
+// between one- and two-byte characters. Runs and phonetic data may cross record boundaries too.
+void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs, bool withExtras,
+                                         const char* continueMessage) {
+    if (continueMessage == nullptr) continueMessage = kContinueExpected;
+    FWide.clear();
+    uint8_t option = ReadByte();
+    uint16_t runCount = 0;
+    uint32_t phoneticSize = 0;
+    if (withExtras) {
+        if (option & 0x08) runCount = ReadWord();
+        if (option & 0x04) phoneticSize = ReadDWord();
+    }
+    uint32_t remaining = count;
+    FWide.reserve(count);
+    for (;;) {
+        const int64_t left = BytesLeft() > 0 ? BytesLeft() : 0;
+        if (option & 0x01) {
+            uint32_t n = static_cast<uint32_t>(std::min<int64_t>(remaining, left / 2));
+            std::string_view bytes = ReadBytes(static_cast<size_t>(n) * 2);
+            for (uint32_t i = 0; i < n; ++i)
+                FWide.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                                      (static_cast<uint8_t>(bytes[2 * i + 1]) << 8)));
+            remaining -= n;
+        } else {
+            uint32_t n = static_cast<uint32_t>(std::min<int64_t>(remaining, left));
+            std::string_view bytes = ReadBytes(n);
+            for (unsigned char c : bytes) FWide.push_back(c);
+            remaining -= n;
+        }
+        if (remaining == 0) break;
+        NextContinueRecord(continueMessage);
+        if (BytesLeft() > 0) option = ReadByte();
+    }
+    if (runCount > 0 && runs != nullptr) runs->reserve(runCount);
+    for (uint16_t i = 0; i < runCount; ++i) {
+        if (BytesLeft() <= 0) NextContinueRecord(continueMessage);
+        uint16_t first = ReadWord();
+        uint16_t font = ReadWord();
+        if (runs != nullptr) {
+            TsRichTextParam run;
+            run.FirstIndex = first + 1;
+            run.FontIndex = WorkbookFontIndex(font);
+            run.HyperlinkIndex = -1;
+            runs->push_back(run);
+        }
+    }
+    while (phoneticSize > 0) {
+        if (BytesLeft() <= 0) NextContinueRecord(continueMessage);
+        uint32_t n = static_cast<uint32_t>(std::min<int64_t>(phoneticSize, BytesLeft()));
+        Skip(n);
+        phoneticSize -= n;
+    }
+}
+
+std::string TsSpreadBIFF8Reader::ReadString(uint32_t count, TsRichTextParams* runs) {
+    ReadWideString(count, runs);
+    return Utf16ToUtf8(FWide);
+}
+
+std::string TsSpreadBIFF8Reader::ReadString8bitLen() {
+    uint8_t count = ReadByte();
+    return ReadString(count, nullptr);
+}
+
+std::string TsSpreadBIFF8Reader::ReadString16bitLen(TsRichTextParams* runs) {
+    uint16_t count = ReadWord();
+    return ReadString(count, runs);
+}
+
+void TsSpreadBIFF8Reader::ReadBoundsheet() {
+    ReadDWord();  // stream position (sheets are matched to substreams by order)
+    uint8_t visibility = ReadByte();
+    ReadByte();   // sheet type
+    std::string name = ReadString8bitLen();
+    TsWorksheet* sheet = FWorkbook.AddWorksheet(name, true);
+    if (visibility != 0) sheet->Options |= soHidden;
+}
+
+void TsSpreadBIFF8Reader::ReadSST() {
+    if (FSSTRead) return;  // only the first shared string table counts
+    FSSTRead = true;
+    ReadDWord();  // total number of references
+    uint32_t unique = ReadDWord();
+    FSST.reserve(std::min<uint64_t>(unique, FData.size() / 3 + 1));
+    while (unique > 0) {
+        // A string never starts inside the previous record's last bytes: it begins in a CONTINUE.
+        if (BytesLeft() <= 0) NextContinueRecord(kSSTContinue);
+        uint16_t count = ReadWord();
+        TsRichTextParams runs;
+        if (count == 0) {
+            ReadByte();  // the option byte of an empty string
+            FSST.emplace_back();
+        } else {
+            FSST.push_back(ReadString(count, &runs));
+        }
+        if (!runs.empty()) FSSTRuns.emplace(static_cast<uint32_t>(FSST.size() - 1), std::move(runs));
+        --unique;
+    }
+}
+
+void TsSpreadBIFF8Reader::ReadLabelSST() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    uint32_t index = ReadDWord();
+    if (index >= FSST.size())
+        throw EWorkbookReadError("Index " + std::to_string(index) + " in SST out of range (0-" +
+                                 std::to_string(static_cast<int64_t>(FSST.size()) - 1) + ").");
+    TCell* cell = FWorksheet->AddCell(row, col);
+    auto runs = FSSTRuns.find(index);
+    FWorksheet->WriteText(cell, FSST[index], runs != FSSTRuns.end() ? runs->second : TsRichTextParams{});
+    ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFF8Reader::ReadLabel() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    TsRichTextParams runs;
+    std::string text = ReadString16bitLen(&runs);
+    TCell* cell = FWorksheet->AddCell(row, col);
+    FWorksheet->WriteText(cell, text, runs);
+    ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFF8Reader::ReadRString() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    uint16_t count = ReadWord();
+    ReadWideString(count, nullptr, false, kRStringContinue);
+    std::string text = Utf16ToUtf8(FWide);
+    TsRichTextParams runs;
+    uint16_t runCount = ReadWord();
+    for (uint16_t i = 0; i < runCount; ++i) {
+        uint16_t first = ReadWord();
+        uint16_t font = ReadWord();
+        runs.push_back(TsRichTextParam{first + 1, WorkbookFontIndex(font), -1});
+    }
+    TCell* cell = FWorksheet->AddCell(row, col);
+    FWorksheet->WriteText(cell, text, runs);
+    ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFF8Reader::ReadFont() {
+    TsFont font;
+    font.Size = ReadWord() / 20.0f;
+    uint16_t options = ReadWord();
+    ReadWord();  // colour index
+    uint16_t weight = ReadWord();
+    ReadWord();  // escapement
+    uint8_t underline = ReadByte();
+    ReadByte();  // family
+    ReadByte();  // character set
+    ReadByte();  // reserved
+    font.FontName = ReadString8bitLen();
+    if (weight >= 700) font.Style |= fssBold;
+    if (options & 0x02) font.Style |= fssItalic;
+    if (options & 0x08) font.Style |= fssStrikeOut;
+    if (underline != 0) font.Style |= fssUnderline;
+    font.Color = scBlack;
+    if (FFonts.empty()) FWorkbook.SetDefaultFont(font.FontName, font.Size);
+    FFonts.push_back(font);
+    if (FFonts.size() == 4) FFonts.emplace_back();  // there is no font number 4
+}
+
+void TsSpreadBIFF8Reader::ReadFormat() {
+    uint16_t index = ReadWord();
+    if (index == 0) return;
+    StoreNumFormat(index, ReadString16bitLen());
+}
+
+void TsSpreadBIFF8Reader::ReadXF() {
+    uint16_t font = ReadWord();
+    uint16_t format = ReadWord();
+    AddXF(font, format);
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Reader of Excel 97-2003 workbooks (BIFF8): the "Workbook" stream of a compound document, with
+// Unicode strings (compressed or UTF-16, split across CONTINUE records) and a shared string table.
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "formats/xls/biff_reader.h"
+
+class TsSpreadBIFF8Reader : public TsSpreadBIFFReader {
+public:
+    using TsSpreadBIFFReader::TsSpreadBIFFReader;
+
+    // A compound document with a "Workbook" stream (exact case), or with an "EncryptedPackage"
+    // stream (a password-protected XLSX, which ReadFromStream then reports as encrypted).
+    static bool CheckFileFormat(std::string_view data);
+    void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params) override;
+
+    const std::vector<std::string>& SharedStrings() const { return FSST; }
+
+protected:
+    void HandleRecord(uint16_t id, bool globals) override;
+
+private:
+    // Reads a Unicode string of `count` characters (option byte first) into FWide, following
+    // CONTINUE records; `runs` receives the formatting runs when the string carries them.
+    // `withExtras` = false for strings without run and phonetic fields (RSTRING).
+    void ReadWideString(uint32_t count, TsRichTextParams* runs, bool withExtras = true,
+                        const char* continueMessage = nullptr);
+    std::string ReadString(uint32_t count, TsRichTextParams* runs);
+    std::string ReadString8bitLen();
+    std::string ReadString16bitLen(TsRichTextParams* runs = nullptr);
+
+    void ReadBoundsheet();
+    void ReadSST();
+    void ReadLabelSST();
+    void ReadLabel();
+    void ReadRString();
+    void ReadFont();
+    void ReadFormat();
+    void ReadXF();
+
+    std::u16string FWide;
+    std::vector<std::string> FSST;
+    std::unordered_map<uint32_t, TsRichTextParams> FSSTRuns;
+    bool FSSTRead = false;
+};

@@ -1,0 +1,495 @@
+#include "formats/xls/biff_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "formats/xls/stream_error.h"
+#include "workbook/charset.h"
+#include "workbook/errors.h"
+#include "workbook/number_text.h"
+#include "workbook/numformat_builders.h"
+#include "workbook/numformat_parser.h"
+#include "workbook/workbook.h"
+
+namespace {
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Column ranges of COLINFO and similar records are bounded by the format's column count, so a
+// hostile range cannot make one record touch tens of thousands of columns.
+uint32_t ClampLastColumn(uint32_t last, uint32_t maxColCount) {
+    return std::min(last, maxColCount - 1);
+}
+
+}  // namespace
+
+TsSpreadBIFFReader::TsSpreadBIFFReader(TsWorkbook& workbook) : TsCustomSpreadReader(workbook) {
+    // XF records are kept in file order, duplicates included, so an XF index is a list index.
+    FCellFormatList = std::make_unique<TsCellFormatList>(true);
+}
+
+bool TsSpreadBIFFReader::HasCompoundSignature(std::string_view data) {
+    return data.size() >= BIFF58_HEADER.size() && data.substr(0, BIFF58_HEADER.size()) == BIFF58_HEADER;
+}
+
+void TsSpreadBIFFReader::AddBuiltinNumFormats() {
+    FFirstFileFormat = 164;
+    AddBuiltinBiffFormats(FNumFormatList, FWorkbook.FormatSettings, static_cast<int>(FFirstFileFormat) - 1);
+}
+
+double TsSpreadBIFFReader::DecodeRKValue(uint32_t rk) {
+    double value;
+    if (rk & 2) {
+        value = static_cast<double>(static_cast<int32_t>(rk) >> 2);
+    } else {
+        uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    if (rk & 1) value /= 100.0;
+    return value;
+}
+
+// Excel error codes. A code outside the table (no error value is defined for it) is stored as
+// "#N/A", the value that says no valid value is available, in BOOLERR and FORMULA alike.
+TsErrorValue TsSpreadBIFFReader::ConvertFromExcelError(uint8_t code) {
+    switch (code) {
+        case 0x00: return errEmptyIntersection;
+        case 0x07: return errDivideByZero;
+        case 0x0F: return errWrongType;
+        case 0x17: return errIllegalRef;
+        case 0x1D: return errWrongName;
+        case 0x24: return errOverflow;
+        case 0x2A: return errArgError;
+        default: return errArgError;
+    }
+}
+
+std::string TsSpreadBIFFReader::CodePageName(uint16_t codePage) {
+    switch (codePage) {
+        case 437: case 850: case 852: case 866: case 874:
+            return "CP" + std::to_string(codePage);
+        case 1200: return "UTF-16LE";
+        case 10000: return "MACINTOSH";
+        case 32769: return "CP1252";
+        default:
+            if (codePage >= 1250 && codePage <= 1258) return "CP" + std::to_string(codePage);
+            return "";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record stream
+
+uint8_t TsSpreadBIFFReader::ReadByte() {
+    if (FPos + 1 > FData.size()) throw EStreamError(kStreamReadError);
+    return static_cast<uint8_t>(FData[FPos++]);
+}
+
+uint16_t TsSpreadBIFFReader::ReadWord() {
+    if (FPos + 2 > FData.size()) throw EStreamError(kStreamReadError);
+    auto p = reinterpret_cast<const uint8_t*>(FData.data() + FPos);
+    FPos += 2;
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t TsSpreadBIFFReader::ReadDWord() {
+    if (FPos + 4 > FData.size()) throw EStreamError(kStreamReadError);
+    auto p = reinterpret_cast<const uint8_t*>(FData.data() + FPos);
+    FPos += 4;
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+double TsSpreadBIFFReader::ReadDouble() {
+    if (FPos + 8 > FData.size()) throw EStreamError(kStreamReadError);
+    double value;
+    std::memcpy(&value, FData.data() + FPos, sizeof value);
+    FPos += 8;
+    return value;
+}
+
+std::string_view TsSpreadBIFFReader::ReadBytes(size_t count) {
+    if (count > FData.size() - std::min(FPos, FData.size())) throw EStreamError(kStreamReadError);
+    std::string_view bytes = FData.substr(FPos, count);
+    FPos += count;
+    return bytes;
+}
+
+void TsSpreadBIFFReader::Skip(size_t count) { ReadBytes(count); }
+
+void TsSpreadBIFFReader::NextContinueRecord(const char* message) {
+    // The next header starts where the current record ends (an odd byte left over there is not
+    // part of the text).
+    if (FRecordEnd > FData.size()) throw EStreamError(kStreamReadError);
+    FPos = FRecordEnd;
+    uint16_t id = ReadWord();
+    uint16_t size = ReadWord();
+    if (id != biff::CONTINUE) throw EWorkbookReadError(message);
+    FRecordEnd = FPos + size;
+}
+
+void TsSpreadBIFFReader::InternalReadFromStream(std::string_view stream) {
+    if (stream.empty())
+        throw EWorkbookReadError("[TsSpreadBIFFReader.InternalReadFromStream] Reading of OLE document failed");
+    AddBuiltinNumFormats();
+    FData = stream;
+    FPos = 0;
+    FWorksheetIndex = 0;
+    RunPass(true);
+    const int sheets = FWorkbook.GetWorksheetCount();
+    if (AtStreamEnd() || sheets == 0) return;
+    for (;;) {
+        FWorksheet = FWorkbook.GetWorksheetByIndex(FWorksheetIndex);
+        RunPass(false);
+        FixCols(*FWorksheet);
+        FixRows(*FWorksheet);
+        if (AtStreamEnd()) break;
+        if (++FWorksheetIndex == sheets) break;
+    }
+}
+
+void TsSpreadBIFFReader::RunPass(bool globals) {
+    FPendingFormula = nullptr;
+    int depth = 0;  // BOF...EOF nesting inside the pass
+    // A stream that ends in fewer bytes than a record header ends there.
+    while (FData.size() - FPos >= 4) {
+        const uint16_t id = ReadWord();
+        const uint16_t size = ReadWord();
+        const size_t start = FPos;
+        FRecordEnd = start + size;
+        if (id == biff::BOF) {
+            ++depth;
+        } else if (id == biff::EOF_) {
+            --depth;
+            FPos = std::min(FRecordEnd, FData.size());
+            if (globals || depth <= 0) return;
+            continue;
+        } else if (globals || depth <= 1) {
+            HandleRecord(id, globals);
+        }
+        FPos = std::min(start + size, FData.size());
+    }
+    FPos = FData.size();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+std::string TsSpreadBIFFReader::ConvertByteString(std::string_view bytes) const {
+    if (!FCodePage.empty()) return ConvertToUtf8(bytes, FCodePage);
+    // No known code page: UTF-8 stays as it is; other bytes are taken as Windows-1252, the code
+    // page such files were usually written in, so the workbook never holds invalid UTF-8.
+    if (IsValidUtf8(bytes)) return std::string(bytes);
+    return ConvertToUtf8(bytes, "CP1252");
+}
+
+std::string TsSpreadBIFFReader::ReadByteString8() {
+    uint8_t len = ReadByte();
+    return ConvertByteString(ReadBytes(len));
+}
+
+std::string TsSpreadBIFFReader::ReadByteString16() {
+    uint16_t len = ReadWord();
+    return ConvertByteString(ReadBytes(len));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cell formats
+
+void TsSpreadBIFFReader::StoreNumFormat(uint32_t index, const std::string& formatString) {
+    if (index >= FNumFormatList.size()) FNumFormatList.resize(static_cast<size_t>(index) + 1);
+    FNumFormatList[index] = formatString;
+}
+
+int TsSpreadBIFFReader::WorkbookFontIndex(int fontNumber) {
+    if (fontNumber < 0 || fontNumber >= static_cast<int>(FFonts.size())) return 0;
+    if (FFontMap.size() < FFonts.size()) FFontMap.resize(FFonts.size(), -1);
+    int& mapped = FFontMap[static_cast<size_t>(fontNumber)];
+    if (mapped < 0) {
+        const TsFont& f = FFonts[static_cast<size_t>(fontNumber)];
+        if (f.FontName.empty()) {
+            mapped = 0;  // the placeholder for the missing font 4
+        } else {
+            mapped = FWorkbook.FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
+            if (mapped < 0) mapped = FWorkbook.AddFont(f);
+        }
+    }
+    return mapped;
+}
+
+void TsSpreadBIFFReader::AddXF(int fontNumber, uint32_t numFormatIndex, bool normaliseString) {
+    TsCellFormat fmt;
+    InitFormatRecord(fmt);
+    fmt.ID = FCellFormatList->Count();
+    int font = WorkbookFontIndex(fontNumber);
+    if (font > 0) {
+        fmt.FontIndex = font;
+        fmt.SetUsed(uffFont, true);
+    }
+    if (numFormatIndex >= FNumFormatList.size())
+        throw Exception("List index (" + std::to_string(numFormatIndex) + ") out of bounds");
+    const std::string& str = FNumFormatList[numFormatIndex];
+    const bool general = normaliseString ? false : (numFormatIndex == 0 || EqualsIgnoringAsciiCase(str, "General"));
+    if (!general && !str.empty()) {
+        int index = FWorkbook.AddNumberFormat(str);
+        if (const TsNumFormatParams* params = FWorkbook.GetNumberFormat(index)) {
+            fmt.NumberFormatIndex = index;
+            fmt.NumberFormat = params->NumFormat();
+            fmt.NumberFormatStr = normaliseString ? params->NumFormatStr() : str;
+            // BIFF2 marks the number format as used only when it is not the General kind.
+            if (!normaliseString || fmt.NumberFormat != nfGeneral) fmt.SetUsed(uffNumberFormat, true);
+        }
+    }
+    FCellFormatList->Add(fmt);
+}
+
+TsSpreadBIFFReader::TXFInfo& TsSpreadBIFFReader::XFInfo(uint32_t xf) {
+    if (FXFInfo.size() <= xf) FXFInfo.resize(static_cast<size_t>(FCellFormatList->Count()));
+    TXFInfo& info = FXFInfo[xf];
+    if (!info.Classified) {
+        const TsCellFormat* fmt = FCellFormatList->Items(static_cast<int>(xf));
+        TsNumberFormat nf = nfGeneral;
+        std::string str;
+        if (fmt->IsUsed(uffNumberFormat)) {
+            nf = fmt->NumberFormat;
+            str = fmt->NumberFormatStr;
+        }
+        // The decision depends only on the format, so it is made once per XF.
+        if (nf >= nfShortDateTime && nf <= nfLongTimeAM) {
+            info.Kind = TXFInfo::xkDateTime;
+        } else if (nf == nfTimeInterval) {
+            info.Kind = TXFInfo::xkTimeInterval;
+        } else {
+            TsNumFormatParser parser(str, FWorkbook.FormatSettings);
+            if (parser.Status() == psOK && parser.IsDateTimeFormat())
+                info.Kind = TXFInfo::xkDateTime;
+            else if (nf == nfText)
+                info.Kind = TXFInfo::xkText;
+            else
+                info.Kind = TXFInfo::xkNumber;
+        }
+        info.Classified = true;
+    }
+    return info;
+}
+
+int32_t TsSpreadBIFFReader::XFToFormatIndex(uint32_t xf) {
+    if (xf >= static_cast<uint32_t>(FCellFormatList->Count())) return 0;
+    TXFInfo& info = XFInfo(xf);
+    if (info.WorkbookIndex < 0)
+        info.WorkbookIndex = FWorkbook.AddCellFormat(*FCellFormatList->Items(static_cast<int>(xf)));
+    return info.WorkbookIndex;
+}
+
+void TsSpreadBIFFReader::ApplyCellFormatting(TCell* cell, uint32_t xf) {
+    FWorksheet->WriteCellFormatIndex(cell, XFToFormatIndex(xf));
+}
+
+// The cell's number format comes from its XF (ApplyCellFormatting), so the value is stored with
+// the plain writers.
+void TsSpreadBIFFReader::StoreNumber(TCell* cell, double value, uint32_t xf, bool textRule) {
+    // An XF index without a format reads as a plain number.
+    const TXFInfo::TKind kind =
+        xf < static_cast<uint32_t>(FCellFormatList->Count()) ? XFInfo(xf).Kind : TXFInfo::xkNumber;
+    switch (kind) {
+        case TXFInfo::xkDateTime:
+            FWorksheet->WriteDateTime(cell, ConvertExcelDateTimeToDateTime(value, FDateMode));
+            break;
+        case TXFInfo::xkTimeInterval:
+            FWorksheet->WriteDateTime(cell, value);
+            break;
+        case TXFInfo::xkText:
+            if (textRule) {
+                FWorksheet->WriteText(cell, GeneralFormatFloat(value, FWorkbook.FormatSettings));
+                break;
+            }
+            [[fallthrough]];
+        case TXFInfo::xkNumber:
+            FWorksheet->WriteNumber(cell, value);
+            break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Common records
+
+void TsSpreadBIFFReader::ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf) {
+    row = ReadWord();
+    col = ReadWord();
+    xf = ReadWord();
+}
+
+void TsSpreadBIFFReader::ReadBlank() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    TCell* cell = FWorksheet->AddCell(row, col);
+    FWorksheet->WriteBlank(cell);
+    ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFFReader::ReadMulBlank() {
+    uint32_t row = ReadWord();
+    uint32_t col = ReadWord();
+    while (BytesLeft() > 2) {
+        uint32_t xf = ReadWord();
+        TCell* cell = FWorksheet->AddCell(row, col);
+        FWorksheet->WriteBlank(cell);
+        ApplyCellFormatting(cell, xf);
+        ++col;
+    }
+}
+
+void TsSpreadBIFFReader::ReadBool() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    uint8_t value = ReadByte();
+    uint8_t isError = ReadByte();
+    TCell* cell = FWorksheet->AddCell(row, col);
+    if (isError == 0)
+        FWorksheet->WriteBoolValue(cell, value != 0);
+    else if (isError == 1)
+        FWorksheet->WriteErrorValue(cell, ConvertFromExcelError(value));
+    ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFFReader::ReadNumber() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    double value = ReadDouble();
+    TCell* cell = FWorksheet->AddCell(row, col);
+    StoreNumber(cell, value, xf, true);
+    ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFFReader::ReadRKValue() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    double value = DecodeRKValue(ReadDWord());
+    TCell* cell = FWorksheet->AddCell(row, col);
+    StoreNumber(cell, value, xf, true);
+    ApplyCellFormatting(cell, xf);
+}
+
+void TsSpreadBIFFReader::ReadMulRKValues() {
+    uint32_t row = ReadWord();
+    uint32_t col = ReadWord();
+    while (BytesLeft() > 6) {
+        uint32_t xf = ReadWord();
+        double value = DecodeRKValue(ReadDWord());
+        TCell* cell = FWorksheet->AddCell(row, col);
+        StoreNumber(cell, value, xf, true);
+        ApplyCellFormatting(cell, xf);
+        ++col;
+    }
+}
+
+void TsSpreadBIFFReader::ReadFormula() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    std::string_view result = ReadBytes(8);
+    ReadWord();   // option flags
+    ReadDWord();  // reserved
+    // The formula's tokens are not read: a formula cell reads as its cached result.
+    TCell* cell = FWorksheet->GetCell(row, col);
+    StoreFormulaResult(cell, result, xf);
+    ApplyCellFormatting(cell, xf);
+}
+
+// Bytes 6 and 7 both 0xFF: byte 0 is the kind (0 string in a STRING record that follows,
+// 1 boolean, 2 error, 3 empty) and byte 2 the value; otherwise the 8 bytes are a double.
+void TsSpreadBIFFReader::StoreFormulaResult(TCell* cell, std::string_view result, uint32_t xf) {
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(result[i]); };
+    if (byte(6) == 0xFF && byte(7) == 0xFF) {
+        switch (byte(0)) {
+            case 0:
+                FPendingFormula = cell;
+                FPendingFormulaSheet = FWorksheet;
+                break;
+            case 1: FWorksheet->WriteBoolValue(cell, byte(2) == 1); break;
+            case 2: FWorksheet->WriteErrorValue(cell, ConvertFromExcelError(byte(2))); break;
+            case 3: FWorksheet->WriteBlank(cell); break;
+            default: break;
+        }
+    } else {
+        double value;
+        std::memcpy(&value, result.data(), sizeof value);
+        StoreNumber(cell, value, xf, false);
+    }
+}
+
+void TsSpreadBIFFReader::SetPendingFormulaText(const std::string& text) {
+    if (FPendingFormula != nullptr && FPendingFormulaSheet != nullptr && !text.empty())
+        FPendingFormulaSheet->WriteText(FPendingFormula, text);
+    FPendingFormula = nullptr;
+    FPendingFormulaSheet = nullptr;
+}
+
+void TsSpreadBIFFReader::ReadCodePage() {
+    std::string name = CodePageName(ReadWord());
+    if (!name.empty()) FCodePage = name;
+}
+
+void TsSpreadBIFFReader::ReadDateMode() {
+    uint16_t mode = ReadWord();
+    if (mode > 1)
+        throw EWorkbookReadError("Error reading file. Got unknown date mode number " + std::to_string(mode) + ".");
+    FDateMode = mode == 0 ? dm1900 : dm1904;
+}
+
+void TsSpreadBIFFReader::RaiseEncrypted() const { throw EWorkbookReadError("File is encrypted."); }
+
+void TsSpreadBIFFReader::ReadRowInfo() {
+    uint32_t row = ReadWord();
+    ReadWord();  // first column
+    ReadWord();  // last column + 1
+    uint16_t height = ReadWord() & 0x7FFF;
+    ReadDWord();  // reserved
+    uint32_t options = ReadDWord();
+    TRow data;
+    data.Row = row;
+    data.Height = static_cast<float>(FWorkbook.ConvertUnits(height / 20.0, suPoints, FWorkbook.Units));
+    data.SizeType = (options & 0x40) ? rhtCustom : rhtAuto;
+    uint32_t xf = (options >> 16) & 0x0FFF;
+    data.FormatIndex = ((options & 0x80) && xf != 15) ? XFToFormatIndex(xf) : 0;
+    if (options & 0x20) data.RowColOptions |= croHidden;
+    if (const TRow* existing = FWorksheet->FindRow(row)) data.RowColOptions |= existing->RowColOptions & croPageBreak;
+    const bool differs = std::fabs(data.Height - FWorksheet->DefaultRowHeight) > 0.01;
+    if (differs || data.FormatIndex > 0 || data.RowColOptions != 0) FWorksheet->WriteRowInfo(row, data);
+}
+
+void TsSpreadBIFFReader::ReadColInfo() {
+    uint32_t first = ReadWord();
+    uint32_t last = ReadWord();
+    if (last == 256) last = 255;
+    last = ClampLastColumn(last, FLimitations.MaxColCount);
+    uint16_t width = ReadWord();
+    uint32_t xf = ReadWord();
+    uint16_t options = ReadWord();
+    TCol data;
+    data.Width = static_cast<float>(FWorkbook.ConvertUnits(width / 256.0, suChars, FWorkbook.Units));
+    data.SizeType = std::fabs(data.Width - FWorksheet->DefaultColWidth) > 0.01 ? cwtCustom : cwtDefault;
+    data.FormatIndex = XFToFormatIndex(xf);
+    for (uint32_t c = first; c <= last; ++c) {
+        TCol colData = data;
+        colData.Col = c;
+        colData.RowColOptions = (options & 1) ? static_cast<uint32_t>(croHidden) : 0u;
+        if (const TCol* existing = FWorksheet->FindCol(c)) colData.RowColOptions |= existing->RowColOptions & croPageBreak;
+        if (colData.SizeType == cwtCustom || colData.FormatIndex > 0 || (options & 1))
+            FWorksheet->WriteColInfo(c, colData);
+    }
+}
+
+void TsSpreadBIFFReader::ReadDefColWidth() {
+    uint16_t width = ReadWord();
+    FWorksheet->WriteDefaultColWidth(width, suChars);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The reader base shared by the BIFF8, BIFF5 and BIFF2 readers: record framing over a workbook
+// stream held in memory, the two passes of a BIFF5/BIFF8 stream (workbook globals, then one
+// substream per sheet), the records whose layout every version shares, and the rules that turn a
+// BIFF cell into a cell of the workbook.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/cell.h"
+#include "workbook/font.h"
+#include "workbook/numformat.h"
+#include "workbook/serial_date.h"
+#include "workbook/spread_reader.h"
+
+// BIFF record ids used by more than one version.
+namespace biff {
+constexpr uint16_t FORMULA = 0x0006, EOF_ = 0x000A, FILEPASS = 0x002F, DATEMODE = 0x0022,
+                   FONT = 0x0031, CONTINUE = 0x003C, CODEPAGE = 0x0042, DEFCOLWIDTH = 0x0055,
+                   COLINFO = 0x007D, BOUNDSHEET = 0x0085, MULRK = 0x00BD, MULBLANK = 0x00BE,
+                   RSTRING = 0x00D6, XF = 0x00E0, SST = 0x00FC, LABELSST = 0x00FD, BLANK = 0x0201,
+                   NUMBER = 0x0203, LABEL = 0x0204, BOOLERR = 0x0205, STRING = 0x0207, ROW = 0x0208,
+                   RK = 0x027E, FORMAT = 0x041E, BOF = 0x0809;
+}
+
+class TsSpreadBIFFReader : public TsCustomSpreadReader {
+public:
+    explicit TsSpreadBIFFReader(TsWorkbook& workbook);
+
+    // Header test shared by BIFF5 and BIFF8: the compound-document signature, then the version's
+    // stream test.
+    static bool HasCompoundSignature(std::string_view data);
+
+    // Fills the number-format list with the built-in formats 0..163; file formats start at 164.
+    void AddBuiltinNumFormats() override;
+
+    // Decodes an RK value: bit 0 = divided by 100, bit 1 = 30-bit signed integer, else the upper
+    // 30 bits of a double.
+    static double DecodeRKValue(uint32_t rk);
+    static TsErrorValue ConvertFromExcelError(uint8_t code);
+    // iconv name of a CODEPAGE number, "" when the number is not known.
+    static std::string CodePageName(uint16_t codePage);
+
+protected:
+    // --- Record stream ---
+    // Reads a whole BIFF5/BIFF8 workbook stream: globals, then the sheets' substreams in order.
+    void InternalReadFromStream(std::string_view stream);
+    // The record loop of one pass: reads records and hands each to HandleRecord until the pass's
+    // EOF or the end of the stream. In a sheet pass an embedded BOF...EOF block (a chart inside
+    // the sheet) is skipped as a whole.
+    void RunPass(bool globals);
+    // Handles one record; `globals` tells the pass. Returns nothing; unknown ids are ignored.
+    virtual void HandleRecord(uint16_t id, bool globals) = 0;
+
+    bool AtStreamEnd() const { return FPos >= FData.size(); }
+    // Bytes of the current record (or of the CONTINUE record being read) not yet consumed.
+    int64_t BytesLeft() const { return static_cast<int64_t>(FRecordEnd) - static_cast<int64_t>(FPos); }
+    // Fixed-size reads; reading past the end of the stream raises "Stream read error".
+    uint8_t ReadByte();
+    uint16_t ReadWord();
+    uint32_t ReadDWord();
+    double ReadDouble();
+    std::string_view ReadBytes(size_t count);
+    void Skip(size_t count);
+    // Moves to the end of the current record and reads the next record's header, which must be
+    // CONTINUE; otherwise raises EWorkbookReadError with `message`.
+    void NextContinueRecord(const char* message);
+
+    // --- Text ---
+    // Byte strings (BIFF5, BIFF2) to UTF-8 in the current code page.
+    std::string ConvertByteString(std::string_view bytes) const;
+    std::string ReadByteString8();
+    std::string ReadByteString16();
+
+    // --- Common records ---
+    virtual void ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf);
+    void ReadBlank();
+    void ReadMulBlank();
+    void ReadBool();
+    void ReadNumber();
+    void ReadRKValue();
+    void ReadMulRKValues();
+    void ReadFormula();
+    void StoreFormulaResult(TCell* cell, std::string_view result, uint32_t xf);
+    void ReadCodePage();
+    void ReadDateMode();
+    void ReadRowInfo();
+    void ReadColInfo();
+    void ReadDefColWidth();
+    // The pending string-valued formula cell receives `text` (when not empty); cleared in any case.
+    void SetPendingFormulaText(const std::string& text);
+    [[noreturn]] void RaiseEncrypted() const;
+
+    // --- Cell formats ---
+    // Appends a cell format built from a font number and a number-format index (the XF records).
+    // `normaliseString` takes the format string as the workbook rebuilt it (BIFF2).
+    void AddXF(int fontNumber, uint32_t numFormatIndex, bool normaliseString = false);
+    // Stores a format string at an index of the number-format list, extending it as needed.
+    void StoreNumFormat(uint32_t index, const std::string& formatString);
+    // The workbook font for a font number of the file (FONT records in order), default on failure.
+    int WorkbookFontIndex(int fontNumber);
+    // Stores a number read from a cell record: date/time, text (text format) or number.
+    void StoreNumber(TCell* cell, double value, uint32_t xf, bool textRule);
+    void ApplyCellFormatting(TCell* cell, uint32_t xf);
+    int32_t XFToFormatIndex(uint32_t xf);
+
+    struct TXFInfo {
+        enum TKind : uint8_t { xkNumber, xkDateTime, xkTimeInterval, xkText } Kind = xkNumber;
+        bool Classified = false;
+        int32_t WorkbookIndex = -1;  // the format's index in the workbook, -1 = not added yet
+    };
+    TXFInfo& XFInfo(uint32_t xf);  // xf must be below the cell-format list's count
+
+    std::string_view FData;
+    size_t FPos = 0;
+    size_t FRecordEnd = 0;
+    TsWorksheet* FWorksheet = nullptr;
+    int FWorksheetIndex = 0;
+    std::string FCodePage;
+    TDateMode FDateMode = dm1900;
+    TCell* FPendingFormula = nullptr;
+    TsWorksheet* FPendingFormulaSheet = nullptr;
+    uint32_t FFirstFileFormat = 164;
+    std::vector<TsFont> FFonts;        // FONT records in file order (BIFF8/5: slot 4 is a placeholder)
+    std::vector<int> FFontMap;         // file font number -> workbook font, -1 = not looked up
+    std::vector<TXFInfo> FXFInfo;      // per XF index
+};

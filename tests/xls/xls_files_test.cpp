@@ -1,0 +1,107 @@
+// Files made by real spreadsheet programs, and what detection makes of compound documents:
+// stream names, encrypted workbooks, unsupported versions.
+#include <gtest/gtest.h>
+
+#include "tests/xls/xls_test_support.h"
+
+using namespace xlstest;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(TESSARO_FIXTURES) + "/xls/" + name; }
+
+std::vector<std::vector<std::string>> SheetTexts(TsWorksheet* s) {
+    std::vector<std::vector<std::string>> rows;
+    for (uint32_t r = 0; r <= s->GetLastRowIndex(); ++r) {
+        rows.emplace_back();
+        for (uint32_t c = 0; c <= s->GetLastColIndex(); ++c) rows.back().push_back(s->ReadAsText(r, c));
+    }
+    return rows;
+}
+
+}  // namespace
+
+// The same workbook written by LibreOffice (BIFF8, with a chart embedded in the first sheet) and by
+// gnumeric (BIFF8, and BIFF5 in code page 1251).
+TEST(XlsFixtures, ProgramsWrittenWorkbooksReadAlike) {
+    struct {
+        const char* file;
+        TsSpreadFormatID format;
+    } files[] = {{"biff8_libreoffice.xls", sfidBIFF8}, {"biff8_gnumeric.xls", sfidBIFF8},
+                 {"biff5_gnumeric_cp1251.xls", sfidBIFF5}};
+    const std::vector<std::vector<std::string>> first = {
+        {"Имя", "Телефон", "Email", "Дата", "Число", "", "Formulas"},
+        {"Иван Петров", "+7 495 123-45-67", "ivan@example.ru", "15.03.2023", "1234.5", "", "Иван Петров!"},
+        {"Anna Schmidt", "+49 30 1234567", "anna@example.de", "31.12.1999", "42", "", "3"},
+        {"Ёлка Зимняя", "8-800-555-35-35", "", "29.02.2020 13:45", "-0.25", "", "TRUE"},
+        {"", "", "", "", "", "", "#DIV/0!"},
+    };
+    RegisterSpreadFormats();
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.file);
+        TsWorkbook wb;
+        wb.ReadFromFile(Fixture(f.file));
+        EXPECT_EQ(wb.FormatID(), f.format);
+        ASSERT_EQ(wb.GetWorksheetCount(), 3);
+        TsWorksheet* contacts = wb.GetWorksheetByIndex(0);
+        EXPECT_EQ(contacts->Name(), "Контакты");
+        EXPECT_EQ(SheetTexts(contacts), first);
+        EXPECT_EQ(contacts->FindCell(1, 3)->ContentKind, ckDateTime);
+        EXPECT_DOUBLE_EQ(contacts->FindCell(1, 3)->DateTimeValue, 45000);
+        EXPECT_EQ(contacts->FindCell(3, 6)->ContentKind, ckBool);
+        EXPECT_EQ(contacts->FindCell(4, 6)->ContentKind, ckError);
+        EXPECT_EQ(wb.GetWorksheetByIndex(1)->Name(), "Second");
+        EXPECT_EQ(SheetTexts(wb.GetWorksheetByIndex(1)),
+                  (std::vector<std::vector<std::string>>{{"second sheet", ""}, {"", "7"}}));
+        EXPECT_FALSE(wb.GetWorksheetByIndex(1)->IsHidden());
+        EXPECT_EQ(wb.GetWorksheetByIndex(2)->Name(), "Hidden");
+        EXPECT_TRUE(wb.GetWorksheetByIndex(2)->IsHidden());
+        EXPECT_EQ(wb.GetWorksheetByIndex(2)->ReadAsText(0, 0), "hidden text");
+    }
+}
+
+TEST(XlsDetection, StreamNamesDecideTheReader) {
+    const std::string stream = Biff8Stream({{"S", {}}});
+    RegisterSpreadFormats();
+    // "WORKBOOK" is not detected (exact case), but the BIFF8 reader finds it when asked directly.
+    std::string upper = CompoundFile("WORKBOOK", stream);
+    EXPECT_TRUE(TsWorkbook::GetFormatFromFileHeader(std::string_view(upper)).empty());
+    TsWorkbook wb;
+    ReadBytes(wb, "upper.xls", upper, sfidBIFF8);
+    EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "S");
+    TempFile file("upper.xls", upper);
+    EXPECT_EQ(ErrorOf([&] { wb.ReadFromFile(file.Path()); }),
+              "\"" + file.Path() + "\" is not a valid spreadsheet file");
+    // A compound document without a workbook stream, read as BIFF8 or BIFF5.
+    std::string other = CompoundFile("Other", stream);
+    for (TsSpreadFormatID id : {sfidBIFF8, sfidBIFF5})
+        EXPECT_EQ(ErrorOf([&] { ReadBytes(wb, "other.xls", other, id); }),
+                  "[TsSpreadBIFFReader.InternalReadFromStream] Reading of OLE document failed");
+}
+
+TEST(XlsDetection, EncryptedWorkbooksAreReportedAsEncrypted) {
+    bifftest::Records filePass;
+    filePass.Add(bifftest::kFilePass, bifftest::U16(1) + std::string(52, '\x5A'));
+    const std::string encryptedXls = CompoundFile("Workbook", Biff8Stream({{"S", {}}}, filePass));
+    // A password-protected XLSX is a compound document with EncryptionInfo and EncryptedPackage.
+    const std::string encryptedXlsx =
+        cfbtest::Build({{"EncryptionInfo", std::string(200, '\x01')}, {"EncryptedPackage", std::string(5000, '\x02')}}).File;
+    struct {
+        const char* name;
+        const std::string& bytes;
+    } cases[] = {{"locked.xls", encryptedXls}, {"locked.xlsx", encryptedXlsx}, {"locked.xls", encryptedXlsx}};
+    RegisterSpreadFormats();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file(c.name, c.bytes);
+        TsWorkbook wb;
+        EXPECT_EQ(ErrorOf([&] { wb.ReadFromFile(file.Path()); }), "File is encrypted.");
+    }
+}
+
+TEST(XlsDetection, UnsupportedCompoundVersionPassesThroughDetection) {
+    std::string file = CompoundFile("Workbook", Biff8Stream({{"S", {}}}));
+    cfbtest::Put16(file, 26, 5);
+    TsWorkbook wb;
+    EXPECT_EQ(ErrorOf([&] { ReadBytes(wb, "v5.xls", file); }), "OLE file version 5 not supported.");
+}
