@@ -29,15 +29,6 @@ void AssignUnquoted(std::string& field, const char* begin, const char* end) {
     }
 }
 
-void SetField(TStringArray& fields, size_t index, const char* begin, const char* end, bool quoted) {
-    if (index == fields.size()) fields.emplace_back();
-    std::string& field = fields[index];
-    if (quoted)
-        AssignUnquoted(field, begin, end);
-    else
-        field.assign(begin, end);
-}
-
 char DetectInLine(std::string_view line) {
     std::string_view trimmed = TrimView(line);
     size_t semicolons = 0, commas = 0, tabs = 0;
@@ -63,6 +54,29 @@ TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter, bool l
     stopSet_[0] = delimiter;
     stopSet_[1] = breaks_ ? '\n' : delimiter;
     stopSet_[2] = breaks_ ? '\r' : delimiter;
+}
+
+void TCsvRecordReader::SetField(TStringArray& fields, size_t index, const char* begin, const char* end, bool quoted) {
+    if (index == fields.size()) fields.emplace_back();
+    std::string& field = fields[index];
+    if (quoted)
+        AssignUnquoted(field, begin, end);
+    else
+        field.assign(begin, end);
+}
+
+void TCsvRecordReader::SetField(TFieldViews& fields, size_t index, const char* begin, const char* end, bool quoted) {
+    std::string_view view(begin, static_cast<size_t>(end - begin));
+    if (quoted && view.find(kQuote) != std::string_view::npos) {
+        if (unquotedUsed_ == unquoted_.size()) unquoted_.emplace_back();
+        std::string& storage = unquoted_[unquotedUsed_++];
+        AssignUnquoted(storage, begin, end);
+        view = storage;
+    }
+    if (index == fields.size())
+        fields.push_back(view);
+    else
+        fields[index] = view;
 }
 
 size_t TCsvRecordReader::FindLineEnd(size_t from) const {
@@ -97,7 +111,8 @@ size_t TCsvRecordReader::FindClosingQuote(size_t from) {
     return std::string_view::npos;
 }
 
-size_t TCsvRecordReader::ParseRecord(size_t pos, TStringArray& fields) {
+template <class Fields>
+size_t TCsvRecordReader::ParseRecord(size_t pos, Fields& fields) {
     const char* data = text_.data();
     const size_t n = text_.size();
     size_t count = 0;
@@ -138,7 +153,8 @@ size_t TCsvRecordReader::ParseRecord(size_t pos, TStringArray& fields) {
     return p;
 }
 
-bool TCsvRecordReader::Next(TStringArray& fields) {
+template <class Fields>
+bool TCsvRecordReader::NextRecord(Fields& fields) {
     const char* data = text_.data();
     const size_t n = text_.size();
     while (pos_ < n) {
@@ -154,6 +170,13 @@ bool TCsvRecordReader::Next(TStringArray& fields) {
         pos_ = p;
     }
     return false;
+}
+
+bool TCsvRecordReader::Next(TStringArray& fields) { return NextRecord(fields); }
+
+bool TCsvRecordReader::Next(TFieldViews& fields) {
+    unquotedUsed_ = 0;
+    return NextRecord(fields);
 }
 
 TStringArray ParseCsvLine(std::string_view line, char delimiter) {

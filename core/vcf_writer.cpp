@@ -63,16 +63,32 @@ std::string BuildVcfLine(std::string_view name, std::string_view params, std::st
     return line;
 }
 
-std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, int64_t rowIndex) {
+namespace {
+
+std::string_view CellOf(const TStringArray& row, int64_t index) { return GetCell(row, index); }
+
+std::string_view CellOf(const std::vector<std::string_view>& row, int64_t index) {
+    if (index < 0 || static_cast<uint64_t>(index) >= row.size()) return {};
+    return row[static_cast<size_t>(index)];
+}
+
+template <class Row>
+std::string DisplayNameOf(const Row& row, const TVcfMapArray& items, int64_t rowIndex) {
     for (const TVcfMapItem& item : items) {
-        std::string_view cell = TrimView(GetCell(row, item.ColumnIndex));
+        std::string_view cell = TrimView(CellOf(row, item.ColumnIndex));
         if (!cell.empty()) return std::string(cell);
     }
-    for (const std::string& cell : row) {
+    for (std::string_view cell : row) {
         std::string_view trimmed = TrimView(cell);
         if (!trimmed.empty()) return std::string(trimmed);
     }
     return "Contact " + std::to_string(rowIndex + 1);
+}
+
+}  // namespace
+
+std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, int64_t rowIndex) {
+    return DisplayNameOf(row, items, rowIndex);
 }
 
 TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
@@ -83,28 +99,37 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
     }
 }
 
-void TVcfCardWriter::AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const {
+template <class Row>
+void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const {
     out.append("BEGIN:VCARD\nVERSION:3.0\nN:\n");
     bool hasFn = false;
     for (const Item& item : prepared_) {
-        if (item.isFn && !TrimView(GetCell(row, item.column)).empty()) {
+        if (item.isFn && !TrimView(CellOf(row, item.column)).empty()) {
             hasFn = true;
             break;
         }
     }
     if (!hasFn) {
         out.append("FN:");
-        AppendEscapedVcfValue(out, MakeDisplayName(row, items_, rowIndex));
+        AppendEscapedVcfValue(out, DisplayNameOf(row, items_, rowIndex));
         out.push_back('\n');
     }
     for (const Item& item : prepared_) {
-        std::string_view cell = TrimView(GetCell(row, item.column));
+        std::string_view cell = TrimView(CellOf(row, item.column));
         if (cell.empty()) continue;
         out.append(item.head);
         AppendEscapedVcfValue(out, cell);
         out.push_back('\n');
     }
     out.append("END:VCARD\n");
+}
+
+void TVcfCardWriter::AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const {
+    AppendCardOf(out, row, rowIndex);
+}
+
+void TVcfCardWriter::AppendCard(std::string& out, const std::vector<std::string_view>& row, int64_t rowIndex) const {
+    AppendCardOf(out, row, rowIndex);
 }
 
 void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
@@ -119,7 +144,7 @@ void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, c
         const std::string text = ReadTextFile(inputPath, options.EncodingName);
         const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
         TCsvRecordReader reader(text, delimiter);
-        TStringArray fields;
+        TFieldViews fields;
         if (options.FirstRowIsHeader) reader.Next(fields);
         if (!reader.Next(fields)) throw Exception(kNoData);
         if (options.MapItems.empty()) throw Exception(kNoMapping);

@@ -40,6 +40,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     options.EncodingName = kEncodings[((selector >> 3) & 3) % 3];
     const int32_t maxRows = kLimits[((selector >> 5) & 3) % 3];
 
+    // The copying and the non-copying record readers agree.
+    {
+        const std::string text = DecodeTextBytes(bytes, options.EncodingName);
+        const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
+        TCsvRecordReader copies(text, delimiter), views(text, delimiter);
+        TStringArray copied;
+        TFieldViews viewed;
+        for (;;) {
+            const bool more = copies.Next(copied);
+            Check(views.Next(viewed) == more);
+            if (!more) break;
+            Check(copied.size() == viewed.size());
+            for (size_t i = 0; i < copied.size(); ++i) Check(copied[i] == viewed[i]);
+        }
+    }
+
     TTableData table = ParseCsvTable(bytes, options, maxRows);
     if (table.Rows.empty() && table.Headers.empty()) return 0;
     if (maxRows > 0) Check(table.Rows.size() <= static_cast<size_t>(maxRows));
