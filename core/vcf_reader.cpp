@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr size_t kNone = std::string_view::npos;
 
 enum class TVcfEncoding { None, QuotedPrintable, Base64 };
@@ -34,8 +36,8 @@ std::string_view Unquote(std::string_view text) {
 }
 
 TVcfEncoding EncodingNamed(std::string_view name) {
-    if (AsciiEqualsIgnoreCase(name, "QUOTED-PRINTABLE")) return TVcfEncoding::QuotedPrintable;
-    if (AsciiEqualsIgnoreCase(name, "BASE64") || AsciiEqualsIgnoreCase(name, "B")) return TVcfEncoding::Base64;
+    if (AsciiEqualsIgnoreCase(name, "QUOTED-PRINTABLE"sv)) return TVcfEncoding::QuotedPrintable;
+    if (AsciiEqualsIgnoreCase(name, "BASE64"sv) || AsciiEqualsIgnoreCase(name, "B"sv)) return TVcfEncoding::Base64;
     return TVcfEncoding::None;
 }
 
@@ -50,15 +52,15 @@ TVcfParams ParseVcfParams(std::string_view header) {
         pos = next;
         size_t eq = piece.find('=');
         if (eq == kNone) {
-            if (AsciiEqualsIgnoreCase(piece, "QUOTED-PRINTABLE") || AsciiEqualsIgnoreCase(piece, "BASE64"))
+            if (AsciiEqualsIgnoreCase(piece, "QUOTED-PRINTABLE"sv) || AsciiEqualsIgnoreCase(piece, "BASE64"sv))
                 params.Encoding = EncodingNamed(piece);
             continue;
         }
         std::string_view key = TrimView(piece.substr(0, eq));
         std::string_view value = Unquote(TrimView(piece.substr(eq + 1)));
-        if (AsciiEqualsIgnoreCase(key, "ENCODING"))
+        if (AsciiEqualsIgnoreCase(key, "ENCODING"sv))
             params.Encoding = EncodingNamed(value);
-        else if (AsciiEqualsIgnoreCase(key, "CHARSET"))
+        else if (AsciiEqualsIgnoreCase(key, "CHARSET"sv))
             params.Charset = value;
     }
     return params;
@@ -71,7 +73,7 @@ bool IsQuotedPrintableLine(std::string_view line, size_t colon) {
 
 bool IsCardBoundary(std::string_view line) {
     std::string_view t = TrimView(line);
-    return AsciiEqualsIgnoreCase(t, "BEGIN:VCARD") || AsciiEqualsIgnoreCase(t, "END:VCARD");
+    return AsciiEqualsIgnoreCase(t, "BEGIN:VCARD"sv) || AsciiEqualsIgnoreCase(t, "END:VCARD"sv);
 }
 
 // Position of the "=" that makes a soft line break at the end of a quoted-printable line (spaces
@@ -231,8 +233,8 @@ public:
             return;
         }
         TVcfParams params = ParseVcfParams(header);
-        bool foreignCharset = !params.Charset.empty() && !AsciiEqualsIgnoreCase(params.Charset, "UTF-8") &&
-                              !AsciiEqualsIgnoreCase(params.Charset, "UTF8");
+        bool foreignCharset = !params.Charset.empty() && !AsciiEqualsIgnoreCase(params.Charset, "UTF-8"sv) &&
+                              !AsciiEqualsIgnoreCase(params.Charset, "UTF8"sv);
         if (params.Encoding == TVcfEncoding::QuotedPrintable) {
             scratch_.clear();
             AppendQuotedPrintableDecoded(scratch_, raw);
@@ -263,13 +265,33 @@ private:
     std::vector<std::pair<std::string, bool>> charsets_;
 };
 
+// Whether a name as PropNameInto leaves it (trimmed, upper case) is one that never becomes a column.
+bool IsSkippedName(std::string_view name) {
+    switch (name.size()) {
+        case 0: return true;
+        case 3: return name == "END"sv || name == "REV"sv;
+        case 5: return name == "BEGIN"sv;
+        case 6: return name == "PRODID"sv;
+        case 7: return name == "VERSION"sv;
+        default: return false;
+    }
+}
+
 // The name part of a content line, written into `out` (reused between lines).
 void PropNameInto(std::string& out, std::string_view line) {
-    std::string_view head = line.substr(0, line.find(':'));
-    head = head.substr(0, head.find(';'));
-    size_t dot = head.find('.');
-    if (dot != kNone) head = head.substr(dot + 1);
-    out.assign(TrimView(head));
+    // One pass over the (short) name: it ends at the first ':' or ';'; the group ends at the first '.'.
+    size_t start = 0;
+    size_t end = 0;
+    bool dotSeen = false;
+    for (; end < line.size(); ++end) {
+        char c = line[end];
+        if (c == ':' || c == ';') break;
+        if (c == '.' && !dotSeen) {
+            dotSeen = true;
+            start = end + 1;
+        }
+    }
+    out.assign(TrimView(line.substr(start, end - start)));
     AsciiUpperInPlace(out);
 }
 
@@ -283,15 +305,15 @@ public:
     void Line(std::string_view line) {
         std::string_view t = TrimView(line);
         if (t.empty()) return;
-        if (AsciiEqualsIgnoreCase(t, "BEGIN:VCARD")) {
+        if (t.size() == 11 && AsciiEqualsIgnoreCase(t, "BEGIN:VCARD"sv)) {
             BeginCard();
-        } else if (AsciiEqualsIgnoreCase(t, "END:VCARD")) {
+        } else if (t.size() == 9 && AsciiEqualsIgnoreCase(t, "END:VCARD"sv)) {
             if (open_) EndCard();
         } else if (open_) {
             size_t colon = t.find(':');
             if (colon == kNone) return;
             PropNameInto(name_, t);
-            if (!IsWantedProperty(name_)) return;
+            if (IsSkippedName(name_)) return;
             value_.clear();
             decoder_.Append(value_, t, colon);
             AddOrAppendValue();
@@ -391,15 +413,12 @@ TTableData BuildVcfTable(TVcfCards cards) {
     for (size_t i = 0; i < count; ++i) identity = identity && order[i] == i;
     table.Headers.reserve(count);
     for (size_t i : order) table.Headers.push_back(cards.Names[i]);
+    TStringArray moved(count);  // reused for every row, so reordering allocates nothing per row
     for (TStringArray& row : cards.Rows) {
-        if (identity) {
-            row.resize(count);
-            continue;
-        }
-        TStringArray ordered(count);
-        for (size_t j = 0; j < count; ++j)
-            if (order[j] < row.size()) ordered[j] = std::move(row[order[j]]);
-        row = std::move(ordered);
+        row.resize(count);
+        if (identity) continue;
+        for (size_t j = 0; j < count; ++j) moved[j].swap(row[order[j]]);
+        for (size_t j = 0; j < count; ++j) row[j].swap(moved[j]);
     }
     table.Rows = std::move(cards.Rows);
     return table;
@@ -464,9 +483,9 @@ std::string UnescapeVcfValue(std::string_view text) {
 bool IsWantedProperty(std::string_view name) {
     std::string_view n = TrimView(name);
     if (n.empty()) return false;
-    for (const char* skipped : {"BEGIN", "END", "VERSION", "PRODID", "REV"})
-        if (AsciiEqualsIgnoreCase(n, skipped)) return false;
-    return true;
+    std::string upper(n);
+    AsciiUpperInPlace(upper);
+    return !IsSkippedName(upper);
 }
 
 void OrderVcfColumns(TStringArray& names) {
