@@ -488,13 +488,10 @@ private:
             }
         }
 
-        uint32_t lastDimRow = UINT32_MAX, lastDimCol = UINT32_MAX;
+        uint32_t lastDimCol = UINT32_MAX;
         if (pugi::xml_node dim = Child(root, "dimension")) {
             uint32_t r1, c1, r2, c2;
-            if (ParseCellRangeString(Attr(dim, "ref"), r1, c1, r2, c2)) {
-                lastDimRow = r2;
-                lastDimCol = c2;
-            }
+            if (ParseCellRangeString(Attr(dim, "ref"), r1, c1, r2, c2)) lastDimCol = c2;
         }
         if (pugi::xml_node fmt = Child(root, "sheetFormatPr")) {
             double v = 0;

@@ -37,14 +37,6 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return len;
 }
 
-bool StartsEntity(std::string_view text, size_t i) {
-    static constexpr std::string_view kEntities[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;", "&#37;"};
-    std::string_view rest = text.substr(i);
-    for (std::string_view e : kEntities)
-        if (rest.substr(0, e.size()) == e) return true;
-    return false;
-}
-
 }  // namespace
 
 void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndings) {
@@ -53,10 +45,7 @@ void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndin
         const char c = text[i];
         const char* replacement;
         switch (c) {
-            case '&':
-                if (StartsEntity(text, i)) continue;
-                replacement = "&amp;";
-                break;
+            case '&': replacement = "&amp;"; break;
             case '<': replacement = "&lt;"; break;
             case '>': replacement = "&gt;"; break;
             case '"': replacement = "&quot;"; break;

@@ -7,8 +7,9 @@
 
 #include "workbook/cell.h"
 
-// Escapes & < > " ' % for XML (an ampersand that already begins &amp; &lt; &gt; &quot; &apos; or
-// &#37; is kept as it is); LF and CR become &#10; and &#13; when escapeLineEndings is set.
+// Escapes & < > " ' % for XML; LF and CR become &#10; and &#13; when escapeLineEndings is set.
+// Every ampersand is escaped, also one that looks like the start of an entity, so a text such as
+// "x &amp; y" reads back exactly as it was written.
 std::string UTF8TextToXMLText(std::string_view text, bool escapeLineEndings = false);
 // The same, appended to out.
 void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndings = false);

@@ -158,7 +158,7 @@ TEST(XlsxWriter, TextCellsEscapingRepairWrapAndRepeats) {
     for (size_t i = 0; i < texts.size(); ++i) ws->WriteText(static_cast<uint32_t>(i), 0, texts[i]);
     std::string package = WritePackage(wb);
     std::string sst = Part(package, "xl/sharedStrings.xml");
-    const std::vector<std::string> items = {"a&lt;b", "5&#37;", "Tom &amp; Jerry", "x &amp; y", "bad?char",
+    const std::vector<std::string> items = {"a&lt;b", "5&#37;", "Tom &amp; Jerry", "x &amp;amp; y", "bad?char",
                                             "line1\nline2", "same", "same", "Иван &quot;Ваня&quot; O&apos;Neil"};
     std::string expected = kDecl + "<sst xmlns=\"" + kMain + "\" count=\"9\" uniqueCount=\"9\">";
     for (const std::string& item : items) expected += "<si><t xml:space=\"preserve\">" + item + "</t></si>";
@@ -204,7 +204,7 @@ TEST(XlsxWriter, ValueCells) {
 TEST(XlsxXmlText, EscapingAndRepair) {
     EXPECT_EQ(UTF8TextToXMLText("a\r\nb", true), "a&#13;&#10;b");
     EXPECT_EQ(UTF8TextToXMLText("a\r\nb", false), "a\r\nb");
-    EXPECT_EQ(UTF8TextToXMLText("&lt; &apos; &#37; &#38;"), "&lt; &apos; &#37; &amp;#38;");
+    EXPECT_EQ(UTF8TextToXMLText("&lt; &#37;"), "&amp;lt; &amp;#37;");  // text that looks escaped stays text
     std::string text = "ok\xC3(\xFF\tend\x1F";
     EXPECT_FALSE(ValidXMLText(text, false));
     EXPECT_EQ(text, "ok?(?\tend?");
