@@ -1,0 +1,245 @@
+#include "app/convert_cli.h"
+
+#include <exception>
+#include <optional>
+#include <ostream>
+
+#include "core/convert.h"
+#include "ui/mapping.h"
+
+namespace {
+
+constexpr int32_t kPreviewRows = 8;  // the window's preview holds the header and eight data rows
+
+struct TCliArgs {
+    TConvertOptions Options;
+    bool Preview = false;
+    bool Help = false;
+    bool Pro = false;
+    std::optional<bool> VcfToXlsx;
+    std::vector<std::string> Maps;
+    std::vector<std::string> Positional;
+};
+
+class UsageError : public std::exception {
+public:
+    explicit UsageError(std::string message) : message_(std::move(message)) {}
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+bool EndsWithXlsx(const std::string& path) {
+    if (path.size() < 5) return false;
+    std::string tail = path.substr(path.size() - 5);
+    for (char& c : tail)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return tail == ".xlsx";
+}
+
+char ParseDelimiter(const std::string& value) {
+    if (value == "auto") return 0;
+    if (value == "semicolon") return ';';
+    if (value == "comma") return ',';
+    if (value == "tab") return '\t';
+    throw UsageError("unknown delimiter '" + value + "' (auto, semicolon, comma or tab)");
+}
+
+std::string ParseEncoding(const std::string& value) {
+    if (value == "auto" || value == "utf8" || value == "cp1251") return value;
+    throw UsageError("unknown encoding '" + value + "' (auto, utf8 or cp1251)");
+}
+
+int32_t ParseSheet(const std::string& value) {
+    if (value.empty() || value.size() > 9) throw UsageError("the sheet must be a number from 0 on, not '" + value + "'");
+    int32_t n = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9') throw UsageError("the sheet must be a number from 0 on, not '" + value + "'");
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+TCliArgs ParseArgs(const std::vector<std::string>& args) {
+    TCliArgs cli;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            cli.Positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        // Split "--name=value" and "-xVALUE".
+        std::string name = arg;
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                inlineValue = arg.substr(eq + 1);
+            }
+        } else if (arg.size() > 2) {
+            name = arg.substr(0, 2);
+            inlineValue = arg.substr(2);
+        }
+        auto takeValue = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw UsageError("option " + name + " needs a value");
+            return args[++i];
+        };
+        auto noValue = [&]() {
+            if (inlineValue) throw UsageError("option " + name + " takes no value");
+        };
+
+        if (name == "-h" || name == "--help") {
+            noValue();
+            cli.Help = true;
+        } else if (name == "--preview") {
+            noValue();
+            cli.Preview = true;
+        } else if (name == "--no-header") {
+            noValue();
+            cli.Options.FirstRowIsHeader = false;
+        } else if (name == "--pro") {
+            noValue();
+            cli.Pro = true;
+        } else if (name == "-d" || name == "--delimiter") {
+            cli.Options.Delimiter = ParseDelimiter(takeValue());
+        } else if (name == "-e" || name == "--encoding") {
+            cli.Options.EncodingName = ParseEncoding(takeValue());
+        } else if (name == "-s" || name == "--sheet") {
+            cli.Options.SheetIndex = ParseSheet(takeValue());
+        } else if (name == "--vcf-output") {
+            std::string value = takeValue();
+            if (value != "csv" && value != "xlsx") throw UsageError("unknown VCF output '" + value + "' (csv or xlsx)");
+            cli.VcfToXlsx = value == "xlsx";
+        } else if (name == "-m" || name == "--map") {
+            std::string value = takeValue();
+            if (value.find('=') == std::string::npos) throw UsageError("--map needs COLUMN=PROP[;PARAMS], not '" + value + "'");
+            cli.Maps.push_back(value);
+        } else {
+            throw UsageError("unknown option " + name);
+        }
+    }
+    if (cli.Help) return cli;
+    if (cli.Pro && !cli.Maps.empty()) throw UsageError("--pro and --map cannot be used together");
+    const size_t wanted = cli.Preview ? 1 : 2;
+    if (cli.Positional.size() != wanted)
+        throw UsageError(cli.Preview ? "--preview needs exactly one INPUT" : "exactly one INPUT and one OUTPUT are needed");
+    return cli;
+}
+
+// One --map value: COLUMN=PROP[;PARAMS], split at the first '=' and then at the first ';'.
+TProMapRow ParseMapRow(const std::string& value) {
+    TProMapRow row;
+    size_t eq = value.find('=');
+    row.Enable = "1";
+    row.Column = value.substr(0, eq);
+    std::string rest = value.substr(eq + 1);
+    size_t semi = rest.find(';');
+    row.PropName = rest.substr(0, semi);
+    if (semi != std::string::npos) row.PropParams = rest.substr(semi + 1);
+    return row;
+}
+
+// The map items the window would build for this input: the automatic Simple mapping, the automatic
+// Pro mapping (--pro), or the given Pro rows (--map).
+TVcfMapArray BuildMapItems(const TCliArgs& cli, const TStringArray& headers, std::ostream& err) {
+    if (cli.Pro) return BuildProMapItems(headers, SuggestProRows(headers));
+    if (cli.Maps.empty()) return BuildSimpleMapItems(SuggestSimpleMapping(headers));
+    TProMapRows rows;
+    for (const std::string& value : cli.Maps) {
+        rows.push_back(ParseMapRow(value));
+        if (FindHeaderIndexByName(headers, rows.back().Column) < 0)
+            err << "tessaro-convert: warning: no column matches '" << rows.back().Column << "'; that mapping is skipped\n";
+    }
+    return BuildProMapItems(headers, rows);
+}
+
+void PrintEscaped(std::ostream& out, const std::string& value) {
+    for (char c : value) {
+        switch (c) {
+            case '\\': out << "\\\\"; break;
+            case '\t': out << "\\t"; break;
+            case '\r': out << "\\r"; break;
+            case '\n': out << "\\n"; break;
+            default: out << c; break;
+        }
+    }
+}
+
+void PrintLine(std::ostream& out, const char* tag, const TStringArray& values) {
+    out << tag;
+    for (const std::string& value : values) {
+        out << '\t';
+        PrintEscaped(out, value);
+    }
+    out << '\n';
+}
+
+void PrintPreview(std::ostream& out, const std::string& input, const TPreviewData& preview) {
+    const std::string ext = LowerCaseExtension(input);
+    if (ext == ".xls" || ext == ".xlsx") PrintLine(out, "sheets", preview.SheetNames);
+    PrintLine(out, "headers", preview.Headers);
+    for (const TStringArray& row : preview.Rows) PrintLine(out, "row", row);
+}
+
+}  // namespace
+
+std::string ConvertCliUsage() {
+    return "Usage:\n"
+           "  tessaro-convert [OPTIONS] INPUT OUTPUT      convert INPUT into OUTPUT\n"
+           "  tessaro-convert --preview [OPTIONS] INPUT   print what the window's preview would show\n"
+           "Options:\n"
+           "  -d, --delimiter auto|semicolon|comma|tab  CSV delimiter, default auto\n"
+           "  -e, --encoding auto|utf8|cp1251           CSV encoding, default auto\n"
+           "      --no-header                           the first row is data, not column names\n"
+           "  -s, --sheet N                             0-based worksheet of an XLS/XLSX input, default 0\n"
+           "      --vcf-output csv|xlsx                 table format for VCF input; default xlsx when\n"
+           "                                            OUTPUT ends in .xlsx, else csv\n"
+           "  -m, --map 'COLUMN=PROP[;PARAMS]'          one mapping row, repeatable, in order\n"
+           "      --pro                                 the automatic Pro mapping (one row per column)\n"
+           "  -h, --help                                show this text\n"
+           "Without --map and --pro the automatic Simple mapping is used.\n"
+           "Exit status: 0 done, 1 the conversion failed (message on stderr), 2 wrong usage.\n";
+}
+
+int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    TCliArgs cli;
+    try {
+        cli = ParseArgs(args);
+    } catch (const UsageError& e) {
+        err << "tessaro-convert: " << e.what() << "\n" << ConvertCliUsage();
+        return 2;
+    }
+    if (cli.Help) {
+        out << ConvertCliUsage();
+        return 0;
+    }
+
+    try {
+        const std::string& input = cli.Positional[0];
+        if (cli.Preview) {
+            PrintPreview(out, input, LoadPreviewData(input, cli.Options, kPreviewRows));
+            out.flush();
+            return 0;
+        }
+        const std::string& output = cli.Positional[1];
+        TConvertOptions options = cli.Options;
+        options.VcfToXlsx = cli.VcfToXlsx.value_or(EndsWithXlsx(output));
+        options.ProMapping = cli.Pro || !cli.Maps.empty();
+        // Like the window: the mapping is proposed from the headers of the preview.
+        const TPreviewData preview = LoadPreviewData(input, options, kPreviewRows);
+        options.MapItems = BuildMapItems(cli, preview.Headers, err);
+        ConvertFile(input, output, options);
+        return 0;
+    } catch (const std::exception& e) {
+        err << e.what() << "\n";
+        return 1;
+    }
+}

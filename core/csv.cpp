@@ -1,0 +1,346 @@
+#include "core/csv.h"
+
+#include <cstring>
+#include <limits>
+#include <optional>
+
+#include "core/byte_scan.h"
+#include "core/output_file.h"
+#include "core/text_file.h"
+#include "workbook/charset.h"
+
+namespace {
+
+constexpr char kQuote = '"';
+
+// Appends text[begin, end) with every doubled quote turned into one quote.
+void AssignUnquoted(std::string& field, const char* begin, const char* end) {
+    field.clear();
+    while (begin < end) {
+        const void* hit = std::memchr(begin, kQuote, static_cast<size_t>(end - begin));
+        if (hit == nullptr) {
+            field.append(begin, end);
+            return;
+        }
+        const char* q = static_cast<const char*>(hit);
+        field.append(begin, q + 1);
+        begin = q + 1;
+        if (begin < end && *begin == kQuote) ++begin;
+    }
+}
+
+void SetField(TStringArray& fields, size_t index, const char* begin, const char* end, bool quoted) {
+    if (index == fields.size()) fields.emplace_back();
+    std::string& field = fields[index];
+    if (quoted)
+        AssignUnquoted(field, begin, end);
+    else
+        field.assign(begin, end);
+}
+
+char DetectInLine(std::string_view line) {
+    std::string_view trimmed = TrimView(line);
+    size_t semicolons = 0, commas = 0, tabs = 0;
+    for (char c : trimmed) {
+        if (c == ';') ++semicolons;
+        else if (c == ',') ++commas;
+        else if (c == '\t') ++tabs;
+    }
+    if (tabs >= 1 && tabs >= commas && tabs >= semicolons) return '\t';
+    if (commas >= 1 && commas >= semicolons) return ',';
+    return ';';
+}
+
+}  // namespace
+
+TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter)
+    : TCsvRecordReader(text, delimiter, true) {}
+
+TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter, bool lineBreaksEndRecords)
+    : text_(text), delimiter_(delimiter), breaks_(lineBreaksEndRecords),
+      noCloseFrom_(std::numeric_limits<size_t>::max()) {
+    // Without line breaks ending records, the delimiter stands in all three places.
+    stopSet_[0] = delimiter;
+    stopSet_[1] = breaks_ ? '\n' : delimiter;
+    stopSet_[2] = breaks_ ? '\r' : delimiter;
+}
+
+size_t TCsvRecordReader::FindLineEnd(size_t from) const {
+    if (!breaks_) return text_.size();
+    const char* p = text_.data() + from;
+    const char* end = text_.data() + text_.size();
+    while (p < end && *p != '\n' && *p != '\r') ++p;
+    return static_cast<size_t>(p - text_.data());
+}
+
+size_t TCsvRecordReader::FindClosingQuote(size_t from) {
+    const char* data = text_.data();
+    const size_t n = text_.size();
+    size_t q = from;
+    const bool knownOpen = from >= noCloseFrom_;
+    while (q < n) {
+        if (data[q] != kQuote) {
+            if (knownOpen) break;
+            const void* hit = std::memchr(data + q, kQuote, n - q);
+            if (hit == nullptr) break;
+            q = static_cast<size_t>(static_cast<const char*>(hit) - data);
+        }
+        // A run of quotes: pairs stand for one quote each; an odd run ends with the closing quote.
+        size_t run = 0;
+        while (q + run < n && data[q + run] == kQuote) ++run;
+        if (run % 2 == 1) return q + run - 1;
+        q += run;
+        if (knownOpen) break;
+    }
+    if (from < noCloseFrom_) noCloseFrom_ = from;
+    reachedEnd_ = true;
+    return std::string_view::npos;
+}
+
+size_t TCsvRecordReader::ParseRecord(size_t pos, TStringArray& fields) {
+    const char* data = text_.data();
+    const size_t n = text_.size();
+    size_t count = 0;
+    size_t p = pos;
+    bool first = true;
+    while (p < n && !IsBreak(data[p])) {
+        if (!first && data[p] == delimiter_) ++p;
+        first = false;
+        if (p >= n || IsBreak(data[p])) {
+            SetField(fields, count++, data + p, data + p, false);
+            break;
+        }
+        if (data[p] == kQuote) {
+            size_t close = FindClosingQuote(p + 1);
+            if (close != std::string_view::npos) {
+                SetField(fields, count++, data + p + 1, data + close, true);
+                p = close + 1;
+            } else {
+                size_t lineEnd = FindLineEnd(p + 1);
+                SetField(fields, count++, data + p + 1, data + lineEnd, true);
+                p = lineEnd;
+            }
+            continue;
+        }
+        size_t start = p;
+        p = static_cast<size_t>(FindFirstOfBytes(data + p, data + n, stopSet_) - data);
+        SetField(fields, count++, data + start, data + p, false);
+    }
+    fields.resize(count);
+    if (p >= n) reachedEnd_ = true;
+    // Step over the line break that ends the record.
+    if (p < n && data[p] == '\r') {
+        ++p;
+        if (p < n && data[p] == '\n') ++p;
+    } else if (p < n && data[p] == '\n') {
+        ++p;
+    }
+    return p;
+}
+
+bool TCsvRecordReader::Next(TStringArray& fields) {
+    const char* data = text_.data();
+    const size_t n = text_.size();
+    while (pos_ < n) {
+        // Skip a line made only of characters up to code 32.
+        size_t p = pos_;
+        while (p < n && static_cast<unsigned char>(data[p]) <= 32 && data[p] != '\n' && data[p] != '\r') ++p;
+        if (p < n && data[p] != '\n' && data[p] != '\r') {
+            pos_ = ParseRecord(pos_, fields);
+            return true;
+        }
+        if (p < n && data[p] == '\r') ++p;
+        if (p < n && data[p] == '\n') ++p;
+        pos_ = p;
+    }
+    return false;
+}
+
+TStringArray ParseCsvLine(std::string_view line, char delimiter) {
+    TCsvRecordReader reader(line, delimiter, false);
+    TStringArray fields;
+    reader.ParseRecord(0, fields);
+    return fields;
+}
+
+char DetectCsvDelimiter(const TStringArray& lines) {
+    for (const std::string& line : lines)
+        if (!IsBlankText(line)) return DetectInLine(line);
+    return ';';
+}
+
+char DetectCsvDelimiterInText(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        if (!IsBlankText(line)) return DetectInLine(line);
+        pos = end + 1;
+    }
+    return ';';
+}
+
+char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options) {
+    if (options.Delimiter != 0) return options.Delimiter;
+    return DetectCsvDelimiterInText(ReadTextFile(path, options.EncodingName));
+}
+
+namespace {
+
+// A preview of a large file needs only its first records: they are taken from the head of the
+// file when they end well inside it, so the whole file is not held in memory for eight rows.
+constexpr size_t kPreviewHeadBytes = 1 << 20;
+
+// Turns the collected records into the table: headers from the first record (or generated),
+// every header named, the header record removed from the rows.
+TTableData FinishTable(TStringMatrix rows, const TConvertOptions& options) {
+    TTableData table;
+    table.Rows = std::move(rows);
+    if (table.Rows.empty()) return table;
+    const size_t columns = MaxRowLength(table.Rows);
+    if (options.FirstRowIsHeader) {
+        table.Headers = std::move(table.Rows.front());
+        table.Rows.erase(table.Rows.begin());
+    }
+    FillHeaderNames(table.Headers, columns);
+    return table;
+}
+
+size_t RecordLimit(const TConvertOptions& options, int32_t maxRows) {
+    if (maxRows <= 0) return std::numeric_limits<size_t>::max();
+    return static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0);
+}
+
+// True when the first non-blank line of the text ends with a line break inside the text.
+bool FirstNonBlankLineIsComplete(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) return false;
+        if (!IsBlankText(text.substr(pos, end - pos))) return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+    const std::string encoding = AsciiLower(TrimView(options.EncodingName));
+    const bool utf8 = encoding == "utf8" || encoding == "utf-8";
+    const bool cp1251 = encoding == "cp1251" || encoding == "windows-1251";
+    TFileHead head = ReadFileHead(path, kPreviewHeadBytes, !utf8 && !cp1251);
+    if (head.Complete) return ParseCsvTable(std::move(head.Bytes), options, maxRows);
+
+    std::string_view bytes = head.Bytes;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return std::nullopt;
+    std::string text;
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        text = bytes.substr(3);
+    else if (utf8 || (!cp1251 && head.WholeFileIsUtf8))
+        text = std::move(head.Bytes);
+    else
+        text = ConvertToUtf8(bytes, "CP1251");
+
+    char delimiter = options.Delimiter;
+    if (delimiter == 0) {
+        if (!FirstNonBlankLineIsComplete(text)) return std::nullopt;
+        delimiter = DetectCsvDelimiterInText(text);
+    }
+    const size_t limit = RecordLimit(options, maxRows);
+    TCsvRecordReader reader(text, delimiter);
+    TStringMatrix rows;
+    TStringArray fields;
+    while (rows.size() < limit) {
+        if (!reader.Next(fields) || reader.ReachedEnd()) return std::nullopt;
+        rows.push_back(std::move(fields));
+        fields.clear();
+    }
+    return FinishTable(std::move(rows), options);
+}
+
+}  // namespace
+
+TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+    if (maxRows > 0) {
+        if (std::optional<TTableData> table = TryLoadCsvHead(path, options, maxRows)) return std::move(*table);
+    }
+    return ParseCsvTable(ReadFileBytes(path), options, maxRows);
+}
+
+TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows) {
+    const std::string text = DecodeTextBytes(std::move(bytes), options.EncodingName);
+    const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
+    const size_t limit = RecordLimit(options, maxRows);
+    TCsvRecordReader reader(text, delimiter);
+    TStringMatrix rows;
+    TStringArray fields;
+    while (rows.size() < limit && reader.Next(fields)) {
+        rows.push_back(std::move(fields));
+        fields.clear();
+    }
+    return FinishTable(std::move(rows), options);
+}
+
+namespace {
+
+// A file must not start with the bytes of a byte order mark that belong to a value: readers would
+// take them for a mark and drop them.
+bool StartsLikeByteOrderMark(std::string_view value) {
+    return value.starts_with("\xEF\xBB\xBF") || value.starts_with("\xFF\xFE") || value.starts_with("\xFE\xFF");
+}
+
+void AppendCsvFieldQuoted(std::string& out, std::string_view value) {
+    out.push_back(kQuote);
+    for (char c : value) {
+        if (c == kQuote) out.push_back(kQuote);
+        out.push_back(c);
+    }
+    out.push_back(kQuote);
+}
+
+}  // namespace
+
+void AppendCsvField(std::string& out, std::string_view value, char delimiter) {
+    bool needsQuotes = false;
+    for (char c : value) {
+        if (c == kQuote || c == delimiter || c == '\r' || c == '\n') {
+            needsQuotes = true;
+            break;
+        }
+    }
+    if (needsQuotes)
+        AppendCsvFieldQuoted(out, value);
+    else
+        out.append(value);
+}
+
+std::string QuoteCsvField(std::string_view value, char delimiter) {
+    std::string out;
+    AppendCsvField(out, value, delimiter);
+    return out;
+}
+
+std::string FormatCsvText(const TTableData& table, char delimiter) {
+    std::string out;
+    const size_t columns = table.Headers.size();
+    for (size_t i = 0; i < columns; ++i) {
+        if (i > 0) out.push_back(delimiter);
+        if (i == 0 && StartsLikeByteOrderMark(table.Headers[i]))
+            AppendCsvFieldQuoted(out, table.Headers[i]);
+        else
+            AppendCsvField(out, table.Headers[i], delimiter);
+    }
+    out.push_back('\n');
+    for (const TStringArray& row : table.Rows) {
+        for (size_t i = 0; i < columns; ++i) {
+            if (i > 0) out.push_back(delimiter);
+            AppendCsvField(out, GetCell(row, static_cast<int64_t>(i)), delimiter);
+        }
+        out.push_back('\n');
+    }
+    return out;
+}
+
+void WriteCsvFile(const TTableData& table, const std::string& path, char delimiter) {
+    WriteFileAtomically(path, FormatCsvText(table, delimiter));
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Delimited-text tables: reading a CSV file into a table and writing a table as a CSV file.
+//
+// Fields are split on the delimiter; a field that starts with a quote runs to the matching closing
+// quote, with every doubled quote standing for one quote character. A quoted field may hold line
+// breaks: the record then continues on the following lines and the breaks are part of the value.
+// A quote that is never closed before the end of the file ends its field at the end of its own
+// line, so a stray quote cannot swallow the rest of the file.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/records.h"
+
+// The option's delimiter when it is set (not code 0), otherwise the one detected from the file.
+char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options);
+
+// Looks only at the first line that is not blank: the most frequent of TAB, ',' and ';' in it
+// (ties go to TAB, then to ','), and ';' when the line holds none of them or there is no such line.
+char DetectCsvDelimiter(const TStringArray& lines);
+char DetectCsvDelimiterInText(std::string_view text);
+
+// Splits one line (no line breaks are special in it) into its fields.
+TStringArray ParseCsvLine(std::string_view line, char delimiter);
+
+// Loads a CSV file. maxRows > 0 limits the number of data rows kept (the header row not counted).
+TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options, int32_t maxRows);
+// The same over the raw bytes of a file.
+TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows);
+
+// The value as it is written into a CSV file: quoted (with doubled quotes) when it holds a quote,
+// the delimiter, a CR or an LF; unchanged otherwise.
+std::string QuoteCsvField(std::string_view value, char delimiter);
+void AppendCsvField(std::string& out, std::string_view value, char delimiter);
+
+// Writes the headers and then every row (exactly one field per header) as a UTF-8 text file.
+void WriteCsvFile(const TTableData& table, const std::string& path, char delimiter);
+// The text WriteCsvFile writes.
+std::string FormatCsvText(const TTableData& table, char delimiter);
+
+// Reads the records of CSV text one at a time, skipping lines that are blank. The text must
+// outlive the reader. Reusing one `fields` array across calls keeps the strings' storage.
+class TCsvRecordReader {
+public:
+    TCsvRecordReader(std::string_view text, char delimiter);
+    // Fills `fields` with the next record; false at the end of the text.
+    bool Next(TStringArray& fields);
+    // True once parsing has run into the end of the text (a record ending there, or a quote
+    // looked for up to there): such a record could read differently if the text went on.
+    bool ReachedEnd() const { return reachedEnd_; }
+
+private:
+    friend TStringArray ParseCsvLine(std::string_view line, char delimiter);
+    TCsvRecordReader(std::string_view text, char delimiter, bool lineBreaksEndRecords);
+    size_t ParseRecord(size_t pos, TStringArray& fields);
+    size_t FindClosingQuote(size_t from);
+    size_t FindLineEnd(size_t from) const;
+    bool IsBreak(char c) const { return breaks_ && (c == '\n' || c == '\r'); }
+
+    std::string_view text_;
+    char delimiter_;
+    bool breaks_;
+    size_t pos_ = 0;
+    bool reachedEnd_ = false;
+    // Every quoted scan from this position on is known to find no closing quote after its first
+    // run of quotes, which keeps stray quotes from making reading quadratic.
+    size_t noCloseFrom_;
+    char stopSet_[3] = {};  // the bytes that end an unquoted field
+};

@@ -1,0 +1,244 @@
+#include "core/text_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/output_file.h"
+#include "workbook/charset.h"
+#include "workbook/errors.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+    throw Exception(what + " \"" + path + "\": " + std::strerror(error));
+}
+
+bool StartsWith(const std::string& s, std::string_view prefix) {
+    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail("Cannot open file", path, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+
+    struct stat st {};
+    if (fstat(fd, &st) != 0) Fail("Cannot read file", path, errno);
+    if (S_ISDIR(st.st_mode)) Fail("Cannot read file", path, EISDIR);
+
+    std::string bytes;
+    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        // Read straight into the string when its capacity allows, else through the buffer.
+        size_t spare = bytes.capacity() - bytes.size();
+        if (spare > 0) {
+            size_t old = bytes.size();
+            bytes.resize(bytes.capacity());
+            ssize_t got = read(fd, bytes.data() + old, spare);
+            if (got < 0) {
+                bytes.resize(old);
+                if (errno == EINTR) continue;
+                Fail("Cannot read file", path, errno);
+            }
+            bytes.resize(old + static_cast<size_t>(got));
+            if (got == 0) break;
+            continue;
+        }
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            Fail("Cannot read file", path, errno);
+        }
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<size_t>(got));
+    }
+    return bytes;
+}
+
+namespace {
+
+// Length of the part of `data` that does not end inside a multi-byte UTF-8 sequence.
+size_t CompleteUtf8Length(std::string_view data) {
+    const size_t n = data.size();
+    for (size_t back = 1; back <= 4 && back <= n; ++back) {
+        const unsigned char c = static_cast<unsigned char>(data[n - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > back ? n - back : n;
+    }
+    return n;
+}
+
+// Checks UTF-8 piece by piece; a character split between pieces is carried over.
+class TUtf8Checker {
+public:
+    void Add(std::string_view piece) {
+        if (!valid_) return;
+        // First finish a character begun at the end of the previous piece.
+        while (!pending_.empty() && !piece.empty()) {
+            pending_.push_back(piece.front());
+            piece.remove_prefix(1);
+            if (CompleteUtf8Length(pending_) == pending_.size() || pending_.size() >= 4) {
+                valid_ = IsValidUtf8(pending_);
+                pending_.clear();
+                if (!valid_) return;
+            }
+        }
+        const size_t complete = CompleteUtf8Length(piece);
+        valid_ = IsValidUtf8(piece.substr(0, complete));
+        pending_.assign(piece.substr(complete));
+    }
+    bool Finish() const { return valid_ && pending_.empty(); }
+
+private:
+    std::string pending_;
+    bool valid_ = true;
+};
+
+}  // namespace
+
+TFileHead ReadFileHead(const std::string& path, size_t limit, bool checkUtf8) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail("Cannot open file", path, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) Fail("Cannot read file", path, errno);
+    if (S_ISDIR(st.st_mode)) Fail("Cannot read file", path, EISDIR);
+
+    auto readSome = [&](char* into, size_t count) -> size_t {
+        for (;;) {
+            ssize_t got = read(fd, into, count);
+            if (got >= 0) return static_cast<size_t>(got);
+            if (errno != EINTR) Fail("Cannot read file", path, errno);
+        }
+    };
+
+    TFileHead head;
+    head.Bytes.resize(limit);
+    size_t have = 0;
+    while (have < limit) {
+        size_t got = readSome(head.Bytes.data() + have, limit - have);
+        if (got == 0) break;
+        have += got;
+    }
+    head.Bytes.resize(have);
+    // One byte more tells whether the file goes on.
+    char probe[65536];
+    size_t extra = have < limit ? 0 : readSome(probe, sizeof probe);
+    head.Complete = extra == 0;
+    if (!checkUtf8) return head;
+
+    TUtf8Checker checker;
+    checker.Add(head.Bytes);
+    while (extra > 0) {
+        checker.Add(std::string_view(probe, extra));
+        extra = readSome(probe, sizeof probe);
+    }
+    head.WholeFileIsUtf8 = checker.Finish();
+    return head;
+}
+
+std::string DecodeTextBytes(std::string bytes, const std::string& encodingName) {
+    if (StartsWith(bytes, "\xFF\xFE")) return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16LE");
+    if (StartsWith(bytes, "\xFE\xFF")) return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16BE");
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) {
+        bytes.erase(0, 3);
+        return bytes;
+    }
+    std::string encoding = AsciiLower(TrimView(encodingName));
+    if (encoding == "utf8" || encoding == "utf-8") return bytes;
+    if (encoding == "cp1251" || encoding == "windows-1251") return ConvertToUtf8(bytes, "CP1251");
+    if (IsValidUtf8(bytes)) return bytes;
+    return ConvertToUtf8(bytes, "CP1251");
+}
+
+std::string ReadTextFile(const std::string& path, const std::string& encodingName) {
+    return DecodeTextBytes(ReadFileBytes(path), encodingName);
+}
+
+std::vector<std::string_view> SplitTextLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    const char* start = p;
+    while (p < end) {
+        char c = *p;
+        if (c != '\n' && c != '\r') {
+            ++p;
+            continue;
+        }
+        lines.emplace_back(start, static_cast<size_t>(p - start));
+        ++p;
+        if (c == '\r' && p < end && *p == '\n') ++p;
+        start = p;
+    }
+    if (start < end) lines.emplace_back(start, static_cast<size_t>(end - start));
+    return lines;
+}
+
+TStringArray ReadTextFileLines(const std::string& path, const std::string& encodingName) {
+    std::string text = ReadTextFile(path, encodingName);
+    TStringArray lines;
+    for (std::string_view line : SplitTextLines(text)) lines.emplace_back(line);
+    return lines;
+}
+
+void WriteTextFile(const std::string& path, const TStringArray& lines) {
+    size_t total = 0;
+    for (const std::string& line : lines) total += line.size() + 1;
+    std::string out;
+    out.reserve(total);
+    for (const std::string& line : lines) AppendTextLine(out, line);
+    WriteFileAtomically(path, out);
+}
+
+bool IsBlankText(std::string_view text) {
+    for (unsigned char c : text)
+        if (c > 32) return false;
+    return true;
+}
+
+std::string_view TrimView(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string AsciiUpper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}

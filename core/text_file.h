@@ -1,0 +1,57 @@
+#pragma once
+// Text files of the conversion core: whole-file reading with byte-order-mark handling and line
+// splitting, and writing as UTF-8 without byte order mark with an LF after every line.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/records.h"
+
+// Reads the whole file as raw bytes. A file that cannot be opened or read raises Exception.
+std::string ReadFileBytes(const std::string& path);
+
+// Turns the raw bytes of a text file into UTF-8 text. A byte order mark always decides and is
+// removed: FF FE = UTF-16LE, FE FF = UTF-16BE, EF BB BF = UTF-8. Without one, encodingName decides:
+// "utf8" keeps the bytes as they are, "cp1251" decodes Windows-1251, anything else ("auto") keeps
+// well-formed UTF-8 as it is and decodes everything else as Windows-1251.
+std::string DecodeTextBytes(std::string bytes, const std::string& encodingName);
+
+// The first bytes of a file, for a preview that needs only the start of a large file.
+struct TFileHead {
+    std::string Bytes;             // at most `limit` bytes from the start
+    bool Complete = false;         // Bytes is the whole file
+    bool WholeFileIsUtf8 = false;  // filled only when asked: the whole file is well-formed UTF-8
+};
+// Reads the head of the file; with checkUtf8 the rest is read through in chunks (never held whole)
+// to tell whether the whole file is well-formed UTF-8. Errors as ReadFileBytes.
+TFileHead ReadFileHead(const std::string& path, size_t limit, bool checkUtf8);
+
+// ReadFileBytes followed by DecodeTextBytes.
+std::string ReadTextFile(const std::string& path, const std::string& encodingName = "utf8");
+
+// Splits text at CR LF, LF and CR; the break characters belong to no line. A last line without a
+// break is a line; a break at the very end adds no empty line; empty text gives no lines.
+// The views point into `text`.
+std::vector<std::string_view> SplitTextLines(std::string_view text);
+
+// Whole-file reading split into lines (copies).
+TStringArray ReadTextFileLines(const std::string& path, const std::string& encodingName = "utf8");
+
+// Appends one line followed by LF: the building block of every text file the core writes.
+inline void AppendTextLine(std::string& out, std::string_view line) {
+    out.append(line);
+    out.push_back('\n');
+}
+
+// Writes the lines, each followed by LF, as UTF-8 without byte order mark, replacing the file
+// atomically (see WriteFileAtomically).
+void WriteTextFile(const std::string& path, const TStringArray& lines);
+
+// True when every character of the text has a code up to 32 (the core's notion of "blank").
+bool IsBlankText(std::string_view text);
+// Removes characters with codes up to 32 from both ends.
+std::string_view TrimView(std::string_view text);
+// ASCII-only case folding.
+std::string AsciiUpper(std::string_view text);
+std::string AsciiLower(std::string_view text);
+bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b);

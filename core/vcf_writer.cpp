@@ -1,0 +1,153 @@
+#include "core/vcf_writer.h"
+
+#include "core/byte_scan.h"
+#include "core/convert.h"
+#include "core/csv.h"
+#include "core/output_file.h"
+#include "core/text_file.h"
+#include "core/workbook_table.h"
+#include "workbook/errors.h"
+
+namespace {
+
+const char* const kNoData = "В исходной таблице нет данных для конвертации";
+const char* const kNoMapping = "Не задан маппинг полей для экспорта в VCF";
+
+constexpr char kEscapedBytes[] = {'\\', ';', ',', '\r', '\n'};
+
+std::string LineHead(std::string_view name, std::string_view params) {
+    std::string head = AsciiUpper(TrimView(name));
+    std::string_view trimmedParams = TrimView(params);
+    if (!trimmedParams.empty()) {
+        head.push_back(';');
+        head.append(trimmedParams);
+    }
+    head.push_back(':');
+    return head;
+}
+
+}  // namespace
+
+void AppendEscapedVcfValue(std::string& out, std::string_view value) {
+    const char* p = value.data();
+    const char* end = p + value.size();
+    while (p < end) {
+        const char* run = p;
+        p = FindFirstOfBytes(p, end, kEscapedBytes);
+        out.append(run, p);
+        if (p == end) break;
+        char c = *p++;
+        switch (c) {
+            case '\\': out.append("\\\\"); break;
+            case ';': out.append("\\;"); break;
+            case ',': out.append("\\,"); break;
+            case '\r':
+                if (p < end && *p == '\n') ++p;
+                out.append("\\n");
+                break;
+            default: out.append("\\n"); break;
+        }
+    }
+}
+
+std::string EscapeVcfValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    AppendEscapedVcfValue(out, value);
+    return out;
+}
+
+std::string BuildVcfLine(std::string_view name, std::string_view params, std::string_view value) {
+    std::string line = LineHead(name, params);
+    AppendEscapedVcfValue(line, value);
+    return line;
+}
+
+std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, int64_t rowIndex) {
+    for (const TVcfMapItem& item : items) {
+        std::string_view cell = TrimView(GetCell(row, item.ColumnIndex));
+        if (!cell.empty()) return std::string(cell);
+    }
+    for (const std::string& cell : row) {
+        std::string_view trimmed = TrimView(cell);
+        if (!trimmed.empty()) return std::string(trimmed);
+    }
+    return "Contact " + std::to_string(rowIndex + 1);
+}
+
+TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
+    for (const TVcfMapItem& item : items) {
+        if (!item.Enabled || IsBlankText(item.PropName)) continue;
+        prepared_.push_back({item.ColumnIndex, LineHead(item.PropName, item.PropParams),
+                             AsciiEqualsIgnoreCase(TrimView(item.PropName), "FN")});
+    }
+}
+
+void TVcfCardWriter::AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const {
+    out.append("BEGIN:VCARD\nVERSION:3.0\nN:\n");
+    bool hasFn = false;
+    for (const Item& item : prepared_) {
+        if (item.isFn && !TrimView(GetCell(row, item.column)).empty()) {
+            hasFn = true;
+            break;
+        }
+    }
+    if (!hasFn) {
+        out.append("FN:");
+        AppendEscapedVcfValue(out, MakeDisplayName(row, items_, rowIndex));
+        out.push_back('\n');
+    }
+    for (const Item& item : prepared_) {
+        std::string_view cell = TrimView(GetCell(row, item.column));
+        if (cell.empty()) continue;
+        out.append(item.head);
+        AppendEscapedVcfValue(out, cell);
+        out.push_back('\n');
+    }
+    out.append("END:VCARD\n");
+}
+
+void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
+    // Cards are gathered in a buffer that goes to the (temporary) output file whenever it is full,
+    // so memory stays flat however many contacts there are; the target is replaced only at the end.
+    constexpr size_t kFlushSize = 1 << 20;
+    std::string out;
+    const TVcfCardWriter writer(options.MapItems);
+    if (LowerCaseExtension(inputPath) == ".csv") {
+        // Cards are written while the records are read: the same result as loading the whole
+        // table first, without holding every field of the file a second time.
+        const std::string text = ReadTextFile(inputPath, options.EncodingName);
+        const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
+        TCsvRecordReader reader(text, delimiter);
+        TStringArray fields;
+        if (options.FirstRowIsHeader) reader.Next(fields);
+        if (!reader.Next(fields)) throw Exception(kNoData);
+        if (options.MapItems.empty()) throw Exception(kNoMapping);
+        TOutputFile file(outputPath);
+        out.reserve(kFlushSize + 65536);
+        int64_t rowIndex = 0;
+        do {
+            writer.AppendCard(out, fields, rowIndex++);
+            if (out.size() >= kFlushSize) {
+                file.Write(out);
+                out.clear();
+            }
+        } while (reader.Next(fields));
+        file.Write(out);
+        file.Commit();
+    } else {
+        const TTableData table = LoadWorkbookTable(inputPath, options, 0);
+        if (table.Rows.empty()) throw Exception(kNoData);
+        if (options.MapItems.empty()) throw Exception(kNoMapping);
+        TOutputFile file(outputPath);
+        for (size_t i = 0; i < table.Rows.size(); ++i) {
+            writer.AppendCard(out, table.Rows[i], static_cast<int64_t>(i));
+            if (out.size() >= kFlushSize) {
+                file.Write(out);
+                out.clear();
+            }
+        }
+        file.Write(out);
+        file.Commit();
+    }
+}

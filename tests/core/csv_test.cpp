@@ -1,0 +1,237 @@
+#include "core/csv.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/core/test_util.h"
+
+namespace {
+
+TConvertOptions Options(char delimiter = 0, bool header = true, const std::string& encoding = "auto") {
+    TConvertOptions options;
+    options.Delimiter = delimiter;
+    options.FirstRowIsHeader = header;
+    options.EncodingName = encoding;
+    return options;
+}
+
+TTableData Load(const std::string& bytes, const TConvertOptions& options, int32_t maxRows = 0) {
+    ScratchDir dir;
+    return LoadCsvTable(dir.Write("in.csv", bytes), options, maxRows);
+}
+
+}  // namespace
+
+TEST(CsvDelimiter, DetectedFromFirstNonBlankLine) {
+    struct Case {
+        TStringArray lines;
+        char expected;
+    } cases[] = {
+        {{"a;b,c"}, ','},           // tie between ';' and ',' goes to ','
+        {{"a;b;c,d"}, ';'},
+        {{"abc"}, ';'},
+        {{"a\tb,c;d"}, '\t'},       // tie of all three goes to TAB
+        {{"", "   ", "x,y"}, ','},  // blank lines are passed over
+        {{"\ta;b\t"}, ';'},         // the TABs at both ends are trimmed away before counting
+        {{}, ';'},
+        {{"x,y", "a;b;c;d"}, ','},  // only the first non-blank line counts
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DetectCsvDelimiter(c.lines), c.expected) << c.lines.size();
+        std::string text;
+        for (const std::string& line : c.lines) text += line + "\r\n";
+        EXPECT_EQ(DetectCsvDelimiterInText(text), c.expected);
+    }
+}
+
+TEST(CsvDelimiter, OptionWinsOverDetection) {
+    ScratchDir dir;
+    std::string path = dir.Write("in.csv", "a,b,c\n");
+    EXPECT_EQ(ResolveCsvDelimiter(path, Options(';')), ';');
+    EXPECT_EQ(ResolveCsvDelimiter(path, Options(0)), ',');
+}
+
+TEST(CsvParseLine, FieldsAndQuoting) {
+    struct Case {
+        std::string line;
+        TStringArray fields;
+    } cases[] = {
+        {"a;b;c", {"a", "b", "c"}},
+        {";a", {"", "a"}},
+        {"a;", {"a", ""}},
+        {"a;;b", {"a", "", "b"}},
+        {";;", {"", "", ""}},
+        {" a ; b ", {" a ", " b "}},
+        {"\"a;b\";c", {"a;b", "c"}},
+        {"\"say \"\"hi\"\"\";x", {"say \"hi\"", "x"}},
+        {"\"ab\"cd;x", {"ab", "cd", "x"}},          // text after a closing quote is a field of its own
+        {"\"ab;cd", {"ab;cd"}},                       // unclosed quote takes the rest of the line
+        {"\"ab\"\"", {"ab\""}},
+        {"a\"b;c", {"a\"b", "c"}},                    // a quote inside an unquoted field is kept
+        {"\"\"", {""}},
+        {"", {}},
+        {"a\nb;c", {"a\nb", "c"}},                    // within one line a line break is no record end
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseCsvLine(c.line, ';'), c.fields) << c.line;
+}
+
+TEST(CsvLoad, HeadersRowsAndRaggedLines) {
+    TTableData t = Load("a;b;c\n1;2\n", Options());
+    EXPECT_EQ(t.Headers, (TStringArray{"a", "b", "c"}));
+    ASSERT_EQ(t.Rows.size(), 1u);
+    EXPECT_EQ(t.Rows[0], (TStringArray{"1", "2"}));
+    EXPECT_EQ(GetCell(t.Rows[0], 2), "");
+    EXPECT_TRUE(t.SheetNames.empty());
+
+    t = Load("a;b\n1;2;3\n", Options());
+    EXPECT_EQ(t.Headers, (TStringArray{"a", "b", "Column 3"}));
+
+    t = Load("1;2;3\n4;5;6\n", Options(0, false));
+    EXPECT_EQ(t.Headers, (TStringArray{"Column 1", "Column 2", "Column 3"}));
+    EXPECT_EQ(t.Rows.size(), 2u);
+
+    t = Load("Имя; ;Телефон\n", Options());
+    EXPECT_EQ(t.Headers, (TStringArray{"Имя", "Column 2", "Телефон"}));
+    EXPECT_TRUE(t.Rows.empty());
+}
+
+TEST(CsvLoad, BlankLinesAreSkippedButDelimiterOnlyLinesKept) {
+    TTableData t = Load("\n  \r\na;b;c\r\n\t\n;;\r1;2;3", Options(), 1);
+    EXPECT_EQ(t.Headers, (TStringArray{"a", "b", "c"}));
+    ASSERT_EQ(t.Rows.size(), 1u);
+    EXPECT_EQ(t.Rows[0], (TStringArray{"", "", ""}));
+
+    EXPECT_TRUE(Load("", Options()).Headers.empty());
+    TTableData blank = Load(" \n\r\n\t", Options());
+    EXPECT_TRUE(blank.Headers.empty());
+    EXPECT_TRUE(blank.Rows.empty());
+}
+
+TEST(CsvLoad, RowLimitCountsDataRowsOnly) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += std::to_string(i) + ";x\n";
+    TTableData withHeader = Load(text, Options(), 8);
+    EXPECT_EQ(withHeader.Headers, (TStringArray{"0", "x"}));
+    ASSERT_EQ(withHeader.Rows.size(), 8u);
+    EXPECT_EQ(withHeader.Rows[7][0], "8");
+    TTableData noHeader = Load(text, Options(0, false), 8);
+    ASSERT_EQ(noHeader.Rows.size(), 8u);
+    EXPECT_EQ(noHeader.Rows[7][0], "7");
+    EXPECT_EQ(Load(text, Options(), 0).Rows.size(), 99u);
+}
+
+TEST(CsvLoad, ByteOrderMarkAndEncodings) {
+    EXPECT_EQ(Load("\xEF\xBB\xBFName;Tel\n", Options()).Headers[0], "Name");
+    // Windows-1251 "Имя;Тел" without a mark: "auto" and "cp1251" decode it.
+    const std::string cp1251 = "\xC8\xEC\xFF;\xD2\xE5\xEB\n";
+    EXPECT_EQ(Load(cp1251, Options(0, true, "auto")).Headers, (TStringArray{"Имя", "Тел"}));
+    EXPECT_EQ(Load(cp1251, Options(0, true, "cp1251")).Headers, (TStringArray{"Имя", "Тел"}));
+    EXPECT_EQ(Load(cp1251, Options(0, true, "utf8")).Headers[0], "\xC8\xEC\xFF");
+    // UTF-16LE with a mark.
+    std::string utf16("\xFF\xFE" "a\0;\0b\0\n\0", 10);
+    EXPECT_EQ(Load(utf16, Options(0, true, "cp1251")).Headers, (TStringArray{"a", "b"}));
+}
+
+TEST(CsvLoad, QuotedFieldsSpanLines) {
+    TTableData t = Load("name;note\r\n\"Ann\";\"line 1\r\nline 2;still\"\"note\"\"\"\nBob;x\n", Options());
+    ASSERT_EQ(t.Rows.size(), 2u);
+    EXPECT_EQ(t.Rows[0], (TStringArray{"Ann", "line 1\r\nline 2;still\"note\""}));
+    EXPECT_EQ(t.Rows[1], (TStringArray{"Bob", "x"}));
+
+    // A blank line inside a quoted field is part of the value, not a skipped line.
+    t = Load("n\n\"a\n\nb\"\n", Options());
+    ASSERT_EQ(t.Rows.size(), 1u);
+    EXPECT_EQ(t.Rows[0][0], "a\n\nb");
+}
+
+TEST(CsvLoad, UnclosedQuoteEndsAtItsLine) {
+    TTableData t = Load("n;t\n\"Ann;1\nBob;2\nCid;3\n", Options());
+    ASSERT_EQ(t.Rows.size(), 3u);
+    EXPECT_EQ(t.Rows[0], (TStringArray{"Ann;1"}));
+    EXPECT_EQ(t.Rows[1], (TStringArray{"Bob", "2"}));
+    EXPECT_EQ(t.Rows[2], (TStringArray{"Cid", "3"}));
+
+    // Quote pairs further down do not close the stray quote either.
+    t = Load("n\n\"a\nb\"\"c\nd\n", Options());
+    EXPECT_EQ(t.Rows, (TStringMatrix{{"a"}, {"b\"\"c"}, {"d"}}));
+
+    // After a stray quote, later quoted fields still close where they should.
+    t = Load("n\n\"a\nx\n\"\"\n", Options());
+    EXPECT_EQ(t.Rows, (TStringMatrix{{"a"}, {"x"}, {""}}));
+}
+
+TEST(CsvWrite, QuotingRules) {
+    EXPECT_EQ(QuoteCsvField("a \"b\";c", ';'), "\"a \"\"b\"\";c\"");
+    EXPECT_EQ(QuoteCsvField("a,b", ';'), "a,b");
+    EXPECT_EQ(QuoteCsvField("a,b", ','), "\"a,b\"");
+    EXPECT_EQ(QuoteCsvField(" a ", ';'), " a ");
+    EXPECT_EQ(QuoteCsvField("a\rb", ';'), "\"a\rb\"");
+    EXPECT_EQ(QuoteCsvField("", ';'), "");
+}
+
+TEST(CsvWrite, WritesOneFieldPerHeaderAndReadsBack) {
+    ScratchDir dir;
+    TTableData table;
+    table.Headers = {"Имя", "Заметка", "X"};
+    table.Rows = {{"Ann", "line 1\nline 2", "a;b", "extra"}, {"Bob"}, {"", "q\"\r\n\"", ""}};
+    std::string path = dir.File("out.csv");
+    WriteCsvFile(table, path, ';');
+    EXPECT_EQ(ReadAll(path),
+              "Имя;Заметка;X\n"
+              "Ann;\"line 1\nline 2\";\"a;b\"\n"
+              "Bob;;\n"
+              ";\"q\"\"\r\n\"\"\";\n");
+
+    TTableData back = LoadCsvTable(path, Options(';'), 0);
+    EXPECT_EQ(back.Headers, table.Headers);
+    EXPECT_EQ(back.Rows, (TStringMatrix{{"Ann", "line 1\nline 2", "a;b"}, {"Bob", "", ""}, {"", "q\"\r\n\"", ""}}));
+}
+
+TEST(CsvWrite, LeadingByteOrderMarkInAValueStaysData) {
+    TTableData table;
+    table.Headers = {"\xEF\xBB\xBFName", "b"};
+    std::string text = FormatCsvText(table, ';');
+    EXPECT_EQ(text, "\"\xEF\xBB\xBFName\";b\n");
+    TConvertOptions options;
+    EXPECT_EQ(ParseCsvTable(text, options, 0).Headers, table.Headers);
+}
+
+// A preview of a large file reads its records from the head of the file; it must give exactly what
+// reading the whole file gives, also when the head alone would mislead.
+TEST(CsvLoad, PreviewOfLargeFileMatchesWholeFileReading) {
+    const std::string filler = std::string(2 << 20, 'x');
+    const std::string utf8Rows = "Имя;Телефон\nАнна;1\nБорис;2\n";
+    const std::string cp1251Header = "\xC8\xEC\xFF;\xD2\xE5\xEB\n";  // "Имя;Тел" in Windows-1251
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"plain rows, long tail", utf8Rows + "Long;" + filler + "\n"},
+        {"no line break at all in the head", "a;" + filler + "\nb;c\n"},
+        {"quoted field closing past the head", "n;t\n\"" + filler + "\n\";2\nx;y\n"},
+        {"quote never closed", "n;t\n\"a;1\nb;2\n" + filler},
+        {"Windows-1251 found only at the end", utf8Rows + filler + "\n\xC0\n"},
+        {"Windows-1251 header", cp1251Header + "a;b\n" + filler + "\n"},
+        {"UTF-16 mark", std::string("\xFF\xFE" "a\0;\0b\0\n\0", 10) + filler},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + utf8Rows + filler},
+        {"character split at the head's end", std::string((1 << 20) - 1, 'a') + "Я\n" + utf8Rows},
+        {"blank lines then the end", utf8Rows + std::string(2 << 20, '\n')},
+        {"Cyrillic split at every chunk boundary", utf8Rows + "a" + [] {
+             std::string s;
+             for (int i = 0; i < 800000; ++i) s += "Я";
+             return s;
+         }() + "\n"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        std::string path = dir.Write("big.csv", c.bytes);
+        for (const char* encoding : {"auto", "utf8", "cp1251"}) {
+            for (bool header : {true, false}) {
+                TConvertOptions options = Options(0, header, encoding);
+                TTableData head = LoadCsvTable(path, options, 2);
+                TTableData whole = ParseCsvTable(c.bytes, options, 2);
+                EXPECT_EQ(head.Headers, whole.Headers) << c.what << " " << encoding;
+                EXPECT_EQ(head.Rows, whole.Rows) << c.what << " " << encoding;
+            }
+        }
+    }
+}

@@ -1,0 +1,853 @@
+#include "ui/mainform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QUrl>
+#include <algorithm>
+#include <exception>
+
+#include "core/convert.h"
+#include "ui/mapping.h"
+
+#ifndef TESSARO_WEBSITE
+#define TESSARO_WEBSITE "https://tessaro.example.org/"
+#endif
+
+namespace {
+
+const QString kNotUsed = QStringLiteral("(не использовать)");
+const QString kOpenFilter = QStringLiteral(
+    "Поддерживаемые файлы|*.csv;*.xlsx;*.xls;*.vcf|CSV|*.csv|Excel XLSX|*.xlsx|Excel XLS|*.xls|VCF|*.vcf");
+constexpr int kPreviewRows = 8;
+
+QString Utf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string LocalPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// The extension of a path: from the last '.' of its file name to the end, ASCII lower-cased.
+QString ExtensionOf(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    QString ext = name.mid(dot);
+    for (QChar& c : ext)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return ext;
+}
+
+// The selected position of a selector whose text may have been typed: the current item when its text
+// is shown, else the first item with exactly the shown text, else -1.
+int SelectedPosition(const QComboBox* combo)
+{
+    const QString text = combo->currentText();
+    const int current = combo->currentIndex();
+    if (current >= 0 && combo->itemText(current) == text)
+        return current;
+    return combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void SetSelected(QComboBox* combo, int position)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(position);
+}
+
+QString CellText(const QTableWidget* grid, int row, int column)
+{
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text)
+{
+    if (QTableWidgetItem* item = grid->item(row, column))
+        item->setText(text);
+    else
+        grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+void MakeGrey(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    widget->setPalette(palette);
+}
+
+// Restores the normal cursor when a long call ends, also by an exception.
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+}  // namespace
+
+TMainForm::TMainForm(std::unique_ptr<TWindowDialogs> dialogs, QWidget* parent)
+    : QMainWindow(parent), FDialogs(dialogs ? std::move(dialogs) : std::make_unique<TDesktopDialogs>())
+{
+    BuildUI();
+    ConfigureDialogs();
+    ConfigureDefaults();
+    ResetState();
+}
+
+TMainForm::~TMainForm() = default;
+
+QString TMainForm::WebsiteAddress()
+{
+    return QStringLiteral(TESSARO_WEBSITE);
+}
+
+QString TMainForm::WebsiteHost()
+{
+    const QString host = QUrl(WebsiteAddress()).host();
+    return host.isEmpty() ? WebsiteAddress() : host;
+}
+
+QString TMainForm::AboutText()
+{
+    const QStringList lines = {
+        QStringLiteral("Tessaro Offline"),
+        QString(),
+        QStringLiteral("Офлайн-приложение для конвертации контактов между CSV, XLS, XLSX и VCF."),
+        QStringLiteral("Работает локально и подходит для обработки контактных таблиц и vCard-файлов."),
+        QString(),
+        QStringLiteral("Что умеет:"),
+        QStringLiteral("- CSV / XLS / XLSX -> VCF"),
+        QStringLiteral("- VCF -> CSV / XLSX"),
+        QStringLiteral("- Превью данных перед конвертацией"),
+        QStringLiteral("- Выбор листа Excel"),
+        QStringLiteral("- Simple и Pro маппинг полей VCF"),
+        QStringLiteral("- Поддержка CATEGORIES, ORG, NOTE и других полей"),
+        QString(),
+        QStringLiteral("Сайт проекта: ") + WebsiteAddress(),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Layout
+
+void TMainForm::BuildUI()
+{
+    setWindowTitle(QStringLiteral("Tessaro Offline"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    resize(980, 920);
+    setMinimumSize(940, 880);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    setAcceptDrops(true);
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("Client"));
+    setCentralWidget(client);
+
+    auto label = [](QWidget* parent, const char* name, const QString& text, int left, int top) {
+        auto* result = new QLabel(text, parent);
+        result->setObjectName(QLatin1String(name));
+        result->move(left, top);
+        result->adjustSize();
+        return result;
+    };
+    auto button = [this](QWidget* parent, const char* name, const QString& text, QRect geometry,
+                         void (TMainForm::*handler)()) {
+        auto* result = new QPushButton(text, parent);
+        result->setObjectName(QLatin1String(name));
+        result->setGeometry(geometry);
+        connect(result, &QPushButton::clicked, this, handler);
+        return result;
+    };
+    auto combo = [](QWidget* parent, const char* name, const QStringList& items, QRect geometry) {
+        auto* result = new QComboBox(parent);
+        result->setObjectName(QLatin1String(name));
+        result->setEditable(true);
+        result->setInsertPolicy(QComboBox::NoInsert);
+        result->setCompleter(nullptr);
+        result->addItems(items);
+        result->setGeometry(geometry);
+        return result;
+    };
+    auto group = [](QWidget* parent, const char* name, const QString& title, QRect geometry) {
+        auto* result = new QGroupBox(title, parent);
+        result->setObjectName(QLatin1String(name));
+        result->setGeometry(geometry);
+        return result;
+    };
+
+    LabelTitle = new QLabel(QStringLiteral("Tessaro Offline"), client);
+    LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
+    QFont titleFont = font();
+    titleFont.setPointSize(16);
+    titleFont.setBold(true);
+    LabelTitle->setFont(titleFont);
+    LabelTitle->move(24, 18);
+    LabelTitle->adjustSize();
+    LabelSubtitle = label(client, "LabelSubtitle", QStringLiteral("Офлайн-конвертер контактов CSV / Excel / VCF"), 24, 48);
+    MakeGrey(LabelSubtitle);
+    LabelFeatures = label(client, "LabelFeatures",
+                          QStringLiteral("Поддерживает превью, выбор листа Excel, Simple/Pro маппинг и "
+                                         "динамические поля VCF"),
+                          24, 70);
+    MakeGrey(LabelFeatures);
+    BtnAbout = button(client, "BtnAbout", QStringLiteral("О проекте"), {784, 18, 152, 30}, &TMainForm::AboutClick);
+    BtnSite = button(client, "BtnSite", QStringLiteral("Открыть ") + WebsiteHost(), {784, 56, 152, 30},
+                     &TMainForm::SiteClick);
+
+    // Source file.
+    GroupSource = group(client, "GroupSource", QStringLiteral("Исходный файл"), {24, 100, 912, 96});
+    LabelFile = label(GroupSource, "LabelFile", QStringLiteral("Файл"), 16, 30);
+    EditFilePath = new QLineEdit(GroupSource);
+    EditFilePath->setObjectName(QStringLiteral("EditFilePath"));
+    EditFilePath->setReadOnly(true);
+    EditFilePath->setGeometry(16, 48, 730, 28);
+    BtnChooseFile = button(GroupSource, "BtnChooseFile", QStringLiteral("Выбрать файл"), {760, 46, 128, 30},
+                           &TMainForm::ChooseFileClick);
+
+    // Reading parameters.
+    GroupParams = group(client, "GroupParams", QStringLiteral("Параметры"), {24, 212, 912, 132});
+    LabelDelimiter = label(GroupParams, "LabelDelimiter", QStringLiteral("Разделитель CSV"), 16, 28);
+    ComboDelimiter = combo(GroupParams, "ComboDelimiter",
+                           {QStringLiteral("Авто"), QStringLiteral("Точка с запятой (;)"),
+                            QStringLiteral("Запятая (,)"), QStringLiteral("Табуляция")},
+                           {16, 48, 190, 28});
+    LabelEncoding = label(GroupParams, "LabelEncoding", QStringLiteral("Кодировка CSV"), 224, 28);
+    ComboEncoding = combo(GroupParams, "ComboEncoding",
+                          {QStringLiteral("Авто"), QStringLiteral("UTF-8"), QStringLiteral("Windows-1251")},
+                          {224, 48, 170, 28});
+    LabelSheet = label(GroupParams, "LabelSheet", QStringLiteral("Лист Excel"), 416, 28);
+    ComboSheet = combo(GroupParams, "ComboSheet", {}, {416, 48, 220, 28});
+    LabelVcfOutput = label(GroupParams, "LabelVcfOutput", QStringLiteral("Результат для VCF"), 656, 28);
+    ComboVcfOutput = combo(GroupParams, "ComboVcfOutput", {QStringLiteral("CSV"), QStringLiteral("XLSX")},
+                           {656, 48, 140, 28});
+    CheckHeader = new QCheckBox(QStringLiteral("Первая строка содержит заголовки"), GroupParams);
+    CheckHeader->setObjectName(QStringLiteral("CheckHeader"));
+    CheckHeader->move(16, 92);
+    CheckHeader->adjustSize();
+    for (QComboBox* c : {ComboDelimiter, ComboEncoding, ComboSheet, ComboVcfOutput})
+        BindParamCombo(c);
+    connect(CheckHeader, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
+
+    // Mapping pages.
+    PageMapping = new QTabWidget(client);
+    PageMapping->setObjectName(QStringLiteral("PageMapping"));
+    PageMapping->setGeometry(24, 360, 912, 168);
+    TabSimple = new QWidget;
+    TabSimple->setObjectName(QStringLiteral("TabSimple"));
+    TabPro = new QWidget;
+    TabPro->setObjectName(QStringLiteral("TabPro"));
+    PageMapping->addTab(TabSimple, QStringLiteral("Simple маппинг"));
+    PageMapping->addTab(TabPro, QStringLiteral("Pro маппинг"));
+    connect(PageMapping, &QTabWidget::currentChanged, this, &TMainForm::MappingPageChanged);
+
+    struct TSimplePair {
+        const char* LabelName;
+        const char* Caption;
+        const char* ComboName;
+        QComboBox** Combo;
+        int Left;
+    };
+    const TSimplePair pairs[] = {
+        {"LabelMapFN", "Полное имя", "ComboMapFN", &ComboMapFN, 16},
+        {"LabelMapTel", "Телефон", "ComboMapTel", &ComboMapTel, 192},
+        {"LabelMapEmail", "Email", "ComboMapEmail", &ComboMapEmail, 368},
+        {"LabelMapCategories", "Категории", "ComboMapCategories", &ComboMapCategories, 544},
+        {"LabelMapOrg", "Организация", "ComboMapOrg", &ComboMapOrg, 720},
+    };
+    for (const TSimplePair& pair : pairs) {
+        label(TabSimple, pair.LabelName, QString::fromUtf8(pair.Caption), pair.Left, 22);
+        QComboBox* c = combo(TabSimple, pair.ComboName, {}, {pair.Left, 44, 160, 28});
+        *pair.Combo = c;
+        // A choice made by hand in a Simple selector is kept: it only refreshes the status line.
+        connect(c, &QComboBox::activated, this, &TMainForm::SimpleMappingChanged);
+        connect(c->lineEdit(), &QLineEdit::textEdited, this, &TMainForm::SimpleMappingChanged);
+    }
+
+    LabelProHint = label(TabPro, "LabelProHint",
+                         QStringLiteral("Каждая строка: включить -> колонка -> свойство VCF -> параметры. "
+                                        "Для кастомных полей используй X-..."),
+                         16, 16);
+    MakeGrey(LabelProHint);
+    GridProMap = new QTableWidget(TabPro);
+    GridProMap->setObjectName(QStringLiteral("GridProMap"));
+    GridProMap->setGeometry(16, 38, 680, 92);
+    BtnAddMapRow = button(TabPro, "BtnAddMapRow", QStringLiteral("Добавить"), {720, 38, 160, 28},
+                          &TMainForm::AddMapRowClick);
+    BtnDeleteMapRow = button(TabPro, "BtnDeleteMapRow", QStringLiteral("Удалить строку"), {720, 72, 160, 28},
+                             &TMainForm::DeleteMapRowClick);
+    BtnAutoMap = button(TabPro, "BtnAutoMap", QStringLiteral("Автозаполнение"), {720, 106, 160, 28},
+                        &TMainForm::AutoMapClick);
+
+    // Preview.
+    GroupPreview = group(client, "GroupPreview", QStringLiteral("Превью"), {24, 544, 912, 228});
+    LabelPreviewInfo = label(GroupPreview, "LabelPreviewInfo", QStringLiteral("Показаны первые строки файла"), 16, 28);
+    MakeGrey(LabelPreviewInfo);
+    GridPreview = new QTableWidget(GroupPreview);
+    GridPreview->setObjectName(QStringLiteral("GridPreview"));
+    GridPreview->setGeometry(16, 48, 880, 164);
+    GridPreview->verticalHeader()->hide();
+    GridPreview->horizontalHeader()->setDefaultSectionSize(170);
+    GridPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    GridPreview->horizontalHeader()->setHighlightSections(false);
+    GridPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GridPreview->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    BtnConvert = button(client, "BtnConvert", QStringLiteral("Конвертировать"), {24, 790, 160, 36},
+                        &TMainForm::ConvertClick);
+    BtnClear = button(client, "BtnClear", QStringLiteral("Очистить"), {196, 790, 120, 36}, &TMainForm::ClearClick);
+    LabelFooter = label(client, "LabelFooter",
+                        QStringLiteral("Tessaro Offline · Офлайн-конвертер CSV / Excel / VCF · ") + WebsiteHost(),
+                        24, 838);
+    MakeGrey(LabelFooter);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusPanel = new QLabel(StatusBar);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusBar->addWidget(StatusPanel, 1);
+    setStatusBar(StatusBar);
+
+    InitProGrid();
+}
+
+void TMainForm::BindParamCombo(QComboBox* combo)
+{
+    connect(combo, &QComboBox::activated, this, &TMainForm::AnyParamChanged);
+    connect(combo->lineEdit(), &QLineEdit::textEdited, this, &TMainForm::AnyParamChanged);
+}
+
+void TMainForm::InitProGrid()
+{
+    const QSignalBlocker blocker(GridProMap);
+    GridProMap->setColumnCount(4);
+    GridProMap->setRowCount(1);
+    GridProMap->setHorizontalHeaderLabels({QStringLiteral("Вкл"), QStringLiteral("Колонка"),
+                                           QStringLiteral("Свойство VCF"), QStringLiteral("Параметры")});
+    GridProMap->verticalHeader()->hide();
+    GridProMap->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    GridProMap->horizontalHeader()->setHighlightSections(false);
+    const int widths[] = {60, 240, 180, 180};
+    for (int c = 0; c < 4; ++c)
+        GridProMap->setColumnWidth(c, widths[c]);
+    GridProMap->setSelectionBehavior(QAbstractItemView::SelectItems);
+    GridProMap->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridProMap->setTabKeyNavigation(true);
+    // Typing into a cell starts editing it; a click into the current cell does too.
+    GridProMap->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                                QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    connect(GridProMap, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { GridProMapSelectCell(column, row + 1); });
+    ClearProGridData();
+}
+
+void TMainForm::ConfigureDialogs()
+{
+    OpenDialog = new QFileDialog(this, QStringLiteral("Выберите файл с контактами"));
+    OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+    OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    OpenDialog->setNameFilters(NameFiltersFromPipeList(kOpenFilter));
+
+    SaveDialog = new QFileDialog(this, QStringLiteral("Сохранить результат"));
+    SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
+    SaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog->setFileMode(QFileDialog::AnyFile);
+    SaveDialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    SaveDialog->setOption(QFileDialog::HideNameFilterDetails, true);
+}
+
+void TMainForm::ConfigureDefaults()
+{
+    SetSelected(ComboDelimiter, 0);
+    SetSelected(ComboEncoding, 0);
+    SetSelected(ComboVcfOutput, 0);
+    {
+        const QSignalBlocker blocker(CheckHeader);
+        CheckHeader->setChecked(true);
+    }
+    const QSignalBlocker blocker(PageMapping);
+    PageMapping->setCurrentWidget(TabSimple);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// State
+
+QString TMainForm::StatusText() const
+{
+    return StatusPanel->text();
+}
+
+void TMainForm::SetStatus(const QString& text)
+{
+    StatusPanel->setText(text);
+}
+
+bool TMainForm::ShowMessage(TMessageKind kind, const QString& title, const QString& text, TMessageButtons buttons)
+{
+    return FDialogs->ShowMessage(this, kind, title, text, buttons);
+}
+
+void TMainForm::ResetState()
+{
+    FInputFile.clear();
+    FDirection = cdNone;
+    EditFilePath->clear();
+    FPreview = EmptyPreview();
+    ConfigureDefaults();
+    {
+        const QSignalBlocker blocker(ComboSheet);
+        ComboSheet->clear();
+    }
+    {
+        const QSignalBlocker blocker(GridPreview);
+        GridPreview->clear();
+        GridPreview->setColumnCount(3);
+        GridPreview->setRowCount(1);
+        GridPreview->setHorizontalHeaderLabels(
+            {QStringLiteral("Колонка 1"), QStringLiteral("Колонка 2"), QStringLiteral("Колонка 3")});
+    }
+    for (QComboBox* c : {ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories, ComboMapOrg}) {
+        const QSignalBlocker blocker(c);
+        c->clear();
+    }
+    ClearProGridData();
+    UpdateUIState();
+    SetStatus(QStringLiteral("Файл не выбран"));
+}
+
+TConversionDirection TMainForm::DetectDirection(const QString& path) const
+{
+    const QString ext = ExtensionOf(path);
+    if (ext == QLatin1String(".csv") || ext == QLatin1String(".xlsx") || ext == QLatin1String(".xls"))
+        return cdTableToVcf;
+    if (ext == QLatin1String(".vcf"))
+        return SelectedPosition(ComboVcfOutput) == 1 ? cdVcfToXlsx : cdVcfToCsv;
+    return cdNone;
+}
+
+QString TMainForm::DescribeDirection(TConversionDirection direction)
+{
+    switch (direction) {
+    case cdTableToVcf: return QStringLiteral("Таблица -> VCF");
+    case cdVcfToCsv: return QStringLiteral("VCF -> CSV");
+    case cdVcfToXlsx: return QStringLiteral("VCF -> XLSX");
+    case cdNone: break;
+    }
+    return QStringLiteral("Неизвестный формат");
+}
+
+QString TMainForm::GetOutputExtension() const
+{
+    switch (FDirection) {
+    case cdTableToVcf: return QStringLiteral(".vcf");
+    case cdVcfToCsv: return QStringLiteral(".csv");
+    case cdVcfToXlsx: return QStringLiteral(".xlsx");
+    case cdNone: break;
+    }
+    return QStringLiteral(".out");
+}
+
+QString TMainForm::GetDefaultOutputName() const
+{
+    const QString name = QFileInfo(FInputFile).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    return base + QStringLiteral("_converted") + GetOutputExtension();
+}
+
+char TMainForm::CsvDelimiterValue() const
+{
+    switch (SelectedPosition(ComboDelimiter)) {
+    case 1: return ';';
+    case 2: return ',';
+    case 3: return '\t';
+    default: return 0;
+    }
+}
+
+std::string TMainForm::CsvEncodingName() const
+{
+    switch (SelectedPosition(ComboEncoding)) {
+    case 1: return "utf8";
+    case 2: return "cp1251";
+    default: return "auto";
+    }
+}
+
+TConvertOptions TMainForm::BuildOptionsFromUI() const
+{
+    TConvertOptions options;
+    options.Delimiter = CsvDelimiterValue();
+    options.EncodingName = CsvEncodingName();
+    options.FirstRowIsHeader = CheckHeader->isChecked();
+    options.VcfToXlsx = SelectedPosition(ComboVcfOutput) == 1;
+    options.SheetIndex = std::max(SelectedPosition(ComboSheet), 0);
+    options.ProMapping = PageMapping->currentWidget() == TabPro;
+    if (options.ProMapping) {
+        TProMapRows rows;
+        for (int r = 0; r < GridProMap->rowCount(); ++r) {
+            rows.push_back({CellText(GridProMap, r, 0).toStdString(), CellText(GridProMap, r, 1).toStdString(),
+                            CellText(GridProMap, r, 2).toStdString(), CellText(GridProMap, r, 3).toStdString()});
+        }
+        options.MapItems = BuildProMapItems(FPreview.Headers, rows);
+    } else {
+        TSimpleMapping mapping{};
+        const QComboBox* combos[SimpleFieldCount] = {ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories,
+                                                     ComboMapOrg};
+        for (size_t f = 0; f < SimpleFieldCount; ++f)
+            mapping[f] = SelectedMappingIndex(combos[f]);
+        options.MapItems = BuildSimpleMapItems(mapping);
+    }
+    return options;
+}
+
+void TMainForm::UpdateUIState()
+{
+    const QString ext = ExtensionOf(FInputFile);
+    const bool csv = ext == QLatin1String(".csv");
+    const bool excel = ext == QLatin1String(".xls") || ext == QLatin1String(".xlsx");
+    const bool vcf = ext == QLatin1String(".vcf");
+    const bool table = csv || excel;
+    const bool file = !FInputFile.isEmpty();
+
+    GroupParams->setEnabled(file);
+    PageMapping->setEnabled(table);
+    PageMapping->setVisible(table);
+    GroupPreview->setEnabled(table);
+    GroupPreview->setVisible(table);
+    BtnConvert->setEnabled(file);
+    BtnClear->setEnabled(file);
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelDelimiter, ComboDelimiter, LabelEncoding, ComboEncoding})
+        w->setVisible(csv);
+    LabelSheet->setVisible(excel);
+    ComboSheet->setVisible(excel);
+    CheckHeader->setVisible(table);
+    LabelVcfOutput->setVisible(vcf);
+    ComboVcfOutput->setVisible(vcf);
+
+    if (vcf) {
+        // A typed text that names no item reads as the first item, CSV.
+        const int position = SelectedPosition(ComboVcfOutput);
+        SetStatus(QStringLiteral("Режим: VCF -> ") + ComboVcfOutput->itemText(position == 1 ? 1 : 0));
+    } else if (table) {
+        SetStatus(QStringLiteral("Режим: Таблица -> VCF (") + PageMapping->tabText(PageMapping->currentIndex()) +
+                  QLatin1Char(')'));
+    }
+}
+
+// Loads the preview of the chosen file with the current options. An error leaves the previous preview
+// and mappings in place, sets the status "Ошибка" and shows the message; the result is then false.
+bool TMainForm::LoadCurrentPreview()
+{
+    if (FInputFile.isEmpty())
+        return true;
+    const TConvertOptions options = BuildOptionsFromUI();
+    try {
+        FPreview = LoadPreviewData(LocalPath(FInputFile), options, kPreviewRows);
+    } catch (const std::exception& error) {
+        SetStatus(QStringLiteral("Ошибка"));
+        ShowMessage(mkError, QStringLiteral("Ошибка"), QString::fromUtf8(error.what()));
+        return false;
+    }
+    const QString ext = ExtensionOf(FInputFile);
+    if (ext == QLatin1String(".xls") || ext == QLatin1String(".xlsx")) {
+        FLoading = true;
+        const QSignalBlocker blocker(ComboSheet);
+        ComboSheet->clear();
+        for (const std::string& name : FPreview.SheetNames)
+            ComboSheet->addItem(Utf8(name));
+        if (ComboSheet->count() > 0)
+            ComboSheet->setCurrentIndex(options.SheetIndex < ComboSheet->count() ? options.SheetIndex : 0);
+        FLoading = false;
+    }
+    ApplyPreviewToUI();
+    return true;
+}
+
+void TMainForm::ApplyPreviewToUI()
+{
+    const int headerCount = static_cast<int>(FPreview.Headers.size());
+    const int columns = std::max(headerCount, 1);
+    const int rows = std::max(static_cast<int>(FPreview.Rows.size()), 1);
+    {
+        const QSignalBlocker blocker(GridPreview);
+        GridPreview->clear();
+        GridPreview->setColumnCount(columns);
+        GridPreview->setRowCount(rows);
+        QStringList titles;
+        for (int c = 0; c < columns; ++c)
+            titles << (c < headerCount ? Utf8(FPreview.Headers[static_cast<size_t>(c)])
+                                       : QStringLiteral("Колонка %1").arg(c + 1));
+        GridPreview->setHorizontalHeaderLabels(titles);
+        for (int c = 0; c < columns; ++c)
+            GridPreview->setColumnWidth(c, 170);
+        for (size_t r = 0; r < FPreview.Rows.size(); ++r)
+            for (int c = 0; c < columns; ++c)
+                SetCell(GridPreview, static_cast<int>(r), c, Utf8(GetCell(FPreview.Rows[r], c)));
+    }
+    FillSimpleMappingCombos();
+    AutoSelectSimpleMappings();
+    AutoFillProMappings();
+    LabelPreviewInfo->setText(QStringLiteral("Показаны первые %1 строк файла").arg(FPreview.Rows.size()));
+    LabelPreviewInfo->adjustSize();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Mapping controls
+
+void TMainForm::FillSimpleMappingCombos()
+{
+    for (QComboBox* c : {ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories, ComboMapOrg}) {
+        const QSignalBlocker blocker(c);
+        c->clear();
+        c->addItem(kNotUsed);
+        for (const std::string& header : FPreview.Headers)
+            c->addItem(Utf8(header));
+        c->setCurrentIndex(0);
+    }
+}
+
+void TMainForm::AutoSelectSimpleMappings()
+{
+    const TSimpleMapping mapping = SuggestSimpleMapping(FPreview.Headers);
+    QComboBox* combos[SimpleFieldCount] = {ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories, ComboMapOrg};
+    for (size_t f = 0; f < SimpleFieldCount; ++f)
+        if (mapping[f] >= 0)
+            SetSelected(combos[f], mapping[f] + 1);
+}
+
+int TMainForm::SelectedMappingIndex(const QComboBox* combo) const
+{
+    const int position = SelectedPosition(combo);
+    return position > 0 ? position - 1 : -1;
+}
+
+void TMainForm::ClearProGridData()
+{
+    const QSignalBlocker blocker(GridProMap);
+    GridProMap->setRowCount(1);
+    SetCell(GridProMap, 0, 0, QStringLiteral("1"));
+    for (int c = 1; c < 4; ++c)
+        SetCell(GridProMap, 0, c, QString());
+    GridProMap->setCurrentCell(0, std::max(GridProMap->currentColumn(), 0));
+}
+
+void TMainForm::AddProMapRow(const QString& enable, const QString& column, const QString& property,
+                             const QString& parameters)
+{
+    const QSignalBlocker blocker(GridProMap);
+    const int row = GridProMap->rowCount();
+    GridProMap->insertRow(row);
+    SetCell(GridProMap, row, 0, enable);
+    SetCell(GridProMap, row, 1, column);
+    SetCell(GridProMap, row, 2, property);
+    SetCell(GridProMap, row, 3, parameters);
+}
+
+void TMainForm::AutoFillProMappings()
+{
+    ClearProGridData();
+    {
+        const QSignalBlocker blocker(GridProMap);
+        GridProMap->setRowCount(0);
+    }
+    for (const TProMapRow& row : SuggestProRows(FPreview.Headers))
+        AddProMapRow(Utf8(row.Enable), Utf8(row.Column), Utf8(row.PropName), Utf8(row.PropParams));
+    if (GridProMap->rowCount() == 0)
+        AddProMapRow(QString(), QString(), QString(), QString());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Handlers
+
+void TMainForm::OpenInputFile(const QString& path)
+{
+    FInputFile = path;
+    EditFilePath->setText(path);
+    FDirection = DetectDirection(FInputFile);
+    UpdateUIState();
+    if (!LoadCurrentPreview())
+        return;
+    SetStatus(QStringLiteral("Выбран файл: ") + DescribeDirection(FDirection));
+}
+
+void TMainForm::ChooseFileClick()
+{
+    const QString path = FDialogs->RunFileDialog(*OpenDialog);
+    if (path.isEmpty())
+        return;
+    OpenInputFile(path);
+}
+
+void TMainForm::AnyParamChanged()
+{
+    if (FLoading || FInputFile.isEmpty())
+        return;
+    FDirection = DetectDirection(FInputFile);
+    UpdateUIState();
+    if (ExtensionOf(FInputFile) != QLatin1String(".vcf") && !LoadCurrentPreview())
+        return;
+    SetStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
+}
+
+void TMainForm::SimpleMappingChanged()
+{
+    if (FLoading || FInputFile.isEmpty())
+        return;
+    FDirection = DetectDirection(FInputFile);
+    UpdateUIState();
+    SetStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
+}
+
+void TMainForm::MappingPageChanged()
+{
+    if (FLoading)
+        return;
+    UpdateUIState();
+}
+
+void TMainForm::ConvertClick()
+{
+    if (FInputFile.isEmpty()) {
+        ShowMessage(mkWarning, QStringLiteral("Нет файла"), QStringLiteral("Сначала выберите входной файл"));
+        return;
+    }
+    FDirection = DetectDirection(FInputFile);
+    if (FDirection == cdNone) {
+        ShowMessage(mkError, QStringLiteral("Неподдерживаемый формат"),
+                    QStringLiteral("Приложение принимает только CSV, XLS, XLSX и VCF"));
+        return;
+    }
+    const TConvertOptions options = BuildOptionsFromUI();
+    if (FDirection == cdTableToVcf && options.MapItems.empty()) {
+        ShowMessage(mkWarning, QStringLiteral("Нет маппинга"),
+                    QStringLiteral("Выберите хотя бы одно поле для экспорта в VCF"));
+        return;
+    }
+
+    QString filter = QStringLiteral("VCF|*.vcf");
+    if (FDirection == cdVcfToCsv)
+        filter = QStringLiteral("CSV|*.csv");
+    else if (FDirection == cdVcfToXlsx)
+        filter = QStringLiteral("XLSX|*.xlsx");
+    SaveDialog->setNameFilters(NameFiltersFromPipeList(filter));
+    SaveDialog->selectFile(GetDefaultOutputName());
+    const QString outputPath = FDialogs->RunFileDialog(*SaveDialog);
+    if (outputPath.isEmpty())
+        return;
+
+    SetStatus(QStringLiteral("Конвертация..."));
+    StatusPanel->repaint();
+    try {
+        const TBusyCursor busy;
+        ConvertFile(LocalPath(FInputFile), LocalPath(outputPath), options);
+    } catch (const std::exception& error) {
+        SetStatus(QStringLiteral("Ошибка"));
+        ShowMessage(mkError, QStringLiteral("Ошибка конвертации"), QString::fromUtf8(error.what()));
+        return;
+    }
+    SetStatus(QStringLiteral("Готово"));
+    ShowMessage(mkInformation, QStringLiteral("Готово"), QStringLiteral("Файл успешно сохранён:\n") + outputPath);
+}
+
+void TMainForm::ClearClick()
+{
+    if (ShowMessage(mkConfirmation, QStringLiteral("Очистить форму"),
+                    QStringLiteral("Сбросить выбранный файл и параметры текущей операции?"), mbYesNo))
+        ResetState();
+}
+
+void TMainForm::AddMapRowClick()
+{
+    AddProMapRow(QStringLiteral("1"), QString(), QStringLiteral("X-CUSTOM"), QString());
+}
+
+void TMainForm::DeleteMapRowClick()
+{
+    const int row = GridProMap->currentRow();
+    if (row < 0)
+        return;
+    if (GridProMap->rowCount() > 1) {
+        const QSignalBlocker blocker(GridProMap);
+        GridProMap->removeRow(row);
+    } else {
+        ClearProGridData();
+    }
+}
+
+void TMainForm::AutoMapClick()
+{
+    AutoFillProMappings();
+    SetStatus(QStringLiteral("Pro маппинг заполнен автоматически"));
+}
+
+void TMainForm::AboutClick()
+{
+    ShowMessage(mkInformation, QStringLiteral("О проекте"), AboutText());
+}
+
+void TMainForm::SiteClick()
+{
+    if (!FDialogs->OpenUrl(QUrl(WebsiteAddress())))
+        ShowMessage(mkWarning, QStringLiteral("Не удалось открыть сайт"),
+                    QStringLiteral("Откройте ссылку вручную: ") + WebsiteAddress());
+}
+
+// Selecting a cell right of the enable column opens its editor at once. The row counts the header row
+// as row 0.
+void TMainForm::GridProMapSelectCell(int column, int row)
+{
+    if (row > 0 && column > 0)
+        if (QTableWidgetItem* item = GridProMap->item(row - 1, column))
+            GridProMap->editItem(item);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Dropping a file onto the window opens it like the open dialog does.
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return;
+    event->acceptProposedAction();
+    OpenInputFile(urls.first().toLocalFile());
+}

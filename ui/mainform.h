@@ -1,0 +1,146 @@
+#pragma once
+// The one main window of the converter: choose a file, look at its first rows, set the reading
+// parameters and the column mapping, and convert.
+#include <QMainWindow>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "core/records.h"
+#include "ui/dialogs.h"
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+
+// What the chosen file will be converted into.
+enum TConversionDirection { cdNone, cdTableToVcf, cdVcfToCsv, cdVcfToXlsx };
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The window uses the given dialogs for every modal interaction (the desktop's when none is given).
+    explicit TMainForm(std::unique_ptr<TWindowDialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // The product web site and its host name, as configured at build time.
+    static QString WebsiteAddress();
+    static QString WebsiteHost();
+    static QString AboutText();
+
+    // Opens an input file as if it had been chosen in the open dialog.
+    void OpenInputFile(const QString& path);
+
+    const QString& InputFile() const { return FInputFile; }
+    TConversionDirection Direction() const { return FDirection; }
+    const TPreviewData& Preview() const { return FPreview; }
+    QString StatusText() const;
+
+    TConversionDirection DetectDirection(const QString& path) const;
+    static QString DescribeDirection(TConversionDirection direction);
+    char CsvDelimiterValue() const;
+    std::string CsvEncodingName() const;
+    TConvertOptions BuildOptionsFromUI() const;
+    QString GetOutputExtension() const;
+    QString GetDefaultOutputName() const;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildUI();
+    void InitProGrid();
+    void ConfigureDialogs();
+    void ConfigureDefaults();
+    void ResetState();
+    void UpdateUIState();
+    bool LoadCurrentPreview();
+    void ApplyPreviewToUI();
+    void SetStatus(const QString& text);
+
+    // Column-mapping controls.
+    void FillSimpleMappingCombos();
+    void AutoSelectSimpleMappings();
+    void ClearProGridData();
+    void AddProMapRow(const QString& enable, const QString& column, const QString& property,
+                      const QString& parameters);
+    void AutoFillProMappings();
+    int SelectedMappingIndex(const QComboBox* combo) const;
+
+    // Event handlers (raised by the user's actions only).
+    void ChooseFileClick();
+    void ConvertClick();
+    void ClearClick();
+    void AnyParamChanged();
+    void SimpleMappingChanged();
+    void AddMapRowClick();
+    void DeleteMapRowClick();
+    void AutoMapClick();
+    void AboutClick();
+    void SiteClick();
+    void MappingPageChanged();
+    void GridProMapSelectCell(int column, int row);
+
+    bool ShowMessage(TMessageKind kind, const QString& title, const QString& text,
+                     TMessageButtons buttons = mbOk);
+    void BindParamCombo(QComboBox* combo);
+
+    std::unique_ptr<TWindowDialogs> FDialogs;
+    QString FInputFile;
+    TConversionDirection FDirection = cdNone;
+    TPreviewData FPreview;
+    bool FLoading = false;
+
+    QLabel* LabelTitle = nullptr;
+    QLabel* LabelSubtitle = nullptr;
+    QLabel* LabelFeatures = nullptr;
+    QPushButton* BtnAbout = nullptr;
+    QPushButton* BtnSite = nullptr;
+    QGroupBox* GroupSource = nullptr;
+    QLabel* LabelFile = nullptr;
+    QLineEdit* EditFilePath = nullptr;
+    QPushButton* BtnChooseFile = nullptr;
+    QGroupBox* GroupParams = nullptr;
+    QLabel* LabelDelimiter = nullptr;
+    QComboBox* ComboDelimiter = nullptr;
+    QLabel* LabelEncoding = nullptr;
+    QComboBox* ComboEncoding = nullptr;
+    QLabel* LabelSheet = nullptr;
+    QComboBox* ComboSheet = nullptr;
+    QLabel* LabelVcfOutput = nullptr;
+    QComboBox* ComboVcfOutput = nullptr;
+    QCheckBox* CheckHeader = nullptr;
+    QTabWidget* PageMapping = nullptr;
+    QWidget* TabSimple = nullptr;
+    QWidget* TabPro = nullptr;
+    QComboBox* ComboMapFN = nullptr;
+    QComboBox* ComboMapTel = nullptr;
+    QComboBox* ComboMapEmail = nullptr;
+    QComboBox* ComboMapCategories = nullptr;
+    QComboBox* ComboMapOrg = nullptr;
+    QLabel* LabelProHint = nullptr;
+    QTableWidget* GridProMap = nullptr;
+    QPushButton* BtnAddMapRow = nullptr;
+    QPushButton* BtnDeleteMapRow = nullptr;
+    QPushButton* BtnAutoMap = nullptr;
+    QGroupBox* GroupPreview = nullptr;
+    QLabel* LabelPreviewInfo = nullptr;
+    QTableWidget* GridPreview = nullptr;
+    QPushButton* BtnConvert = nullptr;
+    QPushButton* BtnClear = nullptr;
+    QLabel* LabelFooter = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* StatusPanel = nullptr;
+    QFileDialog* OpenDialog = nullptr;
+    QFileDialog* SaveDialog = nullptr;
+};

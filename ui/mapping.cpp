@@ -1,0 +1,266 @@
+#include "ui/mapping.h"
+
+#include <string_view>
+
+namespace {
+
+// Removes the characters with codes up to 32 from both ends.
+std::string Trim(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
+        --end;
+    return std::string(text.substr(begin, end - begin));
+}
+
+std::string AsciiLower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+// Lower-cases ASCII letters and the Russian capitals in UTF-8: U+0410..U+042F (D0 90..D0 AF) become
+// U+0430..U+044F (D0 B0..D0 BF, D1 80..D1 8F) and U+0401 Ё (D0 81) becomes U+0451 ё (D1 91).
+// Every other byte is kept as it is.
+std::string FoldCase(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 'A' && c <= 'Z') {
+            result.push_back(static_cast<char>(c - 'A' + 'a'));
+            continue;
+        }
+        if (c == 0xD0 && i + 1 < text.size()) {
+            const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x90 && next <= 0x9F) {            // А..П
+                result.push_back(static_cast<char>(0xD0));
+                result.push_back(static_cast<char>(next + 0x20));
+                ++i;
+                continue;
+            }
+            if (next >= 0xA0 && next <= 0xAF) {            // Р..Я
+                result.push_back(static_cast<char>(0xD1));
+                result.push_back(static_cast<char>(next - 0x20));
+                ++i;
+                continue;
+            }
+            if (next == 0x81) {                            // Ё
+                result.push_back(static_cast<char>(0xD1));
+                result.push_back(static_cast<char>(0x91));
+                ++i;
+                continue;
+            }
+        }
+        result.push_back(static_cast<char>(c));
+    }
+    return result;
+}
+
+bool ContainsAny(const std::string& normalized, std::initializer_list<std::string_view> keywords)
+{
+    for (std::string_view keyword : keywords)
+        if (normalized.find(keyword) != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string NormalizeHeader(const std::string& text)
+{
+    const std::string folded = FoldCase(Trim(text));
+    std::string result;
+    result.reserve(folded.size());
+    for (char c : folded)
+        if (c != ' ' && c != '_' && c != '-' && c != '.')
+            result.push_back(c);
+    return result;
+}
+
+int32_t FindColumnByKeywords(const TStringArray& headers, const TStringArray& keywords)
+{
+    TStringArray normalizedKeywords;
+    normalizedKeywords.reserve(keywords.size());
+    for (const std::string& keyword : keywords)
+        normalizedKeywords.push_back(NormalizeHeader(keyword));
+    for (size_t i = 0; i < headers.size(); ++i) {
+        const std::string header = NormalizeHeader(headers[i]);
+        for (const std::string& keyword : normalizedKeywords)
+            if (header.find(keyword) != std::string::npos)
+                return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t FindHeaderIndexByName(const TStringArray& headers, const std::string& name)
+{
+    const std::string wanted = NormalizeHeader(name);
+    for (size_t i = 0; i < headers.size(); ++i)
+        if (NormalizeHeader(headers[i]) == wanted)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+std::string BuildCustomXName(const std::string& header)
+{
+    const std::string trimmed = Trim(header);
+    if (trimmed.empty())
+        return "X-CUSTOM";
+    // Letters and digits stay (upper-cased); every other byte, each byte of a multi-byte character
+    // included, becomes a single '-' - runs of them collapse into one.
+    std::string text;
+    text.reserve(trimmed.size());
+    for (char ch : trimmed) {
+        char c = ch;
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (keep)
+            text.push_back(c);
+        else if (text.empty() || text.back() != '-')
+            text.push_back('-');
+    }
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && text[begin] == '-')
+        ++begin;
+    while (end > begin && text[end - 1] == '-')
+        --end;
+    text = text.substr(begin, end - begin);
+    if (text.empty())
+        text = "CUSTOM";
+    return "X-" + text;
+}
+
+std::string SuggestPropName(const std::string& header)
+{
+    const std::string h = NormalizeHeader(header);
+    struct TRule {
+        std::initializer_list<std::string_view> Keywords;
+        const char* Property;
+    };
+    static const TRule rules[] = {
+        {{"fullname", "name", "fio", "имя", "фио"}, "FN"},
+        {{"phone", "mobile", "tel", "телефон", "номер"}, "TEL"},
+        {{"email", "mail", "почта"}, "EMAIL"},
+        {{"categor", "group"}, "CATEGORIES"},
+        {{"катег", "тег"}, "CATEGORIES"},
+        {{"org", "company", "орган", "компан"}, "ORG"},
+        {{"title", "job"}, "TITLE"},
+        {{"position", "долж"}, "TITLE"},
+        {{"note", "comment", "замет", "коммент"}, "NOTE"},
+        {{"address", "addr"}, "ADR"},
+        {{"адрес"}, "ADR"},
+        {{"url", "site", "web", "сайт"}, "URL"},
+        {{"bday", "birth", "birthday", "др"}, "BDAY"},
+    };
+    for (const TRule& rule : rules)
+        if (ContainsAny(h, rule.Keywords))
+            return rule.Property;
+    return BuildCustomXName(header);
+}
+
+std::string SuggestPropParams(const std::string& header, const std::string& propName)
+{
+    const std::string h = NormalizeHeader(header);
+    const std::string prop = AsciiLower(propName);
+    if (prop == "tel") {
+        if (h.find("work") != std::string::npos)
+            return "TYPE=WORK";
+        if (h.find("home") != std::string::npos)
+            return "TYPE=HOME";
+        return "TYPE=CELL";
+    }
+    if (prop == "email") {
+        if (h.find("work") != std::string::npos)
+            return "TYPE=WORK";
+        if (h.find("home") != std::string::npos)
+            return "TYPE=HOME";
+    }
+    return "";
+}
+
+void AppendMapItem(TVcfMapArray& items, int32_t columnIndex, const std::string& propName,
+                   const std::string& propParams, bool enabled)
+{
+    if (columnIndex < 0)
+        return;
+    std::string prop = Trim(propName);
+    if (prop.empty())
+        return;
+    TVcfMapItem item;
+    item.ColumnIndex = columnIndex;
+    item.PropName = std::move(prop);
+    item.PropParams = Trim(propParams);
+    item.Enabled = enabled;
+    items.push_back(std::move(item));
+}
+
+const TStringArray& SimpleFieldKeywords(TSimpleField field)
+{
+    static const TStringArray keywords[SimpleFieldCount] = {
+        {"name", "fullname", "fio", "имя", "фио", "контакт"},
+        {"phone", "mobile", "tel", "телефон", "номер"},
+        {"email", "e-mail", "mail", "почта"},
+        {"categories", "category", "group", "категория", "категории", "тег"},
+        {"org", "organization", "company", "организация", "компания"},
+    };
+    return keywords[static_cast<size_t>(field)];
+}
+
+TSimpleMapping SuggestSimpleMapping(const TStringArray& headers)
+{
+    TSimpleMapping mapping{};
+    for (size_t f = 0; f < SimpleFieldCount; ++f)
+        mapping[f] = FindColumnByKeywords(headers, SimpleFieldKeywords(static_cast<TSimpleField>(f)));
+    return mapping;
+}
+
+TVcfMapArray BuildSimpleMapItems(const TSimpleMapping& mapping)
+{
+    TVcfMapArray items;
+    AppendMapItem(items, mapping[sfFN], "FN", "", true);
+    AppendMapItem(items, mapping[sfTel], "TEL", "TYPE=CELL", true);
+    AppendMapItem(items, mapping[sfEmail], "EMAIL", "", true);
+    AppendMapItem(items, mapping[sfCategories], "CATEGORIES", "", true);
+    AppendMapItem(items, mapping[sfOrg], "ORG", "", true);
+    return items;
+}
+
+bool IsEnableText(const std::string& text)
+{
+    const std::string value = AsciiLower(Trim(text));
+    return value == "1" || value == "true" || value == "yes" || value == "y" || value == "да";
+}
+
+TProMapRows SuggestProRows(const TStringArray& headers)
+{
+    TProMapRows rows;
+    rows.reserve(headers.size());
+    for (const std::string& header : headers) {
+        std::string prop = SuggestPropName(header);
+        std::string params = SuggestPropParams(header, prop);
+        rows.push_back({"1", header, std::move(prop), std::move(params)});
+    }
+    return rows;
+}
+
+TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& rows)
+{
+    TVcfMapArray items;
+    for (const TProMapRow& row : rows) {
+        if (!IsEnableText(row.Enable))
+            continue;
+        AppendMapItem(items, FindHeaderIndexByName(headers, Trim(row.Column)), Trim(row.PropName),
+                      Trim(row.PropParams), true);
+    }
+    return items;
+}
