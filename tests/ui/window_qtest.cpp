@@ -585,9 +585,13 @@ private slots:
         QCOMPARE(Form->Direction(), cdVcfToXlsx);
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.xlsx"));
         QVERIFY(Form->BuildOptionsFromUI().VcfToXlsx);
-        Click("BtnConvert");   // cancelled in the save dialog
+        const QString workbook = TempPath("contacts.xlsx");
+        Dialogs->FileAnswers.push_back(workbook);
+        Click("BtnConvert");
         QCOMPARE(Dialogs->FileRequests.back().Filters, QStringList{QStringLiteral("XLSX (*.xlsx)")});
         QCOMPARE(Dialogs->FileRequests.back().ProposedName, QStringLiteral("contacts_converted.xlsx"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QVERIFY(ReadAll(workbook).startsWith("PK\x03\x04"));
 
         // Typed text that names no item is CSV.
         TypeInto("ComboVcfOutput", QStringLiteral("PDF"));
