@@ -9,6 +9,7 @@
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
 #include "workbook/charset.h"
+#include "workbook/errors.h"
 
 namespace {
 
@@ -296,8 +297,8 @@ void PropNameInto(std::string& out, std::string_view line) {
 }
 
 // Reads cards line by line. Between cards it waits for BEGIN:VCARD; inside a card it stores every
-// wanted property straight into the card's row, cell i belonging to column name i. Names first seen
-// in the open card are provisional until END:VCARD, so a card that never ends leaves no column behind.
+// wanted property as a field of the open card. Names first seen in the open card are provisional
+// until END:VCARD, so a card that never ends leaves no column behind.
 class TVcfCardReader {
 public:
     explicit TVcfCardReader(bool textIsUnicode) : decoder_(textIsUnicode) {}
@@ -327,17 +328,25 @@ public:
     }
 
 private:
+    // Where column c sits in the open card: fields_[slot_[c].Field] when slot_[c].Card is the
+    // open card's number.
+    struct TSlot {
+        uint64_t Card = 0;
+        uint32_t Field = 0;
+    };
+
     void BeginCard() {
         if (open_) DiscardCard();
         open_ = true;
-        cells_.clear();
-        cells_.reserve(cards_.Names.size());
+        ++cardNumber_;
+        fields_.clear();
     }
 
     void EndCard() {
         CollectFieldNames();
-        cards_.Rows.push_back(std::move(cells_));
-        cells_ = TStringArray();
+        cards_.Cards.push_back(std::move(fields_));
+        fields_ = TVcfCard();
+        fields_.reserve(cards_.Cards.back().size());
         open_ = false;
     }
 
@@ -345,7 +354,8 @@ private:
         TStringArray& names = cards_.Names;
         for (size_t i = committed_; i < names.size(); ++i) index_.erase(names[i]);
         names.resize(committed_);
-        cells_.clear();
+        slots_.resize(committed_);
+        fields_.clear();
         open_ = false;
     }
 
@@ -356,30 +366,35 @@ private:
     void AddOrAppendValue() {
         if (IsBlankText(value_)) return;
         auto found = index_.find(name_);
-        size_t column;
+        uint32_t column;
         if (found != index_.end()) {
             column = found->second;
         } else {
-            column = cards_.Names.size();
+            column = static_cast<uint32_t>(cards_.Names.size());
             cards_.Names.push_back(name_);
-            index_.emplace(name_, static_cast<uint32_t>(column));
+            index_.emplace(name_, column);
+            slots_.emplace_back();
         }
-        if (cells_.size() <= column) cells_.resize(column + 1);
-        std::string& cell = cells_[column];
-        if (cell.empty()) {
-            cell = value_;
-        } else {
+        TSlot& slot = slots_[column];
+        if (slot.Card == cardNumber_) {
+            std::string& cell = fields_[slot.Field].Value;
             cell += " | ";
             cell += value_;
+            return;
         }
+        slot.Card = cardNumber_;
+        slot.Field = static_cast<uint32_t>(fields_.size());
+        fields_.push_back(TVcfField{column, value_});
     }
 
     TVcfValueDecoder decoder_;
     TVcfCards cards_;
     std::unordered_map<std::string, uint32_t> index_;
+    std::vector<TSlot> slots_;  // one per name
     size_t committed_ = 0;
+    uint64_t cardNumber_ = 0;
     bool open_ = false;
-    TStringArray cells_;
+    TVcfCard fields_;
     std::string name_;
     std::string value_;
 };
@@ -404,23 +419,22 @@ std::vector<size_t> VcfColumnOrder(const TStringArray& names) {
     return order;
 }
 
-TTableData BuildVcfTable(TVcfCards cards) {
+TTableData BuildVcfTable(TVcfCards cards, size_t maxCells) {
     TTableData table;
-    if (cards.Rows.empty()) return table;
+    if (cards.Cards.empty()) return table;
     std::vector<size_t> order = VcfColumnOrder(cards.Names);
     size_t count = order.size();
-    bool identity = true;
-    for (size_t i = 0; i < count; ++i) identity = identity && order[i] == i;
+    if (count > 0 && cards.Cards.size() > maxCells / count) throw Exception(kVcfTooLargeMessage);
+    std::vector<uint32_t> position(count);
+    for (size_t j = 0; j < count; ++j) position[order[j]] = static_cast<uint32_t>(j);
     table.Headers.reserve(count);
     for (size_t i : order) table.Headers.push_back(cards.Names[i]);
-    TStringArray moved(count);  // reused for every row, so reordering allocates nothing per row
-    for (TStringArray& row : cards.Rows) {
-        row.resize(count);
-        if (identity) continue;
-        for (size_t j = 0; j < count; ++j) moved[j].swap(row[order[j]]);
-        for (size_t j = 0; j < count; ++j) row[j].swap(moved[j]);
+    table.Rows.reserve(cards.Cards.size());
+    for (TVcfCard& card : cards.Cards) {
+        TStringArray& row = table.Rows.emplace_back(count);
+        for (TVcfField& field : card) row[position[field.Column]] = std::move(field.Value);
+        TVcfCard().swap(card);  // each card's storage goes as soon as its row stands
     }
-    table.Rows = std::move(cards.Rows);
     return table;
 }
 
@@ -496,14 +510,14 @@ void OrderVcfColumns(TStringArray& names) {
     names = std::move(ordered);
 }
 
-TTableData ReadVcfBytes(std::string bytes) {
+TTableData ReadVcfBytes(std::string bytes, size_t maxCells) {
     bool unicode = HasUtf16ByteOrderMark(bytes);
     TVcfCards cards;
     {
         std::string text = DecodeTextBytes(std::move(bytes), "utf8");
         cards = ParseVcfText(text, unicode);
     }  // the file text is released before the table is built
-    return BuildVcfTable(std::move(cards));
+    return BuildVcfTable(std::move(cards), maxCells);
 }
 
 TTableData ReadVcfTable(const std::string& path) { return ReadVcfBytes(ReadFileBytes(path)); }
