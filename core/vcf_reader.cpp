@@ -239,31 +239,53 @@ public:
         if (params.Encoding == TVcfEncoding::QuotedPrintable) {
             scratch_.clear();
             AppendQuotedPrintableDecoded(scratch_, raw);
-            if (foreignCharset && !IsAscii(scratch_) && IsKnown(params.Charset))
-                scratch_ = ConvertToUtf8(scratch_, std::string(params.Charset));
+            if (foreignCharset) {
+                // Decoded bytes may be in any set, UTF-16 included; plain ASCII needs no work in the
+                // sets that agree with ASCII.
+                const TCharsetInfo& info = Charset(params.Charset);
+                if (info.Known && !(info.AsciiCompatible && IsAscii(scratch_)))
+                    scratch_ = ConvertToUtf8(scratch_, info.Name);
+            }
             NormalizeLineBreaks(scratch_);
             AppendUnescaped(out, scratch_);
-        } else if (params.Encoding == TVcfEncoding::None && foreignCharset && !textIsUnicode_ && !IsAscii(raw) &&
-                   IsKnown(params.Charset)) {
-            AppendUnescaped(out, ConvertToUtf8(raw, std::string(params.Charset)));
-        } else {
-            AppendUnescaped(out, raw);
+            return;
         }
+        if (params.Encoding == TVcfEncoding::None && foreignCharset && !textIsUnicode_ && !IsAscii(raw)) {
+            // An 8-bit value sits in a line of the text, so only a set that agrees with ASCII fits it.
+            const TCharsetInfo& info = Charset(params.Charset);
+            if (info.Known && info.AsciiCompatible) {
+                AppendUnescaped(out, ConvertToUtf8(raw, info.Name));
+                return;
+            }
+        }
+        AppendUnescaped(out, raw);
     }
 
 private:
-    bool IsKnown(std::string_view charset) {
-        for (const auto& [name, known] : charsets_)
-            if (name == charset) return known;
-        std::string name(charset);
-        bool known = IsKnownCharset(name);
-        if (charsets_.size() < 64) charsets_.emplace_back(std::move(name), known);
-        return known;
+    struct TCharsetInfo {
+        std::string Name;
+        bool Known = false;
+        bool AsciiCompatible = false;  // ASCII text comes out unchanged
+    };
+
+    // What iconv makes of a character set name, looked up once per name.
+    const TCharsetInfo& Charset(std::string_view name) {
+        for (const TCharsetInfo& info : charsets_)
+            if (info.Name == name) return info;
+        if (charsets_.size() >= 64) charsets_.erase(charsets_.begin());
+        TCharsetInfo& info = charsets_.emplace_back();
+        info.Name = std::string(name);
+        info.Known = IsKnownCharset(info.Name);
+        if (info.Known) {
+            static constexpr std::string_view kProbe = "AZaz09 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+            info.AsciiCompatible = ConvertToUtf8(kProbe, info.Name) == kProbe;
+        }
+        return info;
     }
 
     bool textIsUnicode_;
     std::string scratch_;
-    std::vector<std::pair<std::string, bool>> charsets_;
+    std::vector<TCharsetInfo> charsets_;
 };
 
 // Whether a name as PropNameInto leaves it (trimmed, upper case) is one that never becomes a column.
