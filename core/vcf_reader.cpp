@@ -1,5 +1,6 @@
 #include "core/vcf_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -136,6 +137,9 @@ public:
         hasAhead_ = cursor_.Next(ahead_);
         std::string_view last = first;  // the physical piece appended last
         bool joined = false;
+        colon_ = kNone;
+        scanned_ = 0;
+        quotedPrintable_ = -1;
         while (hasAhead_) {
             std::string_view following = ahead_;
             std::string_view current = joined ? std::string_view(joined_) : first;
@@ -145,6 +149,7 @@ public:
                 if (!joined) joined_.assign(first);
                 joined = true;
                 joined_.resize(joined_.size() - (last.size() - cut));
+                scanned_ = std::min(scanned_, joined_.size());
                 joined_.append(following);
                 last = following;
             } else if (!following.empty() && IsSpaceOrTab(following.front())) {
@@ -165,16 +170,27 @@ public:
 private:
     // A trailing "=" joins the next line when it ends a quoted-printable value. The next line is
     // not taken when it is a card boundary, so one stray "=" cannot swallow the end of a card.
-    static bool IsSoftBreak(std::string_view current, size_t equalsAt, std::string_view following) {
-        size_t colon = current.find(':');
-        if (colon == kNone || colon >= equalsAt) return false;
-        return IsQuotedPrintableLine(current, colon) && !IsCardBoundary(following);
+    // What is learnt about the logical line (its first ':', its encoding) is kept while it grows,
+    // so a line of many pieces is still read in linear time.
+    bool IsSoftBreak(std::string_view current, size_t equalsAt, std::string_view following) {
+        if (colon_ == kNone) {
+            size_t found = current.find(':', scanned_);
+            scanned_ = current.size();
+            if (found == kNone) return false;
+            colon_ = found;
+        }
+        if (colon_ >= equalsAt) return false;
+        if (quotedPrintable_ < 0) quotedPrintable_ = IsQuotedPrintableLine(current, colon_) ? 1 : 0;
+        return quotedPrintable_ == 1 && !IsCardBoundary(following);
     }
 
     TTextLineCursor cursor_;
     std::string_view ahead_;
     bool hasAhead_ = false;
     std::string joined_;
+    size_t colon_ = kNone;      // first ':' of the logical line, once found
+    size_t scanned_ = 0;        // the line holds no ':' before this position
+    int quotedPrintable_ = -1;  // whether its parameters name quoted-printable; -1 not yet known
 };
 
 void AppendUnescaped(std::string& out, std::string_view text) {
