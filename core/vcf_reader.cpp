@@ -1,5 +1,6 @@
 #include "core/vcf_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -9,6 +10,7 @@
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
 #include "workbook/charset.h"
+#include "workbook/errors.h"
 
 namespace {
 
@@ -135,6 +137,9 @@ public:
         hasAhead_ = cursor_.Next(ahead_);
         std::string_view last = first;  // the physical piece appended last
         bool joined = false;
+        colon_ = kNone;
+        scanned_ = 0;
+        quotedPrintable_ = -1;
         while (hasAhead_) {
             std::string_view following = ahead_;
             std::string_view current = joined ? std::string_view(joined_) : first;
@@ -144,6 +149,7 @@ public:
                 if (!joined) joined_.assign(first);
                 joined = true;
                 joined_.resize(joined_.size() - (last.size() - cut));
+                scanned_ = std::min(scanned_, joined_.size());
                 joined_.append(following);
                 last = following;
             } else if (!following.empty() && IsSpaceOrTab(following.front())) {
@@ -164,16 +170,27 @@ public:
 private:
     // A trailing "=" joins the next line when it ends a quoted-printable value. The next line is
     // not taken when it is a card boundary, so one stray "=" cannot swallow the end of a card.
-    static bool IsSoftBreak(std::string_view current, size_t equalsAt, std::string_view following) {
-        size_t colon = current.find(':');
-        if (colon == kNone || colon >= equalsAt) return false;
-        return IsQuotedPrintableLine(current, colon) && !IsCardBoundary(following);
+    // What is learnt about the logical line (its first ':', its encoding) is kept while it grows,
+    // so a line of many pieces is still read in linear time.
+    bool IsSoftBreak(std::string_view current, size_t equalsAt, std::string_view following) {
+        if (colon_ == kNone) {
+            size_t found = current.find(':', scanned_);
+            scanned_ = current.size();
+            if (found == kNone) return false;
+            colon_ = found;
+        }
+        if (colon_ >= equalsAt) return false;
+        if (quotedPrintable_ < 0) quotedPrintable_ = IsQuotedPrintableLine(current, colon_) ? 1 : 0;
+        return quotedPrintable_ == 1 && !IsCardBoundary(following);
     }
 
     TTextLineCursor cursor_;
     std::string_view ahead_;
     bool hasAhead_ = false;
     std::string joined_;
+    size_t colon_ = kNone;      // first ':' of the logical line, once found
+    size_t scanned_ = 0;        // the line holds no ':' before this position
+    int quotedPrintable_ = -1;  // whether its parameters name quoted-printable; -1 not yet known
 };
 
 void AppendUnescaped(std::string& out, std::string_view text) {
@@ -238,31 +255,53 @@ public:
         if (params.Encoding == TVcfEncoding::QuotedPrintable) {
             scratch_.clear();
             AppendQuotedPrintableDecoded(scratch_, raw);
-            if (foreignCharset && !IsAscii(scratch_) && IsKnown(params.Charset))
-                scratch_ = ConvertToUtf8(scratch_, std::string(params.Charset));
+            if (foreignCharset) {
+                // Decoded bytes may be in any set, UTF-16 included; plain ASCII needs no work in the
+                // sets that agree with ASCII.
+                const TCharsetInfo& info = Charset(params.Charset);
+                if (info.Known && !(info.AsciiCompatible && IsAscii(scratch_)))
+                    scratch_ = ConvertToUtf8(scratch_, info.Name);
+            }
             NormalizeLineBreaks(scratch_);
             AppendUnescaped(out, scratch_);
-        } else if (params.Encoding == TVcfEncoding::None && foreignCharset && !textIsUnicode_ && !IsAscii(raw) &&
-                   IsKnown(params.Charset)) {
-            AppendUnescaped(out, ConvertToUtf8(raw, std::string(params.Charset)));
-        } else {
-            AppendUnescaped(out, raw);
+            return;
         }
+        if (params.Encoding == TVcfEncoding::None && foreignCharset && !textIsUnicode_ && !IsAscii(raw)) {
+            // An 8-bit value sits in a line of the text, so only a set that agrees with ASCII fits it.
+            const TCharsetInfo& info = Charset(params.Charset);
+            if (info.Known && info.AsciiCompatible) {
+                AppendUnescaped(out, ConvertToUtf8(raw, info.Name));
+                return;
+            }
+        }
+        AppendUnescaped(out, raw);
     }
 
 private:
-    bool IsKnown(std::string_view charset) {
-        for (const auto& [name, known] : charsets_)
-            if (name == charset) return known;
-        std::string name(charset);
-        bool known = IsKnownCharset(name);
-        if (charsets_.size() < 64) charsets_.emplace_back(std::move(name), known);
-        return known;
+    struct TCharsetInfo {
+        std::string Name;
+        bool Known = false;
+        bool AsciiCompatible = false;  // ASCII text comes out unchanged
+    };
+
+    // What iconv makes of a character set name, looked up once per name.
+    const TCharsetInfo& Charset(std::string_view name) {
+        for (const TCharsetInfo& info : charsets_)
+            if (info.Name == name) return info;
+        if (charsets_.size() >= 64) charsets_.erase(charsets_.begin());
+        TCharsetInfo& info = charsets_.emplace_back();
+        info.Name = std::string(name);
+        info.Known = IsKnownCharset(info.Name);
+        if (info.Known) {
+            static constexpr std::string_view kProbe = "AZaz09 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
+            info.AsciiCompatible = ConvertToUtf8(kProbe, info.Name) == kProbe;
+        }
+        return info;
     }
 
     bool textIsUnicode_;
     std::string scratch_;
-    std::vector<std::pair<std::string, bool>> charsets_;
+    std::vector<TCharsetInfo> charsets_;
 };
 
 // Whether a name as PropNameInto leaves it (trimmed, upper case) is one that never becomes a column.
@@ -296,8 +335,8 @@ void PropNameInto(std::string& out, std::string_view line) {
 }
 
 // Reads cards line by line. Between cards it waits for BEGIN:VCARD; inside a card it stores every
-// wanted property straight into the card's row, cell i belonging to column name i. Names first seen
-// in the open card are provisional until END:VCARD, so a card that never ends leaves no column behind.
+// wanted property as a field of the open card. Names first seen in the open card are provisional
+// until END:VCARD, so a card that never ends leaves no column behind.
 class TVcfCardReader {
 public:
     explicit TVcfCardReader(bool textIsUnicode) : decoder_(textIsUnicode) {}
@@ -327,17 +366,25 @@ public:
     }
 
 private:
+    // Where column c sits in the open card: fields_[slot_[c].Field] when slot_[c].Card is the
+    // open card's number.
+    struct TSlot {
+        uint64_t Card = 0;
+        uint32_t Field = 0;
+    };
+
     void BeginCard() {
         if (open_) DiscardCard();
         open_ = true;
-        cells_.clear();
-        cells_.reserve(cards_.Names.size());
+        ++cardNumber_;
+        fields_.clear();
     }
 
     void EndCard() {
         CollectFieldNames();
-        cards_.Rows.push_back(std::move(cells_));
-        cells_ = TStringArray();
+        cards_.Cards.push_back(std::move(fields_));
+        fields_ = TVcfCard();
+        fields_.reserve(cards_.Cards.back().size());
         open_ = false;
     }
 
@@ -345,7 +392,8 @@ private:
         TStringArray& names = cards_.Names;
         for (size_t i = committed_; i < names.size(); ++i) index_.erase(names[i]);
         names.resize(committed_);
-        cells_.clear();
+        slots_.resize(committed_);
+        fields_.clear();
         open_ = false;
     }
 
@@ -356,30 +404,35 @@ private:
     void AddOrAppendValue() {
         if (IsBlankText(value_)) return;
         auto found = index_.find(name_);
-        size_t column;
+        uint32_t column;
         if (found != index_.end()) {
             column = found->second;
         } else {
-            column = cards_.Names.size();
+            column = static_cast<uint32_t>(cards_.Names.size());
             cards_.Names.push_back(name_);
-            index_.emplace(name_, static_cast<uint32_t>(column));
+            index_.emplace(name_, column);
+            slots_.emplace_back();
         }
-        if (cells_.size() <= column) cells_.resize(column + 1);
-        std::string& cell = cells_[column];
-        if (cell.empty()) {
-            cell = value_;
-        } else {
+        TSlot& slot = slots_[column];
+        if (slot.Card == cardNumber_) {
+            std::string& cell = fields_[slot.Field].Value;
             cell += " | ";
             cell += value_;
+            return;
         }
+        slot.Card = cardNumber_;
+        slot.Field = static_cast<uint32_t>(fields_.size());
+        fields_.push_back(TVcfField{column, value_});
     }
 
     TVcfValueDecoder decoder_;
     TVcfCards cards_;
     std::unordered_map<std::string, uint32_t> index_;
+    std::vector<TSlot> slots_;  // one per name
     size_t committed_ = 0;
+    uint64_t cardNumber_ = 0;
     bool open_ = false;
-    TStringArray cells_;
+    TVcfCard fields_;
     std::string name_;
     std::string value_;
 };
@@ -404,23 +457,22 @@ std::vector<size_t> VcfColumnOrder(const TStringArray& names) {
     return order;
 }
 
-TTableData BuildVcfTable(TVcfCards cards) {
+TTableData BuildVcfTable(TVcfCards cards, size_t maxCells) {
     TTableData table;
-    if (cards.Rows.empty()) return table;
+    if (cards.Cards.empty()) return table;
     std::vector<size_t> order = VcfColumnOrder(cards.Names);
     size_t count = order.size();
-    bool identity = true;
-    for (size_t i = 0; i < count; ++i) identity = identity && order[i] == i;
+    if (count > 0 && cards.Cards.size() > maxCells / count) throw Exception(kVcfTooLargeMessage);
+    std::vector<uint32_t> position(count);
+    for (size_t j = 0; j < count; ++j) position[order[j]] = static_cast<uint32_t>(j);
     table.Headers.reserve(count);
     for (size_t i : order) table.Headers.push_back(cards.Names[i]);
-    TStringArray moved(count);  // reused for every row, so reordering allocates nothing per row
-    for (TStringArray& row : cards.Rows) {
-        row.resize(count);
-        if (identity) continue;
-        for (size_t j = 0; j < count; ++j) moved[j].swap(row[order[j]]);
-        for (size_t j = 0; j < count; ++j) row[j].swap(moved[j]);
+    table.Rows.reserve(cards.Cards.size());
+    for (TVcfCard& card : cards.Cards) {
+        TStringArray& row = table.Rows.emplace_back(count);
+        for (TVcfField& field : card) row[position[field.Column]] = std::move(field.Value);
+        TVcfCard().swap(card);  // each card's storage goes as soon as its row stands
     }
-    table.Rows = std::move(cards.Rows);
     return table;
 }
 
@@ -496,14 +548,14 @@ void OrderVcfColumns(TStringArray& names) {
     names = std::move(ordered);
 }
 
-TTableData ReadVcfBytes(std::string bytes) {
+TTableData ReadVcfBytes(std::string bytes, size_t maxCells) {
     bool unicode = HasUtf16ByteOrderMark(bytes);
     TVcfCards cards;
     {
         std::string text = DecodeTextBytes(std::move(bytes), "utf8");
         cards = ParseVcfText(text, unicode);
     }  // the file text is released before the table is built
-    return BuildVcfTable(std::move(cards));
+    return BuildVcfTable(std::move(cards), maxCells);
 }
 
 TTableData ReadVcfTable(const std::string& path) { return ReadVcfBytes(ReadFileBytes(path)); }

@@ -2,17 +2,28 @@
 // Reading vCard files of any version into a table: one row per complete card (BEGIN:VCARD ...
 // END:VCARD), one column per property name found in any card. Parameters and groups are dropped;
 // quoted-printable values are decoded and a CHARSET parameter is honoured, so every cell is UTF-8.
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/records.h"
 
-// Cards as read from a file. `Names` lists the distinct upper-case property names in order of
-// first appearance; `Rows` holds one row per complete card, in file order, where cell i is the
-// value of Names[i]. A row may be shorter than `Names`: missing cells are empty.
+// One property of a card: the index of its name in TVcfCards::Names and its value (repeated
+// properties joined with " | ").
+struct TVcfField {
+    uint32_t Column = 0;
+    std::string Value;
+};
+// The properties of one card in order of first appearance, each name once, no blank values.
+using TVcfCard = std::vector<TVcfField>;
+
+// Cards as read from a file: the distinct upper-case property names in order of first appearance
+// over the whole file, and the complete cards in file order.
 struct TVcfCards {
     TStringArray Names;
-    TStringMatrix Rows;
+    std::vector<TVcfCard> Cards;
 };
 
 // The logical lines of a vCard text: a line beginning with a space or TAB continues the line
@@ -43,8 +54,15 @@ bool IsWantedProperty(std::string_view name);
 // in this order; all other names follow in their previous order.
 void OrderVcfColumns(TStringArray& names);
 
+// Raised when the cards and columns of a file would make a table too large for memory: a broken
+// or hostile file can name many properties once and then hold many cards.
+inline constexpr const char* kVcfTooLargeMessage = "Слишком много данных в VCF: таблица не помещается в память";
+// The most cells (cards times columns) a table may have: about 1 GB of cells before any text.
+inline constexpr size_t kVcfMaxTableCells = size_t{1} << 25;
+
 // The table of a vCard file: headers in column order, one row per complete card with exactly one
-// cell per header. Empty when the file holds no complete card.
+// cell per header. Empty when the file holds no complete card. Raises kVcfTooLargeMessage when
+// the table would have more than kVcfMaxTableCells cells (checked before the table is built).
 TTableData ReadVcfTable(const std::string& path);
 // ReadVcfTable over the raw bytes of a file.
-TTableData ReadVcfBytes(std::string bytes);
+TTableData ReadVcfBytes(std::string bytes, size_t maxCells = kVcfMaxTableCells);

@@ -4,6 +4,7 @@
 
 #include "core/vcf_reader.h"
 #include "test_util.h"
+#include "workbook/errors.h"
 
 namespace {
 
@@ -159,6 +160,21 @@ TEST(VcfReader, ReadsFilesWithByteOrderMarks) {
     // The UTF-16 text is Unicode already: its CHARSET parameter must not convert it a second time.
     TTableData fromUtf16 = ReadVcfTable(dir.Write("bom16.vcf", utf16le));
     EXPECT_EQ(Column(fromUtf16, "FN"), (TStringArray{"Юля"}));
+}
+
+TEST(VcfReader, TablesTooLargeForMemoryAreRefused) {
+    // 40 names in one card, then 30 cards using only the last of them: 31 rows of 40 cells.
+    std::string text = "BEGIN:VCARD\n";
+    for (int i = 0; i < 40; ++i) text += "X-" + std::to_string(i) + ":1\n";
+    text += "END:VCARD\n";
+    for (int i = 0; i < 30; ++i) text += "BEGIN:VCARD\nX-39:2\nEND:VCARD\n";
+    EXPECT_EQ(ReadVcfBytes(text, 31 * 40).Rows.size(), 31u);
+    try {
+        ReadVcfBytes(text, 31 * 40 - 1);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), kVcfTooLargeMessage);
+    }
 }
 
 }  // namespace
