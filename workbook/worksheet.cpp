@@ -392,8 +392,21 @@ void TsWorksheet::MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32
     if (row1 > row2) std::swap(row1, row2);
     if (col1 > col2) std::swap(col1, col2);
     FMerged.push_back(TsCellRange{row1, col1, row2, col2});
-    for (TCell& c : FCells)
-        if (c.Row >= row1 && c.Row <= row2 && c.Col >= col1 && c.Col <= col2) c.Flags |= cflMerged;
+    // Flag the existing cells of the range, visiting only rows that hold cells.
+    uint64_t r = row1;
+    while (r <= row2) {
+        TCell* c = FCells.LowerBound(static_cast<uint32_t>(r), col1);
+        if (c == nullptr || c->Row > row2) break;
+        if (c->Row != r) {
+            r = c->Row;  // the next row with a cell at or after col1
+            continue;
+        }
+        while (c != nullptr && c->Row == r && c->Col <= col2) {
+            c->Flags |= cflMerged;
+            c = FindNextCellInRow(c->Row, c->Col);
+        }
+        ++r;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

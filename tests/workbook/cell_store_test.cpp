@@ -180,6 +180,14 @@ TEST(Worksheet, Navigation) {
     EXPECT_EQ(ws->FindNextCellInCol(9, 2), nullptr);
     EXPECT_EQ(ws->FindNextCellInRow(3, 1), ws->FindCell(3, 7));
     EXPECT_EQ(ws->FindNextCellInRow(3, 7), nullptr);
+    ws->MergeCells(9, 3, 0, 1);  // corners in any order
+    ASSERT_EQ(ws->MergedRanges().size(), 1u);
+    EXPECT_EQ(ws->MergedRanges()[0].Row1, 0u);
+    EXPECT_EQ(ws->MergedRanges()[0].Col2, 3u);
+    EXPECT_TRUE(ws->FindCell(0, 2)->HasFlag(cflMerged));
+    EXPECT_TRUE(ws->FindCell(3, 1)->HasFlag(cflMerged));
+    EXPECT_TRUE(ws->FindCell(9, 2)->HasFlag(cflMerged));
+    EXPECT_FALSE(ws->FindCell(3, 7)->HasFlag(cflMerged));
     EXPECT_TRUE(ws->IsEmptyRow(4));
     EXPECT_FALSE(ws->IsEmptyRow(3));
 }
