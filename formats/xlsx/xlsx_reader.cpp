@@ -7,6 +7,7 @@
 #include <functional>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -471,23 +472,72 @@ private:
         return cached;
     }
 
+    // A chunk of rows that did not parse on its own (the worksheet is then parsed as a whole).
+    struct TSliceFailed {};
+
+    // Finds the content of the sheetData element in the part's text: [start, end).
+    static bool LocateSheetData(const std::string& text, size_t& start, size_t& end) {
+        for (std::string_view open : {std::string_view("<sheetData"), std::string_view("<x:sheetData")}) {
+            size_t at = text.find(open);
+            if (at == std::string::npos) continue;
+            size_t after = at + open.size();
+            if (after >= text.size() || (text[after] != '>' && text[after] != ' ' && text[after] != '\t' &&
+                                         text[after] != '\r' && text[after] != '\n'))
+                continue;
+            size_t gt = text.find('>', after);
+            if (gt == std::string::npos || text[gt - 1] == '/') return false;
+            std::string_view close = open.size() == 10 ? "</sheetData>" : "</x:sheetData>";
+            size_t closeAt = text.find(close, gt + 1);
+            if (closeAt == std::string::npos) return false;
+            start = gt + 1;
+            end = closeAt;
+            return true;
+        }
+        return false;
+    }
+
     void ReadWorksheet(TSheetData& sheet, int index, TsWorksheet& ws) {
         std::string partName = sheet.Target.empty() ? "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml"
                                                     : "xl/worksheets/" + FileNamePortion(sheet.Target);
         std::string part;
         if (!Extract(partName, part)) return;
-        pugi::xml_document doc;
-        Parse(doc, part);
-        pugi::xml_node root = FirstElement(doc);
-
-        for (const char* name : {"drawing", "legacyDrawing", "legacyDrawingHF"}) {
-            if (pugi::xml_node d = Child(root, name)) {
-                if (std::string_view(name) != "drawing") continue;
-                if (const TXlsxRelationship* rel = FindRelationship(sheet.Relationships, Attr(d, "r:id")))
-                    FDrawingParts.push_back(ResolvePartName("xl/worksheets/", rel->Target));
+        // The cells are parsed in slices of rows, so the document tree never holds more than one
+        // slice; everything around them is parsed as one small document. Text that cannot be cut
+        // that way (a row end inside a comment or CDATA) falls back to one tree for the whole part.
+        bool done = false;
+        size_t start = 0, end = 0;
+        if (LocateSheetData(part, start, end)) {
+            std::string skeleton;
+            skeleton.reserve(part.size() - (end - start));
+            skeleton.append(part, 0, start);
+            skeleton.append(part, end, std::string::npos);
+            pugi::xml_document doc;
+            if (doc.load_buffer_inplace(skeleton.data(), skeleton.size(),
+                                        pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8)) {
+                try {
+                    ReadWorksheetTree(FirstElement(doc), sheet, ws, std::string_view(part).substr(start, end - start));
+                    done = true;
+                } catch (const TSliceFailed&) {
+                }
             }
         }
+        if (!done) {
+            pugi::xml_document doc;
+            Parse(doc, part);
+            ReadWorksheetTree(FirstElement(doc), sheet, ws, std::nullopt);
+        }
+        part.clear();
+        part.shrink_to_fit();
+        ReadComments(sheet, ws);
+        if (FFinishSheet) FFinishSheet(ws);
+    }
 
+    void ReadWorksheetTree(const pugi::xml_node& root, TSheetData& sheet, TsWorksheet& ws,
+                           std::optional<std::string_view> rowsText) {
+        if (pugi::xml_node d = Child(root, "drawing")) {
+            if (const TXlsxRelationship* rel = FindRelationship(sheet.Relationships, Attr(d, "r:id")))
+                FDrawingParts.push_back(ResolvePartName("xl/worksheets/", rel->Target));
+        }
         uint32_t lastDimCol = UINT32_MAX;
         if (pugi::xml_node dim = Child(root, "dimension")) {
             uint32_t r1, c1, r2, c2;
@@ -499,7 +549,12 @@ private:
             if (TryParseNumber(Attr(fmt, "defaultRowHeight"), v) && v > 0 && v < 2000) ws.WriteDefaultRowHeight(static_cast<float>(v), suPoints);
         }
         if (pugi::xml_node cols = Child(root, "cols")) ReadCols(cols, ws, lastDimCol);
-        if (pugi::xml_node data = Child(root, "sheetData")) ReadSheetData(data, ws);
+        if (rowsText) {
+            ReadSheetDataSlices(*rowsText, ws);
+        } else if (pugi::xml_node data = Child(root, "sheetData")) {
+            uint32_t rowCounter = 0;
+            ReadSheetData(data, ws, rowCounter);
+        }
         if (pugi::xml_node merged = Child(root, "mergeCells")) {
             for (pugi::xml_node m = merged.first_child(); m; m = m.next_sibling()) {
                 if (m.type() != pugi::node_element || !IsNamed(m, "mergeCell")) continue;
@@ -509,11 +564,35 @@ private:
             }
         }
         if (pugi::xml_node links = Child(root, "hyperlinks")) ReadHyperlinks(links, sheet, ws);
-        doc.reset();
-        part.clear();
-        part.shrink_to_fit();
-        ReadComments(sheet, ws);
-        if (FFinishSheet) FFinishSheet(ws);
+    }
+
+    void ReadSheetDataSlices(std::string_view rows, TsWorksheet& ws) {
+        constexpr size_t kSlice = 1 << 20;
+        std::string buffer;
+        uint32_t rowCounter = 0;
+        size_t pos = 0;
+        while (pos < rows.size()) {
+            size_t cut = rows.size();
+            if (rows.size() - pos > kSlice) {
+                // The first row end ("</row>" or "</x:row>") after the slice's size.
+                for (size_t at = rows.find("row>", pos + kSlice); at != std::string_view::npos;
+                     at = rows.find("row>", at + 4)) {
+                    if ((at >= 2 && rows.substr(at - 2, 2) == "</") || (at >= 4 && rows.substr(at - 4, 4) == "</x:")) {
+                        cut = at + 4;
+                        break;
+                    }
+                }
+            }
+            buffer.assign("<d>");
+            buffer.append(rows.substr(pos, cut - pos));
+            buffer.append("</d>");
+            pugi::xml_document doc;
+            if (!doc.load_buffer_inplace(buffer.data(), buffer.size(),
+                                         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8))
+                throw TSliceFailed();
+            ReadSheetData(doc.first_child(), ws, rowCounter);
+            pos = cut;
+        }
     }
 
     void ReadCols(const pugi::xml_node& cols, TsWorksheet& ws, uint32_t lastCol) {
@@ -556,8 +635,7 @@ private:
         }
     }
 
-    void ReadSheetData(const pugi::xml_node& data, TsWorksheet& ws) {
-        uint32_t rowCounter = 0;
+    void ReadSheetData(const pugi::xml_node& data, TsWorksheet& ws, uint32_t& rowCounter) {
         std::string scratch;
         for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
             if (row.type() != pugi::node_element || !IsNamed(row, "row")) continue;
@@ -608,7 +686,15 @@ private:
     void ReadCell(const pugi::xml_node& c, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws,
                   std::string& scratch) {
         uint32_t row = rowCounter, col = colCounter;
-        std::string_view ref = Attr(c, "r");
+        // One pass over the attributes instead of a search per name.
+        std::string_view ref, s, type;
+        for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
+            const char* n = a.name();
+            if (n[0] == '\0' || n[1] != '\0') continue;
+            if (n[0] == 'r') ref = a.value();
+            else if (n[0] == 's') s = a.value();
+            else if (n[0] == 't') type = a.value();
+        }
         if (!ref.empty()) {
             uint32_t r, k;
             if (ParseCellString(ref, r, k) && r < kMaxRows && k < kMaxCols) {
@@ -618,10 +704,8 @@ private:
         }
         colCounter = col + 1;
         TCell* cell = ws.AddCell(row, col);
-        std::string_view s = Attr(c, "s");
         if (!s.empty()) ws.WriteCellFormatIndex(cell, FormatIndexOfStyle(s));
 
-        std::string_view type = Attr(c, "t");
         std::string_view value;
         for (pugi::xml_node ch = c.first_child(); ch; ch = ch.next_sibling()) {
             if (ch.type() != pugi::node_element) continue;

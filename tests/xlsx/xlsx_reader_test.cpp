@@ -306,4 +306,26 @@ TEST(XlsxReader, HyperlinksCommentsAndColumnRecordsCreateCells) {
     EXPECT_EQ(ws.GetLastRowIndex(), 4u);
 }
 
+TEST(XlsxReader, LargeSheetsReadInSlicesLikeOneDocument) {
+    // Rows without references span several slices of about a megabyte. A row end held in CDATA or
+    // in a comment where a slice would be cut makes the reader parse the part as one document.
+    const std::string padding(100, 'p');
+    const std::string big(1100000, 'b');
+    for (const std::string& tricky : {std::string(), std::string("<![CDATA[a</row>b]]>"), std::string("a<!-- </row> -->b")}) {
+        SCOPED_TRACE(tricky);
+        std::string data = "<row><c t=\"inlineStr\"><is><t>" + big + tricky + "</t></is></c></row>";
+        for (int i = 1; i < 30000; ++i)
+            data += "<row><c t=\"inlineStr\"><is><t>" + std::to_string(i) + padding + "</t></is></c><c><v>" +
+                    std::to_string(i) + "</v></c></row>";
+        TsWorkbook wb;
+        Read(wb, OneSheet(Sheet(data)));
+        TsWorksheet& ws = *wb.GetWorksheetByIndex(0);
+        EXPECT_EQ(ws.GetLastRowIndex(), 29999u);
+        const std::string first = ws.ReadAsText(0, 0);
+        EXPECT_EQ(first.substr(big.size()), tricky.empty() ? "" : tricky[2] == '[' ? "a</row>b" : "ab");
+        EXPECT_EQ(ws.ReadAsText(15000, 0), "15000" + padding);
+        EXPECT_EQ(ws.ReadAsText(29999, 1), "29999");
+    }
+}
+
 }  // namespace
