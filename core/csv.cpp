@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <limits>
+#include <optional>
 
+#include "core/byte_scan.h"
 #include "core/output_file.h"
 #include "core/text_file.h"
+#include "workbook/charset.h"
 
 namespace {
 
@@ -24,15 +27,6 @@ void AssignUnquoted(std::string& field, const char* begin, const char* end) {
         begin = q + 1;
         if (begin < end && *begin == kQuote) ++begin;
     }
-}
-
-void SetField(TStringArray& fields, size_t index, const char* begin, const char* end, bool quoted) {
-    if (index == fields.size()) fields.emplace_back();
-    std::string& field = fields[index];
-    if (quoted)
-        AssignUnquoted(field, begin, end);
-    else
-        field.assign(begin, end);
 }
 
 char DetectInLine(std::string_view line) {
@@ -56,8 +50,33 @@ TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter)
 TCsvRecordReader::TCsvRecordReader(std::string_view text, char delimiter, bool lineBreaksEndRecords)
     : text_(text), delimiter_(delimiter), breaks_(lineBreaksEndRecords),
       noCloseFrom_(std::numeric_limits<size_t>::max()) {
-    stop_[static_cast<unsigned char>(delimiter)] = true;
-    if (breaks_) stop_['\n'] = stop_['\r'] = true;
+    // Without line breaks ending records, the delimiter stands in all three places.
+    stopSet_[0] = delimiter;
+    stopSet_[1] = breaks_ ? '\n' : delimiter;
+    stopSet_[2] = breaks_ ? '\r' : delimiter;
+}
+
+void TCsvRecordReader::SetField(TStringArray& fields, size_t index, const char* begin, const char* end, bool quoted) {
+    if (index == fields.size()) fields.emplace_back();
+    std::string& field = fields[index];
+    if (quoted)
+        AssignUnquoted(field, begin, end);
+    else
+        field.assign(begin, end);
+}
+
+void TCsvRecordReader::SetField(TFieldViews& fields, size_t index, const char* begin, const char* end, bool quoted) {
+    std::string_view view(begin, static_cast<size_t>(end - begin));
+    if (quoted && view.find(kQuote) != std::string_view::npos) {
+        if (unquotedUsed_ == unquoted_.size()) unquoted_.emplace_back();
+        std::string& storage = unquoted_[unquotedUsed_++];
+        AssignUnquoted(storage, begin, end);
+        view = storage;
+    }
+    if (index == fields.size())
+        fields.push_back(view);
+    else
+        fields[index] = view;
 }
 
 size_t TCsvRecordReader::FindLineEnd(size_t from) const {
@@ -88,10 +107,12 @@ size_t TCsvRecordReader::FindClosingQuote(size_t from) {
         if (knownOpen) break;
     }
     if (from < noCloseFrom_) noCloseFrom_ = from;
+    reachedEnd_ = true;
     return std::string_view::npos;
 }
 
-size_t TCsvRecordReader::ParseRecord(size_t pos, TStringArray& fields) {
+template <class Fields>
+size_t TCsvRecordReader::ParseRecord(size_t pos, Fields& fields) {
     const char* data = text_.data();
     const size_t n = text_.size();
     size_t count = 0;
@@ -117,10 +138,11 @@ size_t TCsvRecordReader::ParseRecord(size_t pos, TStringArray& fields) {
             continue;
         }
         size_t start = p;
-        while (p < n && !stop_[static_cast<unsigned char>(data[p])]) ++p;
+        p = static_cast<size_t>(FindFirstOfBytes(data + p, data + n, stopSet_) - data);
         SetField(fields, count++, data + start, data + p, false);
     }
     fields.resize(count);
+    if (p >= n) reachedEnd_ = true;
     // Step over the line break that ends the record.
     if (p < n && data[p] == '\r') {
         ++p;
@@ -131,7 +153,8 @@ size_t TCsvRecordReader::ParseRecord(size_t pos, TStringArray& fields) {
     return p;
 }
 
-bool TCsvRecordReader::Next(TStringArray& fields) {
+template <class Fields>
+bool TCsvRecordReader::NextRecord(Fields& fields) {
     const char* data = text_.data();
     const size_t n = text_.size();
     while (pos_ < n) {
@@ -147,6 +170,13 @@ bool TCsvRecordReader::Next(TStringArray& fields) {
         pos_ = p;
     }
     return false;
+}
+
+bool TCsvRecordReader::Next(TStringArray& fields) { return NextRecord(fields); }
+
+bool TCsvRecordReader::Next(TFieldViews& fields) {
+    unquotedUsed_ = 0;
+    return NextRecord(fields);
 }
 
 TStringArray ParseCsvLine(std::string_view line, char delimiter) {
@@ -179,22 +209,18 @@ char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options
     return DetectCsvDelimiterInText(ReadTextFile(path, options.EncodingName));
 }
 
-TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+namespace {
+
+// A preview of a large file needs only its first records: they are taken from the head of the
+// file when they end well inside it, so the whole file is not held in memory for eight rows.
+constexpr size_t kPreviewHeadBytes = 1 << 20;
+
+// Turns the collected records into the table: headers from the first record (or generated),
+// every header named, the header record removed from the rows.
+TTableData FinishTable(TStringMatrix rows, const TConvertOptions& options) {
     TTableData table;
-    const std::string text = ReadTextFile(path, options.EncodingName);
-    const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
-
-    size_t limit = std::numeric_limits<size_t>::max();
-    if (maxRows > 0) limit = static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0);
-
-    TCsvRecordReader reader(text, delimiter);
-    TStringArray fields;
-    while (table.Rows.size() < limit && reader.Next(fields)) {
-        table.Rows.push_back(std::move(fields));
-        fields.clear();
-    }
+    table.Rows = std::move(rows);
     if (table.Rows.empty()) return table;
-
     const size_t columns = MaxRowLength(table.Rows);
     if (options.FirstRowIsHeader) {
         table.Headers = std::move(table.Rows.front());
@@ -204,18 +230,89 @@ TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options,
     return table;
 }
 
-void AppendCsvField(std::string& out, std::string_view value, char delimiter) {
-    bool needsQuotes = false;
-    for (char c : value) {
-        if (c == kQuote || c == delimiter || c == '\r' || c == '\n') {
-            needsQuotes = true;
-            break;
-        }
+size_t RecordLimit(const TConvertOptions& options, int32_t maxRows) {
+    if (maxRows <= 0) return std::numeric_limits<size_t>::max();
+    return static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0);
+}
+
+// True when the first non-blank line of the text ends with a line break inside the text.
+bool FirstNonBlankLineIsComplete(std::string_view text) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) return false;
+        if (!IsBlankText(text.substr(pos, end - pos))) return true;
+        pos = end + 1;
     }
-    if (!needsQuotes) {
-        out.append(value);
-        return;
+    return false;
+}
+
+std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+    const std::string encoding = AsciiLower(TrimView(options.EncodingName));
+    const bool utf8 = encoding == "utf8" || encoding == "utf-8";
+    const bool cp1251 = encoding == "cp1251" || encoding == "windows-1251";
+    TFileHead head = ReadFileHead(path, kPreviewHeadBytes, !utf8 && !cp1251);
+    if (head.Complete) return ParseCsvTable(std::move(head.Bytes), options, maxRows);
+
+    std::string_view bytes = head.Bytes;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return std::nullopt;
+    std::string text;
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        text = bytes.substr(3);
+    else if (utf8 || (!cp1251 && head.WholeFileIsUtf8))
+        text = std::move(head.Bytes);
+    else
+        text = ConvertToUtf8(bytes, "CP1251");
+
+    char delimiter = options.Delimiter;
+    if (delimiter == 0) {
+        if (!FirstNonBlankLineIsComplete(text)) return std::nullopt;
+        delimiter = DetectCsvDelimiterInText(text);
     }
+    const size_t limit = RecordLimit(options, maxRows);
+    TCsvRecordReader reader(text, delimiter);
+    TStringMatrix rows;
+    TStringArray fields;
+    while (rows.size() < limit) {
+        if (!reader.Next(fields) || reader.ReachedEnd()) return std::nullopt;
+        rows.push_back(std::move(fields));
+        fields.clear();
+    }
+    return FinishTable(std::move(rows), options);
+}
+
+}  // namespace
+
+TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+    if (maxRows > 0) {
+        if (std::optional<TTableData> table = TryLoadCsvHead(path, options, maxRows)) return std::move(*table);
+    }
+    return ParseCsvTable(ReadFileBytes(path), options, maxRows);
+}
+
+TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows) {
+    const std::string text = DecodeTextBytes(std::move(bytes), options.EncodingName);
+    const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
+    const size_t limit = RecordLimit(options, maxRows);
+    TCsvRecordReader reader(text, delimiter);
+    TStringMatrix rows;
+    TStringArray fields;
+    while (rows.size() < limit && reader.Next(fields)) {
+        rows.push_back(std::move(fields));
+        fields.clear();
+    }
+    return FinishTable(std::move(rows), options);
+}
+
+namespace {
+
+// A file must not start with the bytes of a byte order mark that belong to a value: readers would
+// take them for a mark and drop them.
+bool StartsLikeByteOrderMark(std::string_view value) {
+    return value.starts_with("\xEF\xBB\xBF") || value.starts_with("\xFF\xFE") || value.starts_with("\xFE\xFF");
+}
+
+void AppendCsvFieldQuoted(std::string& out, std::string_view value) {
     out.push_back(kQuote);
     for (char c : value) {
         if (c == kQuote) out.push_back(kQuote);
@@ -224,18 +321,37 @@ void AppendCsvField(std::string& out, std::string_view value, char delimiter) {
     out.push_back(kQuote);
 }
 
+}  // namespace
+
+void AppendCsvField(std::string& out, std::string_view value, char delimiter) {
+    bool needsQuotes = false;
+    for (char c : value) {
+        if (c == kQuote || c == delimiter || c == '\r' || c == '\n') {
+            needsQuotes = true;
+            break;
+        }
+    }
+    if (needsQuotes)
+        AppendCsvFieldQuoted(out, value);
+    else
+        out.append(value);
+}
+
 std::string QuoteCsvField(std::string_view value, char delimiter) {
     std::string out;
     AppendCsvField(out, value, delimiter);
     return out;
 }
 
-void WriteCsvFile(const TTableData& table, const std::string& path, char delimiter) {
+std::string FormatCsvText(const TTableData& table, char delimiter) {
     std::string out;
     const size_t columns = table.Headers.size();
     for (size_t i = 0; i < columns; ++i) {
         if (i > 0) out.push_back(delimiter);
-        AppendCsvField(out, table.Headers[i], delimiter);
+        if (i == 0 && StartsLikeByteOrderMark(table.Headers[i]))
+            AppendCsvFieldQuoted(out, table.Headers[i]);
+        else
+            AppendCsvField(out, table.Headers[i], delimiter);
     }
     out.push_back('\n');
     for (const TStringArray& row : table.Rows) {
@@ -245,5 +361,9 @@ void WriteCsvFile(const TTableData& table, const std::string& path, char delimit
         }
         out.push_back('\n');
     }
-    WriteFileAtomically(path, out);
+    return out;
+}
+
+void WriteCsvFile(const TTableData& table, const std::string& path, char delimiter) {
+    WriteFileAtomically(path, FormatCsvText(table, delimiter));
 }

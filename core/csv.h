@@ -7,8 +7,10 @@
 // A quote that is never closed before the end of the file ends its field at the end of its own
 // line, so a stray quote cannot swallow the rest of the file.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/records.h"
 
@@ -25,6 +27,8 @@ TStringArray ParseCsvLine(std::string_view line, char delimiter);
 
 // Loads a CSV file. maxRows > 0 limits the number of data rows kept (the header row not counted).
 TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options, int32_t maxRows);
+// The same over the raw bytes of a file.
+TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows);
 
 // The value as it is written into a CSV file: quoted (with doubled quotes) when it holds a quote,
 // the delimiter, a CR or an LF; unchanged otherwise.
@@ -33,19 +37,34 @@ void AppendCsvField(std::string& out, std::string_view value, char delimiter);
 
 // Writes the headers and then every row (exactly one field per header) as a UTF-8 text file.
 void WriteCsvFile(const TTableData& table, const std::string& path, char delimiter);
+// The text WriteCsvFile writes.
+std::string FormatCsvText(const TTableData& table, char delimiter);
 
 // Reads the records of CSV text one at a time, skipping lines that are blank. The text must
 // outlive the reader. Reusing one `fields` array across calls keeps the strings' storage.
+using TFieldViews = std::vector<std::string_view>;
+
 class TCsvRecordReader {
 public:
     TCsvRecordReader(std::string_view text, char delimiter);
     // Fills `fields` with the next record; false at the end of the text.
     bool Next(TStringArray& fields);
+    // The same without copying: the views point into the text (or into the reader, for quoted
+    // fields holding doubled quotes) and stay valid until the next call.
+    bool Next(TFieldViews& fields);
+    // True once parsing has run into the end of the text (a record ending there, or a quote
+    // looked for up to there): such a record could read differently if the text went on.
+    bool ReachedEnd() const { return reachedEnd_; }
 
 private:
     friend TStringArray ParseCsvLine(std::string_view line, char delimiter);
     TCsvRecordReader(std::string_view text, char delimiter, bool lineBreaksEndRecords);
-    size_t ParseRecord(size_t pos, TStringArray& fields);
+    template <class Fields>
+    bool NextRecord(Fields& fields);
+    template <class Fields>
+    size_t ParseRecord(size_t pos, Fields& fields);
+    void SetField(TStringArray& fields, size_t index, const char* begin, const char* end, bool quoted);
+    void SetField(TFieldViews& fields, size_t index, const char* begin, const char* end, bool quoted);
     size_t FindClosingQuote(size_t from);
     size_t FindLineEnd(size_t from) const;
     bool IsBreak(char c) const { return breaks_ && (c == '\n' || c == '\r'); }
@@ -54,8 +73,11 @@ private:
     char delimiter_;
     bool breaks_;
     size_t pos_ = 0;
+    bool reachedEnd_ = false;
     // Every quoted scan from this position on is known to find no closing quote after its first
     // run of quotes, which keeps stray quotes from making reading quadratic.
     size_t noCloseFrom_;
-    bool stop_[256] = {};
+    char stopSet_[3] = {};  // the bytes that end an unquoted field
+    std::deque<std::string> unquoted_;  // storage behind views of fields with doubled quotes
+    size_t unquotedUsed_ = 0;
 };

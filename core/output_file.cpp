@@ -1,7 +1,6 @@
 #include "core/output_file.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -12,10 +11,8 @@
 
 namespace {
 
-std::string ErrorText(int error) { return std::strerror(error); }
-
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-    throw Exception(what + " \"" + path + "\": " + ErrorText(error));
+    throw Exception(what + " \"" + path + "\": " + std::strerror(error));
 }
 
 // A symbolic link at the target is followed, so the file it points to is replaced, not the link.
@@ -51,70 +48,62 @@ mode_t DefaultFileMode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-class TempFile {
-public:
-    explicit TempFile(const std::string& target) {
-        std::string folder = FolderOf(target);
-        name_ = (folder == "/" ? std::string("/") : folder + "/") + "." + BaseNameOf(target) + ".tmp-XXXXXX";
-        fd_ = mkstemp(name_.data());
-        if (fd_ < 0) Fail("Cannot create a temporary file in", folder, errno);
-    }
-    ~TempFile() {
-        if (fd_ >= 0) close(fd_);
-        if (!committed_) unlink(name_.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    int fd() const { return fd_; }
-    const std::string& name() const { return name_; }
-    void CloseChecked(const std::string& target) {
-        int fd = fd_;
-        fd_ = -1;
-        if (close(fd) != 0) Fail("Cannot write file", target, errno);
-    }
-    void Commit() { committed_ = true; }
-
-private:
-    std::string name_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
-
 }  // namespace
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+TOutputFile::TOutputFile(const std::string& path) : path_(path) {
     if (path.empty()) throw Exception("Cannot write file \"\": empty file name");
-    const std::string target = ResolveTarget(path);
+    target_ = ResolveTarget(path);
 
     struct stat existing {};
-    bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) Fail("Cannot write file", path, EISDIR);
+    const bool exists = stat(target_.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) Fail("Cannot write file", path_, EISDIR);
 
-    TempFile temp(target);
-    mode_t mode = exists ? static_cast<mode_t>(existing.st_mode & 07777) : DefaultFileMode();
-    if (fchmod(temp.fd(), mode) != 0) Fail("Cannot write file", path, errno);
+    const std::string folder = FolderOf(target_);
+    tempName_ = (folder == "/" ? std::string("/") : folder + "/") + "." + BaseNameOf(target_) + ".tmp-XXXXXX";
+    fd_ = mkstemp(tempName_.data());
+    if (fd_ < 0) Fail("Cannot create a temporary file in", folder, errno);
+    // An existing file keeps its permissions; a new one gets the usual ones.
+    const mode_t mode = exists ? static_cast<mode_t>(existing.st_mode & 07777) : DefaultFileMode();
+    if (fchmod(fd_, mode) != 0) {
+        int error = errno;
+        close(fd_);
+        fd_ = -1;
+        unlink(tempName_.c_str());
+        Fail("Cannot write file", path_, error);
+    }
+}
 
+TOutputFile::~TOutputFile() {
+    if (fd_ >= 0) close(fd_);
+    if (!committed_) unlink(tempName_.c_str());
+}
+
+void TOutputFile::Write(std::string_view bytes) {
+    if (fd_ < 0) throw Exception("Cannot write file \"" + path_ + "\": already closed");
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
-        ssize_t written = write(temp.fd(), data, left);
+        ssize_t written = write(fd_, data, left);
         if (written < 0) {
             if (errno == EINTR) continue;
-            Fail("Cannot write file", path, errno);
+            Fail("Cannot write file", path_, errno);
         }
         data += written;
         left -= static_cast<size_t>(written);
     }
-    if (fsync(temp.fd()) != 0) Fail("Cannot write file", path, errno);
-    temp.CloseChecked(path);
-    if (rename(temp.name().c_str(), target.c_str()) != 0) Fail("Cannot write file", path, errno);
-    temp.Commit();
+}
 
-    // Make the rename itself durable; a folder that cannot be synced does not undo a finished write.
-    int dirFd = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)fsync(dirFd);
-        close(dirFd);
-    }
+void TOutputFile::Commit() {
+    if (fd_ < 0) throw Exception("Cannot write file \"" + path_ + "\": already closed");
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) Fail("Cannot write file", path_, errno);
+    if (rename(tempName_.c_str(), target_.c_str()) != 0) Fail("Cannot write file", path_, errno);
+    committed_ = true;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    TOutputFile file(path);
+    file.Write(bytes);
+    file.Commit();
 }

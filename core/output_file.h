@@ -3,7 +3,27 @@
 #include <string>
 #include <string_view>
 
-// Writes `bytes` to a uniquely named temporary file in the target's folder, flushes it to disk and
-// renames it over `path`. On any failure the temporary file is removed, an existing file at `path`
-// is left untouched, and Exception is raised with a message naming the path and the cause.
+// An output file under construction. The bytes go to a uniquely named temporary file in the
+// target's folder; Commit renames it over the target. Until then the target is untouched, and a
+// file that is never committed (an error, an exception) has its temporary file removed.
+class TOutputFile {
+public:
+    explicit TOutputFile(const std::string& path);
+    ~TOutputFile();
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    void Write(std::string_view bytes);
+    void Commit();
+
+private:
+    std::string path_;    // as given, for messages
+    std::string target_;  // the file really replaced (a symbolic link is followed)
+    std::string tempName_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+// Writes `bytes` as a whole through TOutputFile. On any failure the temporary file is removed, an
+// existing file at `path` is left untouched, and Exception is raised naming the path and the cause.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);

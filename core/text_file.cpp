@@ -64,6 +64,92 @@ std::string ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
+namespace {
+
+// Length of the part of `data` that does not end inside a multi-byte UTF-8 sequence.
+size_t CompleteUtf8Length(std::string_view data) {
+    const size_t n = data.size();
+    for (size_t back = 1; back <= 4 && back <= n; ++back) {
+        const unsigned char c = static_cast<unsigned char>(data[n - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > back ? n - back : n;
+    }
+    return n;
+}
+
+// Checks UTF-8 piece by piece; a character split between pieces is carried over.
+class TUtf8Checker {
+public:
+    void Add(std::string_view piece) {
+        if (!valid_) return;
+        // First finish a character begun at the end of the previous piece.
+        while (!pending_.empty() && !piece.empty()) {
+            pending_.push_back(piece.front());
+            piece.remove_prefix(1);
+            if (CompleteUtf8Length(pending_) == pending_.size() || pending_.size() >= 4) {
+                valid_ = IsValidUtf8(pending_);
+                pending_.clear();
+                if (!valid_) return;
+            }
+        }
+        const size_t complete = CompleteUtf8Length(piece);
+        valid_ = IsValidUtf8(piece.substr(0, complete));
+        pending_.assign(piece.substr(complete));
+    }
+    bool Finish() const { return valid_ && pending_.empty(); }
+
+private:
+    std::string pending_;
+    bool valid_ = true;
+};
+
+}  // namespace
+
+TFileHead ReadFileHead(const std::string& path, size_t limit, bool checkUtf8) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) Fail("Cannot open file", path, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) Fail("Cannot read file", path, errno);
+    if (S_ISDIR(st.st_mode)) Fail("Cannot read file", path, EISDIR);
+
+    auto readSome = [&](char* into, size_t count) -> size_t {
+        for (;;) {
+            ssize_t got = read(fd, into, count);
+            if (got >= 0) return static_cast<size_t>(got);
+            if (errno != EINTR) Fail("Cannot read file", path, errno);
+        }
+    };
+
+    TFileHead head;
+    head.Bytes.resize(limit);
+    size_t have = 0;
+    while (have < limit) {
+        size_t got = readSome(head.Bytes.data() + have, limit - have);
+        if (got == 0) break;
+        have += got;
+    }
+    head.Bytes.resize(have);
+    // One byte more tells whether the file goes on.
+    char probe[65536];
+    size_t extra = have < limit ? 0 : readSome(probe, sizeof probe);
+    head.Complete = extra == 0;
+    if (!checkUtf8) return head;
+
+    TUtf8Checker checker;
+    checker.Add(head.Bytes);
+    while (extra > 0) {
+        checker.Add(std::string_view(probe, extra));
+        extra = readSome(probe, sizeof probe);
+    }
+    head.WholeFileIsUtf8 = checker.Finish();
+    return head;
+}
+
 std::string DecodeTextBytes(std::string bytes, const std::string& encodingName) {
     if (StartsWith(bytes, "\xFF\xFE")) return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16LE");
     if (StartsWith(bytes, "\xFE\xFF")) return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16BE");

@@ -16,6 +16,16 @@ std::string ReadFileBytes(const std::string& path);
 // well-formed UTF-8 as it is and decodes everything else as Windows-1251.
 std::string DecodeTextBytes(std::string bytes, const std::string& encodingName);
 
+// The first bytes of a file, for a preview that needs only the start of a large file.
+struct TFileHead {
+    std::string Bytes;             // at most `limit` bytes from the start
+    bool Complete = false;         // Bytes is the whole file
+    bool WholeFileIsUtf8 = false;  // filled only when asked: the whole file is well-formed UTF-8
+};
+// Reads the head of the file; with checkUtf8 the rest is read through in chunks (never held whole)
+// to tell whether the whole file is well-formed UTF-8. Errors as ReadFileBytes.
+TFileHead ReadFileHead(const std::string& path, size_t limit, bool checkUtf8);
+
 // ReadFileBytes followed by DecodeTextBytes.
 std::string ReadTextFile(const std::string& path, const std::string& encodingName = "utf8");
 

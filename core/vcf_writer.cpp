@@ -1,5 +1,6 @@
 #include "core/vcf_writer.h"
 
+#include "core/byte_scan.h"
 #include "core/convert.h"
 #include "core/csv.h"
 #include "core/output_file.h"
@@ -12,13 +13,7 @@ namespace {
 const char* const kNoData = "В исходной таблице нет данных для конвертации";
 const char* const kNoMapping = "Не задан маппинг полей для экспорта в VCF";
 
-struct EscapeTable {
-    bool special[256] = {};
-    EscapeTable() {
-        for (unsigned char c : {'\\', ';', ',', '\r', '\n'}) special[c] = true;
-    }
-};
-const EscapeTable kEscape;
+constexpr char kEscapedBytes[] = {'\\', ';', ',', '\r', '\n'};
 
 std::string LineHead(std::string_view name, std::string_view params) {
     std::string head = AsciiUpper(TrimView(name));
@@ -38,7 +33,7 @@ void AppendEscapedVcfValue(std::string& out, std::string_view value) {
     const char* end = p + value.size();
     while (p < end) {
         const char* run = p;
-        while (p < end && !kEscape.special[static_cast<unsigned char>(*p)]) ++p;
+        p = FindFirstOfBytes(p, end, kEscapedBytes);
         out.append(run, p);
         if (p == end) break;
         char c = *p++;
@@ -68,16 +63,32 @@ std::string BuildVcfLine(std::string_view name, std::string_view params, std::st
     return line;
 }
 
-std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, int64_t rowIndex) {
+namespace {
+
+std::string_view CellOf(const TStringArray& row, int64_t index) { return GetCell(row, index); }
+
+std::string_view CellOf(const std::vector<std::string_view>& row, int64_t index) {
+    if (index < 0 || static_cast<uint64_t>(index) >= row.size()) return {};
+    return row[static_cast<size_t>(index)];
+}
+
+template <class Row>
+std::string DisplayNameOf(const Row& row, const TVcfMapArray& items, int64_t rowIndex) {
     for (const TVcfMapItem& item : items) {
-        std::string_view cell = TrimView(GetCell(row, item.ColumnIndex));
+        std::string_view cell = TrimView(CellOf(row, item.ColumnIndex));
         if (!cell.empty()) return std::string(cell);
     }
-    for (const std::string& cell : row) {
+    for (std::string_view cell : row) {
         std::string_view trimmed = TrimView(cell);
         if (!trimmed.empty()) return std::string(trimmed);
     }
     return "Contact " + std::to_string(rowIndex + 1);
+}
+
+}  // namespace
+
+std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, int64_t rowIndex) {
+    return DisplayNameOf(row, items, rowIndex);
 }
 
 TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
@@ -88,22 +99,23 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
     }
 }
 
-void TVcfCardWriter::AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const {
+template <class Row>
+void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const {
     out.append("BEGIN:VCARD\nVERSION:3.0\nN:\n");
     bool hasFn = false;
     for (const Item& item : prepared_) {
-        if (item.isFn && !TrimView(GetCell(row, item.column)).empty()) {
+        if (item.isFn && !TrimView(CellOf(row, item.column)).empty()) {
             hasFn = true;
             break;
         }
     }
     if (!hasFn) {
         out.append("FN:");
-        AppendEscapedVcfValue(out, MakeDisplayName(row, items_, rowIndex));
+        AppendEscapedVcfValue(out, DisplayNameOf(row, items_, rowIndex));
         out.push_back('\n');
     }
     for (const Item& item : prepared_) {
-        std::string_view cell = TrimView(GetCell(row, item.column));
+        std::string_view cell = TrimView(CellOf(row, item.column));
         if (cell.empty()) continue;
         out.append(item.head);
         AppendEscapedVcfValue(out, cell);
@@ -112,7 +124,18 @@ void TVcfCardWriter::AppendCard(std::string& out, const TStringArray& row, int64
     out.append("END:VCARD\n");
 }
 
+void TVcfCardWriter::AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const {
+    AppendCardOf(out, row, rowIndex);
+}
+
+void TVcfCardWriter::AppendCard(std::string& out, const std::vector<std::string_view>& row, int64_t rowIndex) const {
+    AppendCardOf(out, row, rowIndex);
+}
+
 void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
+    // Cards are gathered in a buffer that goes to the (temporary) output file whenever it is full,
+    // so memory stays flat however many contacts there are; the target is replaced only at the end.
+    constexpr size_t kFlushSize = 1 << 20;
     std::string out;
     const TVcfCardWriter writer(options.MapItems);
     if (LowerCaseExtension(inputPath) == ".csv") {
@@ -121,21 +144,35 @@ void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, c
         const std::string text = ReadTextFile(inputPath, options.EncodingName);
         const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
         TCsvRecordReader reader(text, delimiter);
-        TStringArray fields;
+        TFieldViews fields;
         if (options.FirstRowIsHeader) reader.Next(fields);
         if (!reader.Next(fields)) throw Exception(kNoData);
         if (options.MapItems.empty()) throw Exception(kNoMapping);
-        out.reserve(text.size() * 2 + 4096);
+        TOutputFile file(outputPath);
+        out.reserve(kFlushSize + 65536);
         int64_t rowIndex = 0;
         do {
             writer.AppendCard(out, fields, rowIndex++);
+            if (out.size() >= kFlushSize) {
+                file.Write(out);
+                out.clear();
+            }
         } while (reader.Next(fields));
+        file.Write(out);
+        file.Commit();
     } else {
         const TTableData table = LoadWorkbookTable(inputPath, options, 0);
         if (table.Rows.empty()) throw Exception(kNoData);
         if (options.MapItems.empty()) throw Exception(kNoMapping);
-        for (size_t i = 0; i < table.Rows.size(); ++i)
+        TOutputFile file(outputPath);
+        for (size_t i = 0; i < table.Rows.size(); ++i) {
             writer.AppendCard(out, table.Rows[i], static_cast<int64_t>(i));
+            if (out.size() >= kFlushSize) {
+                file.Write(out);
+                out.clear();
+            }
+        }
+        file.Write(out);
+        file.Commit();
     }
-    WriteFileAtomically(outputPath, out);
 }

@@ -26,8 +26,12 @@ class TVcfCardWriter {
 public:
     explicit TVcfCardWriter(const TVcfMapArray& items);
     void AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const;
+    void AppendCard(std::string& out, const std::vector<std::string_view>& row, int64_t rowIndex) const;
 
 private:
+    template <class Row>
+    void AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const;
+
     struct Item {
         int64_t column;
         std::string head;  // "NAME;PARAMS:" or "NAME:"

@@ -1,7 +1,12 @@
 #include "workbook/charset.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "workbook/errors.h"
 
@@ -85,39 +90,69 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& charset) {
     return out;
 }
 
+namespace {
+
+// Checks the one character at p[i] and returns the position after it, or 0 when it is not
+// well-formed (a valid character always ends past position 0).
+inline size_t StepUtf8(const unsigned char* p, size_t n, size_t i) {
+    unsigned char c = p[i];
+    if (c < 0x80) return i + 1;
+    if (c >= 0xC2 && c <= 0xDF) return i + 1 < n && (p[i + 1] & 0xC0) == 0x80 ? i + 2 : 0;
+    size_t len;
+    char32_t cp;
+    if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > n) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((p[i + k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[i + k] & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return i + len;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
-        unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they hold only ASCII and two-byte characters (Latin and
+        // Cyrillic text): every lead byte C2-DF must be followed by a continuation byte 80-BF and
+        // every continuation byte must follow such a lead. Anything else is checked bytewise.
+        unsigned carry = 0;  // a lead byte at the end of the previous block
+        while (i + 16 <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+            const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
+            const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
+            const unsigned c = static_cast<unsigned>(_mm_movemask_epi8(cont));
+            const unsigned l = static_cast<unsigned>(_mm_movemask_epi8(lead));
+            if ((l | c) != high || c != (((l << 1) | carry) & 0xFFFF)) break;
+            carry = l >> 15;
+            i += 16;
         }
-        size_t len;
-        char32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
+        // Resume bytewise at the start of the character that was left open.
+        i -= carry;
+        const size_t stop = i + 16 < n ? i + 16 : n;
+#else
+        const size_t stop = n;
+#endif
+        while (i < stop) {
+            i = StepUtf8(p, n, i);
+            if (i == 0) return false;
         }
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
     }
     return true;
 }

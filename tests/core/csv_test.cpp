@@ -185,3 +185,53 @@ TEST(CsvWrite, WritesOneFieldPerHeaderAndReadsBack) {
     EXPECT_EQ(back.Headers, table.Headers);
     EXPECT_EQ(back.Rows, (TStringMatrix{{"Ann", "line 1\nline 2", "a;b"}, {"Bob", "", ""}, {"", "q\"\r\n\"", ""}}));
 }
+
+TEST(CsvWrite, LeadingByteOrderMarkInAValueStaysData) {
+    TTableData table;
+    table.Headers = {"\xEF\xBB\xBFName", "b"};
+    std::string text = FormatCsvText(table, ';');
+    EXPECT_EQ(text, "\"\xEF\xBB\xBFName\";b\n");
+    TConvertOptions options;
+    EXPECT_EQ(ParseCsvTable(text, options, 0).Headers, table.Headers);
+}
+
+// A preview of a large file reads its records from the head of the file; it must give exactly what
+// reading the whole file gives, also when the head alone would mislead.
+TEST(CsvLoad, PreviewOfLargeFileMatchesWholeFileReading) {
+    const std::string filler = std::string(2 << 20, 'x');
+    const std::string utf8Rows = "Имя;Телефон\nАнна;1\nБорис;2\n";
+    const std::string cp1251Header = "\xC8\xEC\xFF;\xD2\xE5\xEB\n";  // "Имя;Тел" in Windows-1251
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"plain rows, long tail", utf8Rows + "Long;" + filler + "\n"},
+        {"no line break at all in the head", "a;" + filler + "\nb;c\n"},
+        {"quoted field closing past the head", "n;t\n\"" + filler + "\n\";2\nx;y\n"},
+        {"quote never closed", "n;t\n\"a;1\nb;2\n" + filler},
+        {"Windows-1251 found only at the end", utf8Rows + filler + "\n\xC0\n"},
+        {"Windows-1251 header", cp1251Header + "a;b\n" + filler + "\n"},
+        {"UTF-16 mark", std::string("\xFF\xFE" "a\0;\0b\0\n\0", 10) + filler},
+        {"UTF-8 mark", "\xEF\xBB\xBF" + utf8Rows + filler},
+        {"character split at the head's end", std::string((1 << 20) - 1, 'a') + "Я\n" + utf8Rows},
+        {"blank lines then the end", utf8Rows + std::string(2 << 20, '\n')},
+        {"Cyrillic split at every chunk boundary", utf8Rows + "a" + [] {
+             std::string s;
+             for (int i = 0; i < 800000; ++i) s += "Я";
+             return s;
+         }() + "\n"},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        std::string path = dir.Write("big.csv", c.bytes);
+        for (const char* encoding : {"auto", "utf8", "cp1251"}) {
+            for (bool header : {true, false}) {
+                TConvertOptions options = Options(0, header, encoding);
+                TTableData head = LoadCsvTable(path, options, 2);
+                TTableData whole = ParseCsvTable(c.bytes, options, 2);
+                EXPECT_EQ(head.Headers, whole.Headers) << c.what << " " << encoding;
+                EXPECT_EQ(head.Rows, whole.Rows) << c.what << " " << encoding;
+            }
+        }
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "core/output_file.h"
 #include "tests/core/test_util.h"
+#include "workbook/charset.h"
 #include "workbook/errors.h"
 
 using Lines = std::vector<std::string_view>;
@@ -69,4 +70,43 @@ TEST(OutputFile, FailedWriteLeavesTargetUntouched) {
     // A folder that does not exist.
     EXPECT_THROW(WriteFileAtomically(dir.File("missing/out.vcf"), "x"), Exception);
     EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+namespace {
+// Plain bytewise reference for well-formed UTF-8.
+bool ReferenceUtf8(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = s[i];
+        size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (size_t k = 1; k < len; ++k) {
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+}  // namespace
+
+// The "auto" encoding rests on the UTF-8 check, which takes sixteen bytes at a time: compare it
+// with a bytewise check around block boundaries.
+TEST(TextFile, Utf8CheckAgreesWithBytewiseCheck) {
+    const std::string pieces[] = {"a", "Я", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xD0", "\xAF", "\xC0\xAF",
+                                  "\xED\xA0\x80", "\xFF", "\xE0\x80\x80", "\xF4\x90\x80\x80"};
+    uint64_t state = 12345;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        int count = 1 + static_cast<int>(state % 40);
+        for (int k = 0; k < count; ++k) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            size_t pick = (state >> 33) % 100;
+            text += pick < 60 ? pieces[0] : pick < 90 ? pieces[1] : pieces[2 + pick % 9];
+        }
+        ASSERT_EQ(IsValidUtf8(text), ReferenceUtf8(text)) << round;
+    }
 }

@@ -1,0 +1,29 @@
+#pragma once
+// Finding the first of a few special bytes in a run of text, sixteen bytes at a time where the
+// processor allows it. Used by the CSV splitter and the vCard value escaping, the hot loops of a
+// conversion.
+#include <cstddef>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The first position in [p, end) holding any of the Count bytes in `set`, or end.
+template <int Count>
+inline const char* FindFirstOfBytes(const char* p, const char* end, const char (&set)[Count]) {
+#if defined(__SSE2__)
+    __m128i wanted[Count];
+    for (int k = 0; k < Count; ++k) wanted[k] = _mm_set1_epi8(set[k]);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_cmpeq_epi8(v, wanted[0]);
+        for (int k = 1; k < Count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wanted[k]));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        for (int k = 0; k < Count; ++k)
+            if (*p == set[k]) return p;
+    return end;
+}
