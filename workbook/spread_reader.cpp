@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "workbook/errors.h"
 #include "workbook/file_bytes.h"
@@ -70,10 +71,15 @@ float ColWidthOf(const TCol& c, const TsWorksheet& sheet) {
 void TsCustomSpreadReader::FixCols(TsWorksheet& sheet) {
     if (sheet.Cols().size() == FLimitations.MaxColCount) {
         const float lastWidth = sheet.Cols().rbegin()->second.Width;
+        // Columns holding a cell below row 0, found in one pass over the cells (asking each
+        // column separately would walk every row once per column).
+        std::unordered_set<uint32_t> occupied;
+        for (const TCell& cell : sheet.Cells())
+            if (cell.Row != 0) occupied.insert(cell.Col);
         while (!sheet.Cols().empty()) {
             const TCol& c = sheet.Cols().rbegin()->second;
             const bool sameWidth = std::fabs(c.Width - lastWidth) < 0.001f;
-            const bool noCells = sheet.FindNextCellInCol(0, c.Col) == nullptr;
+            const bool noCells = occupied.count(c.Col) == 0;
             if (!sameWidth || !noCells || c.RowColOptions != 0) break;
             sheet.RemoveCol(c.Col);
         }

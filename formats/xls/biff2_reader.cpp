@@ -29,10 +29,9 @@ void TsSpreadBIFF2Reader::AddBuiltinNumFormats() {
 void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {
     AddBuiltinNumFormats();
     FWorksheet = FWorkbook.AddWorksheet("Sheet", true);
-    FData = data;
-    FPos = 0;
+    SetStream({data});
     bool first = true;
-    while (FData.size() - FPos >= 4) {
+    while (FPos <= FSize && FSize - FPos >= 4) {
         const uint16_t id = ReadWord();
         const uint16_t size = ReadWord();
         const size_t start = FPos;
@@ -48,7 +47,7 @@ void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data, const std::strin
             HandleRecord(id, false);
         }
         if (id == biff::EOF_) break;
-        FPos = std::min(start + size, FData.size());
+        FPos = std::min(start + size, FSize);
     }
     if (first) throw EWorkbookReadError("BOF record not found.");
     FixCols(*FWorksheet);

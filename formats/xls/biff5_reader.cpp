@@ -15,9 +15,8 @@ bool TsSpreadBIFF5Reader::CheckFileFormat(std::string_view data) {
 
 void TsSpreadBIFF5Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {
     TMemorySource source(data);
-    TOLEDocument document;
-    TOLEStorage::ReadOLEStream(source, document, "Book");
-    InternalReadFromStream(document.Stream);
+    std::string copy;
+    InternalReadFromStream(TOLEStorage::ReadOLEStreamPieces(source, "Book", copy));
 }
 
 void TsSpreadBIFF5Reader::HandleRecord(uint16_t id, bool globals) {

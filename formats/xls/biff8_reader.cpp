@@ -1,5 +1,7 @@
 #include "formats/xls/biff8_reader.h"
 
+#include <algorithm>
+
 #include "formats/xls/byte_source.h"
 #include "formats/xls/ole_storage.h"
 #include "formats/xls/ole_virtual_layer.h"
@@ -13,9 +15,7 @@ const char* const kContinueExpected = "[TsSpreadBIFF8Reader.ReadWideString] CONT
 const char* const kRStringContinue = "[TsSpreadBIFF8Reader.ReadWideString] Expected CONTINUE record not found.";
 const char* const kSSTContinue = "[TsSpreadBIFF8Reader.ReadSST] Expected CONTINUE record not found.";
 
-std::string Utf16ToUtf8(const std::u16string& s) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 2);
+void AppendUtf16AsUtf8(const std::u16string& s, std::string& out) {
     for (size_t i = 0; i < s.size(); ++i) {
         char32_t c = s[i];
         if (c < 0x80) {
@@ -28,6 +28,12 @@ std::string Utf16ToUtf8(const std::u16string& s) {
         }
         AppendUtf8(out, c);  // a lone surrogate becomes U+FFFD
     }
+}
+
+std::string Utf16ToUtf8(const std::u16string& s) {
+    std::string out;
+    out.reserve(s.size() + s.size() / 2);
+    AppendUtf16AsUtf8(s, out);
     return out;
 }
 
@@ -51,9 +57,8 @@ bool TsSpreadBIFF8Reader::CheckFileFormat(std::string_view data) {
 void TsSpreadBIFF8Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {
     TMemorySource source(data);
     if (HasStream(source, "/EncryptedPackage")) RaiseEncrypted();
-    TOLEDocument document;
-    TOLEStorage::ReadOLEStream(source, document, "Workbook");
-    InternalReadFromStream(document.Stream);
+    std::string copy;
+    InternalReadFromStream(TOLEStorage::ReadOLEStreamPieces(source, "Workbook", copy));
 }
 
 void TsSpreadBIFF8Reader::HandleRecord(uint16_t id, bool globals) {
@@ -175,7 +180,9 @@ void TsSpreadBIFF8Reader::ReadSST() {
     FSSTRead = true;
     ReadDWord();  // total number of references
     uint32_t unique = ReadDWord();
-    FSST.reserve(std::min<uint64_t>(unique, FData.size() / 3 + 1));
+    const size_t left = FSize - std::min(FPos, FSize);
+    FSSTStart.reserve(std::min<uint64_t>(unique, left / 3) + 1);
+    FSSTText.reserve(left);
     while (unique > 0) {
         // A string never starts inside the previous record's last bytes: it begins in a CONTINUE.
         if (BytesLeft() <= 0) NextContinueRecord(kSSTContinue);
@@ -183,25 +190,32 @@ void TsSpreadBIFF8Reader::ReadSST() {
         TsRichTextParams runs;
         if (count == 0) {
             ReadByte();  // the option byte of an empty string
-            FSST.emplace_back();
         } else {
-            FSST.push_back(ReadString(count, &runs));
+            ReadWideString(count, &runs);
+            AppendUtf16AsUtf8(FWide, FSSTText);
         }
-        if (!runs.empty()) FSSTRuns.emplace(static_cast<uint32_t>(FSST.size() - 1), std::move(runs));
+        FSSTStart.push_back(FSSTText.size());
+        if (!runs.empty()) FSSTRuns.emplace(static_cast<uint32_t>(SSTCount() - 1), std::move(runs));
         --unique;
     }
+    FSSTText.shrink_to_fit();
 }
 
 void TsSpreadBIFF8Reader::ReadLabelSST() {
     uint32_t row, col, xf;
     ReadRowColXF(row, col, xf);
     uint32_t index = ReadDWord();
-    if (index >= FSST.size())
+    if (index >= SSTCount())
         throw EWorkbookReadError("Index " + std::to_string(index) + " in SST out of range (0-" +
-                                 std::to_string(static_cast<int64_t>(FSST.size()) - 1) + ").");
+                                 std::to_string(static_cast<int64_t>(SSTCount()) - 1) + ").");
     TCell* cell = FWorksheet->AddCell(row, col);
-    auto runs = FSSTRuns.find(index);
-    FWorksheet->WriteText(cell, FSST[index], runs != FSSTRuns.end() ? runs->second : TsRichTextParams{});
+    const std::string_view text(FSSTText.data() + FSSTStart[index], FSSTStart[index + 1] - FSSTStart[index]);
+    if (FSSTRuns.empty()) {
+        FWorksheet->WriteText(cell, text);
+    } else {
+        auto runs = FSSTRuns.find(index);
+        FWorksheet->WriteText(cell, text, runs != FSSTRuns.end() ? runs->second : TsRichTextParams{});
+    }
     ApplyCellFormatting(cell, xf);
 }
 

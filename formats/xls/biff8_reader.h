@@ -16,8 +16,6 @@ public:
     static bool CheckFileFormat(std::string_view data);
     void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params) override;
 
-    const std::vector<std::string>& SharedStrings() const { return FSST; }
-
 protected:
     void HandleRecord(uint16_t id, bool globals) override;
 
@@ -41,7 +39,11 @@ private:
     void ReadXF();
 
     std::u16string FWide;
-    std::vector<std::string> FSST;
+    // The shared strings, one after another in one buffer: entry i is
+    // FSSTText[FSSTStart[i] .. FSSTStart[i + 1]).
+    std::string FSSTText;
+    std::vector<size_t> FSSTStart{0};
+    size_t SSTCount() const { return FSSTStart.size() - 1; }
     std::unordered_map<uint32_t, TsRichTextParams> FSSTRuns;
     bool FSSTRead = false;
 };

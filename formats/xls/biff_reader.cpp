@@ -90,47 +90,91 @@ std::string TsSpreadBIFFReader::CodePageName(uint16_t codePage) {
 // ---------------------------------------------------------------------------------------------
 // Record stream
 
+void TsSpreadBIFFReader::SetStream(const std::vector<std::string_view>& pieces) {
+    FPieces.clear();
+    FSize = 0;
+    for (std::string_view piece : pieces) {
+        if (piece.empty()) continue;
+        FPieces.push_back(TPiece{FSize, piece});
+        FSize += piece.size();
+    }
+    FPieceHint = 0;
+    FPos = 0;
+    FRecordEnd = 0;
+}
+
+// Index of the piece holding stream position `pos` (< FSize). Reading moves forward, so the
+// piece of the last read or the next one is nearly always the answer.
+size_t TsSpreadBIFFReader::PieceAt(size_t pos) {
+    auto holds = [&](size_t i) {
+        return i < FPieces.size() && pos >= FPieces[i].Start && pos - FPieces[i].Start < FPieces[i].Bytes.size();
+    };
+    if (holds(FPieceHint)) return FPieceHint;
+    if (holds(FPieceHint + 1)) return ++FPieceHint;
+    auto it = std::upper_bound(FPieces.begin(), FPieces.end(), pos,
+                               [](size_t p, const TPiece& piece) { return p < piece.Start; });
+    FPieceHint = static_cast<size_t>(it - FPieces.begin()) - 1;
+    return FPieceHint;
+}
+
+const char* TsSpreadBIFFReader::Fetch(size_t count, char* gather) {
+    if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
+    if (count == 0) return gather;
+    size_t i = PieceAt(FPos);
+    size_t offset = FPos - FPieces[i].Start;
+    FPos += count;
+    if (offset + count <= FPieces[i].Bytes.size()) return FPieces[i].Bytes.data() + offset;
+    for (size_t done = 0; done < count; ++i, offset = 0) {
+        size_t n = std::min(count - done, FPieces[i].Bytes.size() - offset);
+        std::memcpy(gather + done, FPieces[i].Bytes.data() + offset, n);
+        done += n;
+    }
+    return gather;
+}
+
 uint8_t TsSpreadBIFFReader::ReadByte() {
-    if (FPos + 1 > FData.size()) throw EStreamError(kStreamReadError);
-    return static_cast<uint8_t>(FData[FPos++]);
+    char tmp[1];
+    return static_cast<uint8_t>(*Fetch(1, tmp));
 }
 
 uint16_t TsSpreadBIFFReader::ReadWord() {
-    if (FPos + 2 > FData.size()) throw EStreamError(kStreamReadError);
-    auto p = reinterpret_cast<const uint8_t*>(FData.data() + FPos);
-    FPos += 2;
+    char tmp[2];
+    auto p = reinterpret_cast<const uint8_t*>(Fetch(2, tmp));
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
 uint32_t TsSpreadBIFFReader::ReadDWord() {
-    if (FPos + 4 > FData.size()) throw EStreamError(kStreamReadError);
-    auto p = reinterpret_cast<const uint8_t*>(FData.data() + FPos);
-    FPos += 4;
+    char tmp[4];
+    auto p = reinterpret_cast<const uint8_t*>(Fetch(4, tmp));
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 double TsSpreadBIFFReader::ReadDouble() {
-    if (FPos + 8 > FData.size()) throw EStreamError(kStreamReadError);
+    char tmp[8];
     double value;
-    std::memcpy(&value, FData.data() + FPos, sizeof value);
-    FPos += 8;
+    std::memcpy(&value, Fetch(8, tmp), sizeof value);
     return value;
 }
 
+// The view stays valid until the next ReadBytes.
 std::string_view TsSpreadBIFFReader::ReadBytes(size_t count) {
-    if (count > FData.size() - std::min(FPos, FData.size())) throw EStreamError(kStreamReadError);
-    std::string_view bytes = FData.substr(FPos, count);
-    FPos += count;
-    return bytes;
+    if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
+    size_t i = count > 0 ? PieceAt(FPos) : 0;
+    if (count > 0 && FPos - FPieces[i].Start + count > FPieces[i].Bytes.size()) FScratch.resize(count);
+    const char* p = Fetch(count, FScratch.data());
+    return std::string_view(p, count);
 }
 
-void TsSpreadBIFFReader::Skip(size_t count) { ReadBytes(count); }
+void TsSpreadBIFFReader::Skip(size_t count) {
+    if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
+    FPos += count;
+}
 
 void TsSpreadBIFFReader::NextContinueRecord(const char* message) {
     // The next header starts where the current record ends (an odd byte left over there is not
     // part of the text).
-    if (FRecordEnd > FData.size()) throw EStreamError(kStreamReadError);
+    if (FRecordEnd > FSize) throw EStreamError(kStreamReadError);
     FPos = FRecordEnd;
     uint16_t id = ReadWord();
     uint16_t size = ReadWord();
@@ -139,11 +183,14 @@ void TsSpreadBIFFReader::NextContinueRecord(const char* message) {
 }
 
 void TsSpreadBIFFReader::InternalReadFromStream(std::string_view stream) {
-    if (stream.empty())
+    InternalReadFromStream(std::vector<std::string_view>{stream});
+}
+
+void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_view>& pieces) {
+    SetStream(pieces);
+    if (FSize == 0)
         throw EWorkbookReadError("[TsSpreadBIFFReader.InternalReadFromStream] Reading of OLE document failed");
     AddBuiltinNumFormats();
-    FData = stream;
-    FPos = 0;
     FWorksheetIndex = 0;
     RunPass(true);
     const int sheets = FWorkbook.GetWorksheetCount();
@@ -162,7 +209,7 @@ void TsSpreadBIFFReader::RunPass(bool globals) {
     FPendingFormula = nullptr;
     int depth = 0;  // BOF...EOF nesting inside the pass
     // A stream that ends in fewer bytes than a record header ends there.
-    while (FData.size() - FPos >= 4) {
+    while (FPos <= FSize && FSize - FPos >= 4) {
         const uint16_t id = ReadWord();
         const uint16_t size = ReadWord();
         const size_t start = FPos;
@@ -171,15 +218,15 @@ void TsSpreadBIFFReader::RunPass(bool globals) {
             ++depth;
         } else if (id == biff::EOF_) {
             --depth;
-            FPos = std::min(FRecordEnd, FData.size());
+            FPos = std::min(FRecordEnd, FSize);
             if (globals || depth <= 0) return;
             continue;
         } else if (globals || depth <= 1) {
             HandleRecord(id, globals);
         }
-        FPos = std::min(start + size, FData.size());
+        FPos = std::min(start + size, FSize);
     }
-    FPos = FData.size();
+    FPos = FSize;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,7 +45,11 @@ public:
 protected:
     // --- Record stream ---
     // Reads a whole BIFF5/BIFF8 workbook stream: globals, then the sheets' substreams in order.
+    // The stream may be given as the pieces of memory that hold it, one after the other.
     void InternalReadFromStream(std::string_view stream);
+    void InternalReadFromStream(const std::vector<std::string_view>& pieces);
+    // Makes the pieces the record stream, positioned at 0.
+    void SetStream(const std::vector<std::string_view>& pieces);
     // The record loop of one pass: reads records and hands each to HandleRecord until the pass's
     // EOF or the end of the stream. In a sheet pass an embedded BOF...EOF block (a chart inside
     // the sheet) is skipped as a whole.
@@ -53,7 +57,7 @@ protected:
     // Handles one record; `globals` tells the pass. Returns nothing; unknown ids are ignored.
     virtual void HandleRecord(uint16_t id, bool globals) = 0;
 
-    bool AtStreamEnd() const { return FPos >= FData.size(); }
+    bool AtStreamEnd() const { return FPos >= FSize; }
     // Bytes of the current record (or of the CONTINUE record being read) not yet consumed.
     int64_t BytesLeft() const { return static_cast<int64_t>(FRecordEnd) - static_cast<int64_t>(FPos); }
     // Fixed-size reads; reading past the end of the stream raises "Stream read error".
@@ -112,7 +116,19 @@ protected:
     };
     TXFInfo& XFInfo(uint32_t xf);  // xf must be below the cell-format list's count
 
-    std::string_view FData;
+    // Gives `count` contiguous bytes at the position and advances it: a pointer into the piece
+    // holding them, or `gather` filled from several pieces. Raises "Stream read error" past the end.
+    const char* Fetch(size_t count, char* gather);
+    size_t PieceAt(size_t pos);
+
+    struct TPiece {
+        size_t Start;  // position of the piece's first byte in the stream
+        std::string_view Bytes;
+    };
+    std::vector<TPiece> FPieces;
+    size_t FPieceHint = 0;
+    std::string FScratch;  // ReadBytes across pieces
+    size_t FSize = 0;      // stream length
     size_t FPos = 0;
     size_t FRecordEnd = 0;
     TsWorksheet* FWorksheet = nullptr;

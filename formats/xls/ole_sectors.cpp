@@ -173,6 +173,26 @@ size_t TFATIndirect::ReadData(TFATStreamContext& ctx, void* buffer, size_t count
     return delivered;
 }
 
+bool TFATIndirect::FileRanges(TFATStreamContext& ctx, std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
+    ranges.clear();
+    if (ctx.InMemory) return false;
+    if (ctx.Size == 0) return true;
+    const size_t last = static_cast<size_t>((ctx.Size - 1) / sectorSize_);
+    if (!ExtendChain(ctx, last)) return false;
+    uint64_t remaining = ctx.Size;
+    for (size_t i = 0; i <= last; ++i) {
+        const uint64_t length = std::min<uint64_t>(sectorSize_, remaining);
+        const uint64_t offset = SectorOffset(ctx.Chain[i]);
+        if (offset > source_.Size() || length > source_.Size() - offset) return false;
+        if (!ranges.empty() && ranges.back().first + ranges.back().second == offset)
+            ranges.back().second += length;
+        else
+            ranges.emplace_back(offset, length);
+        remaining -= length;
+    }
+    return true;
+}
+
 TFATStreamContext TFATIndirect::OpenStream(uint32_t firstSector, uint64_t size) {
     if (size >= header_.MiniStreamCutoff) return ChainContext(firstSector, size);
     TFATStreamContext ctx;
@@ -186,9 +206,11 @@ TFATStreamContext TFATIndirect::OpenStream(uint32_t firstSector, uint64_t size) 
 void TFATIndirect::AssembleSmallStream(TFATStreamContext& ctx, uint32_t startMiniSector) {
     std::string copy;
     uint64_t remaining = ctx.Size;
-    // A small stream lives in distinct mini sectors of the mini stream, so it cannot be larger.
-    if (remaining <= miniStream_.Size) {
-        uint64_t miniSectors = (miniStream_.Size + miniSectorSize_ - 1) / miniSectorSize_;
+    // A small stream lives in distinct mini sectors of the mini stream, whose bytes all lie in
+    // the file, so it can be larger than neither.
+    const uint64_t miniSize = std::min<uint64_t>(miniStream_.Size, source_.Size());
+    if (remaining <= miniSize) {
+        uint64_t miniSectors = (miniSize + miniSectorSize_ - 1) / miniSectorSize_;
         std::vector<bool> seen(static_cast<size_t>(miniSectors), false);
         copy.reserve(static_cast<size_t>(remaining));
         uint32_t ms = startMiniSector;

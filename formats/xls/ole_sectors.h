@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/xls/byte_source.h"
@@ -67,6 +68,11 @@ public:
     // Reads up to `count` bytes at the context's position and advances it; returns the number read
     // (fewer at the end of the stream or when the chain or the file ends early).
     size_t ReadData(TFATStreamContext& ctx, void* buffer, size_t count);
+
+    // The file ranges (offset, length) that hold the stream's bytes in order, one per run of
+    // consecutive sectors. False for a stream held in memory (small streams) and for a chain
+    // that ends before the stream's size (reading it would fail).
+    bool FileRanges(TFATStreamContext& ctx, std::vector<std::pair<uint64_t, uint64_t>>& ranges);
 
     // The FAT entry of sector `s` (the next sector of its chain).
     uint32_t NextSector(uint32_t s);

@@ -28,3 +28,27 @@ void TOLEStorage::ReadOLEStream(const TByteSource& source, TOLEDocument& documen
         }
     }
 }
+
+std::vector<std::string_view> TOLEStorage::ReadOLEStreamPieces(const TMemorySource& source,
+                                                               const std::string& streamName,
+                                                               std::string& storage) {
+    storage.clear();
+    std::vector<std::string_view> pieces;
+    {
+        TVirtualLayer_OLE layer(source);
+        layer.Initialize();
+        std::unique_ptr<TVirtualLayer_Stream> stream = layer.CreateStream("/" + streamName);
+        if (!stream) return pieces;
+        std::vector<std::pair<uint64_t, uint64_t>> ranges;
+        if (stream->FileRanges(ranges)) {
+            for (const auto& [offset, length] : ranges)
+                pieces.push_back(source.Data().substr(static_cast<size_t>(offset), static_cast<size_t>(length)));
+            return pieces;
+        }
+    }
+    TOLEDocument document;
+    ReadOLEStream(source, document, streamName);
+    storage = std::move(document.Stream);
+    if (!storage.empty()) pieces.emplace_back(storage);
+    return pieces;
+}

@@ -142,6 +142,10 @@ size_t TVirtualLayer_Stream::Read(void* buffer, size_t count) {
     return layer_.Engine().ReadData(context_, buffer, count);
 }
 
+bool TVirtualLayer_Stream::FileRanges(std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
+    return layer_.Engine().FileRanges(context_, ranges);
+}
+
 int64_t TVirtualLayer_Stream::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t size = static_cast<int64_t>(context_.Size);
     int64_t target = 0;

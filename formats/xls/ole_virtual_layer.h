@@ -35,6 +35,8 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin);
     uint64_t Position() const { return context_.Position; }
     uint64_t Size() const { return context_.Size; }
+    // The file ranges holding the stream's bytes (see TFATIndirect::FileRanges).
+    bool FileRanges(std::vector<std::pair<uint64_t, uint64_t>>& ranges);
 
 private:
     TVirtualLayer_OLE& layer_;

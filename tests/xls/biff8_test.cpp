@@ -286,3 +286,30 @@ TEST(Biff8Failures, DamagedStreamFailsAndDetectionReportsAnInvalidFile) {
               "\"" + file.Path() + "\" is not a valid spreadsheet file");
     EXPECT_EQ(wb.GetWorksheetCount(), 0);
 }
+
+// A workbook stream spread over the file sector by sector is read in place, records crossing
+// sector boundaries included, exactly like the same stream stored in one run.
+TEST(Biff8Sheets, FragmentedWorkbookStreamReadsLikeAContiguousOne) {
+    Records sst;
+    std::string firstHalf, secondHalf;  // split between two strings
+    for (int i = 0; i < 300; ++i) (i < 150 ? firstHalf : secondHalf) += XLString16("text number " + std::to_string(i));
+    sst.Add(kSST, U32(300) + U32(300) + firstHalf).Add(kContinue, secondHalf);
+    Records cells;
+    for (uint16_t r = 0; r < 300; ++r) {
+        cells.Add(kLabelSST, Cell(r, 0, 0) + U32(r));
+        cells.Add(kNumber, Cell(r, 1, 0) + F64(r * 1.5));
+        cells.Add(kLabel, Cell(r, 2, 0) + U16(3) + Uncompressed(u"Жук"));
+    }
+    const std::string stream = Biff8Stream({{"S", cells}}, sst);
+    ASSERT_GT(stream.size(), 3 * 4096u);
+    cfbtest::Options fragmented;
+    fragmented.Fragment = true;
+    TsWorkbook a, b;
+    ReadBytes(a, "one.xls", cfbtest::Build({{"Workbook", stream}}).File);
+    ReadBytes(b, "spread.xls", cfbtest::Build({{"Workbook", stream}}, fragmented).File);
+    for (uint32_t r = 0; r < 300; ++r)
+        for (uint32_t c = 0; c < 3; ++c) ASSERT_EQ(Text(a, r, c), Text(b, r, c)) << r << "," << c;
+    EXPECT_EQ(Text(b, 299, 0), "text number 299");
+    EXPECT_EQ(Text(b, 299, 1), "448.5");
+    EXPECT_EQ(Text(b, 299, 2), "Жук");
+}

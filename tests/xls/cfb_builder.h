@@ -26,6 +26,7 @@ struct Options {
     int MajorVersion = 3;
     uint32_t MiniCutoff = 4096;
     uint32_t PadSectors = 0;  // unused sectors placed before every stream
+    bool Fragment = false;    // leave an unused sector after every sector of a chain
 };
 
 inline void Put16(std::string& s, size_t at, uint16_t v) {
@@ -60,13 +61,19 @@ inline Built Build(const std::vector<Entry>& entries, const Options& o = {}) {
     auto allocChain = [&](const std::string& bytes) -> uint32_t {
         if (bytes.empty()) return kEnd;
         uint32_t first = static_cast<uint32_t>(sectors.size());
+        size_t previous = SIZE_MAX;
         for (size_t at = 0; at < bytes.size(); at += S) {
             std::string sec = bytes.substr(at, S);
             sec.resize(S, '\0');
+            if (previous != SIZE_MAX) fat[previous] = static_cast<uint32_t>(sectors.size());
+            previous = sectors.size();
             sectors.push_back(sec);
-            fat.push_back(static_cast<uint32_t>(sectors.size()));
+            fat.push_back(kEnd);
+            if (o.Fragment) {  // an unused sector after each one: no two sectors of a chain touch
+                sectors.emplace_back(S, '\0');
+                fat.push_back(kFree);
+            }
         }
-        fat.back() = kEnd;
         return first;
     };
     for (uint32_t i = 0; i < o.PadSectors; ++i) {

@@ -171,6 +171,13 @@ TEST(CompoundDocument, HostileStructuresEndInErrorsNotHangs) {
              Put32(b.File, DirEntryOffset(b, 0) + 76, 0x7FFFFFFF);
          },
          ""},
+        {"huge stream below a huge cutoff",
+         [](Built& b) {
+             Put32(b.File, 56, 0xFFFFFFFF);
+             Put32(b.File, DirEntryOffset(b, 0) + 120, 0xFFFFFFFF);
+             Put32(b.File, DirEntryOffset(b, 1) + 120, 0xFFFF0001);
+         },
+         ""},
         {"sector shift 30", [](Built& b) { Put16(b.File, 30, 30); }, ""},
         {"sector shift 0", [](Built& b) { Put16(b.File, 30, 0); }, ""},
         {"mini sector shift 40", [](Built& b) { Put16(b.File, 32, 40); }, ""},
