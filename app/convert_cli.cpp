@@ -6,6 +6,7 @@
 
 #include "core/convert.h"
 #include "ui/mapping.h"
+#include "workbook/spread_registry.h"
 
 namespace {
 

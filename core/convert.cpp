@@ -6,15 +6,13 @@
 #include "core/vcf_writer.h"
 #include "core/workbook_table.h"
 #include "workbook/errors.h"
+#include "workbook/spread_registry.h"
 
 namespace {
 
 bool IsTableExtension(const std::string& ext) { return ext == ".csv" || ext == ".xls" || ext == ".xlsx"; }
 
 }  // namespace
-
-// LowerCaseExtension (declared in convert.h) is the workbook's own (workbook/spread_registry.cpp):
-// one definition for the whole program.
 
 TPreviewData EmptyPreview() { return TPreviewData{}; }
 

@@ -9,10 +9,6 @@ TPreviewData EmptyPreview();
 TPreviewData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows);
 void ConvertFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options);
 
-// The extension of the file-name part of a path, from its last '.' on, ASCII lower-cased
-// ("Contacts.CSV" gives ".csv"; a name without a dot gives "").
-std::string LowerCaseExtension(const std::string& path);
-
 // Writes the contacts read from a vCard file as a table: XLSX when options.VcfToXlsx is set, else a
 // ';'-separated CSV file. A table without rows raises "В VCF не найдено контактов".
 void WriteContactTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options);

@@ -7,6 +7,7 @@
 #include "core/text_file.h"
 #include "core/workbook_table.h"
 #include "workbook/errors.h"
+#include "workbook/spread_registry.h"
 
 namespace {
 

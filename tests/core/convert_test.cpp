@@ -4,6 +4,7 @@
 
 #include "tests/core/test_util.h"
 #include "workbook/errors.h"
+#include "workbook/spread_registry.h"
 
 TEST(Convert, ExtensionIsLowerCasedFileNamePart) {
     EXPECT_EQ(LowerCaseExtension("Contacts.CSV"), ".csv");
