@@ -339,7 +339,11 @@ void PropNameInto(std::string& out, std::string_view line) {
 // until END:VCARD, so a card that never ends leaves no column behind.
 class TVcfCardReader {
 public:
-    explicit TVcfCardReader(bool textIsUnicode) : decoder_(textIsUnicode) {}
+    // `expectedFields` reserves room for that many fields at once (a large reservation costs memory
+    // only where it is used).
+    TVcfCardReader(bool textIsUnicode, size_t expectedFields) : decoder_(textIsUnicode) {
+        cards_.Fields.reserve(expectedFields);
+    }
 
     void Line(std::string_view line) {
         std::string_view t = TrimView(line);
@@ -366,25 +370,22 @@ public:
     }
 
 private:
-    // Where column c sits in the open card: fields_[slot_[c].Field] when slot_[c].Card is the
-    // open card's number.
+    // Where column c sits in the open card: Fields[slot_[c].Field] when slot_[c].Card is the open
+    // card's number.
     struct TSlot {
         uint64_t Card = 0;
-        uint32_t Field = 0;
+        size_t Field = 0;
     };
 
     void BeginCard() {
         if (open_) DiscardCard();
         open_ = true;
         ++cardNumber_;
-        fields_.clear();
     }
 
     void EndCard() {
         CollectFieldNames();
-        cards_.Cards.push_back(std::move(fields_));
-        fields_ = TVcfCard();
-        fields_.reserve(cards_.Cards.back().size());
+        cards_.CardEnds.push_back(cards_.Fields.size());
         open_ = false;
     }
 
@@ -393,7 +394,7 @@ private:
         for (size_t i = committed_; i < names.size(); ++i) index_.erase(names[i]);
         names.resize(committed_);
         slots_.resize(committed_);
-        fields_.clear();
+        cards_.Fields.resize(cards_.CardEnds.empty() ? 0 : cards_.CardEnds.back());
         open_ = false;
     }
 
@@ -415,14 +416,14 @@ private:
         }
         TSlot& slot = slots_[column];
         if (slot.Card == cardNumber_) {
-            std::string& cell = fields_[slot.Field].Value;
+            std::string& cell = cards_.Fields[slot.Field].Value;
             cell += " | ";
             cell += value_;
             return;
         }
         slot.Card = cardNumber_;
-        slot.Field = static_cast<uint32_t>(fields_.size());
-        fields_.push_back(TVcfField{column, value_});
+        slot.Field = cards_.Fields.size();
+        cards_.Fields.push_back(TVcfField{column, value_});
     }
 
     TVcfValueDecoder decoder_;
@@ -432,7 +433,6 @@ private:
     size_t committed_ = 0;
     uint64_t cardNumber_ = 0;
     bool open_ = false;
-    TVcfCard fields_;
     std::string name_;
     std::string value_;
 };
@@ -459,21 +459,38 @@ std::vector<size_t> VcfColumnOrder(const TStringArray& names) {
 
 TTableData BuildVcfTable(TVcfCards cards, size_t maxCells) {
     TTableData table;
-    if (cards.Cards.empty()) return table;
+    size_t cardCount = cards.CardEnds.size();
+    if (cardCount == 0) return table;
     std::vector<size_t> order = VcfColumnOrder(cards.Names);
     size_t count = order.size();
-    if (count > 0 && cards.Cards.size() > maxCells / count) throw Exception(kVcfTooLargeMessage);
+    if (count > 0 && cardCount > maxCells / count) throw Exception(kVcfTooLargeMessage);
     std::vector<uint32_t> position(count);
     for (size_t j = 0; j < count; ++j) position[order[j]] = static_cast<uint32_t>(j);
     table.Headers.reserve(count);
     for (size_t i : order) table.Headers.push_back(cards.Names[i]);
-    table.Rows.reserve(cards.Cards.size());
-    for (TVcfCard& card : cards.Cards) {
+    table.Rows.reserve(cardCount);
+    size_t field = 0;
+    for (size_t end : cards.CardEnds) {
         TStringArray& row = table.Rows.emplace_back(count);
-        for (TVcfField& field : card) row[position[field.Column]] = std::move(field.Value);
-        TVcfCard().swap(card);  // each card's storage goes as soon as its row stands
+        for (; field < end; ++field) row[position[cards.Fields[field].Column]] = std::move(cards.Fields[field].Value);
     }
     return table;
+}
+
+// Room to reserve for the fields of a text: its line count (each property takes at least one
+// line), but no more than one field per 16 bytes, so a text of empty lines reserves little.
+size_t ExpectedFields(std::string_view text) {
+    size_t lines = 1;
+    for (size_t pos = 0;;) {
+        const void* hit = std::memchr(text.data() + pos, '\n', text.size() - pos);
+        if (!hit) break;
+        ++lines;
+        pos = static_cast<size_t>(static_cast<const char*>(hit) - text.data()) + 1;
+    }
+    // A text broken by CR alone: count those instead.
+    if (lines == 1)
+        for (char c : text) lines += c == '\r';
+    return std::min(lines, text.size() / 16 + 1);
 }
 
 bool HasUtf16ByteOrderMark(std::string_view bytes) {
@@ -497,7 +514,7 @@ TStringArray UnfoldVcfLines(const std::string& path) { return UnfoldVcfText(Read
 
 TVcfCards ParseVcfText(std::string_view text, bool textIsUnicode) {
     TVcfLineReader lines(text);
-    TVcfCardReader reader(textIsUnicode);
+    TVcfCardReader reader(textIsUnicode, ExpectedFields(text));
     std::string_view line;
     while (lines.Next(line)) reader.Line(line);
     return reader.Finish();

@@ -16,14 +16,16 @@ struct TVcfField {
     uint32_t Column = 0;
     std::string Value;
 };
-// The properties of one card in order of first appearance, each name once, no blank values.
-using TVcfCard = std::vector<TVcfField>;
 
 // Cards as read from a file: the distinct upper-case property names in order of first appearance
-// over the whole file, and the complete cards in file order.
+// over the whole file, and the fields of the complete cards in file order. Card k holds
+// Fields[CardEnds[k-1] .. CardEnds[k]) (from 0 for the first card): its properties in order of
+// first appearance, each name once, no blank values. One array for all cards keeps reading free of
+// an allocation per card.
 struct TVcfCards {
     TStringArray Names;
-    std::vector<TVcfCard> Cards;
+    std::vector<TVcfField> Fields;
+    std::vector<size_t> CardEnds;
 };
 
 // The logical lines of a vCard text: a line beginning with a space or TAB continues the line

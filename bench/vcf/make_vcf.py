@@ -1,29 +1,23 @@
 #!/usr/bin/env python3
-"""Writes a deterministic VCF of N contacts (default 100,000) for the vCard-reading benchmark.
+"""Writes a deterministic VCF of N contacts (default 100,000) for the vCard-reading benchmark, from
+the rows of bench/contacts.py.
 
-Most cards are vCard 3.0 with folded long lines, two TEL lines, a NOTE holding escaped line
-breaks, commas and semicolons, and grouped or custom properties; every tenth card is a vCard 2.1
-phone export whose Cyrillic N, FN and NOTE are quoted-printable with soft line breaks.
+Nine cards in ten are vCard 3.0: long lines folded at 75 octets, two or three TEL lines, a grouped
+EMAIL, a NOTE whose commas, semicolons, backslashes and line breaks are escaped, a BDAY, sometimes an
+X-SKYPE. Every tenth card is a vCard 2.1 phone export: N, FN and NOTE in quoted-printable UTF-8 with
+soft line breaks at column 0 (and the note's line breaks as =0D=0A).
 Usage: make_vcf.py OUTPUT [COUNT]
 """
-import random
+import os
 import sys
 
-FIRST = ["Анна", "Борис", "Виктор", "Галина", "Дмитрий", "Елена", "Жанна", "Игорь", "John", "Mary",
-         "Peter", "Linda", "Ольга", "Павел", "Светлана", "Юрий", "Émile", "Zoë", "Кирилл", "Lucas"]
-LAST = ["Иванов", "Петрова", "Сидоров", "Кузнецова", "Smith", "Johnson", "Brown", "Соколов",
-        "Михайлова", "Новиков", "Müller", "García", "Фёдоров", "Волкова", "Taylor", "Лебедев"]
-ORGS = ["ООО Ромашка", "Acme, Inc.", "ЗАО \"Вектор\"", "Globex Corporation", "ИП Смирнов; филиал 2",
-        "Initech", "НПО Энергия", "Umbrella Ltd"]
-TITLES = ["Инженер", "Manager", "Бухгалтер", "Developer", "Директор по развитию", "Sales"]
-CATEGORIES = ["Друзья", "Работа", "Family", "VIP", "Клиенты"]
-WORDS = ["позвонить", "после", "обеда", "meeting", "on", "Monday", "адрес", "уточнить", "договор",
-         "подписан", "send", "invoice", "скидка", "10%", "важно", "call", "back", "напомнить"]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import contacts  # noqa: E402  (bench/contacts.py)
 
 
 def escape(value):
     return (value.replace("\\", "\\\\").replace(";", "\\;").replace(",", "\\,")
-            .replace("\n", "\\n"))
+            .replace("\r\n", "\\n").replace("\n", "\\n"))
 
 
 def fold(line, limit=75):
@@ -40,52 +34,53 @@ def fold(line, limit=75):
     return out
 
 
-def qp(value, limit=74):
-    """Quoted-printable UTF-8 with soft line breaks ("=" at the end, continuation at column 0)."""
+def qp(head, value, limit=74):
+    """HEAD:value with the value quoted-printable (UTF-8) and soft line breaks ("=" at the end of a
+    line, the continuation at column 0), never splitting an =XX triple."""
     encoded = "".join(chr(b) if 33 <= b < 127 and b != 61 else "=%02X" % b for b in value.encode("utf-8"))
     lines, pos = [], 0
-    while len(encoded) - pos > limit:
-        cut = pos + limit
-        while encoded[cut - 1] == "=" or encoded[cut - 2] == "=":  # never split an =XX triple
+    text = head + ":" + encoded
+    first = len(head) + 1
+    while len(text) - pos > limit and len(text) - max(pos, first) > 3:
+        cut = max(pos + limit, first + 3)
+        while text[cut - 1] == "=" or text[cut - 2] == "=":
             cut -= 1
-        lines.append(encoded[pos:cut] + "=")
+        lines.append(text[pos:cut] + "=")
         pos = cut
-    lines.append(encoded[pos:])
+    lines.append(text[pos:])
     return lines
 
 
-def note(rng):
-    words = [rng.choice(WORDS) for _ in range(rng.randint(6, 22))]
-    text = " ".join(words)
-    if rng.random() < 0.5:
-        text += "\nстрока 2, пункт; " + rng.choice(WORDS)
-    if rng.random() < 0.3:
-        text += "\n\"цитата\" и C:\\путь"
-    return text
+def split_name(name):
+    parts = name.split(" ", 1)
+    return (parts[1] if len(parts) > 1 else ""), parts[0]
 
 
-def phone(rng):
-    return "+7 9%02d %03d-%02d-%02d" % (rng.randint(0, 99), rng.randint(0, 999), rng.randint(0, 99), rng.randint(0, 99))
-
-
-def card30(rng, i):
-    first, last = rng.choice(FIRST), rng.choice(LAST)
-    lines = ["BEGIN:VCARD", "VERSION:3.0", "PRODID:-//Bench//Generator//RU",
+def card30(i, row, other):
+    name, phone, email, categories, org, title, note, birthday = row
+    last, first = split_name(name)
+    lines = ["BEGIN:VCARD", "VERSION:3.0", "PRODID:-//Tessaro bench//RU",
              "N:%s;%s;;;" % (escape(last), escape(first)),
-             "FN:%s %s" % (escape(first), escape(last)),
-             "TEL;TYPE=CELL:" + phone(rng),
-             "TEL;TYPE=WORK,VOICE:" + phone(rng),
-             "item1.EMAIL;TYPE=INTERNET:%s.%d@example.org" % (last.lower(), i)]
-    if rng.random() < 0.3:
-        lines.append("TEL;TYPE=HOME:" + phone(rng))
-    lines.append("ORG:" + escape(rng.choice(ORGS)))
-    if rng.random() < 0.7:
-        lines.append("TITLE:" + escape(rng.choice(TITLES)))
-    lines.append("CATEGORIES:" + ",".join(escape(c) for c in rng.sample(CATEGORIES, rng.randint(1, 3))))
-    lines.append("NOTE:" + escape(note(rng)))
-    if rng.random() < 0.2:
-        lines.append("X-SKYPE:user%d" % i)
-    lines.append("REV:2024-01-%02dT10:00:00Z" % (i % 28 + 1))
+             "FN:" + escape(name),
+             "TEL;TYPE=CELL:" + phone,
+             "TEL;TYPE=WORK,VOICE:" + other[1]]
+    if i % 3 == 0:
+        lines.append("TEL;TYPE=HOME:+7 (495) %03d-%02d-%02d" % (i % 1000, i % 97, i % 89))
+    lines.append("item1.EMAIL;TYPE=INTERNET:" + email)
+    if categories:
+        lines.append("CATEGORIES:" + ",".join(escape(c) for c in categories.split(",")))
+    if org:
+        lines.append("ORG:" + escape(org))
+    if title:
+        lines.append("TITLE:" + escape(title))
+    long_note = "\n".join(n for n in (note, other[6], "C:\\Contacts\\%d" % i if i % 4 == 0 else "") if n)
+    if long_note:
+        lines.append("NOTE:" + escape(long_note))
+    if birthday:
+        lines.append("BDAY:" + birthday)
+    if i % 5 == 0:
+        lines.append("X-SKYPE:live:contact.%d" % i)
+    lines.append("REV:2024-05-%02dT10:00:00Z" % (i % 28 + 1))
     lines.append("END:VCARD")
     out = []
     for line in lines:
@@ -93,22 +88,20 @@ def card30(rng, i):
     return out
 
 
-def card21(rng, i):
-    first, last = rng.choice(FIRST[:8] + FIRST[10:16]), rng.choice(LAST[:4] + LAST[7:10])
+def card21(i, row, other):
+    name, phone, email, _categories, _org, _title, note, _birthday = row
+    last, first = split_name(name)
     lines = ["BEGIN:VCARD", "VERSION:2.1"]
-    n = qp("%s;%s;;;" % (last, first))
-    n[0] = "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + n[0]
-    lines += n
-    fn = qp("%s %s" % (first, last))
-    fn[0] = "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + fn[0]
-    lines += fn
-    lines.append("TEL;CELL;PREF:" + phone(rng).replace(" ", "").replace("-", ""))
-    lines.append("TEL;HOME:" + phone(rng).replace(" ", "").replace("-", ""))
+    lines += qp("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE", "%s;%s;;;" % (escape(last), escape(first)))
+    lines += qp("FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE", escape(name))
+    lines.append("TEL;CELL;PREF:" + "".join(c for c in phone if c.isdigit() or c == "+"))
+    lines.append("TEL;HOME:" + "".join(c for c in other[1] if c.isdigit() or c == "+"))
+    lines.append("EMAIL;INTERNET:" + email)
     # Line breaks travel as quoted-printable CR LF; backslash, ',' and ';' keep their escapes.
-    text = note(rng).replace("\\", "\\\\").replace(";", "\\;").replace(",", "\\,").replace("\n", "\r\n")
-    body = qp(text)
-    body[0] = "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:" + body[0]
-    lines += body
+    text = "\r\n".join(n for n in (note, other[6]) if n)
+    if text:
+        text = text.replace("\\", "\\\\").replace(";", "\\;").replace(",", "\\,")
+        lines += qp("NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE", text)
     lines.append("END:VCARD")
     return lines
 
@@ -116,10 +109,11 @@ def card21(rng, i):
 def main():
     path = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
-    rng = random.Random(20240601)
+    rows = list(contacts.rows(count))
     with open(path, "w", encoding="utf-8", newline="") as f:
-        for i in range(count):
-            lines = card21(rng, i) if i % 10 == 9 else card30(rng, i)
+        for i, row in enumerate(rows):
+            other = rows[(i * 7 + 3) % count]
+            lines = card21(i, row, other) if i % 10 == 9 else card30(i, row, other)
             f.write("\r\n".join(lines))
             f.write("\r\n")
 
