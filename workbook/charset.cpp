@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <utility>
+#include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -34,6 +36,29 @@ bool IsAscii(std::string_view bytes) {
     return true;
 }
 
+// True when the character set maps every ASCII byte to itself (UTF-7, UTF-16, EBCDIC and the like
+// do not). Asked of iconv once per name and remembered.
+bool AgreesWithAscii(const std::string& charset) {
+    thread_local std::vector<std::pair<std::string, bool>> known;
+    for (const auto& [name, agrees] : known)
+        if (name == charset) return agrees;
+    std::string ascii;
+    for (int c = 1; c < 128; ++c) ascii.push_back(static_cast<char>(c));
+    bool agrees = false;
+    IconvHandle cd(charset);
+    if (cd.valid()) {
+        std::string out(ascii.size() * 4, '\0');
+        char* in = ascii.data();
+        size_t inLeft = ascii.size();
+        char* outPtr = out.data();
+        size_t outLeft = out.size();
+        agrees = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
+                 std::string_view(out.data(), static_cast<size_t>(outPtr - out.data())) == ascii;
+    }
+    if (known.size() < 64) known.emplace_back(charset, agrees);
+    return agrees;
+}
+
 }  // namespace
 
 bool IsKnownCharset(const std::string& charset) { return IconvHandle(charset).valid(); }
@@ -60,9 +85,8 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string ConvertToUtf8(std::string_view bytes, const std::string& charset) {
     IconvHandle cd(charset);
     if (!cd.valid()) throw Exception("Unknown character set: " + charset);
-    // Single-byte sets that agree with ASCII need no work for pure ASCII input.
-    if (IsAscii(bytes) && charset.find("16") == std::string::npos && charset.find("32") == std::string::npos)
-        return std::string(bytes);
+    // Character sets that agree with ASCII need no work for pure ASCII input.
+    if (AgreesWithAscii(charset) && IsAscii(bytes)) return std::string(bytes);
 
     std::string out;
     out.reserve(bytes.size() * 2 + 16);
