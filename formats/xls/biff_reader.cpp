@@ -101,6 +101,8 @@ void TsSpreadBIFFReader::SetStream(const std::vector<std::string_view>& pieces) 
     FPieceHint = 0;
     FPos = 0;
     FRecordEnd = 0;
+    FPendingRows.clear();
+    FPendingCols.clear();
 }
 
 // Index of the piece holding stream position `pos` (< FSize). Reading moves forward, so the
@@ -198,6 +200,7 @@ void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_vi
     for (;;) {
         FWorksheet = FWorkbook.GetWorksheetByIndex(FWorksheetIndex);
         RunPass(false);
+        FlushRowColRecords();
         FixCols(*FWorksheet);
         FixRows(*FWorksheet);
         if (AtStreamEnd()) break;
@@ -509,9 +512,15 @@ void TsSpreadBIFFReader::ReadRowInfo() {
     uint32_t xf = (options >> 16) & 0x0FFF;
     data.FormatIndex = ((options & 0x80) && xf != 15) ? XFToFormatIndex(xf) : 0;
     if (options & 0x20) data.RowColOptions |= croHidden;
-    if (const TRow* existing = FWorksheet->FindRow(row)) data.RowColOptions |= existing->RowColOptions & croPageBreak;
     const bool differs = std::fabs(data.Height - FWorksheet->DefaultRowHeight) > 0.01;
-    if (differs || data.FormatIndex > 0 || data.RowColOptions != 0) FWorksheet->WriteRowInfo(row, data);
+    if (differs || data.FormatIndex > 0 || data.RowColOptions != 0) FPendingRows.push_back(data);
+}
+
+void TsSpreadBIFFReader::FlushRowColRecords() {
+    for (const TRow& row : FPendingRows) FWorksheet->WriteRowInfo(row.Row, row);
+    for (const TCol& col : FPendingCols) FWorksheet->WriteColInfo(col.Col, col);
+    FPendingRows.clear();
+    FPendingCols.clear();
 }
 
 void TsSpreadBIFFReader::ReadColInfo() {
@@ -530,9 +539,8 @@ void TsSpreadBIFFReader::ReadColInfo() {
         TCol colData = data;
         colData.Col = c;
         colData.RowColOptions = (options & 1) ? static_cast<uint32_t>(croHidden) : 0u;
-        if (const TCol* existing = FWorksheet->FindCol(c)) colData.RowColOptions |= existing->RowColOptions & croPageBreak;
         if (colData.SizeType == cwtCustom || colData.FormatIndex > 0 || (options & 1))
-            FWorksheet->WriteColInfo(c, colData);
+            FPendingCols.push_back(colData);
     }
 }
 

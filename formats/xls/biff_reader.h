@@ -92,6 +92,10 @@ protected:
     void ReadRowInfo();
     void ReadColInfo();
     void ReadDefColWidth();
+    // Row and column records of a sheet pass are handed to the worksheet when the pass ends, so
+    // that cells (which come after them) are added to a sheet without row or column records:
+    // every cell gets its format from its own XF anyway.
+    void FlushRowColRecords();
     // The pending string-valued formula cell receives `text` (when not empty); cleared in any case.
     void SetPendingFormulaText(const std::string& text);
     [[noreturn]] void RaiseEncrypted() const;
@@ -141,4 +145,6 @@ protected:
     std::vector<TsFont> FFonts;        // FONT records in file order (BIFF8/5: slot 4 is a placeholder)
     std::vector<int> FFontMap;         // file font number -> workbook font, -1 = not looked up
     std::vector<TXFInfo> FXFInfo;      // per XF index
+    std::vector<TRow> FPendingRows;    // ROW records of the current sheet pass, in file order
+    std::vector<TCol> FPendingCols;    // COLINFO columns of the current sheet pass, in file order
 };
