@@ -2,6 +2,7 @@
 
 #include "core/csv.h"
 #include "core/text_file.h"
+#include "core/vcf_reader.h"
 #include "core/vcf_writer.h"
 #include "core/workbook_table.h"
 #include "workbook/errors.h"
@@ -12,13 +13,8 @@ bool IsTableExtension(const std::string& ext) { return ext == ".csv" || ext == "
 
 }  // namespace
 
-std::string LowerCaseExtension(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot < nameStart) return std::string();
-    return AsciiLower(std::string_view(path).substr(dot));
-}
+// LowerCaseExtension (declared in convert.h) is the workbook's own (workbook/spread_registry.cpp):
+// one definition for the whole program.
 
 TPreviewData EmptyPreview() { return TPreviewData{}; }
 
@@ -50,6 +46,10 @@ void ConvertFile(const std::string& inputPath, const std::string& outputPath, co
     const std::string ext = LowerCaseExtension(inputPath);
     if (IsTableExtension(ext)) {
         WriteVcfFile(inputPath, outputPath, options);
+        return;
+    }
+    if (ext == ".vcf") {
+        WriteContactTable(ReadVcfTable(inputPath), outputPath, options);
         return;
     }
     throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF");

@@ -1,0 +1,43 @@
+#!/usr/bin/env python3
+"""Writes the XLSX input of the XLSX benchmark and the plain table the writer peers start from.
+
+The rows are bench/contacts.py's. LibreOffice Calc imports them from a ';'-separated CSV and saves
+the workbook, so the XLSX is a real spreadsheet program's file: shared strings for the texts, the
+phone as text, the birthday as a date cell formatted yyyy-mm-dd.
+Usage: make_xlsx.py N OUTPUT.xlsx OUTPUT.tsv
+The TSV has one row per line, fields separated by TAB, with backslash, TAB and line breaks escaped
+as \\\\, \\t, \\n and \\r.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import contacts  # noqa: E402
+
+
+def escape(value):
+    return value.replace("\\", "\\\\").replace("\t", "\\t").replace("\n", "\\n").replace("\r", "\\r")
+
+
+def main():
+    n, xlsx, tsv = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+    with open(tsv, "w", encoding="utf-8", newline="\n") as out:
+        out.write("\t".join(escape(h) for h in contacts.HEADERS) + "\n")
+        for row in contacts.rows(n):
+            out.write("\t".join(escape(v) for v in row) + "\n")
+    with tempfile.TemporaryDirectory() as work:
+        csv = os.path.join(work, "contacts.csv")
+        contacts.write_csv(csv, n)
+        # CSV import options: ';' separated, '"' quoted, UTF-8, from line 1, standard cell types
+        # (ISO dates become dates), quoted fields as text.
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(work, "profile"), "--headless",
+                        "--infilter=CSV:59,34,76,1,,0,false,true,false,false,false,-1",
+                        "--convert-to", "xlsx", "--outdir", work, csv],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.move(os.path.join(work, "contacts.xlsx"), xlsx)
+
+
+main()

@@ -1,0 +1,188 @@
+#include "formats/xlsx/xlsx_xml_text.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// Length of the valid UTF-8 sequence starting at s[i], or 0 when none starts there.
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) return 1;
+    size_t len;
+    uint32_t min;
+    uint32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        min = 0x80;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        min = 0x800;
+        cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        min = 0x10000;
+        cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() - i < len) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+}  // namespace
+
+void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndings) {
+    size_t plain = 0;  // start of the run of characters copied unchanged
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* replacement;
+        switch (c) {
+            case '&': replacement = "&amp;"; break;
+            case '<': replacement = "&lt;"; break;
+            case '>': replacement = "&gt;"; break;
+            case '"': replacement = "&quot;"; break;
+            case '\'': replacement = "&apos;"; break;
+            case '%': replacement = "&#37;"; break;
+            case '\n':
+                if (!escapeLineEndings) continue;
+                replacement = "&#10;";
+                break;
+            case '\r':
+                if (!escapeLineEndings) continue;
+                replacement = "&#13;";
+                break;
+            default: continue;
+        }
+        out.append(text.data() + plain, i - plain);
+        out.append(replacement);
+        plain = i + 1;
+    }
+    out.append(text.data() + plain, text.size() - plain);
+}
+
+std::string UTF8TextToXMLText(std::string_view text, bool escapeLineEndings) {
+    std::string out;
+    out.reserve(text.size());
+    AppendXMLText(out, text, escapeLineEndings);
+    return out;
+}
+
+bool IsValidXMLText(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x20 && b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return false;
+        size_t len = Utf8SequenceLength(text, i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
+bool ValidXMLText(std::string& text, bool escapeSpecialChars, bool escapeLineEndings) {
+    bool valid = true;
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') {
+            text[i++] = '?';
+            valid = false;
+            continue;
+        }
+        size_t len = Utf8SequenceLength(text, i);
+        if (len == 0) {
+            text[i++] = '?';
+            valid = false;
+            continue;
+        }
+        i += len;
+    }
+    if (escapeSpecialChars) text = UTF8TextToXMLText(text, escapeLineEndings);
+    return valid;
+}
+
+void AppendCellString(std::string& out, uint32_t row, uint32_t col) {
+    char letters[8];
+    int n = 0;
+    uint64_t c = static_cast<uint64_t>(col) + 1;
+    while (c > 0 && n < 8) {
+        uint64_t rem = (c - 1) % 26;
+        letters[n++] = static_cast<char>('A' + rem);
+        c = (c - 1) / 26;
+    }
+    while (n > 0) out += letters[--n];
+    char digits[16];
+    auto res = std::to_chars(digits, digits + sizeof digits, static_cast<uint64_t>(row) + 1);
+    out.append(digits, res.ptr);
+}
+
+std::string GetCellString(uint32_t row, uint32_t col) {
+    std::string s;
+    AppendCellString(s, row, col);
+    return s;
+}
+
+bool ParseCellString(std::string_view text, uint32_t& row, uint32_t& col) {
+    size_t i = 0;
+    if (i < text.size() && text[i] == '$') ++i;
+    uint64_t c = 0;
+    size_t letters = 0;
+    while (i < text.size()) {
+        char ch = text[i];
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
+        if (ch < 'A' || ch > 'Z') break;
+        c = c * 26 + static_cast<uint64_t>(ch - 'A' + 1);
+        if (c > 0xFFFFFFFFull) return false;
+        ++i;
+        ++letters;
+    }
+    if (letters == 0) return false;
+    if (i < text.size() && text[i] == '$') ++i;
+    uint64_t r = 0;
+    size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        r = r * 10 + static_cast<uint64_t>(text[i] - '0');
+        if (r > 0xFFFFFFFFull) return false;
+        ++i;
+        ++digits;
+    }
+    if (digits == 0 || i != text.size() || r == 0) return false;
+    row = static_cast<uint32_t>(r - 1);
+    col = static_cast<uint32_t>(c - 1);
+    return true;
+}
+
+bool ParseCellRangeString(std::string_view text, uint32_t& row1, uint32_t& col1, uint32_t& row2, uint32_t& col2) {
+    size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        if (!ParseCellString(text, row1, col1)) return false;
+        row2 = row1;
+        col2 = col1;
+        return true;
+    }
+    return ParseCellString(text.substr(0, colon), row1, col1) && ParseCellString(text.substr(colon + 1), row2, col2);
+}
+
+namespace {
+constexpr std::string_view kErrorTexts[] = {"", "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+}
+
+bool ErrorValueFromText(std::string_view text, TsErrorValue& value) {
+    for (size_t i = 1; i < std::size(kErrorTexts); ++i) {
+        if (kErrorTexts[i] == text) {
+            value = static_cast<TsErrorValue>(i);
+            return true;
+        }
+    }
+    return false;
+}

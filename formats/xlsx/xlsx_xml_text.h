@@ -1,0 +1,34 @@
+#pragma once
+// Text helpers of the XLSX reader and writer: XML escaping, repair of invalid text, A1 references
+// and the error-value texts.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "workbook/cell.h"
+
+// Escapes & < > " ' % for XML; LF and CR become &#10; and &#13; when escapeLineEndings is set.
+// Every ampersand is escaped, also one that looks like the start of an entity, so a text such as
+// "x &amp; y" reads back exactly as it was written.
+std::string UTF8TextToXMLText(std::string_view text, bool escapeLineEndings = false);
+// The same, appended to out.
+void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndings = false);
+
+// Repairs text for XML in place: every byte that does not start a valid UTF-8 sequence and every
+// control character other than TAB, LF and CR becomes "?". With escapeSpecialChars the result is
+// then escaped by UTF8TextToXMLText. Returns false when something had to be replaced.
+bool ValidXMLText(std::string& text, bool escapeSpecialChars = true, bool escapeLineEndings = false);
+// True when ValidXMLText would change nothing but the escaping.
+bool IsValidXMLText(std::string_view text);
+
+// "A1" style reference of a zero-based cell position, appended to out.
+void AppendCellString(std::string& out, uint32_t row, uint32_t col);
+std::string GetCellString(uint32_t row, uint32_t col);
+// Parses "B3" or "$B$3" into a zero-based position; false when the text is no valid reference.
+bool ParseCellString(std::string_view text, uint32_t& row, uint32_t& col);
+// Parses "A1:C3" or a single reference; a single reference gives a one-cell range.
+bool ParseCellRangeString(std::string_view text, uint32_t& row1, uint32_t& col1, uint32_t& row2, uint32_t& col2);
+
+// The error value named by "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!" or "#N/A";
+// false for any other text.
+bool ErrorValueFromText(std::string_view text, TsErrorValue& value);

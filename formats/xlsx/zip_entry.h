@@ -1,0 +1,89 @@
+#pragma once
+// Entries of a ZIP archive: what the writer is told to store and what the reader finds in the
+// central directory, plus the small helpers both sides share (CRC-32, DOS times, errors of zlib).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/errors.h"
+
+// zlib failed while compressing; the message is zlib's own text.
+class ECompressionError : public Exception {
+public:
+    using Exception::Exception;
+    ~ECompressionError() override;
+};
+
+// zlib failed while decompressing (a damaged deflate stream); the message is zlib's own text.
+class EDecompressionError : public Exception {
+public:
+    using Exception::Exception;
+    ~EDecompressionError() override;
+};
+
+enum class TZipCompressionLevel { clNone, clFastest, clDefault, clMax };
+
+// A local date and time, as kept for an entry.
+struct TZipDateTime {
+    int Year = 1980;
+    int Month = 1;
+    int Day = 1;
+    int Hour = 0;
+    int Minute = 0;
+    int Second = 0;
+};
+
+TZipDateTime ZipDateTimeNow();  // the local clock
+// DOS date and time words; a year before 1980 gives 1980-01-01 00:00:00.
+void ZipDateTimeToDos(const TZipDateTime& dt, uint16_t& dosDate, uint16_t& dosTime);
+TZipDateTime DosToZipDateTime(uint16_t dosDate, uint16_t dosTime);
+
+uint32_t ZipCrc32(uint32_t crc, const void* data, size_t size);  // start with crc = 0
+
+// Host systems named in the "version made by" field.
+constexpr uint8_t kZipHostFat = 0;
+constexpr uint8_t kZipHostUnix = 3;
+
+// The description of one entry to write, or of one entry found.
+class TZipFileEntry {
+public:
+    TZipFileEntry();
+    virtual ~TZipFileEntry() = default;
+
+    std::string ArchiveFileName() const;      // the stored name; DiskFileName when empty
+    std::string UTF8ArchiveFileName() const;  // the name as UTF-8; ArchiveFileName when empty
+    void SetArchiveFileName(std::string name) { FArchiveFileName = std::move(name); }
+    void SetUTF8ArchiveFileName(std::string name) { FUTF8ArchiveFileName = std::move(name); }
+    const std::string& RawArchiveFileName() const { return FArchiveFileName; }
+
+    bool IsDirectory() const;
+    bool IsLink() const;
+
+    std::string DiskFileName;      // a file on disk supplying the bytes (writing only)
+    // The bytes of a streamed entry (writing), not owned; HasStream is false for a disk-file entry.
+    bool HasStream = false;
+    std::string_view Stream;
+    uint64_t Size = 0;
+    TZipDateTime DateTime;
+    uint32_t Attributes = 0;
+    TZipCompressionLevel CompressionLevel = TZipCompressionLevel::clDefault;
+    uint8_t OS = kZipHostUnix;
+    bool NeedsZip64 = false;
+
+private:
+    std::string FArchiveFileName;
+    std::string FUTF8ArchiveFileName;
+};
+
+// An entry found in a central directory.
+class TFullZipFileEntry : public TZipFileEntry {
+public:
+    uint64_t LocalHeaderOffset = 0;
+    uint16_t BitFlags = 0;
+    uint16_t CompressMethod = 0;
+    uint64_t CompressedSize = 0;
+    uint32_t CRC32 = 0;
+};
+
+using TFullZipFileEntries = std::vector<TFullZipFileEntry>;

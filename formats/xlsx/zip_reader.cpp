@@ -1,0 +1,327 @@
+#include "formats/xlsx/zip_reader.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+
+#include <zlib.h>
+
+namespace {
+
+constexpr uint32_t kLocalSig = 0x04034B50;
+constexpr uint32_t kCentralSig = 0x02014B50;
+constexpr uint32_t kEndSig = 0x06054B50;
+constexpr uint32_t kZip64EndSig = 0x06064B50;
+constexpr uint32_t kZip64LocatorSig = 0x07064B50;
+constexpr size_t kEndSize = 22;
+constexpr size_t kZip64EndSize = 56;
+constexpr size_t kZip64LocatorSize = 20;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kLocalSize = 30;
+constexpr size_t kEndSearchWindow = 65536 + 22 + 128;
+constexpr uint64_t kMaxOffset = 0x7FFFFFFFFFFFFFFFull;
+constexpr uint64_t kMaxEntries = 2147483647;
+
+uint16_t Get16(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+uint32_t Get32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+           (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+uint64_t Get64(const char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void CheckOffset(uint64_t offset) {
+    if (offset > kMaxOffset)
+        throw EZipError("Position/offset " + std::to_string(offset) + " is larger than maximum supported " +
+                        std::to_string(kMaxOffset) + ".");
+}
+
+// Applies a ZIP64 extended-information block. A block of 28 bytes or more holds all fields at fixed
+// places and only its non-zero values count; a shorter block holds, in order, just the fields whose
+// 32-bit counterparts are 0xFFFFFFFF.
+void ApplyZip64Block(const char* data, size_t size, uint64_t& uncompressed, uint64_t& compressed,
+                     uint64_t* offset) {
+    if (size >= 28) {
+        if (uint64_t v = Get64(data)) uncompressed = v;
+        if (uint64_t v = Get64(data + 8)) compressed = v;
+        if (uint64_t v = Get64(data + 16); v && offset) {
+            CheckOffset(v);
+            *offset = v;
+        }
+        return;
+    }
+    size_t pos = 0;
+    auto take = [&](uint64_t& field) {
+        if (field != 0xFFFFFFFFu || pos + 8 > size) return;
+        field = Get64(data + pos);
+        pos += 8;
+    };
+    take(uncompressed);
+    take(compressed);
+    if (offset) {
+        uint64_t before = *offset;
+        take(*offset);
+        if (*offset != before) CheckOffset(*offset);
+    }
+}
+
+class TArchiveWalker {
+public:
+    TArchiveWalker(std::string_view archive, const std::string& name) : FData(archive), FName(name) {}
+
+    // Calls visit for every central directory entry, in order.
+    void ForEachEntry(const std::function<void(TFullZipFileEntry&)>& visit) {
+        uint64_t start = 0, count = 0;
+        LocateDirectory(start, count);
+        uint64_t pos = start;
+        for (uint64_t i = 0; i < count; ++i) {
+            TFullZipFileEntry entry;
+            pos = ReadCentralHeader(pos, entry);
+            visit(entry);
+        }
+    }
+
+    // Appends the entry's bytes to dest.
+    void Extract(const TFullZipFileEntry& entry, std::string& dest) {
+        if (entry.IsDirectory() || entry.IsLink()) return;
+        const std::string name = entry.ArchiveFileName();
+        uint64_t at = entry.LocalHeaderOffset;
+        if (at > FData.size() || FData.size() - at < kLocalSize) Corrupt();
+        const char* h = FData.data() + at;
+        if (Get32(h) != kLocalSig) Corrupt();
+        uint16_t flags = Get16(h + 6);
+        uint16_t method = Get16(h + 8);
+        uint32_t crc = Get32(h + 14);
+        uint64_t compressed = Get32(h + 18);
+        uint64_t uncompressed = Get32(h + 22);
+        uint16_t nameLen = Get16(h + 26);
+        uint16_t extraLen = Get16(h + 28);
+        if ((flags & 0x0008) != 0) {
+            crc = entry.CRC32;
+            compressed = entry.CompressedSize;
+            uncompressed = entry.Size;
+        }
+        uint64_t extraStart = at + kLocalSize + nameLen;
+        if (extraStart + extraLen > FData.size()) Corrupt();
+        WalkExtra(FData.data() + extraStart, extraLen, [&](uint16_t id, const char* data, size_t size) {
+            if (id == 0x0001) ApplyZip64Block(data, size, uncompressed, compressed, nullptr);
+        });
+        uint32_t expectedCrc = crc != 0 ? crc : entry.CRC32;
+        if ((flags & 0x0001) != 0)
+            throw EZipError("Cannot unzip item \"" + name + "\" : encryption is not supported.");
+        if ((flags & 0x0020) != 0)
+            throw EZipError("Cannot unzip item \"" + name + "\" : Patch sets are not supported.");
+        uint64_t dataStart = extraStart + extraLen;
+        if (method == 0) {
+            if (compressed == 0) return;
+            if (compressed > FData.size() - dataStart) Corrupt();
+            dest.append(FData.data() + dataStart, static_cast<size_t>(compressed));
+        } else if (method == 8) {
+            Inflate(FData.substr(static_cast<size_t>(dataStart)), uncompressed, expectedCrc, name, dest);
+        } else {
+            throw EZipError("Unsupported compression format " + std::to_string(method));
+        }
+    }
+
+private:
+    [[noreturn]] void Corrupt() const { throw EZipError("Corrupt ZIP file " + FName + "."); }
+
+    // Offset of the end record, or npos when there is none.
+    size_t FindEndRecord() const {
+        const size_t size = FData.size();
+        if (size < kEndSize) return std::string_view::npos;
+        size_t last = size - kEndSize;
+        if (Get32(FData.data() + last) == kEndSig && Get16(FData.data() + last + 20) == 0) return last;
+        size_t windowStart = size - std::min(kEndSearchWindow, size);
+        for (size_t p = last + 1; p-- > windowStart;) {
+            if (Get32(FData.data() + p) != kEndSig) continue;
+            if (p + kEndSize + Get16(FData.data() + p + 20) <= size) return p;
+        }
+        return std::string_view::npos;
+    }
+
+    void LocateDirectory(uint64_t& start, uint64_t& count) {
+        size_t end = FindEndRecord();
+        if (end == std::string_view::npos || end == 0) Corrupt();
+        const char* e = FData.data() + end;
+        uint64_t onDisk = Get16(e + 8);
+        uint64_t total = Get16(e + 10);
+        start = Get32(e + 16);
+        if (end >= kZip64LocatorSize && Get32(e - kZip64LocatorSize) == kZip64LocatorSig) {
+            uint64_t at = Get64(e - kZip64LocatorSize + 8);
+            CheckOffset(at);
+            if (at > FData.size() || FData.size() - at < kZip64EndSize) Corrupt();
+            const char* z = FData.data() + at;
+            if (Get32(z) != kZip64EndSig) Corrupt();
+            uint64_t zOnDisk = Get64(z + 24);
+            uint64_t zTotal = Get64(z + 32);
+            uint64_t zStart = Get64(z + 48);
+            if (zStart != 0) start = zStart;
+            if (zTotal != 0) {
+                onDisk = zOnDisk;
+                total = zTotal;
+            }
+        }
+        if (onDisk != total) throw EZipError("A central directory split over multiple disks is unsupported.");
+        if (total > kMaxEntries)
+            throw EZipError("Encountered " + std::to_string(total) + " file entries; maximum supported is " +
+                            std::to_string(kMaxEntries) + ".");
+        CheckOffset(start);
+        count = total;
+    }
+
+    template <typename F>
+    void WalkExtra(const char* extra, size_t size, F&& onBlock) const {
+        size_t pos = 0;
+        while (pos + 4 <= size) {
+            uint16_t id = Get16(extra + pos);
+            uint16_t len = Get16(extra + pos + 2);
+            if (pos + 4 + len > size) break;  // a block running past the field ends the walk
+            onBlock(id, extra + pos + 4, len);
+            pos += 4 + len;
+        }
+    }
+
+    uint64_t ReadCentralHeader(uint64_t pos, TFullZipFileEntry& entry) {
+        if (pos > FData.size() || FData.size() - pos < kCentralSize) Corrupt();
+        const char* h = FData.data() + pos;
+        if (Get32(h) != kCentralSig) Corrupt();
+        uint16_t madeBy = Get16(h + 4);
+        entry.BitFlags = Get16(h + 8);
+        entry.CompressMethod = Get16(h + 10);
+        uint16_t dosTime = Get16(h + 12);
+        uint16_t dosDate = Get16(h + 14);
+        entry.CRC32 = Get32(h + 16);
+        entry.CompressedSize = Get32(h + 20);
+        entry.Size = Get32(h + 24);
+        uint16_t nameLen = Get16(h + 28);
+        uint16_t extraLen = Get16(h + 30);
+        uint16_t commentLen = Get16(h + 32);
+        uint32_t external = Get32(h + 38);
+        entry.LocalHeaderOffset = Get32(h + 42);
+        uint64_t next = pos + kCentralSize + nameLen + extraLen + commentLen;
+        if (next > FData.size()) Corrupt();
+        std::string_view name = FData.substr(static_cast<size_t>(pos + kCentralSize), nameLen);
+        entry.SetArchiveFileName(std::string(name));
+        if ((entry.BitFlags & 0x0800) != 0) entry.SetUTF8ArchiveFileName(std::string(name));
+        entry.OS = static_cast<uint8_t>(madeBy >> 8);
+        entry.Attributes = entry.OS == kZipHostUnix ? (external >> 16) : external;
+        entry.DateTime = DosToZipDateTime(dosDate, dosTime);
+        WalkExtra(h + kCentralSize + nameLen, extraLen, [&](uint16_t id, const char* data, size_t size) {
+            if (id == 0x0001) {
+                ApplyZip64Block(data, size, entry.Size, entry.CompressedSize, &entry.LocalHeaderOffset);
+            } else if (id == 0x7075 && size >= 5 && static_cast<unsigned char>(data[0]) == 1 &&
+                       Get32(data + 1) == ZipCrc32(0, name.data(), name.size())) {
+                entry.SetUTF8ArchiveFileName(std::string(data + 5, size - 5));
+            }
+        });
+        return next;
+    }
+
+    void Inflate(std::string_view input, uint64_t sizeHint, uint32_t expectedCrc, const std::string& name,
+                 std::string& dest) {
+        z_stream zs{};
+        if (inflateInit2(&zs, -15) != Z_OK) throw EDecompressionError(zs.msg ? zs.msg : zError(Z_MEM_ERROR));
+        struct TEnd {
+            z_stream* s;
+            ~TEnd() { inflateEnd(s); }
+        } end{&zs};
+        const size_t base = dest.size();
+        // Trust the recorded size only as far as deflate could possibly expand the input.
+        uint64_t bound = static_cast<uint64_t>(input.size()) * 1032 + 64;
+        uint64_t hint = std::min<uint64_t>({sizeHint, bound, uint64_t(1) << 30});
+        dest.resize(base + std::max<size_t>(static_cast<size_t>(hint), 16384));
+        size_t produced = base;
+        uint32_t crc = 0;
+        size_t inPos = 0;
+        for (;;) {
+            if (produced == dest.size()) dest.resize(dest.size() + std::max<size_t>(dest.size() - base, 65536));
+            size_t inChunk = std::min<size_t>(input.size() - inPos, UINT_MAX);
+            size_t outChunk = std::min<size_t>(dest.size() - produced, UINT_MAX);
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data() + inPos));
+            zs.avail_in = static_cast<uInt>(inChunk);
+            zs.next_out = reinterpret_cast<Bytef*>(dest.data() + produced);
+            zs.avail_out = static_cast<uInt>(outChunk);
+            int rc = inflate(&zs, Z_NO_FLUSH);
+            size_t out = outChunk - zs.avail_out;
+            crc = ZipCrc32(crc, dest.data() + produced, out);
+            produced += out;
+            inPos += inChunk - zs.avail_in;
+            if (rc == Z_STREAM_END) break;
+            if (rc == Z_OK) continue;
+            if (rc == Z_BUF_ERROR && zs.avail_out != 0) {
+                dest.resize(base);
+                throw EDecompressionError("unexpected end of compressed data");
+            }
+            if (rc == Z_BUF_ERROR) continue;
+            dest.resize(base);
+            throw EDecompressionError(zs.msg ? zs.msg : zError(rc));
+        }
+        dest.resize(produced);
+        if (crc != expectedCrc) {
+            dest.resize(base);
+            throw EZipError("Invalid CRC checksum while unzipping " + name + ".");
+        }
+    }
+
+    std::string_view FData;
+    std::string FName;
+};
+
+}  // namespace
+
+TStreamUnzipper::TStreamUnzipper(std::string_view archive, std::string archiveName)
+    : FArchive(archive), FArchiveName(std::move(archiveName)) {}
+
+bool TStreamUnzipper::UnzipFile(std::string_view entryName, std::string& dest) {
+    TArchiveWalker walker(FArchive, FArchiveName);
+    std::vector<TFullZipFileEntry> matches;
+    walker.ForEachEntry([&](TFullZipFileEntry& entry) {
+        if (SameNameIgnoringCase(entry.RawArchiveFileName(), entryName)) matches.push_back(std::move(entry));
+    });
+    if (matches.empty()) return false;
+    const size_t before = dest.size();
+    try {
+        for (const TFullZipFileEntry& entry : matches) walker.Extract(entry, dest);
+    } catch (...) {
+        dest.resize(before);
+        throw;
+    }
+    return true;
+}
+
+void TStreamUnzipper::Examine() {
+    Entries.clear();
+    TArchiveWalker walker(FArchive, FArchiveName);
+    walker.ForEachEntry([&](TFullZipFileEntry& entry) { Entries.push_back(std::move(entry)); });
+}
+
+bool UnzipToStream(std::string_view archive, std::string_view entryName, std::string& dest) {
+    TStreamUnzipper unzipper(archive);
+    return unzipper.UnzipFile(entryName, dest);
+}
+
+bool ZipHasEntry(std::string_view archive, std::string_view entryName) {
+    TArchiveWalker walker(archive, std::string());
+    bool found = false;
+    walker.ForEachEntry([&](TFullZipFileEntry& entry) {
+        if (SameNameIgnoringCase(entry.RawArchiveFileName(), entryName)) found = true;
+    });
+    return found;
+}

@@ -1,0 +1,319 @@
+#include "formats/xlsx/zip_writer.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <zlib.h>
+
+namespace {
+
+constexpr uint32_t kLocalSig = 0x04034B50;
+constexpr uint32_t kCentralSig = 0x02014B50;
+constexpr uint32_t kEndSig = 0x06054B50;
+constexpr uint32_t kZip64EndSig = 0x06064B50;
+constexpr uint32_t kZip64LocatorSig = 0x07064B50;
+constexpr uint64_t kLimit32 = 0xFFFFFFFFu;
+constexpr size_t kLocalSize = 30;
+constexpr uint16_t kZip64BlockLen = 32;   // id, length and 28 bytes of data
+constexpr uint32_t kDefaultAttributes = 33252;  // octal 100744: regular file, rwxr--r--
+constexpr uint16_t kMadeByHost = 19;
+
+void Put16(std::string& out, uint16_t v) {
+    char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+    out.append(b, 2);
+}
+void Put32(std::string& out, uint32_t v) {
+    char b[4];
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    out.append(b, 4);
+}
+void Put64(std::string& out, uint64_t v) {
+    Put32(out, static_cast<uint32_t>(v));
+    Put32(out, static_cast<uint32_t>(v >> 32));
+}
+void Set16(std::string& out, size_t at, uint16_t v) {
+    out[at] = static_cast<char>(v & 0xFF);
+    out[at + 1] = static_cast<char>(v >> 8);
+}
+void Set32(std::string& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+void Set64(std::string& out, size_t at, uint64_t v) {
+    Set32(out, at, static_cast<uint32_t>(v));
+    Set32(out, at + 4, static_cast<uint32_t>(v >> 32));
+}
+uint16_t Get16(const std::string& s, size_t at) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
+}
+uint32_t Get32(const std::string& s, size_t at) {
+    return Get16(s, at) | (static_cast<uint32_t>(Get16(s, at + 2)) << 16);
+}
+uint64_t Get64(const std::string& s, size_t at) {
+    return Get32(s, at) | (static_cast<uint64_t>(Get32(s, at + 4)) << 32);
+}
+
+int ZlibLevel(TZipCompressionLevel level) {
+    switch (level) {
+        case TZipCompressionLevel::clNone: return 0;
+        case TZipCompressionLevel::clFastest: return 1;
+        case TZipCompressionLevel::clMax: return 9;
+        case TZipCompressionLevel::clDefault: break;
+    }
+    return Z_DEFAULT_COMPRESSION;
+}
+
+uint16_t LevelFlags(TZipCompressionLevel level) {
+    switch (level) {
+        case TZipCompressionLevel::clNone: return 6;
+        case TZipCompressionLevel::clFastest: return 4;
+        case TZipCompressionLevel::clMax: return 2;
+        case TZipCompressionLevel::clDefault: break;
+    }
+    return 0;
+}
+
+// Raw-deflates `source` onto the end of out; returns the number of bytes added.
+size_t DeflateInto(std::string_view source, TZipCompressionLevel level, std::string& out) {
+    z_stream zs{};
+    int rc = deflateInit2(&zs, ZlibLevel(level), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    if (rc != Z_OK) throw ECompressionError(zs.msg ? zs.msg : zError(rc));
+    struct TEnd {
+        z_stream* s;
+        ~TEnd() { deflateEnd(s); }
+    } end{&zs};
+    const size_t base = out.size();
+    uLong bound = deflateBound(&zs, static_cast<uLong>(source.size()));
+    out.resize(base + bound);
+    size_t inPos = 0, outPos = base;
+    for (;;) {
+        size_t inChunk = std::min<size_t>(source.size() - inPos, UINT_MAX);
+        if (outPos == out.size()) out.resize(out.size() + 65536);
+        size_t outChunk = std::min<size_t>(out.size() - outPos, UINT_MAX);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.data() + inPos));
+        zs.avail_in = static_cast<uInt>(inChunk);
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + outPos);
+        zs.avail_out = static_cast<uInt>(outChunk);
+        bool last = inPos + inChunk == source.size();
+        rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+        inPos += inChunk - zs.avail_in;
+        outPos += outChunk - zs.avail_out;
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            out.resize(base);
+            throw ECompressionError(zs.msg ? zs.msg : zError(rc));
+        }
+    }
+    out.resize(outPos);
+    return outPos - base;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Exception("Unable to open file \"" + path + "\"");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TZipFileEntry& TZipFileEntries::AddFileEntry(std::string_view source, std::string archiveName) {
+    TZipFileEntry& entry = FItems.emplace_back();
+    entry.HasStream = true;
+    entry.Stream = source;
+    entry.SetArchiveFileName(std::move(archiveName));
+    return entry;
+}
+
+TZipFileEntry& TZipFileEntries::AddDiskFileEntry(std::string diskFileName, std::string archiveName) {
+    TZipFileEntry& entry = FItems.emplace_back();
+    entry.DiskFileName = std::move(diskFileName);
+    entry.SetArchiveFileName(std::move(archiveName));
+    return entry;
+}
+
+void TZipper::SetFileName(std::string fileName) {
+    if (FWorking) throw EZipError("Changing output file name is not allowed while (un)zipping.");
+    FFileName = std::move(fileName);
+}
+
+void TZipper::SaveToStream(std::string& out) {
+    out.clear();
+    const size_t count = Entries.Count();
+    if (count == 0) return;
+    FWorking = true;
+    struct TDone {
+        bool& flag;
+        ~TDone() { flag = false; }
+    } done{FWorking};
+
+    bool archiveZip64 = count >= 65535;
+    // Entry information: names, sizes, attributes; disk files are loaded here.
+    std::vector<std::string> diskData(count);
+    std::vector<std::string_view> sources(count);
+    for (size_t i = 0; i < count; ++i) {
+        TZipFileEntry& entry = Entries[i];
+        if (entry.HasStream) {
+            if (entry.ArchiveFileName().empty())
+                throw EZipError("Missing archive filename in streamed entry " + std::to_string(i) + ".");
+            sources[i] = entry.Stream;
+        } else {
+            if (entry.DiskFileName.empty()) throw EZipError("Missing filename in entry " + std::to_string(i) + ".");
+            std::error_code ec;
+            if (!std::filesystem::exists(entry.DiskFileName, ec))
+                throw EZipError("File \"" + entry.DiskFileName + "\" does not exist.");
+            diskData[i] = ReadWholeFile(entry.DiskFileName);
+            sources[i] = diskData[i];
+        }
+        entry.Size = sources[i].size();
+        if (entry.Attributes == 0) entry.Attributes = kDefaultAttributes;
+    }
+
+    // Local headers, names and data.
+    uint16_t highestNeeded = 45;
+    size_t nameBytes = 0;
+    for (size_t i = 0; i < count; ++i) {
+        TZipFileEntry& entry = Entries[i];
+        std::string_view source = sources[i];
+        std::string name = UseLanguageEncoding ? entry.UTF8ArchiveFileName() : entry.ArchiveFileName();
+        const bool zip64 = entry.Size >= kLimit32;
+        entry.NeedsZip64 = zip64;
+        uint16_t dosDate = 0, dosTime = 0;
+        ZipDateTimeToDos(entry.DateTime, dosDate, dosTime);
+        uint16_t flags = UseLanguageEncoding ? 0x0800 : 0;
+        uint16_t needed = zip64 ? 45 : 20;
+        const size_t at = out.size();
+        Put32(out, kLocalSig);
+        Put16(out, needed);
+        Put16(out, flags);
+        Put16(out, 8);
+        Put16(out, dosTime);
+        Put16(out, dosDate);
+        Put32(out, 0);  // CRC, set below
+        Put32(out, 0);  // compressed size, set below
+        Put32(out, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(entry.Size));
+        Put16(out, static_cast<uint16_t>(name.size()));
+        Put16(out, zip64 ? kZip64BlockLen : 0);
+        out += name;
+        nameBytes += name.size();
+        size_t zip64At = out.size();
+        if (zip64) {
+            Put16(out, 0x0001);
+            Put16(out, 28);
+            Put64(out, entry.Size);
+            Put64(out, 0);
+            Put64(out, 0);
+            Put32(out, 0);
+        }
+        const size_t dataAt = out.size();
+        uint32_t crc = ZipCrc32(0, source.data(), source.size());
+        uint64_t compressed = 0;
+        uint16_t method = 0;
+        if (entry.CompressionLevel != TZipCompressionLevel::clNone && !source.empty()) {
+            compressed = DeflateInto(source, entry.CompressionLevel, out);
+            if (compressed < entry.Size) {
+                method = 8;
+                flags |= LevelFlags(entry.CompressionLevel);
+            } else {
+                out.resize(dataAt);
+            }
+        }
+        if (method == 0) {
+            out.append(source.data(), source.size());
+            compressed = entry.Size;
+        }
+        highestNeeded = std::max(highestNeeded, needed);
+        Set16(out, at + 6, flags);
+        Set16(out, at + 8, method);
+        Set32(out, at + 14, crc);
+        Set32(out, at + 18, compressed >= kLimit32 ? 0xFFFFFFFFu : static_cast<uint32_t>(compressed));
+        if (zip64 && compressed >= kLimit32) Set64(out, zip64At + 12, compressed);
+    }
+
+    // Central directory, built by walking the local headers written above.
+    const uint64_t directoryStart = out.size();
+    // Everything appended below fits without reallocation, so copying from earlier parts is safe.
+    out.reserve(out.size() + nameBytes + count * (46 + kZip64BlockLen) + 22 + 56 + 20);
+    size_t pos = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const TZipFileEntry& entry = Entries[i];
+        uint16_t needed = Get16(out, pos + 4);
+        uint32_t compressed32 = Get32(out, pos + 18);
+        uint32_t size32 = Get32(out, pos + 22);
+        uint16_t nameLen = Get16(out, pos + 26);
+        uint16_t extraLen = Get16(out, pos + 28);
+        uint64_t size64 = 0, compressed64 = 0;
+        bool localZip64 = size32 == 0xFFFFFFFFu;
+        if (localZip64 && extraLen >= kZip64BlockLen) {
+            size64 = Get64(out, pos + kLocalSize + nameLen + 4);
+            compressed64 = Get64(out, pos + kLocalSize + nameLen + 12);
+        }
+        uint64_t offset = pos;
+        bool offsetZip64 = offset >= kLimit32;
+        if (offsetZip64) archiveZip64 = true;
+        bool zip64 = localZip64 || offsetZip64;
+        uint16_t madeBy = zip64 ? std::max<uint16_t>(needed, 45) : needed;
+        Put32(out, kCentralSig);
+        Put16(out, static_cast<uint16_t>((kMadeByHost << 8) | (madeBy & 0xFF)));
+        out.append(out, pos + 4, 24);  // version needed .. name length, as in the local header
+        Put16(out, zip64 ? kZip64BlockLen : 0);
+        Put16(out, 0);  // comment length
+        Put16(out, 0);  // disk number start
+        Put16(out, 0);  // internal attributes
+        Put32(out, entry.Attributes << 16);
+        Put32(out, offsetZip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(offset));
+        out.append(out, pos + kLocalSize, nameLen);
+        if (zip64) {
+            Put16(out, 0x0001);
+            Put16(out, 28);
+            Put64(out, size64);
+            Put64(out, compressed64);
+            Put64(out, offsetZip64 ? offset : 0);
+            Put32(out, 0);
+        }
+        uint64_t dataSize = localZip64 && compressed32 == 0xFFFFFFFFu ? compressed64 : compressed32;
+        pos += kLocalSize + nameLen + extraLen + dataSize;
+    }
+
+    // End records.
+    const uint64_t directorySize = out.size() - directoryStart;
+    if (count > 65535 || directorySize > kLimit32 || directoryStart > kLimit32) archiveZip64 = true;
+    if (archiveZip64) {
+        const uint64_t zip64At = out.size();
+        Put32(out, kZip64EndSig);
+        Put64(out, 44);
+        Put16(out, highestNeeded);
+        Put16(out, highestNeeded);
+        Put32(out, 0);
+        Put32(out, 0);
+        Put64(out, count);
+        Put64(out, count);
+        Put64(out, directorySize);
+        Put64(out, directoryStart);
+        Put32(out, kZip64LocatorSig);
+        Put32(out, 0);
+        Put64(out, zip64At);
+        Put32(out, 1);
+    }
+    const uint16_t count16 = count > 65535 ? 0xFFFF : static_cast<uint16_t>(count);
+    Put32(out, kEndSig);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, count16);
+    Put16(out, count16);
+    Put32(out, directorySize > kLimit32 ? 0xFFFFFFFFu : static_cast<uint32_t>(directorySize));
+    Put32(out, directoryStart > kLimit32 ? 0xFFFFFFFFu : static_cast<uint32_t>(directoryStart));
+    Put16(out, 0);
+}
+
+void TZipper::SaveToFile(const std::string& fileName) {
+    std::string archive;
+    SaveToStream(archive);
+    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+    if (!file) throw Exception("Unable to create file \"" + fileName + "\"");
+    file.write(archive.data(), static_cast<std::streamsize>(archive.size()));
+    file.close();
+    if (!file) throw Exception("Unable to write file \"" + fileName + "\"");
+}

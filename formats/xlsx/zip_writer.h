@@ -1,0 +1,43 @@
+#pragma once
+// Writing ZIP archives: an ordered list of named entries becomes a complete archive in memory.
+// Each entry is deflated (raw deflate) and kept deflated only when that is shorter; ZIP64 records
+// are written when sizes, offsets or the entry count need them.
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "formats/xlsx/zip_entry.h"
+
+class TZipFileEntries {
+public:
+    // Appends an entry whose bytes are `source` (not copied: it must live until the archive is saved).
+    TZipFileEntry& AddFileEntry(std::string_view source, std::string archiveName);
+    // Appends an entry whose bytes come from a file on disk; the archive name defaults to the file name.
+    TZipFileEntry& AddDiskFileEntry(std::string diskFileName, std::string archiveName = "");
+
+    size_t Count() const { return FItems.size(); }
+    TZipFileEntry& operator[](size_t i) { return FItems[i]; }
+    const TZipFileEntry& operator[](size_t i) const { return FItems[i]; }
+
+private:
+    std::deque<TZipFileEntry> FItems;
+};
+
+class TZipper {
+public:
+    TZipFileEntries Entries;
+    // Names are written as UTF-8 with the language-encoding flag (bit 11) when set.
+    bool UseLanguageEncoding = false;
+
+    // A path kept for the caller; it cannot change while an archive is being written.
+    const std::string& FileName() const { return FFileName; }
+    void SetFileName(std::string fileName);
+
+    // Replaces out's content with the whole archive. No entries: out stays empty.
+    void SaveToStream(std::string& out);
+    void SaveToFile(const std::string& fileName);
+
+private:
+    std::string FFileName;
+    bool FWorking = false;
+};

@@ -1,0 +1,28 @@
+// Arbitrary bytes through the XLSX reader (the stream entry the format registry uses), then every
+// cell of every sheet rendered as the converter would.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string_view>
+
+#include "formats/register_formats.h"
+#include "workbook/workbook.h"
+#include "workbook/worksheet.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    RegisterSpreadFormats();
+    TsWorkbook workbook;
+    try {
+        workbook.ReadFromStream(std::string_view(reinterpret_cast<const char*>(data), size), sfidOOXML);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    for (int i = 0; i < workbook.GetWorksheetCount(); ++i) {
+        TsWorksheet* sheet = workbook.GetWorksheetByIndex(i);
+        uint32_t lastRow = sheet->GetLastRowIndex(), lastCol = sheet->GetLastColIndex();
+        if (uint64_t(lastRow + 1) * (uint64_t(lastCol) + 1) > 100000) continue;
+        for (uint32_t r = 0; r <= lastRow; ++r)
+            for (uint32_t c = 0; c <= lastCol; ++c) (void)sheet->ReadAsText(r, c);
+    }
+    return 0;
+}

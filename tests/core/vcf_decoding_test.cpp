@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/quoted_printable.h"
+#include "core/vcf_reader.h"
+
+namespace {
+
+const std::string kFixtures = std::string(TESSARO_FIXTURES) + "/vcf/";
+
+std::string Cell(const TTableData& table, size_t row, const std::string& name) {
+    for (size_t c = 0; c < table.Headers.size(); ++c)
+        if (table.Headers[c] == name && row < table.Rows.size()) return GetCell(table.Rows[row], static_cast<int64_t>(c));
+    return "<no column " + name + ">";
+}
+
+TEST(QuotedPrintable, DecodesHexPairsAndKeepsStrayEquals) {
+    struct Case {
+        const char* encoded;
+        std::string decoded;
+    } cases[] = {
+        {"=D0=90=d0=b1", "Аб"},
+        {"a=3Db", "a=b"},
+        {"=", "="},
+        {"x=4", "x=4"},
+        {"=G1=1", "=G1=1"},
+        {"100%=20sure", "100% sure"},
+        {"=00", std::string(1, '\0')},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecodeQuotedPrintable(c.encoded), c.decoded) << c.encoded;
+}
+
+TEST(VcfDecoding, AndroidQuotedPrintableCardsComeOutAsUtf8) {
+    // Soft breaks continue at column 0 and before a data space; the second card is Windows-1251
+    // with the bare vCard 2.1 parameter and lower-case hex digits.
+    TTableData table = ReadVcfTable(kFixtures + "android_qp.vcf");
+    EXPECT_EQ(table.Headers, (TStringArray{"FN", "N", "TEL", "NOTE"}));
+    ASSERT_EQ(table.Rows.size(), 2u);
+    EXPECT_EQ(Cell(table, 0, "N"), "Иванов;Иван;;;");
+    EXPECT_EQ(Cell(table, 0, "FN"), "Иван Иванов");
+    EXPECT_EQ(Cell(table, 0, "TEL"), "+79161234567");
+    EXPECT_EQ(Cell(table, 0, "NOTE"), "Позвонить вечером после 7");
+    EXPECT_EQ(Cell(table, 1, "N"), "Петрова;Анна;;;");
+    EXPECT_EQ(Cell(table, 1, "FN"), "Анна Петрова");
+    EXPECT_EQ(Cell(table, 1, "NOTE"), "");
+}
+
+TEST(VcfDecoding, OutlookLabelLineBreaksBecomeLineFeeds) {
+    TTableData table = ReadVcfTable(kFixtures + "outlook_label.vcf");
+    EXPECT_EQ(table.Headers, (TStringArray{"FN", "N", "EMAIL", "ORG", "LABEL"}));
+    ASSERT_EQ(table.Rows.size(), 1u);
+    EXPECT_EQ(Cell(table, 0, "LABEL"), "100 Main Street\nSpringfield, IL 62701\nUSA");
+    EXPECT_EQ(Cell(table, 0, "EMAIL"), "john@example.com");
+}
+
+TEST(VcfDecoding, EightBitValuesFollowTheirCharset) {
+    TTableData table = ReadVcfTable(kFixtures + "cp1251_8bit.vcf");
+    ASSERT_EQ(table.Rows.size(), 1u);
+    EXPECT_EQ(Cell(table, 0, "FN"), "Пётр Сидоров");
+    EXPECT_EQ(Cell(table, 0, "ORG"), "ООО \"Ромашка\"");
+    EXPECT_EQ(Cell(table, 0, "NOTE"), "plain");
+}
+
+TEST(VcfDecoding, ValueParametersDecideTheDecoding) {
+    struct Case {
+        const char* line;
+        const char* value;
+    } cases[] = {
+        {"NOTE;ENCODING=quoted-printable:a=3Db", "a=b"},
+        {"NOTE;quoted-printable:=D0=AF", "Я"},
+        {"NOTE;CHARSET=\"UTF-8\";ENCODING=QUOTED-PRINTABLE:=D0=AF", "Я"},
+        {"NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:caf=E9", "café"},
+        {"NOTE;ENCODING=QUOTED-PRINTABLE:a=5Cnb\\, c", "a\nb, c"},
+        {"NOTE;ENCODING=QUOTED-PRINTABLE:x=0Dy", "x\ny"},
+        {"NOTE;CHARSET=NO-SUCH-SET;ENCODING=QUOTED-PRINTABLE:=41=42", "AB"},
+        {"NOTE;TYPE=WORK:a=3Db", "a=3Db"},
+        {"PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ==", "/9j/4AAQ=="},
+        {"PHOTO;ENCODING=BASE64;CHARSET=WINDOWS-1251:QUJD", "QUJD"},
+        {"NOTE;CHARSET=WINDOWS-1251:plain ascii", "plain ascii"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetVcfPropValue(c.line), c.value) << c.line;
+}
+
+TEST(VcfDecoding, SoftBreaksOnlyJoinQuotedPrintableValues) {
+    TStringArray lines = UnfoldVcfText(
+        "NOTE;ENCODING=QUOTED-PRINTABLE:one=\n"
+        "  two=  \n"
+        "three\n"
+        " folded\n"
+        "URL:http://x.org/?a=\n"
+        "X-NEXT:1\n"
+        "PHOTO;ENCODING=BASE64:QUJD=\n"
+        " RA==\n");
+    EXPECT_EQ(lines, (TStringArray{"NOTE;ENCODING=QUOTED-PRINTABLE:one  twothreefolded", "URL:http://x.org/?a=",
+                                   "X-NEXT:1", "PHOTO;ENCODING=BASE64:QUJD=RA=="}));
+
+    // A stray "=" at the end of the last value does not swallow the end of the card.
+    TTableData table = ReadVcfBytes(
+        "BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:Anna=\nEND:VCARD\n"
+        "BEGIN:VCARD\nFN:Boris\nEND:VCARD\n");
+    ASSERT_EQ(table.Rows.size(), 2u);
+    EXPECT_EQ(table.Rows[0][0], "Anna=");
+    EXPECT_EQ(table.Rows[1][0], "Boris");
+}
+
+}  // namespace

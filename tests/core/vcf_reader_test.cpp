@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/vcf_reader.h"
+#include "test_util.h"
+
+namespace {
+
+const std::string kFixtures = std::string(TESSARO_FIXTURES) + "/vcf/";
+
+TTableData Read(const std::string& text) { return ReadVcfBytes(text); }
+
+TStringArray Column(const TTableData& table, const std::string& name) {
+    TStringArray cells;
+    for (size_t c = 0; c < table.Headers.size(); ++c) {
+        if (table.Headers[c] != name) continue;
+        for (const TStringArray& row : table.Rows) cells.push_back(GetCell(row, static_cast<int64_t>(c)));
+    }
+    return cells;
+}
+
+TEST(VcfReader, ReadsCardsAndIgnoresTextOutsideThem) {
+    TTableData table = Read(
+        "garbage before\n"
+        "FN:not in a card\n"
+        "begin:vcard\nversion:3.0\nfn:Anna\nend:vcard\n"
+        "between cards\n"
+        "BEGIN:VCARD\r\nFN:Boris\r\nTEL:1\r\nEND:VCARD\r\n"
+        "Begin:VCard  \nFN:Vera\nEnd:vCard \t\n");
+    EXPECT_EQ(table.Headers, (TStringArray{"FN", "TEL"}));
+    ASSERT_EQ(table.Rows.size(), 3u);
+    EXPECT_EQ(table.Rows[0], (TStringArray{"Anna", ""}));
+    EXPECT_EQ(table.Rows[1], (TStringArray{"Boris", "1"}));
+    EXPECT_EQ(table.Rows[2], (TStringArray{"Vera", ""}));
+    EXPECT_TRUE(table.SheetNames.empty());
+}
+
+TEST(VcfReader, IncompleteCardsAreDroppedWithTheirColumns) {
+    // A second BEGIN drops the card read so far, X-LOST included; an unterminated card at the end too.
+    TTableData table = Read(
+        "BEGIN:VCARD\nFN:Lost\nX-LOST:1\n"
+        "BEGIN:VCARD\nFN:Kept\nEND:VCARD\n"
+        "END:VCARD\n"
+        "BEGIN:VCARD\nFN:Unterminated\nX-TAIL:2\n");
+    EXPECT_EQ(table.Headers, (TStringArray{"FN"}));
+    ASSERT_EQ(table.Rows.size(), 1u);
+    EXPECT_EQ(table.Rows[0], (TStringArray{"Kept"}));
+
+    TTableData none = Read("BEGIN:VCARD\nFN:Only\nTEL:1\n");
+    EXPECT_TRUE(none.Headers.empty());
+    EXPECT_TRUE(none.Rows.empty());
+    EXPECT_TRUE(Read("").Rows.empty());
+}
+
+TEST(VcfReader, RepeatedPropertiesAreJoinedAndBlankValuesSkipped) {
+    TTableData table = Read(
+        "BEGIN:VCARD\nTEL;TYPE=CELL:111\nNOTE:   \ntel;type=work:222\nTEL:   \nEMAIL:\nEND:VCARD\n");
+    EXPECT_EQ(table.Headers, (TStringArray{"TEL"}));
+    ASSERT_EQ(table.Rows.size(), 1u);
+    EXPECT_EQ(table.Rows[0][0], "111 | 222");
+}
+
+TEST(VcfReader, ColumnsPutKnownNamesFirst) {
+    TTableData table = Read(
+        "BEGIN:VCARD\nX-A:a\nTEL:1\nFN:f\nEND:VCARD\n"
+        "BEGIN:VCARD\nNOTE:n\nEMAIL:e\nX-B:b\nEND:VCARD\n");
+    EXPECT_EQ(table.Headers, (TStringArray{"FN", "TEL", "EMAIL", "NOTE", "X-A", "X-B"}));
+    ASSERT_EQ(table.Rows.size(), 2u);
+    EXPECT_EQ(table.Rows[0], (TStringArray{"f", "1", "", "", "a", ""}));
+    EXPECT_EQ(table.Rows[1], (TStringArray{"", "", "e", "n", "", "b"}));
+
+    TStringArray names{"PHOTO", "NOTE", "TITLE", "ORG", "CATEGORIES", "EMAIL", "TEL", "N", "FN", "URL"};
+    OrderVcfColumns(names);
+    EXPECT_EQ(names, (TStringArray{"FN", "N", "TEL", "EMAIL", "CATEGORIES", "ORG", "TITLE", "NOTE", "PHOTO", "URL"}));
+}
+
+TEST(VcfReader, OnlySkippedPropertiesStillMakeRows) {
+    TTableData table = Read(
+        "BEGIN:VCARD\nVERSION:3.0\nPRODID:x\nREV:2020\nEND:VCARD\nBEGIN:VCARD\nEND:VCARD\n");
+    EXPECT_TRUE(table.Headers.empty());
+    ASSERT_EQ(table.Rows.size(), 2u);
+    EXPECT_TRUE(table.Rows[0].empty());
+}
+
+TEST(VcfReader, FoldedLinesAreJoined) {
+    TTableData table = Read(
+        "BEGIN:VCARD\n"
+        "NOTE:first\n part\n\tand tab\n  two spaces\n"
+        "FN:Anna\n"
+        "END:VCARD\n");
+    EXPECT_EQ(Column(table, "NOTE"), (TStringArray{"firstpartand tab two spaces"}));
+
+    TStringArray lines = UnfoldVcfText(" leading\nA:1\n 2\n\n 3\n");
+    EXPECT_EQ(lines, (TStringArray{" leading", "A:12", "3"}));
+
+    // Physical lines end at CR LF, LF or a lone CR; a break at the very end adds no line.
+    EXPECT_EQ(UnfoldVcfText("a\r\nb\rc\n\nd"), (TStringArray{"a", "b", "c", "", "d"}));
+    EXPECT_EQ(UnfoldVcfText("x\r"), (TStringArray{"x"}));
+    EXPECT_EQ(UnfoldVcfText("\r\n\r"), (TStringArray{"", ""}));
+    EXPECT_TRUE(UnfoldVcfText("").empty());
+    EXPECT_EQ(UnfoldVcfText("A:1\r\n 2\r 3\n 4"), (TStringArray{"A:1234"}));
+}
+
+TEST(VcfReader, NamesLoseGroupsAndParameters) {
+    struct Case {
+        const char* line;
+        const char* name;
+    } cases[] = {
+        {"item1.tel;type=CELL:+1", "TEL"},
+        {"FN:Anna", "FN"},
+        {"x-custom;a=b.c:1", "X-CUSTOM"},
+        {" note ;x=1: text", "NOTE"},
+        {"no colon", "NO COLON"},
+        {"a.b.c:1", "B.C"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GetVcfPropName(c.line), c.name) << c.line;
+
+    TTableData table = Read("BEGIN:VCARD\nitem1.EMAIL;type=INTERNET:a@b.c\nitem2.X-ABLabel:_$!<Other>!$_\nEND:VCARD\n");
+    EXPECT_EQ(table.Headers, (TStringArray{"EMAIL", "X-ABLABEL"}));
+}
+
+TEST(VcfReader, ValuesAreUnescapedAndKeepTheirStructure) {
+    struct Case {
+        const char* escaped;
+        const char* plain;
+    } cases[] = {
+        {"a\\nb\\Nc", "a\nb\nc"},
+        {"x\\, y\\; z", "x, y; z"},
+        {"back\\\\slash", "back\\slash"},
+        {"C:\\\\new", "C:\\new"},  // an escaped backslash before n is a backslash and n, not a line break
+        {"odd \\x and end\\", "odd \\x and end\\"},
+        {"Doe;John;;;", "Doe;John;;;"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnescapeVcfValue(c.escaped), c.plain) << c.escaped;
+
+    EXPECT_EQ(GetVcfPropValue("NOTE:  spaced"), "  spaced");
+    EXPECT_EQ(GetVcfPropValue("URL:http://x.org/a"), "http://x.org/a");
+    EXPECT_EQ(GetVcfPropValue("N:Doe;John;;;"), "Doe;John;;;");
+    EXPECT_EQ(GetVcfPropValue("NOTE"), "");
+
+    for (const char* name : {"FN", "tel", "X-A", "PHOTO", "UID"}) EXPECT_TRUE(IsWantedProperty(name)) << name;
+    for (const char* name : {"", "  ", "BEGIN", "end", "Version", "PRODID", " REV "})
+        EXPECT_FALSE(IsWantedProperty(name)) << name;
+}
+
+TEST(VcfReader, ReadsFilesWithByteOrderMarks) {
+    ScratchDir dir;
+    std::string card = "BEGIN:VCARD\nFN:Анна\nEND:VCARD\n";
+    std::string utf16le = "\xFF\xFE";
+    // Only ASCII and two Cyrillic letters; write UTF-16LE by hand.
+    std::u16string text = u"BEGIN:VCARD\r\nFN;CHARSET=WINDOWS-1251:Юля\r\nEND:VCARD\r\n";
+    for (char16_t ch : text) {
+        utf16le.push_back(static_cast<char>(ch & 0xFF));
+        utf16le.push_back(static_cast<char>(ch >> 8));
+    }
+    TTableData fromUtf8 = ReadVcfTable(dir.Write("bom8.vcf", "\xEF\xBB\xBF" + card));
+    EXPECT_EQ(Column(fromUtf8, "FN"), (TStringArray{"Анна"}));
+    // The UTF-16 text is Unicode already: its CHARSET parameter must not convert it a second time.
+    TTableData fromUtf16 = ReadVcfTable(dir.Write("bom16.vcf", utf16le));
+    EXPECT_EQ(Column(fromUtf16, "FN"), (TStringArray{"Юля"}));
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/convert.h"
+#include "core/workbook_table.h"
+#include "formats/register_formats.h"
+#include "workbook/workbook.h"
+#include "workbook/worksheet.h"
+
+namespace {
+
+class Scratch {
+public:
+    Scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tessaro-xlsx-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        FPath = pattern;
+    }
+    ~Scratch() {
+        std::error_code ec;
+        std::filesystem::remove_all(FPath, ec);
+    }
+    std::string File(const std::string& name) const { return (FPath / name).string(); }
+    size_t EntryCount() const {
+        size_t n = 0;
+        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(FPath)) ++n;
+        return n;
+    }
+
+private:
+    std::filesystem::path FPath;
+};
+
+using TRows = std::vector<std::vector<std::string>>;
+
+// Saves a workbook whose sheets hold the given text cells ("" leaves no cell) as XLSX.
+std::string SaveWorkbook(const Scratch& dir, const std::string& name,
+                         const std::vector<std::pair<std::string, TRows>>& sheets) {
+    RegisterSpreadFormats();
+    TsWorkbook wb;
+    for (const auto& [sheetName, rows] : sheets) {
+        TsWorksheet* ws = wb.AddWorksheet(sheetName, false);
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < rows[r].size(); ++c)
+                if (!rows[r][c].empty()) ws->WriteText(uint32_t(r), uint32_t(c), rows[r][c]);
+    }
+    std::string path = dir.File(name);
+    wb.WriteToFile(path, true);
+    return path;
+}
+
+TConvertOptions Options(bool header, int sheet = 0) {
+    TConvertOptions options;
+    options.FirstRowIsHeader = header;
+    options.SheetIndex = sheet;
+    return options;
+}
+
+TEST(WorkbookTable, SheetChoiceHeadersAndRows) {
+    Scratch dir;
+    std::string path = SaveWorkbook(dir, "book.xlsx",
+                                    {{"Лист1", {{"Name", "Phone"}, {" Ann ", "123"}, {"", ""}, {"Bob", ""}}},
+                                     {"Контакты", {{"Only", "Headers"}}}});
+    TPreviewData preview = LoadPreviewData(path, Options(true, 5), 8);  // out of range: the first sheet
+    EXPECT_EQ(preview.SheetNames, (TStringArray{"Лист1", "Контакты"}));
+    EXPECT_EQ(preview.Headers, (TStringArray{"Name", "Phone"}));
+    EXPECT_EQ(preview.Rows, (TStringMatrix{{"Ann", "123"}, {"Bob", ""}}));
+
+    preview = LoadPreviewData(path, Options(true, 1), 8);
+    EXPECT_EQ(preview.Headers, (TStringArray{"Only", "Headers"}));
+    EXPECT_TRUE(preview.Rows.empty());
+
+    preview = LoadPreviewData(path, Options(false, 1), 8);
+    EXPECT_EQ(preview.Headers, (TStringArray{"Column 1", "Column 2"}));
+    EXPECT_EQ(preview.Rows, (TStringMatrix{{"Only", "Headers"}}));
+}
+
+TEST(WorkbookTable, EmptySheetsAndLeadingBlankRows) {
+    Scratch dir;
+    std::string path = SaveWorkbook(dir, "gaps.xlsx",
+                                    {{"Empty", {}}, {"Late", {{"", ""}, {"", ""}, {"a", "b"}, {"", "c"}}}});
+    for (bool header : {true, false}) {
+        TPreviewData preview = LoadPreviewData(path, Options(header, 0), 8);
+        EXPECT_EQ(preview.Headers, (TStringArray{"Column 1"}));
+        EXPECT_TRUE(preview.Rows.empty());
+        EXPECT_EQ(preview.SheetNames.size(), 2u);
+    }
+    TPreviewData preview = LoadPreviewData(path, Options(true, 1), 8);
+    EXPECT_EQ(preview.Headers, (TStringArray{"Column 1", "Column 2"}));
+    EXPECT_EQ(preview.Rows, (TStringMatrix{{"a", "b"}, {"", "c"}}));
+}
+
+TEST(WorkbookTable, PreviewLimitAndNumbersAsTheirText) {
+    Scratch dir;
+    RegisterSpreadFormats();
+    TsWorkbook wb;
+    TsWorksheet* ws = wb.AddWorksheet("Numbers", false);
+    for (uint32_t r = 0; r < 20; ++r) ws->WriteNumber(r, 0, 79001234500.0 + r);
+    std::string path = dir.File("numbers.xlsx");
+    wb.WriteToFile(path, true);
+    TPreviewData preview = LoadPreviewData(path, Options(false), 8);
+    ASSERT_EQ(preview.Rows.size(), 8u);
+    EXPECT_EQ(preview.Rows[0], (TStringArray{"79001234500"}));
+    EXPECT_EQ(preview.Rows[7], (TStringArray{"79001234507"}));
+    EXPECT_EQ(LoadWorkbookTable(path, Options(false), 0).Rows.size(), 20u);
+}
+
+TEST(WorkbookTable, WritingTablesAndRefusedOutputNames) {
+    Scratch dir;
+    TTableData table;
+    table.Headers = {"Name", "Phone"};
+    table.Rows = {{"Ann", "1"}, {"Bob"}, {"Иван", "line1\nline2"}};
+    std::string path = dir.File("out.xlsx");
+    std::ofstream(path) << "old content";
+    WriteXlsxFile(table, path);
+    TTableData back = LoadWorkbookTable(path, Options(true), 0);
+    EXPECT_EQ(back.SheetNames, (TStringArray{"Contacts"}));
+    EXPECT_EQ(back.Headers, table.Headers);
+    EXPECT_EQ(back.Rows, (TStringMatrix{{"Ann", "1"}, {"Bob", ""}, {"Иван", "line1\nline2"}}));
+    EXPECT_EQ(dir.EntryCount(), 1u);  // no temporary files left behind
+
+    try {
+        WriteXlsxFile(table, dir.File("typed-without-extension"));
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Attempting to save a spreadsheet by extension, but the extension  is not valid.");
+    }
+    EXPECT_EQ(dir.EntryCount(), 1u);
+}
+
+TEST(WorkbookTable, BrokenAndMissingFiles) {
+    Scratch dir;
+    std::string broken = dir.File("broken.xlsx");
+    std::ofstream(broken, std::ios::binary) << std::string("PK\3\4 not really a package", 26);
+    try {
+        LoadPreviewData(broken, Options(true), 8);
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "\"" + broken + "\" is not a valid spreadsheet file");
+    }
+    std::string missing = dir.File("missing.xlsx");
+    try {
+        LoadPreviewData(missing, Options(true), 8);
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "File \"" + missing + "\" not found.");
+    }
+}
+
+TEST(WorkbookTable, VcfToXlsxReadsBackIntoTheSameTable) {
+    Scratch dir;
+    std::string vcf = dir.File("people.vcf");
+    std::ofstream(vcf, std::ios::binary) << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Иван Петров\r\nTEL;TYPE=CELL:+7 900 123-45-67\r\n"
+                                            "EMAIL:ivan@example.org\r\nEND:VCARD\r\n"
+                                            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann & Co <x>\r\nNOTE:a\\nb\r\nEND:VCARD\r\n";
+    TConvertOptions options;
+    options.VcfToXlsx = true;
+    std::string csv = dir.File("people.csv");
+    std::string xlsx = dir.File("people.xlsx");
+    ConvertFile(vcf, xlsx, options);
+    options.VcfToXlsx = false;
+    ConvertFile(vcf, csv, options);
+    TPreviewData fromXlsx = LoadPreviewData(xlsx, Options(true), 0);
+    TPreviewData fromCsv = LoadPreviewData(csv, Options(true), 0);
+    EXPECT_EQ(fromXlsx.SheetNames, (TStringArray{"Contacts"}));
+    EXPECT_EQ(fromXlsx.Headers, fromCsv.Headers);
+    EXPECT_EQ(fromXlsx.Rows, fromCsv.Rows);
+    ASSERT_EQ(fromXlsx.Rows.size(), 2u);
+}
+
+}  // namespace

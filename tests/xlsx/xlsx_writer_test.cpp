@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/register_formats.h"
+#include "formats/xlsx/xlsx_xml_text.h"
+#include "formats/xlsx/zip_reader.h"
+#include "workbook/workbook.h"
+#include "workbook/worksheet.h"
+
+namespace {
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+std::string WritePackage(TsWorkbook& wb) {
+    RegisterSpreadFormats();
+    std::string out;
+    wb.WriteToStream(out, sfidOOXML);
+    return out;
+}
+
+std::string Part(const std::string& package, const std::string& name) {
+    std::string out;
+    EXPECT_TRUE(UnzipToStream(package, name, out)) << name;
+    return out;
+}
+
+std::vector<std::string> EntryNames(const std::string& package) {
+    TStreamUnzipper unzipper(package);
+    unzipper.Examine();
+    std::vector<std::string> names;
+    for (const auto& e : unzipper.Entries) names.push_back(e.ArchiveFileName());
+    return names;
+}
+
+std::string SheetXml(const std::string& dimension, const std::string& cols, const std::string& rows) {
+    return kDecl + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\">" + "<dimension ref=\"" + dimension +
+           "\" />" +
+           "<sheetViews><sheetView workbookViewId=\"0\" tabSelected=\"1\"><selection activeCell=\"A1\" sqref=\"A1\" />"
+           "</sheetView></sheetViews>"
+           "<sheetFormatPr baseColWidth=\"10\" defaultColWidth=\"13.13\" defaultRowHeight=\"15.00\" customHeight=\"true\" />"
+           "<cols>" + cols + "</cols><sheetData>" + rows + "</sheetData>"
+           "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.787401575\" bottom=\"0.787401575\" header=\"0.3\" footer=\"0.3\" />"
+           "<pageSetup paperSize=\"9\" scale=\"100\" orientation=\"portrait\" firstPageNumber=\"1\" />"
+           "</worksheet>";
+}
+
+const std::string kDefaultXf = "<xf numFmtId=\"0\" fontId=\"0\" xfId=\"0\"  />";
+const std::string kWrapXf = "<xf numFmtId=\"0\" fontId=\"0\" xfId=\"0\" applyAlignment=\"1\" ><alignment wrapText=\"1\" /></xf>";
+
+std::string StylesXml(const std::string& xfs, int count) {
+    return kDecl + "<styleSheet xmlns=\"" + kMain + "\">" +
+           "<fonts count=\"4\"><font><sz val=\"10\" /><name val=\"Arial\" /></font><font><sz val=\"10\" /><name "
+           "val=\"Arial\" /><u /><color rgb=\"FF0000FF\" /></font><font><sz val=\"10\" /><name val=\"Arial\" /><b "
+           "/></font><font><sz val=\"10\" /><name val=\"Arial\" /><i /></font></fonts>"
+           "<fills count=\"2\"><fill><patternFill patternType=\"none\" /></fill><fill><patternFill "
+           "patternType=\"gray125\" /></fill></fills>"
+           "<borders count=\"1\"><border><left /><right /><top /><bottom /><diagonal /></border></borders>"
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" /></cellStyleXfs>"
+           "<cellXfs count=\"" + std::to_string(count) + "\">" + xfs + "</cellXfs>"
+           "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\" /></cellStyles>"
+           "<dxfs count=\"0\" />"
+           "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\" />"
+           "</styleSheet>";
+}
+
+TEST(XlsxWriter, ConverterPackageIsExact) {
+    TsWorkbook wb;
+    TsWorksheet* ws = wb.AddWorksheet("Contacts", false);
+    ws->WriteText(0, 0, "Name");
+    ws->WriteText(0, 1, "Phone");
+    ws->WriteText(1, 0, "Ann");
+    ws->WriteText(1, 1, "");
+    std::string package = WritePackage(wb);
+
+    EXPECT_EQ(EntryNames(package),
+              (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels",
+                                        "xl/workbook.xml", "xl/styles.xml", "xl/sharedStrings.xml",
+                                        "docProps/core.xml", "xl/worksheets/sheet1.xml"}));
+    EXPECT_EQ(Part(package, "[Content_Types].xml"),
+              kDecl + "\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
+                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\" />\n"
+                      "<Default Extension=\"xml\" ContentType=\"application/xml\" />\n"
+                      "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\" />\n"
+                      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\" />\n"
+                      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\" />\n"
+                      "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\" />\n"
+                      "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\" />\n"
+                      "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\" />"
+                      "</Types>");
+    EXPECT_EQ(Part(package, "_rels/.rels"),
+              kDecl + "\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+                      "<Relationship Id=\"rId1\" Target=\"xl/workbook.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" />\n"
+                      "<Relationship Id=\"rId2\" Target=\"docProps/core.xml\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" />\n"
+                      "</Relationships>");
+    EXPECT_EQ(Part(package, "xl/_rels/workbook.xml.rels"),
+              kDecl + "\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+                      "  <Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" />\n"
+                      "  <Relationship Id=\"rId2\" Target=\"styles.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" />\n"
+                      "  <Relationship Id=\"rId3\" Target=\"sharedStrings.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" />\n"
+                      "</Relationships>");
+    EXPECT_EQ(Part(package, "xl/workbook.xml"),
+              kDecl + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\">" +
+                  "<fileVersion appName=\"Tessaro Offline\" /><workbookPr defaultThemeVersion=\"124226\" />"
+                  "<bookViews><workbookView xWindow=\"480\" yWindow=\"90\" windowWidth=\"15195\" windowHeight=\"12525\" "
+                  "activeTab=\"0\"/></bookViews>"
+                  "<sheets><sheet name=\"Contacts\" sheetId=\"1\" r:id=\"rId1\" /></sheets>"
+                  "<calcPr calcId=\"114210\" /></workbook>");
+    EXPECT_EQ(Part(package, "xl/styles.xml"), StylesXml(kDefaultXf, 1));
+    EXPECT_EQ(Part(package, "xl/sharedStrings.xml"),
+              kDecl + "<sst xmlns=\"" + kMain + "\" count=\"3\" uniqueCount=\"3\">" +
+                  "<si><t xml:space=\"preserve\">Name</t></si><si><t xml:space=\"preserve\">Phone</t></si>"
+                  "<si><t xml:space=\"preserve\">Ann</t></si></sst>");
+    EXPECT_EQ(Part(package, "docProps/core.xml"),
+              kDecl + "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+                      "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+                      "</cp:coreProperties>");
+    EXPECT_EQ(Part(package, "xl/worksheets/sheet1.xml"),
+              SheetXml("A1:B2",
+                       "<col min=\"1\" max=\"1\" width=\"13.13\"  /><col min=\"2\" max=\"2\" width=\"13.13\"  />",
+                       "<row r=\"1\" spans=\"1:2\"><c r=\"A1\" s=\"0\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"0\" t=\"s\"><v>1</v></c></row>"
+                       "<row r=\"2\" spans=\"1:2\"><c r=\"A2\" s=\"0\" t=\"s\"><v>2</v></c><c r=\"B2\" s=\"0\"><v></v></c></row>"));
+
+    // Every entry: deflated or stored as it fits, made by 0x1314, attributes 0x81E40000.
+    TStreamUnzipper unzipper(package);
+    unzipper.Examine();
+    for (const auto& e : unzipper.Entries) {
+        EXPECT_EQ(e.OS, 19);
+        EXPECT_EQ(e.Attributes, 0x81E40000u);
+    }
+}
+
+TEST(XlsxWriter, EmptyWorkbookSheetAndNameEscaping) {
+    TsWorkbook wb;
+    wb.AddWorksheet("Tom & Jerry", false);
+    std::string package = WritePackage(wb);
+    EXPECT_EQ(EntryNames(package),
+              (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels",
+                                        "xl/workbook.xml", "xl/styles.xml", "docProps/core.xml",
+                                        "xl/worksheets/sheet1.xml"}));
+    EXPECT_EQ(Part(package, "xl/worksheets/sheet1.xml"),
+              SheetXml("A1", "<col min=\"1\" max=\"1\" width=\"13.13\"  />", "<row r=\"1\" spans=\"1:1\"></row>"));
+    EXPECT_EQ(Part(package, "xl/_rels/workbook.xml.rels").find("sharedStrings"), std::string::npos);
+    EXPECT_NE(Part(package, "[Content_Types].xml").find("/xl/sharedStrings.xml"), std::string::npos);
+    EXPECT_NE(Part(package, "xl/workbook.xml").find("<sheet name=\"Tom &amp; Jerry\" sheetId=\"1\" r:id=\"rId1\" />"),
+              std::string::npos);
+}
+
+TEST(XlsxWriter, TextCellsEscapingRepairWrapAndRepeats) {
+    TsWorkbook wb;
+    TsWorksheet* ws = wb.AddWorksheet("Contacts", false);
+    const std::vector<std::string> texts = {"a<b", "5%", "Tom & Jerry", "x &amp; y", "bad\x01" "char",
+                                            "line1\nline2", "same", "same", "Иван \"Ваня\" O'Neil"};
+    for (size_t i = 0; i < texts.size(); ++i) ws->WriteText(static_cast<uint32_t>(i), 0, texts[i]);
+    std::string package = WritePackage(wb);
+    std::string sst = Part(package, "xl/sharedStrings.xml");
+    const std::vector<std::string> items = {"a&lt;b", "5&#37;", "Tom &amp; Jerry", "x &amp;amp; y", "bad?char",
+                                            "line1\nline2", "same", "same", "Иван &quot;Ваня&quot; O&apos;Neil"};
+    std::string expected = kDecl + "<sst xmlns=\"" + kMain + "\" count=\"9\" uniqueCount=\"9\">";
+    for (const std::string& item : items) expected += "<si><t xml:space=\"preserve\">" + item + "</t></si>";
+    EXPECT_EQ(sst, expected + "</sst>");
+    EXPECT_EQ(wb.ErrorLog(), std::vector<std::string>{"Invalid character(s) in cell A5."});
+
+    std::string sheet = Part(package, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<c r=\"A6\" s=\"1\" t=\"s\"><v>5</v></c>"), std::string::npos);
+    EXPECT_NE(sheet.find("<c r=\"A7\" s=\"0\" t=\"s\"><v>6</v></c>"), std::string::npos);
+    EXPECT_NE(sheet.find("<c r=\"A8\" s=\"0\" t=\"s\"><v>7</v></c>"), std::string::npos);
+    EXPECT_EQ(Part(package, "xl/styles.xml"), StylesXml(kDefaultXf + kWrapXf, 2));
+}
+
+TEST(XlsxWriter, LongTextIsCutAndLogged) {
+    TsWorkbook wb;
+    TsWorksheet* ws = wb.AddWorksheet("Contacts", false);
+    ws->WriteText(2, 1, std::string(40000, 'x'));
+    std::string package = WritePackage(wb);
+    EXPECT_NE(Part(package, "xl/sharedStrings.xml").find("<t xml:space=\"preserve\">" + std::string(32767, 'x') + "</t>"),
+              std::string::npos);
+    EXPECT_EQ(wb.ErrorLog(),
+              std::vector<std::string>{"Text value exceeds the 32767 character limit in cell B3 and has been truncated."});
+}
+
+TEST(XlsxWriter, ValueCells) {
+    TsWorkbook wb;
+    TsWorksheet* ws = wb.AddWorksheet("Values", false);
+    ws->WriteNumber(0, 0, 0.1);
+    ws->WriteNumber(0, 1, 1234567890123456.0);
+    ws->WriteBoolValue(ws->GetCell(0, 2), true);
+    ws->WriteErrorValue(ws->GetCell(0, 3), errDivideByZero);
+    ws->WriteDateTime(0, 4, 45000.5);
+    std::string sheet = Part(WritePackage(wb), "xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<row r=\"1\" spans=\"1:5\"><c r=\"A1\" s=\"0\" t=\"n\"><v>0.1</v></c>"
+                         "<c r=\"B1\" s=\"0\" t=\"n\"><v>1.23456789012346e+15</v></c>"
+                         "<c r=\"C1\" s=\"0\" t=\"b\"><v>1</v></c>"
+                         "<c r=\"D1\" s=\"0\" t=\"e\"><v>#DIV/0!</v></c>"
+                         "<c r=\"E1\" s=\"0\" t=\"n\"><v>45000.5</v></c></row>"),
+              std::string::npos)
+        << sheet;
+}
+
+TEST(XlsxXmlText, EscapingAndRepair) {
+    EXPECT_EQ(UTF8TextToXMLText("a\r\nb", true), "a&#13;&#10;b");
+    EXPECT_EQ(UTF8TextToXMLText("a\r\nb", false), "a\r\nb");
+    EXPECT_EQ(UTF8TextToXMLText("&lt; &#37;"), "&amp;lt; &amp;#37;");  // text that looks escaped stays text
+    std::string text = "ok\xC3(\xFF\tend\x1F";
+    EXPECT_FALSE(ValidXMLText(text, false));
+    EXPECT_EQ(text, "ok?(?\tend?");
+    std::string fine = "Привет <b>";
+    EXPECT_TRUE(ValidXMLText(fine));
+    EXPECT_EQ(fine, "Привет &lt;b&gt;");
+    EXPECT_EQ(GetCellString(0, 0), "A1");
+    EXPECT_EQ(GetCellString(99, 26), "AA100");
+    EXPECT_EQ(GetCellString(1048575, 16383), "XFD1048576");
+    uint32_t r = 0, c = 0;
+    EXPECT_TRUE(ParseCellString("$XFD$1048576", r, c));
+    EXPECT_EQ(r, 1048575u);
+    EXPECT_EQ(c, 16383u);
+    EXPECT_FALSE(ParseCellString("A0", r, c));
+    EXPECT_FALSE(ParseCellString("12", r, c));
+    EXPECT_FALSE(ParseCellString("B2x", r, c));
+}
+
+}  // namespace
