@@ -498,6 +498,32 @@ void TsSpreadBIFFReader::ReadDateMode() {
 
 void TsSpreadBIFFReader::RaiseEncrypted() const { throw EWorkbookReadError("File is encrypted."); }
 
+namespace {
+std::string AsciiLowerKey(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+}  // namespace
+
+TsWorksheet* TsSpreadBIFFReader::AddSheet(const std::string& name, bool hidden) {
+    if (FWorkbook.GetWorksheetCount() >= kMaxSheets)
+        throw EWorkbookReadError("The workbook lists more than " + std::to_string(kMaxSheets) + " sheets.");
+    std::string wanted = name;
+    const std::string key = AsciiLowerKey(name);
+    if (!name.empty() && FSheetKeys.count(key) != 0) {
+        uint64_t& counter = FNextCounter[key];
+        if (counter == 0) counter = 1;
+        while (FSheetKeys.count(key + std::to_string(counter)) != 0) ++counter;
+        wanted = name + std::to_string(counter);
+        ++counter;
+    }
+    TsWorksheet* sheet = FWorkbook.AddWorksheet(wanted, true);
+    FSheetKeys.insert(AsciiLowerKey(sheet->Name()));
+    if (hidden) sheet->Options |= soHidden;
+    return sheet;
+}
+
 void TsSpreadBIFFReader::ReadRowInfo() {
     uint32_t row = ReadWord();
     ReadWord();  // first column

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "workbook/cell.h"
@@ -99,6 +101,12 @@ protected:
     // The pending string-valued formula cell receives `text` (when not empty); cleared in any case.
     void SetPendingFormulaText(const std::string& text);
     [[noreturn]] void RaiseEncrypted() const;
+    // Adds the worksheet of a BOUNDSHEET record. A name used before gets the first free counter
+    // appended, as the workbook would do, but found through an index of the names already given
+    // (the workbook's own search compares with every sheet for every counter tried). At most
+    // kMaxSheets sheets: a stream that lists more raises EWorkbookReadError.
+    TsWorksheet* AddSheet(const std::string& name, bool hidden);
+    static constexpr int kMaxSheets = 4096;
 
     // --- Cell formats ---
     // Appends a cell format built from a font number and a number-format index (the XF records).
@@ -147,4 +155,6 @@ protected:
     std::vector<TXFInfo> FXFInfo;      // per XF index
     std::vector<TRow> FPendingRows;    // ROW records of the current sheet pass, in file order
     std::vector<TCol> FPendingCols;    // COLINFO columns of the current sheet pass, in file order
+    std::unordered_set<std::string> FSheetKeys;              // sheet names, ASCII letters lower-cased
+    std::unordered_map<std::string, uint64_t> FNextCounter;  // per repeated name: next counter to try
 };

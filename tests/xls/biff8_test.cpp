@@ -338,3 +338,22 @@ TEST(Biff8Sheets, RowAndColumnRecords) {
     EXPECT_EQ(Text(wb, 3, 2), "1.00 kg");  // the cell's own format, not the row's or column's
     EXPECT_EQ(s->GetLastColIndex(true), 4u);
 }
+
+// Repeated sheet names are made unique the way the workbook does it (first free counter), also
+// when a file repeats one name a thousand times.
+TEST(Biff8Sheets, RepeatedSheetNames) {
+    using namespace bifftest;
+    Records g;
+    g.Add(kBOF, BofPayload(5)).Add(kFont, BiffFont8("Arial")).Add(kXF, Xf(0, 0));
+    const char* names[] = {"Data", "DATA", "Data1", "Data", "data"};
+    for (const char* n : names) g.Add(kBoundSheet, U32(0) + U8(0) + U8(0) + XLString8(n));
+    for (int i = 0; i < 1000; ++i) g.Add(kBoundSheet, U32(0) + U8(0) + U8(0) + XLString8("x"));
+    g.Add(kEOF, "");
+    TsWorkbook wb;
+    ReadBytes(wb, "names.xls", CompoundFile("Workbook", g.Data()));
+    ASSERT_EQ(wb.GetWorksheetCount(), 1005);
+    const char* expected[] = {"Data", "DATA1", "Data11", "Data2", "data3"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(wb.GetWorksheetByIndex(i)->Name(), expected[i]);
+    EXPECT_EQ(wb.GetWorksheetByIndex(5)->Name(), "x");
+    EXPECT_EQ(wb.GetWorksheetByIndex(1004)->Name(), "x999");
+}
