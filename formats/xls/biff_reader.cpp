@@ -103,6 +103,7 @@ void TsSpreadBIFFReader::SetStream(const std::vector<std::string_view>& pieces) 
     FRecordEnd = 0;
     FPendingRows.clear();
     FPendingCols.clear();
+    FPendingColSet.clear();
 }
 
 // Index of the piece holding stream position `pos` (< FSize). Reading moves forward, so the
@@ -270,8 +271,20 @@ int TsSpreadBIFFReader::WorkbookFontIndex(int fontNumber) {
         if (f.FontName.empty()) {
             mapped = 0;  // the placeholder for the missing font 4
         } else {
-            mapped = FWorkbook.FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-            if (mapped < 0) mapped = FWorkbook.AddFont(f);
+            // A built-in font of the workbook, else one this read added before, else a new one.
+            // The index of added fonts keeps this linear however many FONT records a file has.
+            for (int i = 0; i < FWorkbook.GetBuiltinFontCount() && mapped < 0; ++i)
+                if (SameFont(*FWorkbook.GetFont(i), f)) mapped = i;
+            if (mapped < 0) {
+                std::string key = f.FontName;
+                for (char& c : key)
+                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+                key += '\0' + std::to_string(f.Size) + '\0' + std::to_string(f.Style) + '\0' +
+                       std::to_string(f.Color) + '\0' + std::to_string(f.Position);
+                auto [it, added] = FAddedFonts.emplace(key, 0);
+                if (added) it->second = FWorkbook.AddFont(f);
+                mapped = it->second;
+            }
         }
     }
     return mapped;
@@ -542,11 +555,26 @@ void TsSpreadBIFFReader::ReadRowInfo() {
     if (differs || data.FormatIndex > 0 || data.RowColOptions != 0) FPendingRows.push_back(data);
 }
 
+TCol& TsSpreadBIFFReader::PendingCol(uint32_t col) {
+    if (FPendingCols.size() <= col) {
+        FPendingCols.resize(static_cast<size_t>(col) + 1);
+        FPendingColSet.resize(static_cast<size_t>(col) + 1, false);
+    }
+    if (!FPendingColSet[col]) {
+        FPendingColSet[col] = true;
+        FPendingCols[col] = TCol();
+        FPendingCols[col].Col = col;
+    }
+    return FPendingCols[col];
+}
+
 void TsSpreadBIFFReader::FlushRowColRecords() {
     for (const TRow& row : FPendingRows) FWorksheet->WriteRowInfo(row.Row, row);
-    for (const TCol& col : FPendingCols) FWorksheet->WriteColInfo(col.Col, col);
+    for (size_t c = 0; c < FPendingCols.size(); ++c)
+        if (FPendingColSet[c]) FWorksheet->WriteColInfo(static_cast<uint32_t>(c), FPendingCols[c]);
     FPendingRows.clear();
     FPendingCols.clear();
+    FPendingColSet.clear();
 }
 
 void TsSpreadBIFFReader::ReadColInfo() {
@@ -566,7 +594,7 @@ void TsSpreadBIFFReader::ReadColInfo() {
         colData.Col = c;
         colData.RowColOptions = (options & 1) ? static_cast<uint32_t>(croHidden) : 0u;
         if (colData.SizeType == cwtCustom || colData.FormatIndex > 0 || (options & 1))
-            FPendingCols.push_back(colData);
+            PendingCol(c) = colData;
     }
 }
 

@@ -152,9 +152,14 @@ protected:
     uint32_t FFirstFileFormat = 164;
     std::vector<TsFont> FFonts;        // FONT records in file order (BIFF8/5: slot 4 is a placeholder)
     std::vector<int> FFontMap;         // file font number -> workbook font, -1 = not looked up
+    std::unordered_map<std::string, int> FAddedFonts;  // fonts this read added to the workbook
     std::vector<TXFInfo> FXFInfo;      // per XF index
     std::vector<TRow> FPendingRows;    // ROW records of the current sheet pass, in file order
-    std::vector<TCol> FPendingCols;    // COLINFO columns of the current sheet pass, in file order
+    // Column records of the current pass, one slot per column (ranges are bounded by the
+    // format's column count, so a record costs at most that many slots, never more memory).
+    std::vector<TCol> FPendingCols;
+    std::vector<bool> FPendingColSet;
+    TCol& PendingCol(uint32_t col);  // the column's pending record, created empty
     std::unordered_set<std::string> FSheetKeys;              // sheet names, ASCII letters lower-cased
     std::unordered_map<std::string, uint64_t> FNextCounter;  // per repeated name: next counter to try
 };
