@@ -1,12 +1,15 @@
-// Fuzz target: the compound document reader on arbitrary bytes. Every input must end in a result or
-// in one of the reader's exceptions: no crash, hang or out-of-bounds read.
+// Fuzz target: the compound document reader, and the BIFF8 reader over it, on arbitrary bytes.
+// Every input must end in a result or in one of the readers' exceptions: no crash, hang or
+// out-of-bounds read.
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string_view>
 
 #include "formats/xls/ole_storage.h"
+#include "formats/register_formats.h"
 #include "formats/xls/ole_virtual_layer.h"
+#include "workbook/workbook.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -33,6 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         TOLEDocument document;
         TOLEStorage::ReadOLEStream(source, document, "Workbook");
+    } catch (const std::exception&) {
+    }
+    // The BIFF8 reader over the same bytes: the workbook stream is read in place from the file's
+    // pieces, records crossing piece boundaries included.
+    RegisterSpreadFormats();
+    TsWorkbook wb;
+    try {
+        wb.ReadFromStream(bytes, sfidBIFF8);
     } catch (const std::exception&) {
     }
     return 0;

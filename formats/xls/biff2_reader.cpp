@@ -50,6 +50,7 @@ void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data, const std::strin
         FPos = std::min(start + size, FSize);
     }
     if (first) throw EWorkbookReadError("BOF record not found.");
+    FlushRowColRecords();
     FixCols(*FWorksheet);
     FixRows(*FWorksheet);
 }
@@ -173,13 +174,7 @@ void TsSpreadBIFF2Reader::ReadColumnDefault() {
     const uint32_t xf = static_cast<uint32_t>(FCellFormatList->Count() - 1);
     const int32_t formatIndex = XFToFormatIndex(xf);
     const uint32_t last = std::min(lastPlusOne, FLimitations.MaxColCount);
-    for (uint32_t c = first; c < last; ++c) {
-        TCol data;
-        if (const TCol* existing = FWorksheet->FindCol(c)) data = *existing;
-        data.Col = c;
-        data.FormatIndex = formatIndex;
-        FWorksheet->WriteColInfo(c, data);
-    }
+    for (uint32_t c = first; c < last; ++c) PendingCol(c).FormatIndex = formatIndex;
 }
 
 void TsSpreadBIFF2Reader::ReadColWidth() {
@@ -188,13 +183,11 @@ void TsSpreadBIFF2Reader::ReadColWidth() {
     uint16_t width = ReadWord();
     float w = static_cast<float>(FWorkbook.ConvertUnits(width / 256.0, suChars, FWorkbook.Units));
     if (std::fabs(w - FWorksheet->DefaultColWidth) <= 0.001) return;
+    last = std::min(last, FLimitations.MaxColCount - 1);
     for (uint32_t c = first; c <= last; ++c) {
-        TCol data;
-        if (const TCol* existing = FWorksheet->FindCol(c)) data = *existing;
-        data.Col = c;
+        TCol& data = PendingCol(c);
         data.Width = w;
         data.SizeType = cwtCustom;
-        FWorksheet->WriteColInfo(c, data);
     }
 }
 

@@ -57,8 +57,7 @@ void TsSpreadBIFF5Reader::ReadBoundsheet() {
     uint8_t visibility = ReadByte();
     ReadByte();   // sheet type
     std::string name = ReadByteString8();
-    TsWorksheet* sheet = FWorkbook.AddWorksheet(name, true);
-    if (visibility != 0) sheet->Options |= soHidden;
+    AddSheet(name, visibility != 0);
 }
 
 void TsSpreadBIFF5Reader::ReadLabel() {

@@ -171,8 +171,7 @@ void TsSpreadBIFF8Reader::ReadBoundsheet() {
     uint8_t visibility = ReadByte();
     ReadByte();   // sheet type
     std::string name = ReadString8bitLen();
-    TsWorksheet* sheet = FWorkbook.AddWorksheet(name, true);
-    if (visibility != 0) sheet->Options |= soHidden;
+    AddSheet(name, visibility != 0);
 }
 
 void TsSpreadBIFF8Reader::ReadSST() {

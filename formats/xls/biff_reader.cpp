@@ -101,6 +101,9 @@ void TsSpreadBIFFReader::SetStream(const std::vector<std::string_view>& pieces) 
     FPieceHint = 0;
     FPos = 0;
     FRecordEnd = 0;
+    FPendingRows.clear();
+    FPendingCols.clear();
+    FPendingColSet.clear();
 }
 
 // Index of the piece holding stream position `pos` (< FSize). Reading moves forward, so the
@@ -198,6 +201,7 @@ void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_vi
     for (;;) {
         FWorksheet = FWorkbook.GetWorksheetByIndex(FWorksheetIndex);
         RunPass(false);
+        FlushRowColRecords();
         FixCols(*FWorksheet);
         FixRows(*FWorksheet);
         if (AtStreamEnd()) break;
@@ -267,8 +271,20 @@ int TsSpreadBIFFReader::WorkbookFontIndex(int fontNumber) {
         if (f.FontName.empty()) {
             mapped = 0;  // the placeholder for the missing font 4
         } else {
-            mapped = FWorkbook.FindFont(f.FontName, f.Size, f.Style, f.Color, f.Position);
-            if (mapped < 0) mapped = FWorkbook.AddFont(f);
+            // A built-in font of the workbook, else one this read added before, else a new one.
+            // The index of added fonts keeps this linear however many FONT records a file has.
+            for (int i = 0; i < FWorkbook.GetBuiltinFontCount() && mapped < 0; ++i)
+                if (SameFont(*FWorkbook.GetFont(i), f)) mapped = i;
+            if (mapped < 0) {
+                std::string key = f.FontName;
+                for (char& c : key)
+                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+                key += '\0' + std::to_string(f.Size) + '\0' + std::to_string(f.Style) + '\0' +
+                       std::to_string(f.Color) + '\0' + std::to_string(f.Position);
+                auto [it, added] = FAddedFonts.emplace(key, 0);
+                if (added) it->second = FWorkbook.AddFont(f);
+                mapped = it->second;
+            }
         }
     }
     return mapped;
@@ -495,6 +511,32 @@ void TsSpreadBIFFReader::ReadDateMode() {
 
 void TsSpreadBIFFReader::RaiseEncrypted() const { throw EWorkbookReadError("File is encrypted."); }
 
+namespace {
+std::string AsciiLowerKey(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+}  // namespace
+
+TsWorksheet* TsSpreadBIFFReader::AddSheet(const std::string& name, bool hidden) {
+    if (FWorkbook.GetWorksheetCount() >= kMaxSheets)
+        throw EWorkbookReadError("The workbook lists more than " + std::to_string(kMaxSheets) + " sheets.");
+    std::string wanted = name;
+    const std::string key = AsciiLowerKey(name);
+    if (!name.empty() && FSheetKeys.count(key) != 0) {
+        uint64_t& counter = FNextCounter[key];
+        if (counter == 0) counter = 1;
+        while (FSheetKeys.count(key + std::to_string(counter)) != 0) ++counter;
+        wanted = name + std::to_string(counter);
+        ++counter;
+    }
+    TsWorksheet* sheet = FWorkbook.AddWorksheet(wanted, true);
+    FSheetKeys.insert(AsciiLowerKey(sheet->Name()));
+    if (hidden) sheet->Options |= soHidden;
+    return sheet;
+}
+
 void TsSpreadBIFFReader::ReadRowInfo() {
     uint32_t row = ReadWord();
     ReadWord();  // first column
@@ -509,9 +551,30 @@ void TsSpreadBIFFReader::ReadRowInfo() {
     uint32_t xf = (options >> 16) & 0x0FFF;
     data.FormatIndex = ((options & 0x80) && xf != 15) ? XFToFormatIndex(xf) : 0;
     if (options & 0x20) data.RowColOptions |= croHidden;
-    if (const TRow* existing = FWorksheet->FindRow(row)) data.RowColOptions |= existing->RowColOptions & croPageBreak;
     const bool differs = std::fabs(data.Height - FWorksheet->DefaultRowHeight) > 0.01;
-    if (differs || data.FormatIndex > 0 || data.RowColOptions != 0) FWorksheet->WriteRowInfo(row, data);
+    if (differs || data.FormatIndex > 0 || data.RowColOptions != 0) FPendingRows.push_back(data);
+}
+
+TCol& TsSpreadBIFFReader::PendingCol(uint32_t col) {
+    if (FPendingCols.size() <= col) {
+        FPendingCols.resize(static_cast<size_t>(col) + 1);
+        FPendingColSet.resize(static_cast<size_t>(col) + 1, false);
+    }
+    if (!FPendingColSet[col]) {
+        FPendingColSet[col] = true;
+        FPendingCols[col] = TCol();
+        FPendingCols[col].Col = col;
+    }
+    return FPendingCols[col];
+}
+
+void TsSpreadBIFFReader::FlushRowColRecords() {
+    for (const TRow& row : FPendingRows) FWorksheet->WriteRowInfo(row.Row, row);
+    for (size_t c = 0; c < FPendingCols.size(); ++c)
+        if (FPendingColSet[c]) FWorksheet->WriteColInfo(static_cast<uint32_t>(c), FPendingCols[c]);
+    FPendingRows.clear();
+    FPendingCols.clear();
+    FPendingColSet.clear();
 }
 
 void TsSpreadBIFFReader::ReadColInfo() {
@@ -530,9 +593,8 @@ void TsSpreadBIFFReader::ReadColInfo() {
         TCol colData = data;
         colData.Col = c;
         colData.RowColOptions = (options & 1) ? static_cast<uint32_t>(croHidden) : 0u;
-        if (const TCol* existing = FWorksheet->FindCol(c)) colData.RowColOptions |= existing->RowColOptions & croPageBreak;
         if (colData.SizeType == cwtCustom || colData.FormatIndex > 0 || (options & 1))
-            FWorksheet->WriteColInfo(c, colData);
+            PendingCol(c) = colData;
     }
 }
 

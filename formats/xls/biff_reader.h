@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "workbook/cell.h"
@@ -92,9 +94,19 @@ protected:
     void ReadRowInfo();
     void ReadColInfo();
     void ReadDefColWidth();
+    // Row and column records of a sheet pass are handed to the worksheet when the pass ends, so
+    // that cells (which come after them) are added to a sheet without row or column records:
+    // every cell gets its format from its own XF anyway.
+    void FlushRowColRecords();
     // The pending string-valued formula cell receives `text` (when not empty); cleared in any case.
     void SetPendingFormulaText(const std::string& text);
     [[noreturn]] void RaiseEncrypted() const;
+    // Adds the worksheet of a BOUNDSHEET record. A name used before gets the first free counter
+    // appended, as the workbook would do, but found through an index of the names already given
+    // (the workbook's own search compares with every sheet for every counter tried). At most
+    // kMaxSheets sheets: a stream that lists more raises EWorkbookReadError.
+    TsWorksheet* AddSheet(const std::string& name, bool hidden);
+    static constexpr int kMaxSheets = 4096;
 
     // --- Cell formats ---
     // Appends a cell format built from a font number and a number-format index (the XF records).
@@ -140,5 +152,14 @@ protected:
     uint32_t FFirstFileFormat = 164;
     std::vector<TsFont> FFonts;        // FONT records in file order (BIFF8/5: slot 4 is a placeholder)
     std::vector<int> FFontMap;         // file font number -> workbook font, -1 = not looked up
+    std::unordered_map<std::string, int> FAddedFonts;  // fonts this read added to the workbook
     std::vector<TXFInfo> FXFInfo;      // per XF index
+    std::vector<TRow> FPendingRows;    // ROW records of the current sheet pass, in file order
+    // Column records of the current pass, one slot per column (ranges are bounded by the
+    // format's column count, so a record costs at most that many slots, never more memory).
+    std::vector<TCol> FPendingCols;
+    std::vector<bool> FPendingColSet;
+    TCol& PendingCol(uint32_t col);  // the column's pending record, created empty
+    std::unordered_set<std::string> FSheetKeys;              // sheet names, ASCII letters lower-cased
+    std::unordered_map<std::string, uint64_t> FNextCounter;  // per repeated name: next counter to try
 };

@@ -144,3 +144,33 @@ TEST(Biff5, CodePageStringsAndDetection) {
     ReadBytes(wb, "both.xls", both);
     EXPECT_EQ(wb.FormatID(), sfidBIFF5);
 }
+
+TEST(Biff2, LayoutRecords) {
+    Records r = Biff2Head();
+    r.Add(0x0025, U16(400));                                  // default row height 20 pt
+    r.Add(0x0024, U8(1) + U8(2) + U16(30 * 256));             // columns 1-2: 30 characters
+    r.Add(0x0020, U16(5) + U16(7) + U8(0) + U8(1) + U8(0));   // columns 5-6: format "0.00"
+    r.Add(0x0008, U16(4) + U16(0) + U16(1) + U16(500) + U16(0) + U8(1) + U8(0) + U8(2) + U8(0) +
+                      U16(0) + U16(2));                         // row 4: 25 pt, XF 2
+    r.Add(0x0008, U16(6) + U16(0) + U16(1) + U16(400) + U16(0) + U8(0));  // default height, short
+    r.Add(0x0003, Cell2(0, 0, 0) + F64(1));
+    r.Add(0x000A, "");
+    TsWorkbook wb;
+    ReadBytes(wb, "layout.xls", r.Data());
+    TsWorksheet* s = wb.GetWorksheetByIndex(0);
+    EXPECT_NEAR(s->DefaultRowHeight, 20 * 25.4 / 72, 1e-3);
+    for (uint32_t c : {1u, 2u}) {
+        ASSERT_NE(s->FindCol(c), nullptr);
+        EXPECT_EQ(s->FindCol(c)->SizeType, cwtCustom);
+    }
+    for (uint32_t c : {5u, 6u}) {
+        ASSERT_NE(s->FindCol(c), nullptr);
+        EXPECT_GT(s->FindCol(c)->FormatIndex, 0);
+    }
+    EXPECT_EQ(s->FindCol(7), nullptr);
+    const TRow* row = s->FindRow(4);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->SizeType, rhtCustom);
+    EXPECT_GT(row->FormatIndex, 0);
+    EXPECT_EQ(s->FindRow(6), nullptr);
+}

@@ -313,3 +313,47 @@ TEST(Biff8Sheets, FragmentedWorkbookStreamReadsLikeAContiguousOne) {
     EXPECT_EQ(Text(b, 299, 1), "448.5");
     EXPECT_EQ(Text(b, 299, 2), "Жук");
 }
+
+TEST(Biff8Sheets, RowAndColumnRecords) {
+    Records cells;
+    cells.Add(kColInfo, U16(2) + U16(4) + U16(20 * 256) + U16(0) + U16(1) + U16(0));  // hidden, wide
+    cells.Add(kRow, U16(3) + U16(0) + U16(1) + U16(600) + U32(0) + U32(0x20 | 0x40 | 0x100));  // hidden, 30 pt
+    cells.Add(kRow, U16(5) + U16(0) + U16(1) + U16(300) + U32(0) + U32(0x100));  // default height: no record
+    cells.Add(kNumber, Cell(3, 2, xfKg) + F64(1));
+    TsWorkbook wb;
+    ReadSheet(wb, cells);
+    TsWorksheet* s = wb.GetWorksheetByIndex(0);
+    const TRow* row = s->FindRow(3);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->SizeType, rhtCustom);
+    EXPECT_NE(row->RowColOptions & croHidden, 0u);
+    EXPECT_NEAR(row->Height, 30 * 25.4 / 72, 1e-3);
+    EXPECT_EQ(s->FindRow(5), nullptr);
+    for (uint32_t c = 2; c <= 4; ++c) {
+        const TCol* col = s->FindCol(c);
+        ASSERT_NE(col, nullptr) << c;
+        EXPECT_NE(col->RowColOptions & croHidden, 0u);
+    }
+    EXPECT_EQ(s->FindCol(5), nullptr);
+    EXPECT_EQ(Text(wb, 3, 2), "1.00 kg");  // the cell's own format, not the row's or column's
+    EXPECT_EQ(s->GetLastColIndex(true), 4u);
+}
+
+// Repeated sheet names are made unique the way the workbook does it (first free counter), also
+// when a file repeats one name a thousand times.
+TEST(Biff8Sheets, RepeatedSheetNames) {
+    using namespace bifftest;
+    Records g;
+    g.Add(kBOF, BofPayload(5)).Add(kFont, BiffFont8("Arial")).Add(kXF, Xf(0, 0));
+    const char* names[] = {"Data", "DATA", "Data1", "Data", "data"};
+    for (const char* n : names) g.Add(kBoundSheet, U32(0) + U8(0) + U8(0) + XLString8(n));
+    for (int i = 0; i < 1000; ++i) g.Add(kBoundSheet, U32(0) + U8(0) + U8(0) + XLString8("x"));
+    g.Add(kEOF, "");
+    TsWorkbook wb;
+    ReadBytes(wb, "names.xls", CompoundFile("Workbook", g.Data()));
+    ASSERT_EQ(wb.GetWorksheetCount(), 1005);
+    const char* expected[] = {"Data", "DATA1", "Data11", "Data2", "data3"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(wb.GetWorksheetByIndex(i)->Name(), expected[i]);
+    EXPECT_EQ(wb.GetWorksheetByIndex(5)->Name(), "x");
+    EXPECT_EQ(wb.GetWorksheetByIndex(1004)->Name(), "x999");
+}
