@@ -8,7 +8,7 @@
 void RegisterSpreadFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Registration order is the registry's candidate order: the three BIFF versions, then XLSX.
+        // The registry sorts its entries into the fixed candidate order, whatever the order of these calls.
         RegisterBiffFormats();
         RegisterXlsxFormats();
     });
