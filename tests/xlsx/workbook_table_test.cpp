@@ -111,6 +111,30 @@ TEST(WorkbookTable, PreviewLimitAndNumbersAsTheirText) {
     EXPECT_EQ(LoadWorkbookTable(path, Options(false), 0).Rows.size(), 20u);
 }
 
+TEST(WorkbookTable, LoadAfterPreviewSeesTheFileAsItIsNow) {
+    // A preview keeps its parsed workbook for the conversion that follows; a file rewritten in
+    // between (here with the same size) must be read again.
+    Scratch dir;
+    std::string path = dir.File("people.xlsx");
+    TTableData table;
+    table.Headers = {"Name", "Phone"};
+    table.Rows = {{"Ann", "1"}};
+    WriteXlsxFile(table, path);
+    EXPECT_EQ(LoadPreviewData(path, Options(true), 8).Rows, (TStringMatrix{{"Ann", "1"}}));
+    table.Rows = {{"Bob", "2"}};
+    WriteXlsxFile(table, path);
+    EXPECT_EQ(LoadWorkbookTable(path, Options(true), 0).Rows, (TStringMatrix{{"Bob", "2"}}));
+
+    EXPECT_EQ(LoadPreviewData(path, Options(true), 8).Rows, (TStringMatrix{{"Bob", "2"}}));
+    TConvertOptions options = Options(true);
+    options.MapItems = {TVcfMapItem{0, "FN", "", true}, TVcfMapItem{1, "TEL", "TYPE=CELL", true}};
+    std::string vcf = dir.File("people.vcf");
+    ConvertFile(path, vcf, options);
+    std::ifstream in(vcf, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Bob\nTEL;TYPE=CELL:2\nEND:VCARD\n");
+}
+
 TEST(WorkbookTable, WritingTablesAndRefusedOutputNames) {
     Scratch dir;
     TTableData table;
