@@ -12,6 +12,7 @@
 
 #include <pugixml.hpp>
 
+#include "formats/xlsx/xlsx_row_scanner.h"
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "formats/xlsx/zip_reader.h"
 #include "workbook/errors.h"
@@ -21,6 +22,8 @@
 #include "workbook/worksheet.h"
 
 namespace {
+
+bool gXlsxRowScannerEnabled = true;
 
 constexpr int kLastBuiltinNumFormat = 163;
 constexpr uint32_t kMaxRows = 1048576;
@@ -550,7 +553,7 @@ private:
         }
         if (pugi::xml_node cols = Child(root, "cols")) ReadCols(cols, ws, lastDimCol);
         if (rowsText) {
-            ReadSheetDataSlices(*rowsText, ws);
+            ReadSheetDataScanned(*rowsText, ws);
         } else if (pugi::xml_node data = Child(root, "sheetData")) {
             uint32_t rowCounter = 0;
             ReadSheetData(data, ws, rowCounter);
@@ -566,10 +569,47 @@ private:
         if (pugi::xml_node links = Child(root, "hyperlinks")) ReadHyperlinks(links, sheet, ws);
     }
 
-    void ReadSheetDataSlices(std::string_view rows, TsWorksheet& ws) {
+    // The rows through the row scanner; rows it leaves to the tree are parsed one by one, and from
+    // text it finds malformed on, the rest goes through the slices.
+    void ReadSheetDataScanned(std::string_view rows, TsWorksheet& ws) {
+        uint32_t rowCounter = 0;
+        // The tree ends every value at a NUL byte; such text is left to it.
+        if (!gXlsxRowScannerEnabled || rows.find('\0') != std::string_view::npos) {
+            ReadSheetDataSlices(rows, ws, rowCounter);
+            return;
+        }
+        TXlsxRowScanner scanner(rows);
+        TXlsxScannedRow row;
+        std::string buffer;
+        for (;;) {
+            TXlsxRowScanner::TResult result = scanner.Next(row);
+            if (result == TXlsxRowScanner::srEnd) return;
+            if (result == TXlsxRowScanner::srMalformed) {
+                ReadSheetDataSlices(rows.substr(scanner.RestStart()), ws, rowCounter);
+                return;
+            }
+            if (row.NeedsTree) {
+                buffer.assign("<d>");
+                buffer.append(row.Text);
+                buffer.append("</d>");
+                pugi::xml_document doc;
+                if (!doc.load_buffer_inplace(buffer.data(), buffer.size(),
+                                             pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8))
+                    throw TSliceFailed();
+                ReadSheetData(doc.first_child(), ws, rowCounter);
+                continue;
+            }
+            ApplyRowRecord(row.R, row.Ht, row.S, row.CustomHeight, row.CustomFormat, row.Hidden, rowCounter, ws);
+            uint32_t colCounter = 0;
+            for (const TXlsxScannedCell& cell : row.Cells)
+                ApplyCell(cell.Ref, cell.Style, cell.Type, cell.Value, rowCounter, colCounter, ws);
+            ++rowCounter;
+        }
+    }
+
+    void ReadSheetDataSlices(std::string_view rows, TsWorksheet& ws, uint32_t& rowCounter) {
         constexpr size_t kSlice = 1 << 20;
         std::string buffer;
-        uint32_t rowCounter = 0;
         size_t pos = 0;
         while (pos < rows.size()) {
             size_t cut = rows.size();
@@ -650,9 +690,12 @@ private:
     }
 
     void ReadRowRecord(const pugi::xml_node& row, uint32_t rowCounter, TsWorksheet& ws) {
-        std::string_view rText = Attr(row, "r");
-        std::string_view ht = Attr(row, "ht");
-        std::string_view s = Attr(row, "s");
+        ApplyRowRecord(Attr(row, "r"), Attr(row, "ht"), Attr(row, "s"), Attr(row, "customHeight"),
+                       Attr(row, "customFormat"), Attr(row, "hidden"), rowCounter, ws);
+    }
+
+    void ApplyRowRecord(std::string_view rText, std::string_view ht, std::string_view s, std::string_view customHeight,
+                        std::string_view customFormat, std::string_view hidden, uint32_t rowCounter, TsWorksheet& ws) {
         uint32_t index = rowCounter;
         if (!rText.empty()) {
             int64_t r = ParseIntOrFail(rText);
@@ -663,17 +706,17 @@ private:
         if (!ht.empty()) {
             double height = ParseFloatOrFail(ht);
             record.Height = static_cast<float>(FWorkbook.ConvertUnits(height, suPoints, FWorkbook.Units));
-            record.SizeType = IsTrue(Attr(row, "customHeight")) ? rhtCustom : rhtAuto;
+            record.SizeType = IsTrue(customHeight) ? rhtCustom : rhtAuto;
             used = true;
         }
-        if (IsTrue(Attr(row, "customFormat")) && !s.empty()) {
+        if (IsTrue(customFormat) && !s.empty()) {
             int fmt = FormatIndexOfStyle(s);
             if (fmt > 0) {
                 record.FormatIndex = fmt;
                 used = true;
             }
         }
-        if (IsTrue(Attr(row, "hidden"))) {
+        if (IsTrue(hidden)) {
             record.RowColOptions |= croHidden;
             used = true;
         }
@@ -685,7 +728,6 @@ private:
 
     void ReadCell(const pugi::xml_node& c, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws,
                   std::string& scratch) {
-        uint32_t row = rowCounter, col = colCounter;
         // One pass over the attributes instead of a search per name.
         std::string_view ref, s, type;
         for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
@@ -695,17 +737,6 @@ private:
             else if (n[0] == 's') s = a.value();
             else if (n[0] == 't') type = a.value();
         }
-        if (!ref.empty()) {
-            uint32_t r, k;
-            if (ParseCellString(ref, r, k) && r < kMaxRows && k < kMaxCols) {
-                row = r;
-                col = k;
-            }
-        }
-        colCounter = col + 1;
-        TCell* cell = ws.AddCell(row, col);
-        if (!s.empty()) ws.WriteCellFormatIndex(cell, FormatIndexOfStyle(s));
-
         std::string_view value;
         for (pugi::xml_node ch = c.first_child(); ch; ch = ch.next_sibling()) {
             if (ch.type() != pugi::node_element) continue;
@@ -727,6 +758,23 @@ private:
                 value = scratch;
             }
         }
+        ApplyCell(ref, s, type, value, rowCounter, colCounter, ws);
+    }
+
+    // Stores one cell: its position (the reference, else the counters), format and value.
+    void ApplyCell(std::string_view ref, std::string_view s, std::string_view type, std::string_view value,
+                   uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws) {
+        uint32_t row = rowCounter, col = colCounter;
+        if (!ref.empty()) {
+            uint32_t r, k;
+            if (ParseCellString(ref, r, k) && r < kMaxRows && k < kMaxCols) {
+                row = r;
+                col = k;
+            }
+        }
+        colCounter = col + 1;
+        TCell* cell = ws.AddCell(row, col);
+        if (!s.empty()) ws.WriteCellFormatIndex(cell, FormatIndexOfStyle(s));
 
         if (type.empty() && value.empty()) {
             ws.WriteBlank(cell, true);
@@ -894,3 +942,5 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::strin
     });
     reader.Read();
 }
+
+void SetXlsxRowScannerEnabled(bool enabled) { gXlsxRowScannerEnabled = enabled; }

@@ -20,3 +20,7 @@ public:
     bool NeedsPassword(std::string_view data) override;
     void AddBuiltinNumFormats() override;
 };
+
+// The rows of a worksheet are read by a direct scanner of the XML text (the default) or, when it is
+// disabled, through XML document trees only. Both give the same workbook; tests compare them.
+void SetXlsxRowScannerEnabled(bool enabled);

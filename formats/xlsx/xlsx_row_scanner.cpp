@@ -1,0 +1,426 @@
+#include "formats/xlsx/xlsx_row_scanner.h"
+
+#include <cstring>
+
+namespace {
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// "name" or "x:name".
+bool IsNamed(std::string_view n, std::string_view name) {
+    if (n.size() == name.size() + 2 && n[0] == 'x' && n[1] == ':') n.remove_prefix(2);
+    return n == name;
+}
+
+bool IsWhitespaceOnly(std::string_view s) {
+    for (char c : s)
+        if (!IsXmlSpace(c)) return false;
+    return true;
+}
+
+// An attribute value the tree would give differently (entities, whitespace conversion).
+bool NeedsAttributeDecoding(std::string_view v) {
+    for (char c : v)
+        if (c == '&' || c == '\t' || c == '\n' || c == '\r' || c == '<') return true;
+    return false;
+}
+
+bool StartsWith(const char* p, const char* end, std::string_view prefix) {
+    return static_cast<size_t>(end - p) >= prefix.size() && std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+// Appends text with the five predefined entities decoded; false for any other "&".
+bool AppendDecoded(std::string& out, std::string_view text) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    size_t pos = 0;
+    for (;;) {
+        size_t amp = text.find('&', pos);
+        out.append(text.data() + pos, (amp == std::string_view::npos ? text.size() : amp) - pos);
+        if (amp == std::string_view::npos) return true;
+        bool known = false;
+        for (const auto& [entity, c] : kEntities) {
+            if (text.compare(amp, entity.size(), entity) == 0) {
+                out.push_back(c);
+                pos = amp + entity.size();
+                known = true;
+                break;
+            }
+        }
+        if (!known) return false;
+    }
+}
+
+}  // namespace
+
+TXlsxRowScanner::TXlsxRowScanner(std::string_view sheetData)
+    : FBegin(sheetData.data()), FPos(sheetData.data()), FEnd(sheetData.data() + sheetData.size()) {}
+
+TXlsxRowScanner::TResult TXlsxRowScanner::Next(TXlsxScannedRow& row) {
+    for (;;) {
+        const char* lt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+        if (lt == nullptr) {
+            FPos = FEnd;
+            FRestStart = static_cast<size_t>(FEnd - FBegin);
+            return srEnd;
+        }
+        FPos = lt;
+        FRestStart = static_cast<size_t>(lt - FBegin);
+        if (lt + 1 < FEnd && (lt[1] == '!' || lt[1] == '?')) {
+            if (!SkipMarkup()) return srMalformed;
+            continue;
+        }
+        std::string_view name;
+        if (!ReadStartTag(name)) return srMalformed;
+        if (IsNamed(name, "row")) {
+            if (!ScanRow(name, row)) return srMalformed;
+            row.Text = std::string_view(lt, static_cast<size_t>(FPos - lt));
+            return srRow;
+        }
+        bool selfClosing = false;
+        if (!ReadAttributes(selfClosing, [](std::string_view, std::string_view) {})) return srMalformed;
+        if (!selfClosing && !SkipElement(name)) return srMalformed;
+    }
+}
+
+bool TXlsxRowScanner::ScanRow(std::string_view name, TXlsxScannedRow& row) {
+    row.R = row.Ht = row.S = row.CustomHeight = row.CustomFormat = row.Hidden = {};
+    row.Cells.clear();
+    FNeedsTree = false;
+    FArena.clear();
+    FArenaValues.clear();
+    unsigned seen = 0;
+    bool selfClosing = false;
+    auto onAttribute = [&](std::string_view n, std::string_view v) {
+        std::string_view* field = nullptr;
+        unsigned bit = 0;
+        if (n == "r") field = &row.R, bit = 1;
+        else if (n == "ht") field = &row.Ht, bit = 2;
+        else if (n == "s") field = &row.S, bit = 4;
+        else if (n == "customHeight") field = &row.CustomHeight, bit = 8;
+        else if (n == "customFormat") field = &row.CustomFormat, bit = 16;
+        else if (n == "hidden") field = &row.Hidden, bit = 32;
+        if (field == nullptr || (seen & bit) != 0) return;  // the first of a repeated name counts
+        seen |= bit;
+        *field = v;
+        if (NeedsAttributeDecoding(v)) FNeedsTree = true;
+    };
+    if (!ReadAttributes(selfClosing, onAttribute)) return false;
+    if (!selfClosing) {
+        for (;;) {
+            const char* lt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+            if (lt == nullptr) return false;
+            FPos = lt;
+            if (lt + 1 < FEnd && lt[1] == '/') {
+                if (!ReadEndTag(name)) return false;
+                break;
+            }
+            if (lt + 1 < FEnd && (lt[1] == '!' || lt[1] == '?')) {
+                if (!SkipMarkup()) return false;
+                continue;
+            }
+            std::string_view child;
+            if (!ReadStartTag(child)) return false;
+            bool childClosed = false;
+            if (IsNamed(child, "c")) {
+                if (!ScanCell(child, childClosed, row)) return false;
+            } else {
+                if (!ReadAttributes(childClosed, [](std::string_view, std::string_view) {})) return false;
+                if (!childClosed && !SkipElement(child)) return false;
+            }
+        }
+    }
+    for (const TValueRef& ref : FArenaValues) row.Cells[ref.Cell].Value = std::string_view(FArena.data() + ref.Offset, ref.Size);
+    row.NeedsTree = FNeedsTree;
+    return true;
+}
+
+bool TXlsxRowScanner::ScanCell(std::string_view name, bool& selfClosing, TXlsxScannedRow& row) {
+    TXlsxScannedCell cell;
+    auto onAttribute = [&](std::string_view n, std::string_view v) {
+        if (n.size() != 1) return;
+        std::string_view* field = n[0] == 'r' ? &cell.Ref : n[0] == 's' ? &cell.Style : n[0] == 't' ? &cell.Type : nullptr;
+        if (field == nullptr) return;
+        *field = v;  // the last of a repeated name counts
+        if (NeedsAttributeDecoding(v)) FNeedsTree = true;
+    };
+    if (!ReadAttributes(selfClosing, onAttribute)) return false;
+    const size_t index = row.Cells.size();
+    row.Cells.push_back(cell);
+    if (selfClosing) return true;
+
+    // The value so far: a view of the text, or a stretch of the arena.
+    std::string_view value;
+    bool inArena = false;
+    size_t arenaOffset = 0, arenaSize = 0;
+    std::vector<TPiece>& pieces = FPieces;
+    auto collect = [&](std::string_view element, bool closed) -> bool {
+        // The text and CDATA pieces of one element; anything else inside makes the row a tree's.
+        if (closed) return true;
+        const size_t first = pieces.size();
+        for (;;) {
+            const char* lt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+            if (lt == nullptr) return false;
+            if (lt > FPos) {
+                std::string_view text(FPos, static_cast<size_t>(lt - FPos));
+                if (text.find('\r') != std::string_view::npos) FNeedsTree = true;
+                pieces.push_back({text, false});
+            }
+            FPos = lt;
+            if (lt + 1 < FEnd && lt[1] == '/') {
+                if (!ReadEndTag(element)) return false;
+                break;
+            }
+            if (StartsWith(lt, FEnd, "<![CDATA[")) {
+                const char* body = lt + 9;
+                std::string_view rest(body, static_cast<size_t>(FEnd - body));
+                size_t close = rest.find("]]>");
+                if (close == std::string_view::npos) return false;
+                std::string_view text = rest.substr(0, close);
+                if (text.find('\r') != std::string_view::npos) FNeedsTree = true;
+                pieces.push_back({text, true});
+                FPos = body + close + 3;
+                continue;
+            }
+            FNeedsTree = true;
+            if (lt + 1 < FEnd && (lt[1] == '!' || lt[1] == '?')) {
+                if (!SkipMarkup()) return false;
+                continue;
+            }
+            std::string_view inner;
+            bool innerClosed = false;
+            if (!ReadStartTag(inner) || !ReadAttributes(innerClosed, [](std::string_view, std::string_view) {}))
+                return false;
+            if (!innerClosed && !SkipElement(inner)) return false;
+        }
+        // A whitespace-only text counts only as the element's single piece.
+        if (pieces.size() - first > 1) {
+            size_t kept = first;
+            for (size_t i = first; i < pieces.size(); ++i)
+                if (pieces[i].Cdata || !IsWhitespaceOnly(pieces[i].Text)) pieces[kept++] = pieces[i];
+            pieces.resize(kept);
+        }
+        return true;
+    };
+    // value := (keepOld ? value : "") + pieces
+    auto assign = [&](bool keepOld) {
+        const bool oldEmpty = !keepOld || (inArena ? arenaSize == 0 : value.empty());
+        if (oldEmpty && pieces.empty()) {
+            value = {};
+            inArena = false;
+            return;
+        }
+        if (oldEmpty && pieces.size() == 1 &&
+            (pieces[0].Cdata || pieces[0].Text.find('&') == std::string_view::npos)) {
+            value = pieces[0].Text;
+            inArena = false;
+            return;
+        }
+        const size_t offset = FArena.size();
+        if (keepOld) {
+            if (inArena) {
+                FArena.reserve(FArena.size() + arenaSize);
+                FArena.append(FArena.data() + arenaOffset, arenaSize);
+            } else {
+                FArena.append(value);
+            }
+        }
+        for (const TPiece& piece : pieces) {
+            if (piece.Cdata) FArena.append(piece.Text);
+            else if (!AppendDecoded(FArena, piece.Text)) FNeedsTree = true;
+        }
+        inArena = true;
+        arenaOffset = offset;
+        arenaSize = FArena.size() - offset;
+    };
+
+    const std::string_view type = cell.Type;
+    for (;;) {
+        const char* lt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+        if (lt == nullptr) return false;
+        FPos = lt;
+        if (lt + 1 < FEnd && lt[1] == '/') {
+            if (!ReadEndTag(name)) return false;
+            break;
+        }
+        if (lt + 1 < FEnd && (lt[1] == '!' || lt[1] == '?')) {
+            if (!SkipMarkup()) return false;
+            continue;
+        }
+        std::string_view child;
+        bool childClosed = false;
+        if (!ReadStartTag(child) || !ReadAttributes(childClosed, [](std::string_view, std::string_view) {}))
+            return false;
+        if (IsNamed(child, "v")) {
+            pieces.clear();
+            if (!collect(child, childClosed)) return false;
+            assign(false);
+        } else if (IsNamed(child, "is")) {
+            pieces.clear();
+            if (!childClosed) {
+                // The t elements of the inline string, and of its runs when the cell is an inline string.
+                for (;;) {
+                    const char* at = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+                    if (at == nullptr) return false;
+                    FPos = at;
+                    if (at + 1 < FEnd && at[1] == '/') {
+                        if (!ReadEndTag(child)) return false;
+                        break;
+                    }
+                    if (at + 1 < FEnd && (at[1] == '!' || at[1] == '?')) {
+                        if (!SkipMarkup()) return false;
+                        continue;
+                    }
+                    std::string_view part;
+                    bool partClosed = false;
+                    if (!ReadStartTag(part) || !ReadAttributes(partClosed, [](std::string_view, std::string_view) {}))
+                        return false;
+                    if (IsNamed(part, "t")) {
+                        if (!collect(part, partClosed)) return false;
+                    } else if (IsNamed(part, "r") && type == "inlineStr" && !partClosed) {
+                        for (;;) {
+                            const char* rt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+                            if (rt == nullptr) return false;
+                            FPos = rt;
+                            if (rt + 1 < FEnd && rt[1] == '/') {
+                                if (!ReadEndTag(part)) return false;
+                                break;
+                            }
+                            if (rt + 1 < FEnd && (rt[1] == '!' || rt[1] == '?')) {
+                                if (!SkipMarkup()) return false;
+                                continue;
+                            }
+                            std::string_view runPart;
+                            bool runClosed = false;
+                            if (!ReadStartTag(runPart) ||
+                                !ReadAttributes(runClosed, [](std::string_view, std::string_view) {}))
+                                return false;
+                            if (IsNamed(runPart, "t")) {
+                                if (!collect(runPart, runClosed)) return false;
+                            } else if (!runClosed && !SkipElement(runPart)) {
+                                return false;
+                            }
+                        }
+                    } else if (!partClosed && !SkipElement(part)) {
+                        return false;
+                    }
+                }
+            }
+            assign(true);
+        } else if (!childClosed && !SkipElement(child)) {
+            return false;
+        }
+    }
+    if (inArena) FArenaValues.push_back({index, arenaOffset, arenaSize});
+    else row.Cells[index].Value = value;
+    return true;
+}
+
+bool TXlsxRowScanner::SkipMarkup() {
+    if (StartsWith(FPos, FEnd, "<!--")) {
+        std::string_view rest(FPos + 4, static_cast<size_t>(FEnd - FPos - 4));
+        size_t close = rest.find("-->");
+        if (close == std::string_view::npos) return false;
+        FPos = rest.data() + close + 3;
+        return true;
+    }
+    if (StartsWith(FPos, FEnd, "<![CDATA[")) {
+        std::string_view rest(FPos + 9, static_cast<size_t>(FEnd - FPos - 9));
+        size_t close = rest.find("]]>");
+        if (close == std::string_view::npos) return false;
+        FPos = rest.data() + close + 3;
+        return true;
+    }
+    if (StartsWith(FPos, FEnd, "<?")) {
+        std::string_view rest(FPos + 2, static_cast<size_t>(FEnd - FPos - 2));
+        size_t close = rest.find("?>");
+        if (close == std::string_view::npos) return false;
+        FPos = rest.data() + close + 2;
+        return true;
+    }
+    return false;  // a document type declaration or other markup has no place among the rows
+}
+
+bool TXlsxRowScanner::ReadStartTag(std::string_view& name) {
+    const char* p = FPos + 1;  // after "<"
+    const char* start = p;
+    while (p < FEnd && !IsXmlSpace(*p) && *p != '/' && *p != '>' && *p != '<' && *p != '=' && *p != '"' && *p != '\'')
+        ++p;
+    if (p == start || p == FEnd) return false;
+    name = std::string_view(start, static_cast<size_t>(p - start));
+    FPos = p;
+    return true;
+}
+
+template <class F>
+bool TXlsxRowScanner::ReadAttributes(bool& selfClosing, F&& onAttribute) {
+    const char* p = FPos;
+    for (;;) {
+        while (p < FEnd && IsXmlSpace(*p)) ++p;
+        if (p == FEnd) return false;
+        if (*p == '>') {
+            selfClosing = false;
+            FPos = p + 1;
+            return true;
+        }
+        if (*p == '/') {
+            if (p + 1 >= FEnd || p[1] != '>') return false;
+            selfClosing = true;
+            FPos = p + 2;
+            return true;
+        }
+        if (p != FPos && !IsXmlSpace(p[-1])) return false;  // attributes are separated by whitespace
+        const char* nameStart = p;
+        while (p < FEnd && !IsXmlSpace(*p) && *p != '=' && *p != '>' && *p != '/' && *p != '<' && *p != '"' &&
+               *p != '\'')
+            ++p;
+        if (p == nameStart) return false;
+        std::string_view attrName(nameStart, static_cast<size_t>(p - nameStart));
+        while (p < FEnd && IsXmlSpace(*p)) ++p;
+        if (p == FEnd || *p != '=') return false;
+        ++p;
+        while (p < FEnd && IsXmlSpace(*p)) ++p;
+        if (p == FEnd || (*p != '"' && *p != '\'')) return false;
+        const char quote = *p++;
+        const char* close = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(FEnd - p)));
+        if (close == nullptr) return false;
+        onAttribute(attrName, std::string_view(p, static_cast<size_t>(close - p)));
+        p = close + 1;
+        if (p < FEnd && !IsXmlSpace(*p) && *p != '>' && *p != '/') return false;
+    }
+}
+
+bool TXlsxRowScanner::ReadEndTag(std::string_view name) {
+    const char* p = FPos + 2;  // after "</"
+    if (static_cast<size_t>(FEnd - p) < name.size() || std::memcmp(p, name.data(), name.size()) != 0) return false;
+    p += name.size();
+    while (p < FEnd && IsXmlSpace(*p)) ++p;
+    if (p == FEnd || *p != '>') return false;
+    FPos = p + 1;
+    return true;
+}
+
+bool TXlsxRowScanner::SkipElement(std::string_view name) {
+    // Nested elements are matched by name; their content is not looked at.
+    FStack.clear();
+    FStack.push_back(name);
+    while (!FStack.empty()) {
+        const char* lt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+        if (lt == nullptr) return false;
+        FPos = lt;
+        if (lt + 1 < FEnd && lt[1] == '/') {
+            if (!ReadEndTag(FStack.back())) return false;
+            FStack.pop_back();
+            continue;
+        }
+        if (lt + 1 < FEnd && (lt[1] == '!' || lt[1] == '?')) {
+            if (!SkipMarkup()) return false;
+            continue;
+        }
+        std::string_view inner;
+        bool closed = false;
+        if (!ReadStartTag(inner) || !ReadAttributes(closed, [](std::string_view, std::string_view) {})) return false;
+        if (!closed) FStack.push_back(inner);
+    }
+    return true;
+}
