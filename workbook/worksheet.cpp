@@ -413,10 +413,13 @@ void TsWorksheet::MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32
 // Row and column records
 
 TRow* TsWorksheet::FindRow(uint32_t row) {
-    auto it = FRows.find(row);
-    return it == FRows.end() ? nullptr : &it->second;
+    return const_cast<TRow*>(static_cast<const TsWorksheet*>(this)->FindRow(row));
 }
 const TRow* TsWorksheet::FindRow(uint32_t row) const {
+    if (FRows.empty()) return nullptr;
+    // Readers add rows in order and ask for the row just added: answer that without a search.
+    const auto& last = *FRows.rbegin();
+    if (row >= last.first) return row == last.first ? &last.second : nullptr;
     auto it = FRows.find(row);
     return it == FRows.end() ? nullptr : &it->second;
 }

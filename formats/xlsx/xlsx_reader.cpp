@@ -107,6 +107,18 @@ bool TryParseInt(std::string_view s, int64_t& value) {
     return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
+// The usual form of indexes: one to nine digits, nothing else (the full parse handles the rest).
+bool ParsePlainDigits(std::string_view s, int64_t& value) {
+    if (s.empty() || s.size() > 9) return false;
+    int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
+
 // Integer attributes whose failure ends the read.
 int64_t ParseIntOrFail(std::string_view s) {
     int64_t v = 0;
@@ -467,7 +479,8 @@ private:
 
     // The workbook's cell format for the file's style number (cached: one lookup per style).
     int FormatIndexOfStyle(std::string_view s) {
-        int64_t id = ParseIntOrFail(s);
+        int64_t id = 0;
+        if (!ParsePlainDigits(s, id)) id = ParseIntOrFail(s);
         if (id < 0 || id >= static_cast<int64_t>(FXfs.size())) ListIndexError(id);
         if (FXfIndexes.empty()) FXfIndexes.assign(FXfs.size(), -1);
         int& cached = FXfIndexes[static_cast<size_t>(id)];
@@ -797,7 +810,7 @@ private:
             }
         } else if (type == "s") {
             int64_t index = 0;
-            if (!TryParseInt(value, index)) {
+            if (!ParsePlainDigits(value, index) && !TryParseInt(value, index)) {
                 FWorkbook.AddErrorMsg("Error readind cell " + GetCellString(row, col) +
                                       ": Failure to extract SST index from value \"" + std::string(value) + "\"");
                 return;

@@ -4,6 +4,15 @@
 
 namespace {
 
+// The next byte c: distances in markup are short, so a few bytes are looked at before memchr.
+const char* FindByte(const char* p, const char* end, char c) {
+    for (int i = 0; i < 16 && p < end; ++i, ++p)
+        if (*p == c) return p;
+    return p < end ? static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
+}
+
+const char* FindLt(const char* p, const char* end) { return FindByte(p, end, '<'); }
+
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // "name" or "x:name".
@@ -58,7 +67,7 @@ TXlsxRowScanner::TXlsxRowScanner(std::string_view sheetData)
 
 TXlsxRowScanner::TResult TXlsxRowScanner::Next(TXlsxScannedRow& row) {
     for (;;) {
-        const char* lt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+        const char* lt = FindLt(FPos, FEnd);
         if (lt == nullptr) {
             FPos = FEnd;
             FRestStart = static_cast<size_t>(FEnd - FBegin);
@@ -108,7 +117,7 @@ bool TXlsxRowScanner::ScanRow(std::string_view name, TXlsxScannedRow& row) {
     if (!ReadAttributes(selfClosing, onAttribute)) return false;
     if (!selfClosing) {
         for (;;) {
-            const char* lt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+            const char* lt = FindLt(FPos, FEnd);
             if (lt == nullptr) return false;
             FPos = lt;
             if (lt + 1 < FEnd && lt[1] == '/') {
@@ -149,6 +158,20 @@ bool TXlsxRowScanner::ScanCell(std::string_view name, bool& selfClosing, TXlsxSc
     row.Cells.push_back(cell);
     if (selfClosing) return true;
 
+    // The usual shape, <v>plain text</v> and the cell's end tag, read without the general walk.
+    if (FEnd - FPos >= 3 && FPos[0] == '<' && FPos[1] == 'v' && FPos[2] == '>') {
+        const char* text = FPos + 3;
+        const char* q = text;
+        while (q < FEnd && *q != '<' && *q != '&' && *q != '\r') ++q;
+        const size_t n = name.size();
+        if (static_cast<size_t>(FEnd - q) >= 4 + 3 + n && std::memcmp(q, "</v></", 6) == 0 &&
+            std::memcmp(q + 6, name.data(), n) == 0 && q[6 + n] == '>') {
+            row.Cells[index].Value = std::string_view(text, static_cast<size_t>(q - text));
+            FPos = q + 7 + n;
+            return true;
+        }
+    }
+
     // The value so far: a view of the text, or a stretch of the arena.
     std::string_view value;
     bool inArena = false;
@@ -159,7 +182,7 @@ bool TXlsxRowScanner::ScanCell(std::string_view name, bool& selfClosing, TXlsxSc
         if (closed) return true;
         const size_t first = pieces.size();
         for (;;) {
-            const char* lt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+            const char* lt = FindLt(FPos, FEnd);
             if (lt == nullptr) return false;
             if (lt > FPos) {
                 std::string_view text(FPos, static_cast<size_t>(lt - FPos));
@@ -236,7 +259,7 @@ bool TXlsxRowScanner::ScanCell(std::string_view name, bool& selfClosing, TXlsxSc
 
     const std::string_view type = cell.Type;
     for (;;) {
-        const char* lt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+        const char* lt = FindLt(FPos, FEnd);
         if (lt == nullptr) return false;
         FPos = lt;
         if (lt + 1 < FEnd && lt[1] == '/') {
@@ -260,7 +283,7 @@ bool TXlsxRowScanner::ScanCell(std::string_view name, bool& selfClosing, TXlsxSc
             if (!childClosed) {
                 // The t elements of the inline string, and of its runs when the cell is an inline string.
                 for (;;) {
-                    const char* at = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+                    const char* at = FindLt(FPos, FEnd);
                     if (at == nullptr) return false;
                     FPos = at;
                     if (at + 1 < FEnd && at[1] == '/') {
@@ -279,7 +302,7 @@ bool TXlsxRowScanner::ScanCell(std::string_view name, bool& selfClosing, TXlsxSc
                         if (!collect(part, partClosed)) return false;
                     } else if (IsNamed(part, "r") && type == "inlineStr" && !partClosed) {
                         for (;;) {
-                            const char* rt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+                            const char* rt = FindLt(FPos, FEnd);
                             if (rt == nullptr) return false;
                             FPos = rt;
                             if (rt + 1 < FEnd && rt[1] == '/') {
@@ -382,7 +405,7 @@ bool TXlsxRowScanner::ReadAttributes(bool& selfClosing, F&& onAttribute) {
         while (p < FEnd && IsXmlSpace(*p)) ++p;
         if (p == FEnd || (*p != '"' && *p != '\'')) return false;
         const char quote = *p++;
-        const char* close = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(FEnd - p)));
+        const char* close = FindByte(p, FEnd, quote);
         if (close == nullptr) return false;
         onAttribute(attrName, std::string_view(p, static_cast<size_t>(close - p)));
         p = close + 1;
@@ -405,7 +428,7 @@ bool TXlsxRowScanner::SkipElement(std::string_view name) {
     FStack.clear();
     FStack.push_back(name);
     while (!FStack.empty()) {
-        const char* lt = static_cast<const char*>(std::memchr(FPos, '<', static_cast<size_t>(FEnd - FPos)));
+        const char* lt = FindLt(FPos, FEnd);
         if (lt == nullptr) return false;
         FPos = lt;
         if (lt + 1 < FEnd && lt[1] == '/') {
