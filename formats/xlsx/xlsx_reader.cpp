@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -492,9 +493,18 @@ private:
     struct TSliceFailed {};
 
     // Finds the content of the sheetData element in the part's text: [start, end).
+    // The first occurrence of needle at or after pos (npos when none), skipping ahead by the
+    // needle's length where it can: the worksheet text is large and full of "<".
+    static size_t FindText(std::string_view text, std::string_view needle, size_t pos) {
+        if (pos > text.size()) return std::string_view::npos;
+        auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(pos), text.end(),
+                                 std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+        return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
+    }
+
     static bool LocateSheetData(const std::string& text, size_t& start, size_t& end) {
         for (std::string_view open : {std::string_view("<sheetData"), std::string_view("<x:sheetData")}) {
-            size_t at = text.find(open);
+            size_t at = FindText(text, open, 0);
             if (at == std::string::npos) continue;
             size_t after = at + open.size();
             if (after >= text.size() || (text[after] != '>' && text[after] != ' ' && text[after] != '\t' &&
@@ -503,7 +513,7 @@ private:
             size_t gt = text.find('>', after);
             if (gt == std::string::npos || text[gt - 1] == '/') return false;
             std::string_view close = open.size() == 10 ? "</sheetData>" : "</x:sheetData>";
-            size_t closeAt = text.find(close, gt + 1);
+            size_t closeAt = FindText(text, close, gt + 1);
             if (closeAt == std::string::npos) return false;
             start = gt + 1;
             end = closeAt;

@@ -15,6 +15,20 @@ const char* FindLt(const char* p, const char* end) { return FindByte(p, end, '<'
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Byte classes: bytes that end a name, and bytes an attribute value needs decoding for.
+constexpr unsigned char kEndsName = 1;
+constexpr unsigned char kNeedsDecoding = 2;
+struct TByteClasses {
+    unsigned char Of[256] = {};
+    constexpr TByteClasses() {
+        for (unsigned char c : {' ', '\t', '\n', '\r', '=', '>', '/', '<', '"', '\''}) Of[c] |= kEndsName;
+        for (unsigned char c : {'&', '\t', '\n', '\r', '<'}) Of[c] |= kNeedsDecoding;
+    }
+};
+constexpr TByteClasses kClasses;
+
+bool HasClass(char c, unsigned char cls) { return (kClasses.Of[static_cast<unsigned char>(c)] & cls) != 0; }
+
 // "name" or "x:name".
 bool IsNamed(std::string_view n, std::string_view name) {
     if (n.size() == name.size() + 2 && n[0] == 'x' && n[1] == ':') n.remove_prefix(2);
@@ -30,7 +44,7 @@ bool IsWhitespaceOnly(std::string_view s) {
 // An attribute value the tree would give differently (entities, whitespace conversion).
 bool NeedsAttributeDecoding(std::string_view v) {
     for (char c : v)
-        if (c == '&' || c == '\t' || c == '\n' || c == '\r' || c == '<') return true;
+        if (HasClass(c, kNeedsDecoding)) return true;
     return false;
 }
 
@@ -367,8 +381,7 @@ bool TXlsxRowScanner::SkipMarkup() {
 bool TXlsxRowScanner::ReadStartTag(std::string_view& name) {
     const char* p = FPos + 1;  // after "<"
     const char* start = p;
-    while (p < FEnd && !IsXmlSpace(*p) && *p != '/' && *p != '>' && *p != '<' && *p != '=' && *p != '"' && *p != '\'')
-        ++p;
+    while (p < FEnd && !HasClass(*p, kEndsName)) ++p;
     if (p == start || p == FEnd) return false;
     name = std::string_view(start, static_cast<size_t>(p - start));
     FPos = p;
@@ -394,9 +407,7 @@ bool TXlsxRowScanner::ReadAttributes(bool& selfClosing, F&& onAttribute) {
         }
         if (p != FPos && !IsXmlSpace(p[-1])) return false;  // attributes are separated by whitespace
         const char* nameStart = p;
-        while (p < FEnd && !IsXmlSpace(*p) && *p != '=' && *p != '>' && *p != '/' && *p != '<' && *p != '"' &&
-               *p != '\'')
-            ++p;
+        while (p < FEnd && !HasClass(*p, kEndsName)) ++p;
         if (p == nameStart) return false;
         std::string_view attrName(nameStart, static_cast<size_t>(p - nameStart));
         while (p < FEnd && IsXmlSpace(*p)) ++p;
