@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <cmath>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -251,6 +253,7 @@ public:
             sheet.RelsPart = "xl/worksheets/_rels/" + FileNamePortion(sheet.Target) + ".rels";
             ReadRelationships(sheet.RelsPart, sheet.Relationships);
         }
+        PrefetchFirstWorksheet();
         ReadStyles();
         ReadSharedStrings();
         for (size_t i = 0; i < FSheets.size(); ++i) {
@@ -522,11 +525,43 @@ private:
         return false;
     }
 
+    static std::string WorksheetPartName(const TSheetData& sheet, int index) {
+        return sheet.Target.empty() ? "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml"
+                                    : "xl/worksheets/" + FileNamePortion(sheet.Target);
+    }
+
+    // The first worksheet's part, usually the bulk of the package, is extracted on another thread
+    // while the styles and shared strings are read. Its result (bytes or error) is taken where the
+    // part would have been extracted, so errors surface in the same order as without it.
+    struct TExtractedPart {
+        bool Found = false;
+        std::string Bytes;
+    };
+
+    void PrefetchFirstWorksheet() {
+        if (FSheets.empty()) return;
+        std::string name = WorksheetPartName(FSheets[0], 0);
+        try {
+            FPrefetched = std::async(std::launch::async, [data = FData, name] {
+                TExtractedPart part;
+                part.Found = UnzipToStream(data, name, part.Bytes);
+                return part;
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the part is extracted when its turn comes.
+        }
+    }
+
     void ReadWorksheet(TSheetData& sheet, int index, TsWorksheet& ws) {
-        std::string partName = sheet.Target.empty() ? "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml"
-                                                    : "xl/worksheets/" + FileNamePortion(sheet.Target);
+        std::string partName = WorksheetPartName(sheet, index);
         std::string part;
-        if (!Extract(partName, part)) return;
+        if (index == 0 && FPrefetched.valid()) {
+            TExtractedPart prefetched = FPrefetched.get();
+            if (!prefetched.Found) return;
+            part = std::move(prefetched.Bytes);
+        } else if (!Extract(partName, part)) {
+            return;
+        }
         // The cells are parsed in slices of rows, so the document tree never holds more than one
         // slice; everything around them is parsed as one small document. Text that cannot be cut
         // that way (a row end inside a comment or CDATA) falls back to one tree for the whole part.
@@ -933,6 +968,7 @@ private:
     std::vector<std::string> FSharedStrings;
     std::map<size_t, TsRichTextParams> FSharedRuns;
     std::vector<std::string> FDrawingParts;
+    std::future<TExtractedPart> FPrefetched;  // declared last: waited for before the rest goes
 };
 
 }  // namespace
