@@ -110,6 +110,9 @@ bool TryParseInt(std::string_view s, int64_t& value) {
     return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
+// A one-letter cell kind ("n", "s", "b", "e").
+bool IsKind(std::string_view type, char kind) { return type.size() == 1 && type[0] == kind; }
+
 // The usual form of indexes: one to nine digits, nothing else (the full parse handles the rest).
 bool ParsePlainDigits(std::string_view s, int64_t& value) {
     if (s.empty() || s.size() > 9) return false;
@@ -836,7 +839,7 @@ private:
 
         if (type.empty() && value.empty()) {
             ws.WriteBlank(cell, true);
-        } else if (type.empty() || type == "n") {
+        } else if (type.empty() || IsKind(type, 'n')) {
             double number = 0;
             if (!TryParseNumber(value, number)) {
                 FWorkbook.AddErrorMsg("Error reading cell " + GetCellString(row, col) + ": Failure to convert \"" +
@@ -853,7 +856,7 @@ private:
             } else {
                 ws.WriteNumber(cell, number);
             }
-        } else if (type == "s") {
+        } else if (IsKind(type, 's')) {
             int64_t index = 0;
             if (!ParsePlainDigits(value, index) && !TryParseInt(value, index)) {
                 FWorkbook.AddErrorMsg("Error readind cell " + GetCellString(row, col) +
@@ -868,9 +871,9 @@ private:
                 ws.WriteText(cell, FSharedStrings[static_cast<size_t>(index)]);
         } else if (type == "str" || type == "inlineStr") {
             ws.WriteText(cell, value);
-        } else if (type == "b") {
+        } else if (IsKind(type, 'b')) {
             ws.WriteBoolValue(cell, value == "1");
-        } else if (type == "e") {
+        } else if (IsKind(type, 'e')) {
             TsErrorValue err;
             if (value.empty()) {
                 ws.WriteBlank(cell, true);
