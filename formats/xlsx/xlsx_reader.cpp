@@ -639,6 +639,23 @@ private:
             ReadSheetDataSlices(rows, ws, rowCounter);
             return;
         }
+        try {
+            ReadScannedRows(rows, ws, rowCounter);
+        } catch (const std::exception&) {
+            // A value the reader refuses. When the text of the rows is not well-formed XML, that
+            // is the error to report (as a reader of the whole document would).
+            std::string text;
+            text.reserve(rows.size() + 7);
+            text.append("<d>").append(rows).append("</d>");
+            pugi::xml_document doc;
+            if (!doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                         pugi::encoding_utf8))
+                throw TSliceFailed();
+            throw;
+        }
+    }
+
+    void ReadScannedRows(std::string_view rows, TsWorksheet& ws, uint32_t& rowCounter) {
         TXlsxRowScanner scanner(rows);
         TXlsxScannedRow row;
         std::string buffer;

@@ -15,14 +15,23 @@ const char* FindLt(const char* p, const char* end) { return FindByte(p, end, '<'
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Byte classes: bytes that end a name, and bytes an attribute value needs decoding for.
+// Byte classes: bytes that end a name, bytes an attribute value needs decoding for, and the bytes
+// names are made of (a name that does not start with a letter, "_", ":" or a non-ASCII byte, or
+// holds anything but those, digits, "." and "-", is left to the tree to judge).
 constexpr unsigned char kEndsName = 1;
 constexpr unsigned char kNeedsDecoding = 2;
+constexpr unsigned char kNameStart = 4;
+constexpr unsigned char kNameChar = 8;
 struct TByteClasses {
     unsigned char Of[256] = {};
     constexpr TByteClasses() {
         for (unsigned char c : {' ', '\t', '\n', '\r', '=', '>', '/', '<', '"', '\''}) Of[c] |= kEndsName;
         for (unsigned char c : {'&', '\t', '\n', '\r', '<'}) Of[c] |= kNeedsDecoding;
+        for (int c = 0; c < 256; ++c) {
+            const bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+            if (start) Of[c] |= kNameStart | kNameChar;
+            if ((c >= '0' && c <= '9') || c == '.' || c == '-') Of[c] |= kNameChar;
+        }
     }
 };
 constexpr TByteClasses kClasses;
@@ -368,21 +377,17 @@ bool TXlsxRowScanner::SkipMarkup() {
         FPos = rest.data() + close + 3;
         return true;
     }
-    if (StartsWith(FPos, FEnd, "<?")) {
-        std::string_view rest(FPos + 2, static_cast<size_t>(FEnd - FPos - 2));
-        size_t close = rest.find("?>");
-        if (close == std::string_view::npos) return false;
-        FPos = rest.data() + close + 2;
-        return true;
-    }
-    return false;  // a document type declaration or other markup has no place among the rows
+    // Processing instructions (whose names the tree checks), document type declarations and other
+    // markup are left to the tree.
+    return false;
 }
 
 bool TXlsxRowScanner::ReadStartTag(std::string_view& name) {
     const char* p = FPos + 1;  // after "<"
     const char* start = p;
-    while (p < FEnd && !HasClass(*p, kEndsName)) ++p;
-    if (p == start || p == FEnd) return false;
+    if (p == FEnd || !HasClass(*p, kNameStart)) return false;
+    while (p < FEnd && HasClass(*p, kNameChar)) ++p;
+    if (p == FEnd || !HasClass(*p, kEndsName)) return false;
     name = std::string_view(start, static_cast<size_t>(p - start));
     FPos = p;
     return true;
@@ -407,8 +412,9 @@ bool TXlsxRowScanner::ReadAttributes(bool& selfClosing, F&& onAttribute) {
         }
         if (p != FPos && !IsXmlSpace(p[-1])) return false;  // attributes are separated by whitespace
         const char* nameStart = p;
-        while (p < FEnd && !HasClass(*p, kEndsName)) ++p;
-        if (p == nameStart) return false;
+        if (!HasClass(*p, kNameStart)) return false;
+        while (p < FEnd && HasClass(*p, kNameChar)) ++p;
+        if (p == FEnd || !HasClass(*p, kEndsName)) return false;
         std::string_view attrName(nameStart, static_cast<size_t>(p - nameStart));
         while (p < FEnd && IsXmlSpace(*p)) ++p;
         if (p == FEnd || *p != '=') return false;

@@ -6,9 +6,9 @@
 // text kept only when it is the element's whole content, the five predefined entities decoded.
 //
 // What it does not interpret itself (character references, line-end normalisation, comments or
-// elements inside a value, entities in attributes, embedded NUL bytes) makes it mark the row with
-// NeedsTree: the reader then parses that row's text as XML instead. Text that is not well-formed
-// ends the scan with Malformed at the row where it was found.
+// elements inside a value, entities in attributes) makes it mark the row with NeedsTree: the reader
+// then parses that row's text as XML instead. Text that is not well-formed, and processing
+// instructions or declarations, end the scan with srMalformed at the row where they were found.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -54,7 +54,7 @@ private:
     };
     bool ScanCell(std::string_view name, bool& selfClosing, TXlsxScannedRow& row);
     bool SkipElement(std::string_view name);
-    bool SkipMarkup();  // at "<!" or "<?": a comment, CDATA section or processing instruction
+    bool SkipMarkup();  // at "<!" or "<?": a comment or CDATA section; false for anything else
     bool ReadStartTag(std::string_view& name);
     template <class F>
     bool ReadAttributes(bool& selfClosing, F&& onAttribute);

@@ -411,6 +411,13 @@ TEST(XlsxReader, RowScannerReadsLikeTheDocumentTree) {
         "<row><c><v>1</v></c></row><row><!DOCTYPE x><c><v>2</v></c></row>",
         "<row><c><v>1</v></c></row><row><c><v>2</v></c>",
         std::string("<row><c t=\"str\"><v>a\0b</v></c></row>", 38),
+        // A refused value before text that is not well-formed: the XML error is the one reported.
+        "<row><c t=\"s\"><v>7</v></c></row><row><c><v>2</v></x></row>",
+        // Names the tree refuses, processing instructions (checked by the tree), a declaration.
+        "<row><c><v>1</v></c></row><row><\x01c/></row>",
+        "<row><c><v>1</v></c></row><row><c 1a=\"x\"><v>2</v></c></row>",
+        "<row><?pi x?><c><v>1</v></c></row><row><c><v>2</v></c></row>",
+        "<row><c><v>1</v></c></row><?<p?><row><c><v>2</v></c></row>",
     };
     for (const std::string& data : cases) {
         SCOPED_TRACE(data);
