@@ -168,8 +168,8 @@ void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichText
         cell->TextData = FCells.StoreText(text);
         cell->TextLength = static_cast<uint32_t>(text.size());
         cell->ContentKind = ckText;
-        if (runs.empty()) FRichText.erase(k);
-        else FRichText[k] = runs;
+        if (!runs.empty()) FRichText[k] = runs;
+        else if (!FRichText.empty()) FRichText.erase(k);
         if (text.find('\n') != std::string_view::npos) WriteWordWrap(cell, true);
     } else {
         cell->NumberValue = 0.0;

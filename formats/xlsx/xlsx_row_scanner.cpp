@@ -397,6 +397,21 @@ template <class F>
 bool TXlsxRowScanner::ReadAttributes(bool& selfClosing, F&& onAttribute) {
     const char* p = FPos;
     for (;;) {
+        // The usual form, one space, a name and ="value", without the general checks.
+        if (FEnd - p > 4 && p[0] == ' ' && HasClass(p[1], kNameStart)) {
+            const char* n = p + 1;
+            const char* q = n + 1;
+            while (q < FEnd && HasClass(*q, kNameChar)) ++q;
+            if (FEnd - q > 2 && q[0] == '=' && q[1] == '"') {
+                const char* close = FindByte(q + 2, FEnd, '"');
+                if (close != nullptr && FEnd - close > 1 && (close[1] == ' ' || close[1] == '>' || close[1] == '/')) {
+                    onAttribute(std::string_view(n, static_cast<size_t>(q - n)),
+                                std::string_view(q + 2, static_cast<size_t>(close - q - 2)));
+                    p = close + 1;
+                    continue;
+                }
+            }
+        }
         while (p < FEnd && IsXmlSpace(*p)) ++p;
         if (p == FEnd) return false;
         if (*p == '>') {
