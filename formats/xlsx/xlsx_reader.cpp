@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -27,6 +28,7 @@
 namespace {
 
 bool gXlsxRowScannerEnabled = true;
+int gXlsxWholePartReadings = 0;
 
 constexpr int kLastBuiltinNumFormat = 163;
 constexpr uint32_t kMaxRows = 1048576;
@@ -215,9 +217,11 @@ struct THyperlinkListData {
 
 class TPackageReader {
 public:
+    // streaming: worksheets are read while their parts are inflated (see ReadWorksheetStreamed).
     TPackageReader(TsWorkbook& workbook, std::string_view data, std::vector<std::string>& numFormats,
-                   std::function<void(TsWorksheet&)> finishSheet)
-        : FWorkbook(workbook), FData(data), FNumFormats(numFormats), FFinishSheet(std::move(finishSheet)) {}
+                   std::function<void(TsWorksheet&)> finishSheet, bool streaming)
+        : FWorkbook(workbook), FData(data), FNumFormats(numFormats), FFinishSheet(std::move(finishSheet)),
+          FStreaming(streaming) {}
 
     void Read() {
         std::string part;
@@ -542,7 +546,7 @@ private:
     };
 
     void PrefetchFirstWorksheet() {
-        if (FSheets.empty()) return;
+        if (FSheets.empty() || FStreaming) return;
         std::string name = WorksheetPartName(FSheets[0], 0);
         try {
             FPrefetched = std::async(std::launch::async, [data = FData, name] {
@@ -557,6 +561,10 @@ private:
 
     void ReadWorksheet(TSheetData& sheet, int index, TsWorksheet& ws) {
         std::string partName = WorksheetPartName(sheet, index);
+        if (FStreaming) {
+            ReadWorksheetStreamed(sheet, partName, ws);
+            return;
+        }
         std::string part;
         if (index == 0 && FPrefetched.valid()) {
             TExtractedPart prefetched = FPrefetched.get();
@@ -598,28 +606,60 @@ private:
 
     void ReadWorksheetTree(const pugi::xml_node& root, TSheetData& sheet, TsWorksheet& ws,
                            std::optional<std::string_view> rowsText) {
-        if (pugi::xml_node d = Child(root, "drawing")) {
-            if (const TXlsxRelationship* rel = FindRelationship(sheet.Relationships, Attr(d, "r:id")))
-                FDrawingParts.push_back(ResolvePartName("xl/worksheets/", rel->Target));
-        }
-        uint32_t lastDimCol = UINT32_MAX;
-        if (pugi::xml_node dim = Child(root, "dimension")) {
-            uint32_t r1, c1, r2, c2;
-            if (ParseCellRangeString(Attr(dim, "ref"), r1, c1, r2, c2)) lastDimCol = c2;
-        }
-        if (pugi::xml_node fmt = Child(root, "sheetFormatPr")) {
-            double v = 0;
-            if (TryParseNumber(Attr(fmt, "defaultColWidth"), v) && v > 0 && v < 1000) ws.WriteDefaultColWidth(static_cast<float>(v), suChars);
-            if (TryParseNumber(Attr(fmt, "defaultRowHeight"), v) && v > 0 && v < 2000) ws.WriteDefaultRowHeight(static_cast<float>(v), suPoints);
-        }
-        if (pugi::xml_node cols = Child(root, "cols")) ReadCols(cols, ws, lastDimCol);
+        const TRoots roots{root, pugi::xml_node()};
+        ReadWorksheetHead(roots, sheet, ws);
         if (rowsText) {
             ReadSheetDataScanned(*rowsText, ws);
         } else if (pugi::xml_node data = Child(root, "sheetData")) {
             uint32_t rowCounter = 0;
             ReadSheetData(data, ws, rowCounter);
         }
-        if (pugi::xml_node merged = Child(root, "mergeCells")) {
+        ReadWorksheetTail(roots, sheet, ws);
+    }
+
+    // The children of a worksheet's root element, held in one tree or in two (the elements before
+    // the rows and those after them): an element is looked up as in the whole list of children.
+    struct TRoots {
+        pugi::xml_node Before;
+        pugi::xml_node After;
+        pugi::xml_node Child(std::string_view name) const {
+            pugi::xml_node plain, prefixed;
+            for (const pugi::xml_node& root : {Before, After}) {
+                for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+                    if (c.type() != pugi::node_element) continue;
+                    std::string_view n = c.name();
+                    if (n == name) return c;
+                    if (!prefixed && n.size() == name.size() + 2 && n.substr(0, 2) == "x:" && n.substr(2) == name)
+                        prefixed = c;
+                }
+            }
+            return prefixed;
+        }
+    };
+    static constexpr std::string_view kHeadElements[] = {"drawing", "dimension", "sheetFormatPr", "cols"};
+
+    // What is read before the rows: the drawing, the dimension's last column, default sizes, columns.
+    void ReadWorksheetHead(const TRoots& roots, TSheetData& sheet, TsWorksheet& ws) {
+        if (pugi::xml_node d = roots.Child("drawing")) {
+            if (const TXlsxRelationship* rel = FindRelationship(sheet.Relationships, Attr(d, "r:id")))
+                FDrawingParts.push_back(ResolvePartName("xl/worksheets/", rel->Target));
+        }
+        uint32_t lastDimCol = UINT32_MAX;
+        if (pugi::xml_node dim = roots.Child("dimension")) {
+            uint32_t r1, c1, r2, c2;
+            if (ParseCellRangeString(Attr(dim, "ref"), r1, c1, r2, c2)) lastDimCol = c2;
+        }
+        if (pugi::xml_node fmt = roots.Child("sheetFormatPr")) {
+            double v = 0;
+            if (TryParseNumber(Attr(fmt, "defaultColWidth"), v) && v > 0 && v < 1000) ws.WriteDefaultColWidth(static_cast<float>(v), suChars);
+            if (TryParseNumber(Attr(fmt, "defaultRowHeight"), v) && v > 0 && v < 2000) ws.WriteDefaultRowHeight(static_cast<float>(v), suPoints);
+        }
+        if (pugi::xml_node cols = roots.Child("cols")) ReadCols(cols, ws, lastDimCol);
+    }
+
+    // What is read after the rows: merged ranges and hyperlinks.
+    void ReadWorksheetTail(const TRoots& roots, TSheetData& sheet, TsWorksheet& ws) {
+        if (pugi::xml_node merged = roots.Child("mergeCells")) {
             for (pugi::xml_node m = merged.first_child(); m; m = m.next_sibling()) {
                 if (m.type() != pugi::node_element || !IsNamed(m, "mergeCell")) continue;
                 uint32_t r1, c1, r2, c2;
@@ -627,7 +667,128 @@ private:
                     ws.MergeCells(r1, c1, r2, c2);
             }
         }
-        if (pugi::xml_node links = Child(root, "hyperlinks")) ReadHyperlinks(links, sheet, ws);
+        if (pugi::xml_node links = roots.Child("hyperlinks")) ReadHyperlinks(links, sheet, ws);
+    }
+
+    // A worksheet the streamed reading leaves to the reading of whole parts (see ReadFromStream).
+    struct TStreamingRefused {};
+
+    // The name of the document's root element: after a byte order mark, blanks, the declaration,
+    // processing instructions and comments. Empty when the text is anything else.
+    static std::string RootElementName(std::string_view text) {
+        size_t i = 0;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+        for (;;) {
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+            if (text.substr(i, 2) == "<?") {
+                size_t close = text.find("?>", i + 2);
+                if (close == std::string_view::npos) return {};
+                i = close + 2;
+            } else if (text.substr(i, 4) == "<!--") {
+                size_t close = text.find("-->", i + 4);
+                if (close == std::string_view::npos) return {};
+                i = close + 3;
+            } else {
+                break;
+            }
+        }
+        if (i >= text.size() || text[i] != '<') return {};
+        size_t end = ++i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' && text[end] != '\n' &&
+               text[end] != '>' && text[end] != '/' && text[end] != '<' && text[end] != '!' && text[end] != '?')
+            ++end;
+        return std::string(text.substr(i, end - i));
+    }
+
+    // Reads a worksheet while its part is inflated, a window of about a megabyte at a time, so the
+    // part is never held whole: the text before the rows (closed into a document of its own), the
+    // rows through the scanner, then the text after them. It gives what ReadWorksheet gives for a
+    // whole part; anything it is not sure of throws TStreamingRefused.
+    void ReadWorksheetStreamed(TSheetData& sheet, const std::string& partName, TsWorksheet& ws) {
+        constexpr size_t kWindow = 1 << 20;
+        constexpr size_t kMaxHead = 16 << 20;
+        TZipEntryReader in(FData, partName);
+        if (!in.Found()) return;
+        std::string buf;
+        auto readMore = [&]() -> bool {
+            const size_t before = buf.size();
+            while (buf.size() == before && in.ReadMore(buf, kWindow)) {
+            }
+            // The tree ends every value at a NUL byte: such text is left to the reading of whole parts.
+            if (std::memchr(buf.data() + before, '\0', buf.size() - before) != nullptr) throw TStreamingRefused();
+            return buf.size() > before;
+        };
+
+        // The text up to the end of the sheetData start tag.
+        size_t gt = std::string::npos;
+        for (;;) {
+            size_t open = FindText(buf, "<sheetData", 0);
+            if (FindText(buf, "<x:sheetData", 0) != std::string::npos) throw TStreamingRefused();
+            if (open != std::string::npos && open + 10 < buf.size()) {
+                const char c = buf[open + 10];
+                if (c != '>' && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '/') throw TStreamingRefused();
+                gt = buf.find('>', open + 10);
+                if (gt != std::string::npos) break;
+            }
+            if (buf.size() > kMaxHead || !readMore()) throw TStreamingRefused();
+        }
+        // An empty worksheet's sheetData closes itself: no rows.
+        const bool noRows = buf[gt - 1] == '/';
+        const std::string root = RootElementName(std::string_view(buf).substr(0, gt + 1));
+        if (root.empty()) throw TStreamingRefused();
+        std::string headText = buf.substr(0, gt + 1) + (noRows ? "</" : "</sheetData></") + root + ">";
+        pugi::xml_document headDoc;
+        if (!headDoc.load_buffer_inplace(headText.data(), headText.size(),
+                                         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8))
+            throw TStreamingRefused();
+        const pugi::xml_node head = FirstElement(headDoc);
+        ReadWorksheetHead(TRoots{head, pugi::xml_node()}, sheet, ws);
+
+        // The rows, window by window; a row cut by the window's end is scanned again with more text.
+        size_t rowsStart = gt + 1;
+        size_t tailStart = noRows ? gt + 1 : std::string::npos;
+        uint32_t rowCounter = 0;
+        TXlsxScannedRow row;
+        std::string rowText;
+        while (tailStart == std::string::npos) {
+            TXlsxRowScanner scanner(std::string_view(buf).substr(rowsStart), "</sheetData>");
+            for (;;) {
+                const TXlsxRowScanner::TResult result = scanner.Next(row);
+                if (result == TXlsxRowScanner::srRow) {
+                    if (!ApplyScannedRow(row, ws, rowCounter, rowText)) throw TStreamingRefused();
+                    continue;
+                }
+                if (result == TXlsxRowScanner::srClosed) {
+                    tailStart = rowsStart + scanner.RestStart() + 12;
+                } else {
+                    rowsStart += scanner.RestStart();
+                    buf.erase(0, rowsStart);
+                    rowsStart = 0;
+                    if (!readMore()) throw TStreamingRefused();  // no end of the rows, or text not well-formed
+                }
+                break;
+            }
+        }
+
+        // The text after the rows, in a document of its own.
+        buf.erase(0, tailStart);
+        while (readMore()) {
+        }
+        std::string tailText = "<" + root + ">" + buf;
+        buf.clear();
+        buf.shrink_to_fit();
+        pugi::xml_document tailDoc;
+        if (!tailDoc.load_buffer_inplace(tailText.data(), tailText.size(),
+                                         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8))
+            throw TStreamingRefused();
+        const TRoots roots{head, FirstElement(tailDoc)};
+        // An element read before the rows that the whole list of children would have taken from
+        // after them (the schema does not allow it there) is left to the reading of whole parts.
+        for (std::string_view name : kHeadElements)
+            if (roots.Child(name) != TRoots{head, pugi::xml_node()}.Child(name)) throw TStreamingRefused();
+        ReadWorksheetTail(roots, sheet, ws);
+        ReadComments(sheet, ws);
+        if (FFinishSheet) FFinishSheet(ws);
     }
 
     // The rows through the row scanner; rows it leaves to the tree are parsed one by one, and from
@@ -666,23 +827,30 @@ private:
                 ReadSheetDataSlices(rows.substr(scanner.RestStart()), ws, rowCounter);
                 return;
             }
-            if (row.NeedsTree) {
-                buffer.assign("<d>");
-                buffer.append(row.Text);
-                buffer.append("</d>");
-                pugi::xml_document doc;
-                if (!doc.load_buffer_inplace(buffer.data(), buffer.size(),
-                                             pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8))
-                    throw TSliceFailed();
-                ReadSheetData(doc.first_child(), ws, rowCounter);
-                continue;
-            }
-            ApplyRowRecord(row.R, row.Ht, row.S, row.CustomHeight, row.CustomFormat, row.Hidden, rowCounter, ws);
-            uint32_t colCounter = 0;
-            for (const TXlsxScannedCell& cell : row.Cells)
-                ApplyCell(cell.Ref, cell.Style, cell.Type, cell.Value, rowCounter, colCounter, ws);
-            ++rowCounter;
+            if (!ApplyScannedRow(row, ws, rowCounter, buffer)) throw TSliceFailed();
         }
+    }
+
+    // Stores a scanned row, or parses its text as XML when the scanner left it to the tree (false
+    // when that text does not parse on its own).
+    bool ApplyScannedRow(const TXlsxScannedRow& row, TsWorksheet& ws, uint32_t& rowCounter, std::string& buffer) {
+        if (row.NeedsTree) {
+            buffer.assign("<d>");
+            buffer.append(row.Text);
+            buffer.append("</d>");
+            pugi::xml_document doc;
+            if (!doc.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                         pugi::encoding_utf8))
+                return false;
+            ReadSheetData(doc.first_child(), ws, rowCounter);
+            return true;
+        }
+        ApplyRowRecord(row.R, row.Ht, row.S, row.CustomHeight, row.CustomFormat, row.Hidden, rowCounter, ws);
+        uint32_t colCounter = 0;
+        for (const TXlsxScannedCell& cell : row.Cells)
+            ApplyCell(cell.Ref, cell.Style, cell.Type, cell.Value, rowCounter, colCounter, ws);
+        ++rowCounter;
+        return true;
     }
 
     void ReadSheetDataSlices(std::string_view rows, TsWorksheet& ws, uint32_t& rowCounter) {
@@ -979,6 +1147,7 @@ private:
     std::string_view FData;
     std::vector<std::string>& FNumFormats;
     std::function<void(TsWorksheet&)> FFinishSheet;
+    bool FStreaming = false;
     std::map<int64_t, std::string> FCustomNumFormats;
     TDateMode FDateMode = dm1900;
     std::vector<TSheetData> FSheets;
@@ -1014,12 +1183,29 @@ void TsSpreadOOXMLReader::AddBuiltinNumFormats() {
 
 void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::string& password, TsStreamParams) {
     CheckPassword(data, password);
-    AddBuiltinNumFormats();
-    TPackageReader reader(FWorkbook, data, FNumFormatList, [this](TsWorksheet& sheet) {
+    const auto finishSheet = [this](TsWorksheet& sheet) {
         FixCols(sheet);
         FixRows(sheet);
-    });
+    };
+    AddBuiltinNumFormats();
+    if (gXlsxRowScannerEnabled) {
+        // Worksheets are read while their parts are inflated. A worksheet that reading is not sure
+        // of, and any failure, makes the package be read again with every part extracted whole: the
+        // result is then exactly that reading's, errors included.
+        try {
+            TPackageReader reader(FWorkbook, data, FNumFormatList, finishSheet, true);
+            reader.Read();
+            return;
+        } catch (...) {
+        }
+        ++gXlsxWholePartReadings;
+        FWorkbook.Clear();
+        AddBuiltinNumFormats();
+    }
+    TPackageReader reader(FWorkbook, data, FNumFormatList, finishSheet, false);
     reader.Read();
 }
 
 void SetXlsxRowScannerEnabled(bool enabled) { gXlsxRowScannerEnabled = enabled; }
+
+int XlsxWholePartReadings() { return gXlsxWholePartReadings; }

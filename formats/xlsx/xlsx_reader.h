@@ -21,6 +21,10 @@ public:
     void AddBuiltinNumFormats() override;
 };
 
-// The rows of a worksheet are read by a direct scanner of the XML text (the default) or, when it is
-// disabled, through XML document trees only. Both give the same workbook; tests compare them.
+// Worksheets are read while their parts are inflated, their rows by a direct scanner of the XML
+// text (the default), or, when that is disabled, from whole parts through XML document trees only.
+// Both give the same workbook; tests compare them.
 void SetXlsxRowScannerEnabled(bool enabled);
+// How many packages were read a second time from whole parts because the streamed reading was not
+// sure of a worksheet or failed (for tests).
+int XlsxWholePartReadings();

@@ -85,8 +85,8 @@ bool AppendDecoded(std::string& out, std::string_view text) {
 
 }  // namespace
 
-TXlsxRowScanner::TXlsxRowScanner(std::string_view sheetData)
-    : FBegin(sheetData.data()), FPos(sheetData.data()), FEnd(sheetData.data() + sheetData.size()) {}
+TXlsxRowScanner::TXlsxRowScanner(std::string_view sheetData, std::string_view closeTag)
+    : FBegin(sheetData.data()), FPos(sheetData.data()), FEnd(sheetData.data() + sheetData.size()), FCloseTag(closeTag) {}
 
 TXlsxRowScanner::TResult TXlsxRowScanner::Next(TXlsxScannedRow& row) {
     for (;;) {
@@ -98,6 +98,7 @@ TXlsxRowScanner::TResult TXlsxRowScanner::Next(TXlsxScannedRow& row) {
         }
         FPos = lt;
         FRestStart = static_cast<size_t>(lt - FBegin);
+        if (!FCloseTag.empty() && StartsWith(lt, FEnd, FCloseTag)) return srClosed;
         if (lt + 1 < FEnd && (lt[1] == '!' || lt[1] == '?')) {
             if (!SkipMarkup()) return srMalformed;
             continue;

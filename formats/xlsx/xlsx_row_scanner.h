@@ -31,10 +31,12 @@ struct TXlsxScannedRow {
 
 class TXlsxRowScanner {
 public:
-    enum TResult { srRow, srEnd, srMalformed };
+    enum TResult { srRow, srEnd, srMalformed, srClosed };
 
-    // sheetData is the content of the sheetData element; it must outlive the scanner.
-    explicit TXlsxRowScanner(std::string_view sheetData);
+    // sheetData is the content of the sheetData element; it must outlive the scanner. With a
+    // closeTag ("</sheetData>"), that text met between rows ends the scan with srClosed, RestStart()
+    // then being where it starts.
+    explicit TXlsxRowScanner(std::string_view sheetData, std::string_view closeTag = {});
 
     // Scans the next row element. srMalformed leaves RestStart() at the start of the row (or of
     // the construct) that could not be read; the rows before it were complete.
@@ -63,6 +65,7 @@ private:
     const char* FBegin;
     const char* FPos;
     const char* FEnd;
+    std::string_view FCloseTag;
     size_t FRestStart = 0;
     bool FNeedsTree = false;
     std::string FArena;

@@ -370,7 +370,9 @@ TEST(XlsxReader, RowScannerReadsLikeTheDocumentTree) {
     for (const char* file : {"libreoffice.xlsx", "gnumeric.xlsx", "openpyxl.xlsx"}) {
         SCOPED_TRACE(file);
         std::string package = LoadFileBytes(std::string(TESSARO_FIXTURES) + "/xlsx/" + file);
+        const int before = XlsxWholePartReadings();
         std::string scanned = Dump(package);
+        EXPECT_EQ(XlsxWholePartReadings(), before);  // read while inflated
         EXPECT_EQ(scanned, DumpThroughTreeOnly(package));
         EXPECT_NE(scanned.find("Иван Петров"), std::string::npos);
     }
@@ -423,6 +425,63 @@ TEST(XlsxReader, RowScannerReadsLikeTheDocumentTree) {
         SCOPED_TRACE(data);
         std::string package = OneSheet(Sheet(data), {{"xl/styles.xml", styles}, {"xl/sharedStrings.xml", sst}});
         EXPECT_EQ(Dump(package), DumpThroughTreeOnly(package));
+    }
+}
+
+TEST(XlsxReader, StreamedWorksheetsReadLikeWholeParts) {
+    RegisterSpreadFormats();
+    const std::string styles = Styles("", {0, 14, 49});
+    const std::string rows = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45000</v></c><c r=\"C1\"><v>7</v></c></row>";
+    const std::string cols = "<cols><col min=\"3\" max=\"3\" width=\"30\" style=\"2\"/></cols>";
+    const std::string merge = "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>";
+    const std::string big(1500000, 'b');
+    std::string many;
+    for (int i = 0; i < 40000; ++i)
+        many += "<row><c t=\"inlineStr\"><is><t>" + std::to_string(i) + "</t></is></c><c><v>" + std::to_string(i) + "</v></c></row>";
+    struct TCase {
+        std::string Sheet;
+        bool Streamed;  // read while inflated, without a second reading from whole parts
+    };
+    const std::vector<TCase> cases = {
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- made by hand --><worksheet " + kNs + ">" + cols +
+             "<sheetData>" + rows + "</sheetData>" + merge + "</worksheet>",
+         true},
+        // Rows spread over many windows, a text longer than a window, a row end inside a comment.
+        {Sheet(many + "<row><c t=\"inlineStr\"><is><t>" + big + "</t></is></c></row><!-- </row> --><row/>"), true},
+        {Sheet(rows + "<!-- </sheetData> -->" + rows), true},
+        // Elements read before the rows placed after them, another spelling of the end tag, the
+        // prefixed element, a self-closing one, a worksheet ending early.
+        {Sheet(rows, cols), false},
+        {"<worksheet " + kNs + "><sheetData>" + rows + "</sheetData ><dimension ref=\"A1:B1\"/></worksheet>", false},
+        {"<x:worksheet " + kNs + "><x:sheetData>" + rows + "</x:sheetData></x:worksheet>", false},
+        {"<worksheet " + kNs + "><sheetData/>" + cols + "</worksheet>", false},
+        {"<worksheet " + kNs + "><sheetData>" + rows, false},
+        {"<worksheet " + kNs + "><a><sheetData>" + rows + "</sheetData></a></worksheet>", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Sheet.substr(0, 200));
+        const std::string package = OneSheet(c.Sheet, {{"xl/styles.xml", styles}});
+        const int before = XlsxWholePartReadings();
+        const std::string streamed = Dump(package);
+        EXPECT_EQ(XlsxWholePartReadings() == before, c.Streamed);
+        EXPECT_EQ(streamed, DumpThroughTreeOnly(package));
+    }
+
+    // A damaged deflate stream or CRC in the worksheet: the same error as from whole parts, also
+    // when a refused value comes before the damage.
+    for (const std::string& data : {rows + many, "<row><c t=\"s\"><v>5</v></c></row>" + many}) {
+        std::string package = OneSheet(Sheet(data));
+        const size_t name = package.find("xl/worksheets/sheet1.xml");
+        ASSERT_NE(name, std::string::npos);
+        for (size_t offset : {size_t(200), package.find("PK\x01\x02") - 40}) {
+            std::string damaged = package;
+            damaged[name + 24 + offset % 1000] ^= 0x55;
+            if (offset > 1000) damaged[offset] ^= 0x55;
+            SCOPED_TRACE(offset);
+            const std::string streamed = Dump(damaged);
+            EXPECT_EQ(streamed.substr(0, 6), "error:");
+            EXPECT_EQ(streamed, DumpThroughTreeOnly(damaged));
+        }
     }
 }
 
