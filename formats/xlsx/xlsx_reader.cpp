@@ -16,6 +16,7 @@
 
 #include <pugixml.hpp>
 
+#include "formats/xlsx/background_entry_reader.h"
 #include "formats/xlsx/xlsx_row_scanner.h"
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "formats/xlsx/zip_reader.h"
@@ -700,19 +701,20 @@ private:
         return std::string(text.substr(i, end - i));
     }
 
-    // Reads a worksheet while its part is inflated, a window of about a megabyte at a time, so the
-    // part is never held whole: the text before the rows (closed into a document of its own), the
+    // Reads a worksheet while its part is inflated (on another thread), a window of about a
+    // megabyte at a time, so the part is never held whole: the text before the rows (closed into a document of its own), the
     // rows through the scanner, then the text after them. It gives what ReadWorksheet gives for a
     // whole part; anything it is not sure of throws TStreamingRefused.
     void ReadWorksheetStreamed(TSheetData& sheet, const std::string& partName, TsWorksheet& ws) {
         constexpr size_t kWindow = 1 << 20;
         constexpr size_t kMaxHead = 16 << 20;
-        TZipEntryReader in(FData, partName);
+        // Inflated on another thread a few windows ahead, while the rows already there are read.
+        TBackgroundEntryReader in(FData, partName, kWindow, 4);
         if (!in.Found()) return;
         std::string buf;
         auto readMore = [&]() -> bool {
             const size_t before = buf.size();
-            while (buf.size() == before && in.ReadMore(buf, kWindow)) {
+            while (buf.size() == before && in.ReadMore(buf)) {
             }
             // The tree ends every value at a NUL byte: such text is left to the reading of whole parts.
             if (std::memchr(buf.data() + before, '\0', buf.size() - before) != nullptr) throw TStreamingRefused();

@@ -416,7 +416,8 @@ TEST(ZipReader, Zip64RecordsAndExtraFields) {
     Put64(shortBlock, 11);
     Put64(shortBlock, 0);  // offset of the local header
     s.centralExtra = shortBlock;
-    TStreamUnzipper second(BuildArchive({s}));
+    const std::string secondArchive = BuildArchive({s});  // the unzipper keeps a view of it
+    TStreamUnzipper second(secondArchive);
     second.Examine();
     EXPECT_EQ(second.Entries[0].Size, 11u);
     EXPECT_EQ(second.Entries[0].LocalHeaderOffset, 0u);
@@ -437,7 +438,8 @@ TEST(ZipReader, UnicodePathField) {
     std::string bad = block;
     bad[5] ^= 1;
     wrongCrc.centralExtra = bad;
-    TStreamUnzipper unzipper(BuildArchive({e, wrongCrc}));
+    const std::string archive = BuildArchive({e, wrongCrc});  // the unzipper keeps a view of it
+    TStreamUnzipper unzipper(archive);
     unzipper.Examine();
     EXPECT_EQ(unzipper.Entries[0].UTF8ArchiveFileName(), utf8);
     EXPECT_EQ(unzipper.Entries[0].ArchiveFileName(), "Kontakty.xml");
