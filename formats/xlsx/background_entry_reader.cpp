@@ -26,7 +26,7 @@ TBackgroundEntryReader::~TBackgroundEntryReader() {
 
 void TBackgroundEntryReader::Run() {
     for (;;) {
-        std::string piece;
+        TPiece piece;
         {
             std::unique_lock<std::mutex> lock(FMutex);
             FChanged.wait(lock, [this] { return FStopping || FReady.size() < FPiecesAhead; });
@@ -36,30 +36,31 @@ void TBackgroundEntryReader::Run() {
                 FSpare.pop_front();
             }
         }
-        piece.clear();
-        bool more = false;
+        if (piece.Bytes.size() != FPieceSize) piece.Bytes.resize(FPieceSize);
         std::exception_ptr error;
         try {
-            more = FReader.ReadMore(piece, FPieceSize);
+            piece.Size = FReader.Read(piece.Bytes.data(), FPieceSize);
         } catch (...) {
+            piece.Size = 0;
             error = std::current_exception();
         }
+        const bool finished = piece.Size == 0;
         {
             std::lock_guard<std::mutex> lock(FMutex);
-            if (!piece.empty()) FReady.push_back(std::move(piece));
-            if (!more || error) {
+            if (!finished) FReady.push_back(std::move(piece));
+            if (finished) {
                 FError = error;
                 FFinished = true;
             }
         }
         FChanged.notify_all();
-        if (!more || error) return;
+        if (finished) return;
     }
 }
 
 bool TBackgroundEntryReader::ReadMore(std::string& dest) {
     if (!FThread.joinable()) return FReader.ReadMore(dest, FPieceSize);
-    std::string piece;
+    TPiece piece;
     {
         std::unique_lock<std::mutex> lock(FMutex);
         FChanged.wait(lock, [this] { return !FReady.empty() || FFinished; });
@@ -70,8 +71,7 @@ bool TBackgroundEntryReader::ReadMore(std::string& dest) {
         piece = std::move(FReady.front());
         FReady.pop_front();
     }
-    dest.append(piece);
-    piece.clear();
+    dest.append(piece.Bytes.data(), piece.Size);
     {
         std::lock_guard<std::mutex> lock(FMutex);
         FSpare.push_back(std::move(piece));

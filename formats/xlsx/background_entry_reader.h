@@ -34,8 +34,12 @@ private:
     const size_t FPiecesAhead;
     std::mutex FMutex;
     std::condition_variable FChanged;
-    std::deque<std::string> FReady;  // pieces read, oldest first
-    std::deque<std::string> FSpare;  // emptied pieces, their memory kept for the next ones
+    struct TPiece {
+        std::string Bytes;  // pieceSize bytes of room, allocated once
+        size_t Size = 0;    // how many of them hold data
+    };
+    std::deque<TPiece> FReady;  // pieces read, oldest first
+    std::deque<TPiece> FSpare;  // pieces handed back, their memory kept for the next ones
     bool FFinished = false;          // the thread read everything or failed
     bool FStopping = false;
     std::exception_ptr FError;

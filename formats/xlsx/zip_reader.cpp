@@ -393,38 +393,44 @@ bool TZipEntryReader::OpenNext() {
 
 bool TZipEntryReader::ReadMore(std::string& dest, size_t maxBytes) {
     maxBytes = std::max<size_t>(maxBytes, 1);
+    const size_t base = dest.size();
+    dest.resize(base + maxBytes);
+    const size_t n = Read(dest.data() + base, maxBytes);
+    dest.resize(base + n);
+    return n > 0;
+}
+
+size_t TZipEntryReader::Read(char* out, size_t size) {
+    if (size == 0) return 0;
     for (;;) {
-        if (!FOpen && !OpenNext()) return false;
+        if (!FOpen && !OpenNext()) return 0;
         if (!FDeflated) {
             // Stored bytes are copied as they are; their CRC is not checked.
-            const size_t n = std::min(maxBytes, FInput.size() - FInputPos);
-            dest.append(FInput.data() + FInputPos, n);
+            const size_t n = std::min(size, FInput.size() - FInputPos);
+            std::memcpy(out, FInput.data() + FInputPos, n);
             FInputPos += n;
             if (FInputPos == FInput.size()) CloseEntry();
-            return true;
+            return n;
         }
         auto* zs = static_cast<z_stream*>(FStream);
-        const size_t base = dest.size();
-        const size_t outChunk = std::min<size_t>(maxBytes, UINT_MAX);
-        dest.resize(base + outChunk);
+        const size_t outChunk = std::min<size_t>(size, UINT_MAX);
         const size_t inChunk = std::min<size_t>(FInput.size() - FInputPos, UINT_MAX);
         zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(FInput.data() + FInputPos));
         zs->avail_in = static_cast<uInt>(inChunk);
-        zs->next_out = reinterpret_cast<Bytef*>(dest.data() + base);
+        zs->next_out = reinterpret_cast<Bytef*>(out);
         zs->avail_out = static_cast<uInt>(outChunk);
         const int rc = inflate(zs, Z_NO_FLUSH);
-        const size_t out = outChunk - zs->avail_out;
-        FCrc = ZipCrc32(FCrc, dest.data() + base, out);
+        const size_t n = outChunk - zs->avail_out;
+        FCrc = ZipCrc32(FCrc, out, n);
         FInputPos += inChunk - zs->avail_in;
-        dest.resize(base + out);
         if (rc == Z_STREAM_END) {
             CloseEntry();
             if (FCrc != FExpectedCrc) throw EZipError("Invalid CRC checksum while unzipping " + FName + ".");
-            if (out > 0) return true;
+            if (n > 0) return n;
             continue;
         }
         if (rc == Z_BUF_ERROR && zs->avail_out != 0) throw EDecompressionError("unexpected end of compressed data");
         if (rc != Z_OK && rc != Z_BUF_ERROR) throw EDecompressionError(zs->msg ? zs->msg : zError(rc));
-        if (out > 0) return true;
+        if (n > 0) return n;
     }
 }

@@ -38,6 +38,8 @@ public:
     bool Found() const { return !FEntries.empty(); }
     // Appends up to maxBytes (at least 1) further bytes to dest; false once everything was read.
     bool ReadMore(std::string& dest, size_t maxBytes);
+    // Writes up to size (at least 1) further bytes to out; returns how many, 0 once everything was read.
+    size_t Read(char* out, size_t size);
 
 private:
     bool OpenNext();  // positions on the next entry with data; false after the last
