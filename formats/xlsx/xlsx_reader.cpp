@@ -453,8 +453,24 @@ private:
         pugi::xml_document doc;
         Parse(doc, part);
         pugi::xml_node root = FirstElement(doc);
+        size_t count = 0;
+        for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling()) ++count;
+        FSharedStrings.reserve(count);
         for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling()) {
             if (si.type() != pugi::node_element || !IsNamed(si, "si")) continue;
+            // The usual string: one t element holding one piece of text.
+            const pugi::xml_node t = si.first_child();
+            if (t.type() == pugi::node_element && !t.next_sibling() && std::string_view(t.name()) == "t") {
+                const pugi::xml_node piece = t.first_child();
+                if (!piece) {
+                    FSharedStrings.emplace_back();
+                    continue;
+                }
+                if ((piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata) && !piece.next_sibling()) {
+                    FSharedStrings.emplace_back(piece.value());
+                    continue;
+                }
+            }
             std::string text;
             TsRichTextParams runs;
             for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) {
