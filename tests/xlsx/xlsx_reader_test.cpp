@@ -412,7 +412,7 @@ TEST(XlsxReader, RowScannerReadsLikeTheDocumentTree) {
         "<row><c><v>1</v></c></row><row><c><v>2<![CDATA[x</v></c></row>",
         "<row><c><v>1</v></c></row><row><!DOCTYPE x><c><v>2</v></c></row>",
         "<row><c><v>1</v></c></row><row><c><v>2</v></c>",
-        std::string("<row><c t=\"str\"><v>a\0b</v></c></row>", 38),
+        std::string("<row><c t=\"str\"><v>a") + '\0' + "b</v></c></row>",
         // A refused value before text that is not well-formed: the XML error is the one reported.
         "<row><c t=\"s\"><v>7</v></c></row><row><c><v>2</v></x></row>",
         // Names the tree refuses, processing instructions (checked by the tree), a declaration.
