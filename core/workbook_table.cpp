@@ -1,5 +1,6 @@
 #include "core/workbook_table.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "core/output_file.h"
@@ -86,6 +87,13 @@ bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
             std::string_view text;
             if (cell.ContentKind == ckText) {
                 text = cell.TextValue();
+            } else if ((cell.ContentKind == ckNumber || cell.ContentKind == ckDateTime) && !(cell.Flags & cflHyperlink)) {
+                // The text depends on nothing else (a hyperlink only counts for an empty text).
+                uint64_t bits;
+                std::memcpy(&bits, &cell.NumberValue, sizeof bits);
+                auto [it, added] = FNumberTexts.try_emplace(TNumberKey{bits, cell.FormatIndex, cell.ContentKind});
+                if (added) it->second = FSheet->ReadAsText(&cell);
+                text = it->second;
             } else {
                 FRendered[cell.Col] = FSheet->ReadAsText(&cell);
                 text = FRendered[cell.Col];

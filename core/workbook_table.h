@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/records.h"
@@ -50,6 +51,21 @@ private:
     TsCells::const_iterator FEnd{nullptr, 0, 0};
     size_t FColumns = 0;
     std::vector<std::string> FRendered;  // texts of non-text cells of the current row
+    // Texts of number and date cells by kind, format and value: columns such as birthdays repeat
+    // values, and rendering a number format is the costly part of a row.
+    struct TNumberKey {
+        uint64_t Bits;
+        int32_t FormatIndex;
+        uint8_t Kind;
+        bool operator==(const TNumberKey&) const = default;
+    };
+    struct TNumberKeyHash {
+        size_t operator()(const TNumberKey& k) const {
+            return std::hash<uint64_t>()(k.Bits ^ (static_cast<uint64_t>(static_cast<uint32_t>(k.FormatIndex)) << 40) ^
+                                         (static_cast<uint64_t>(k.Kind) << 60));
+        }
+    };
+    std::unordered_map<TNumberKey, std::string, TNumberKeyHash> FNumberTexts;
 };
 
 // Loads the sheet options.SheetIndex of the workbook; SheetNames lists every sheet of the file.

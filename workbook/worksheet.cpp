@@ -443,7 +443,10 @@ TCol* TsWorksheet::GetCol(uint32_t col) {
 }
 
 TRow* TsWorksheet::AddRow(uint32_t row) {
-    TRow& r = FRows[row];
+    // Rows are mostly added in order: then the new record goes to the end without a search.
+    auto it = FRows.empty() || FRows.rbegin()->first < row ? FRows.emplace_hint(FRows.end(), row, TRow())
+                                                           : FRows.try_emplace(row).first;
+    TRow& r = it->second;
     r = TRow();
     r.Row = row;
     if (FFirstRowIndex == UNASSIGNED_INDEX) GetFirstRowIndex(true);
