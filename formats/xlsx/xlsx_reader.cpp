@@ -10,6 +10,7 @@
 #include <iterator>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -186,6 +187,33 @@ std::string FileNamePortion(std::string_view path) {
     size_t cut = path.find_last_of("/\\");
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
+
+// Texts copied into large blocks that never move, instead of one allocation each.
+class TTextPool {
+public:
+    std::string_view Store(std::string_view text) {
+        if (text.empty()) return {};
+        if (text.size() > kBlock / 4) {
+            FLarge.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+            std::memcpy(FLarge.back().get(), text.data(), text.size());
+            return std::string_view(FLarge.back().get(), text.size());
+        }
+        if (FBlocks.empty() || kBlock - FUsed < text.size()) {
+            FBlocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+            FUsed = 0;
+        }
+        char* dest = FBlocks.back().get() + FUsed;
+        std::memcpy(dest, text.data(), text.size());
+        FUsed += text.size();
+        return std::string_view(dest, text.size());
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    std::vector<std::unique_ptr<char[]>> FLarge;
+    size_t FUsed = 0;
+};
 
 struct TXlsxRelationship {
     std::string Id;
@@ -467,7 +495,7 @@ private:
                     continue;
                 }
                 if ((piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata) && !piece.next_sibling()) {
-                    FSharedStrings.emplace_back(piece.value());
+                    FSharedStrings.push_back(FSharedText.Store(piece.value()));
                     continue;
                 }
             }
@@ -494,7 +522,7 @@ private:
                 }
             }
             if (!runs.empty()) FSharedRuns.emplace(FSharedStrings.size(), std::move(runs));
-            FSharedStrings.push_back(std::move(text));
+            FSharedStrings.push_back(FSharedText.Store(text));
         }
     }
 
@@ -1172,7 +1200,8 @@ private:
     TXlsxRelationshipList FWorkbookRels;
     std::vector<TsCellFormat> FXfs;
     std::vector<int> FXfIndexes;
-    std::vector<std::string> FSharedStrings;
+    std::vector<std::string_view> FSharedStrings;  // texts kept in FSharedText
+    TTextPool FSharedText;
     std::map<size_t, TsRichTextParams> FSharedRuns;
     std::vector<std::string> FDrawingParts;
     std::future<TExtractedPart> FPrefetched;  // declared last: waited for before the rest goes

@@ -155,6 +155,23 @@ TEST(XlsxReader, TextKindsSharedStringsAndCdata) {
     EXPECT_EQ(ws.FindCell(1, 4)->ContentKind, ckEmpty);
 }
 
+TEST(XlsxReader, SharedStringsOfEverySize) {
+    // Shared strings are kept in blocks; one longer than a block's quarter gets its own room.
+    std::string sst = "<sst " + kNs + ">";
+    std::vector<std::string> texts;
+    for (size_t size : {size_t(0), size_t(1), size_t(1000), size_t(300000), size_t(2000000), size_t(5)})
+        texts.push_back(std::string(size, static_cast<char>('a' + size % 26)));
+    for (const std::string& t : texts) sst += "<si><t>" + t + "</t></si>";
+    sst += "</sst>";
+    std::string data = "<row>";
+    for (size_t i = 0; i < texts.size(); ++i) data += "<c t=\"s\"><v>" + std::to_string(i) + "</v></c>";
+    data += "</row>";
+    TsWorkbook wb;
+    Read(wb, OneSheet(Sheet(data), {{"xl/sharedStrings.xml", sst}}));
+    TsWorksheet& ws = *wb.GetWorksheetByIndex(0);
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(ws.ReadAsText(0, static_cast<uint32_t>(i)), texts[i]) << i;
+}
+
 TEST(XlsxReader, NumberFormatsDecideDatesTextAndNumbers) {
     std::string styles = Styles("<numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
                                 "<numFmt numFmtId=\"165\" formatCode=\"[h]:mm\"/>"
