@@ -152,6 +152,7 @@ bool TXlsxRowScanner::ScanRow(std::string_view name, TXlsxScannedRow& row) {
                 if (!SkipMarkup()) return false;
                 continue;
             }
+            if (ScanPlainCell(row)) continue;
             std::string_view child;
             if (!ReadStartTag(child)) return false;
             bool childClosed = false;
@@ -165,6 +166,36 @@ bool TXlsxRowScanner::ScanRow(std::string_view name, TXlsxScannedRow& row) {
     }
     for (const TValueRef& ref : FArenaValues) row.Cells[ref.Cell].Value = std::string_view(FArena.data() + ref.Offset, ref.Size);
     row.NeedsTree = FNeedsTree;
+    return true;
+}
+
+bool TXlsxRowScanner::ScanPlainCell(TXlsxScannedRow& row) {
+    const char* p = FPos;
+    if (FEnd - p < 4 || p[1] != 'c' || (p[2] != ' ' && p[2] != '>')) return false;
+    p += 2;
+    TXlsxScannedCell cell;
+    while (*p == ' ') {
+        if (FEnd - p < 5) return false;
+        const char n = p[1];
+        if ((n != 'r' && n != 's' && n != 't') || p[2] != '=' || p[3] != '"') return false;
+        const char* value = p + 4;
+        const char* q = value;
+        while (q < FEnd && *q != '"' && !HasClass(*q, kNeedsDecoding)) ++q;
+        if (q == FEnd || *q != '"') return false;
+        (n == 'r' ? cell.Ref : n == 's' ? cell.Style : cell.Type) = std::string_view(value, static_cast<size_t>(q - value));
+        p = q + 1;
+        if (p == FEnd) return false;
+    }
+    if (*p != '>') return false;
+    ++p;
+    if (FEnd - p < 3 || p[0] != '<' || p[1] != 'v' || p[2] != '>') return false;
+    const char* text = p + 3;
+    const char* q = text;
+    while (q < FEnd && *q != '<' && *q != '&' && *q != '\r') ++q;
+    if (FEnd - q < 8 || std::memcmp(q, "</v></c>", 8) != 0) return false;
+    cell.Value = std::string_view(text, static_cast<size_t>(q - text));
+    row.Cells.push_back(cell);
+    FPos = q + 8;
     return true;
 }
 

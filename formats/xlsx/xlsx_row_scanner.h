@@ -55,6 +55,9 @@ private:
         bool Cdata;
     };
     bool ScanCell(std::string_view name, bool& selfClosing, TXlsxScannedRow& row);
+    // At "<": the usual cell, <c r=".." s=".." t=".."><v>text</v></c> with nothing to decode, read
+    // in one go; false (nothing read) for anything else.
+    bool ScanPlainCell(TXlsxScannedRow& row);
     bool SkipElement(std::string_view name);
     bool SkipMarkup();  // at "<!" or "<?": a comment or CDATA section; false for anything else
     bool ReadStartTag(std::string_view& name);
