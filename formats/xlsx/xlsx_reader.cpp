@@ -1,6 +1,7 @@
 #include "formats/xlsx/xlsx_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
@@ -29,8 +30,9 @@
 
 namespace {
 
-bool gXlsxRowScannerEnabled = true;
-int gXlsxWholePartReadings = 0;
+// Switch and counter for tests; reads may run on several threads at once.
+std::atomic<bool> gXlsxRowScannerEnabled{true};
+std::atomic<int> gXlsxWholePartReadings{0};
 
 constexpr int kLastBuiltinNumFormat = 163;
 constexpr uint32_t kMaxRows = 1048576;
