@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -133,6 +134,40 @@ TEST(WorkbookTable, LoadAfterPreviewSeesTheFileAsItIsNow) {
     std::ifstream in(vcf, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Bob\nTEL;TYPE=CELL:2\nEND:VCARD\n");
+}
+
+TEST(WorkbookTable, ConversionErrorsComeBeforeAnyOutput) {
+    // Rows are checked first, then the mapping; the existing output stays as it was.
+    Scratch dir;
+    TTableData headerOnly;
+    headerOnly.Headers = {"Name", "Phone"};
+    headerOnly.Rows = {{"", " "}};  // blank rows do not count
+    std::string blank = dir.File("blank.xlsx");
+    WriteXlsxFile(headerOnly, blank);
+    TTableData oneRow = headerOnly;
+    oneRow.Rows = {{"Ann", "1"}};
+    std::string one = dir.File("one.xlsx");
+    WriteXlsxFile(oneRow, one);
+    std::string vcf = dir.File("out.vcf");
+    std::ofstream(vcf) << "old";
+    TConvertOptions mapped = Options(true);
+    mapped.MapItems = {TVcfMapItem{0, "FN", "", true}};
+    const std::vector<std::tuple<std::string, TConvertOptions, std::string>> cases = {
+        {blank, mapped, "В исходной таблице нет данных для конвертации"},
+        {blank, Options(true), "В исходной таблице нет данных для конвертации"},
+        {one, Options(true), "Не задан маппинг полей для экспорта в VCF"}};
+    for (const auto& [input, options, message] : cases) {
+        try {
+            ConvertFile(input, vcf, options);
+            ADD_FAILURE() << input;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+        std::ifstream in(vcf);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "old");
+    }
+    EXPECT_EQ(dir.EntryCount(), 3u);  // no temporary file left
 }
 
 TEST(WorkbookTable, WritingTablesAndRefusedOutputNames) {
