@@ -1,5 +1,7 @@
 #include "core/vcf_writer.h"
 
+#include <memory>
+
 #include "core/byte_scan.h"
 #include "core/convert.h"
 #include "core/csv.h"
@@ -162,18 +164,26 @@ void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, c
         file.Write(out);
         file.Commit();
     } else {
-        const TTableData table = LoadWorkbookTable(inputPath, options, 0);
-        if (table.Rows.empty()) throw Exception(kNoData);
-        if (options.MapItems.empty()) throw Exception(kNoMapping);
-        TOutputFile file(outputPath);
-        for (size_t i = 0; i < table.Rows.size(); ++i) {
-            writer.AppendCard(out, table.Rows[i], static_cast<int64_t>(i));
+        // Cards are rendered straight from the sheet's cells, row by row; the output file is
+        // created only once a data row and a mapping are known to exist.
+        TWorkbookTable table(inputPath, options);
+        std::unique_ptr<TOutputFile> file;
+        int64_t rowIndex = 0;
+        table.ForEachRow([&](const std::vector<std::string_view>& row) {
+            if (!file) {
+                if (options.MapItems.empty()) throw Exception(kNoMapping);
+                file = std::make_unique<TOutputFile>(outputPath);
+                out.reserve(kFlushSize + 65536);
+            }
+            writer.AppendCard(out, row, rowIndex++);
             if (out.size() >= kFlushSize) {
-                file.Write(out);
+                file->Write(out);
                 out.clear();
             }
-        }
-        file.Write(out);
-        file.Commit();
+            return true;
+        });
+        if (!file) throw Exception(kNoData);
+        file->Write(out);
+        file->Commit();
     }
 }

@@ -1,46 +1,122 @@
 #include "core/workbook_table.h"
 
+#include <cstring>
+#include <mutex>
+
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "formats/register_formats.h"
+#include "workbook/file_bytes.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
-TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
-    RegisterSpreadFormats();
-    TTableData table;
-    TsWorkbook workbook;
-    workbook.ReadFromFile(path);
+namespace {
 
-    const int count = workbook.GetWorksheetCount();
-    for (int i = 0; i < count; ++i) table.SheetNames.push_back(workbook.GetWorksheetByIndex(i)->Name());
-    if (count == 0) return table;
+// The workbook a preview parsed, kept with the exact bytes it was parsed from.
+struct TKeptWorkbook {
+    std::string Path;
+    std::string Bytes;
+    std::shared_ptr<TsWorkbook> Workbook;
+};
+
+std::mutex gKeptMutex;
+TKeptWorkbook gKept;
+
+// The parsed workbook of the file: the kept one when the file still holds the same bytes, else a
+// fresh read. keep decides whether the result stays kept for the next load; any other kept
+// workbook is dropped either way, so at most one is held and a conversion frees it.
+std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, bool keep) {
+    RegisterSpreadFormats();
+    std::string bytes = LoadFileBytes(path);
+    {
+        std::lock_guard<std::mutex> lock(gKeptMutex);
+        TKeptWorkbook kept = std::move(gKept);
+        gKept = TKeptWorkbook();
+        if (kept.Workbook && kept.Path == path && kept.Bytes == bytes) {
+            std::shared_ptr<TsWorkbook> workbook = kept.Workbook;
+            if (keep) gKept = std::move(kept);
+            return workbook;
+        }
+    }
+    auto workbook = std::make_shared<TsWorkbook>();
+    workbook->ReadFromStream(bytes, path);
+    if (keep) {
+        std::lock_guard<std::mutex> lock(gKeptMutex);
+        gKept = TKeptWorkbook{path, std::move(bytes), workbook};
+    }
+    return workbook;
+}
+
+}  // namespace
+
+TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& options, bool keepForNextLoad)
+    : FWorkbook(OpenWorkbook(path, keepForNextLoad)) {
+    const int count = FWorkbook->GetWorksheetCount();
+    for (int i = 0; i < count; ++i) FSheetNames.push_back(FWorkbook->GetWorksheetByIndex(i)->Name());
+    if (count == 0) return;
 
     int index = options.SheetIndex;
     if (index < 0 || index >= count) index = 0;
-    TsWorksheet& sheet = *workbook.GetWorksheetByIndex(index);
-    const uint32_t lastRow = sheet.GetLastRowIndex(false);
-    const size_t columns = static_cast<size_t>(sheet.GetLastColIndex(false)) + 1;
+    FSheet = FWorkbook->GetWorksheetByIndex(index);
+    FColumns = static_cast<size_t>(FSheet->GetLastColIndex(false)) + 1;
+    FRendered.resize(FColumns);
+    FNext = FSheet->Cells().begin();
+    FEnd = FSheet->Cells().end();
 
-    uint32_t firstDataRow = 0;
-    table.Headers.assign(columns, std::string());
+    FHeaders.assign(FColumns, std::string());
     if (options.FirstRowIsHeader) {
-        for (size_t j = 0; j < columns; ++j)
-            table.Headers[j] = std::string(TrimView(sheet.ReadAsText(0, static_cast<uint32_t>(j))));
-        firstDataRow = 1;
+        while (FNext != FEnd && FNext->Row == 0) {
+            const TCell& cell = *FNext;
+            FHeaders[cell.Col] = std::string(TrimView(FSheet->ReadAsText(&cell)));
+            ++FNext;
+        }
     }
-    FillHeaderNames(table.Headers, columns);
+    FillHeaderNames(FHeaders, FColumns);
+}
 
-    TStringArray row(columns);
-    for (uint64_t r = firstDataRow; r <= lastRow; ++r) {
-        // Rows without any cell are blank: skip them without rendering every column.
-        if (sheet.IsEmptyRow(static_cast<uint32_t>(r))) continue;
-        for (size_t j = 0; j < columns; ++j)
-            row[j] = std::string(TrimView(sheet.ReadAsText(static_cast<uint32_t>(r), static_cast<uint32_t>(j))));
-        if (IsRowBlank(row)) continue;
-        table.Rows.push_back(row);
-        if (maxRows > 0 && table.Rows.size() >= static_cast<size_t>(maxRows)) break;
+TWorkbookTable::~TWorkbookTable() = default;
+
+bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
+    // Only rows holding cells are visited; a row whose texts are all blank is skipped.
+    while (FNext != FEnd) {
+        const uint32_t r = FNext->Row;
+        row.assign(FColumns, std::string_view());
+        bool blank = true;
+        for (; FNext != FEnd && FNext->Row == r; ++FNext) {
+            const TCell& cell = *FNext;
+            std::string_view text;
+            if (cell.ContentKind == ckText) {
+                text = cell.TextValue();
+            } else if ((cell.ContentKind == ckNumber || cell.ContentKind == ckDateTime) && !(cell.Flags & cflHyperlink)) {
+                // The text depends on nothing else (a hyperlink only counts for an empty text).
+                uint64_t bits;
+                std::memcpy(&bits, &cell.NumberValue, sizeof bits);
+                auto [it, added] = FNumberTexts.try_emplace(TNumberKey{bits, cell.FormatIndex, cell.ContentKind});
+                if (added) it->second = FSheet->ReadAsText(&cell);
+                text = it->second;
+            } else {
+                FRendered[cell.Col] = FSheet->ReadAsText(&cell);
+                text = FRendered[cell.Col];
+            }
+            text = TrimView(text);
+            row[cell.Col] = text;
+            if (!text.empty()) blank = false;
+        }
+        if (!blank) return true;
     }
+    return false;
+}
+
+TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+    TWorkbookTable source(path, options, maxRows > 0);
+    TTableData table;
+    table.SheetNames = source.SheetNames();
+    if (table.SheetNames.empty()) return table;
+    table.Headers = source.Headers();
+    source.ForEachRow([&](const std::vector<std::string_view>& row) {
+        table.Rows.emplace_back(row.begin(), row.end());
+        return !(maxRows > 0 && table.Rows.size() >= static_cast<size_t>(maxRows));
+    });
     return table;
 }
 

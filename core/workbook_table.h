@@ -1,12 +1,76 @@
 #pragma once
 // Tables backed by a workbook: loading one sheet of an XLS/XLSX file, writing a table as XLSX.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/records.h"
+#include "workbook/cells.h"
+
+class TsWorkbook;
+class TsWorksheet;
+
+// One sheet of a workbook file read as a table: the header texts and the data rows, each row
+// rendered on demand from the cells (no copy of the whole table is made).
+//
+// A preview load (see LoadWorkbookTable) keeps the parsed workbook together with the file's bytes,
+// and the next load of the same path takes it over when the file still holds exactly those bytes,
+// so the conversion that follows a preview does not parse the file a second time.
+class TWorkbookTable {
+public:
+    // Reads the file; keepForNextLoad leaves the parsed workbook for the next load of this path.
+    TWorkbookTable(const std::string& path, const TConvertOptions& options, bool keepForNextLoad = false);
+    ~TWorkbookTable();
+    TWorkbookTable(const TWorkbookTable&) = delete;
+    TWorkbookTable& operator=(const TWorkbookTable&) = delete;
+
+    const TStringArray& SheetNames() const { return FSheetNames; }
+    // The header row (or "Column N" names), one per column of the sheet.
+    const TStringArray& Headers() const { return FHeaders; }
+
+    // Calls visit(row) for every data row that is not blank, in order; row holds one trimmed text
+    // per column and is valid only during the call. Stops early when visit returns false.
+    template <class F>
+    void ForEachRow(F&& visit) {
+        std::vector<std::string_view> row;
+        while (NextRow(row))
+            if (!visit(static_cast<const std::vector<std::string_view>&>(row))) break;
+    }
+
+private:
+    bool NextRow(std::vector<std::string_view>& row);
+
+    std::shared_ptr<TsWorkbook> FWorkbook;
+    TsWorksheet* FSheet = nullptr;
+    TStringArray FSheetNames;
+    TStringArray FHeaders;
+    TsCells::const_iterator FNext{nullptr, 0, 0};  // the first cell not yet visited
+    TsCells::const_iterator FEnd{nullptr, 0, 0};
+    size_t FColumns = 0;
+    std::vector<std::string> FRendered;  // texts of non-text cells of the current row
+    // Texts of number and date cells by kind, format and value: columns such as birthdays repeat
+    // values, and rendering a number format is the costly part of a row.
+    struct TNumberKey {
+        uint64_t Bits;
+        int32_t FormatIndex;
+        uint8_t Kind;
+        bool operator==(const TNumberKey&) const = default;
+    };
+    struct TNumberKeyHash {
+        size_t operator()(const TNumberKey& k) const {
+            return std::hash<uint64_t>()(k.Bits ^ (static_cast<uint64_t>(static_cast<uint32_t>(k.FormatIndex)) << 40) ^
+                                         (static_cast<uint64_t>(k.Kind) << 60));
+        }
+    };
+    std::unordered_map<TNumberKey, std::string, TNumberKeyHash> FNumberTexts;
+};
 
 // Loads the sheet options.SheetIndex of the workbook; SheetNames lists every sheet of the file.
-// maxRows > 0 limits the number of data rows kept (the header row not counted).
+// maxRows > 0 limits the number of data rows kept (the header row not counted); such a load is a
+// preview and keeps the parsed workbook for the load that follows (see TWorkbookTable).
 TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows);
 
 // Writes the table as an XLSX workbook with one sheet named "Contacts".

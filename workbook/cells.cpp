@@ -175,7 +175,7 @@ const char* TsCells::StoreText(std::string_view text) {
     if (text.size() > kOwnTextChunk) {
         // A long text gets its own allocation, inserted before the current chunk so that the
         // current chunk stays the last one and keeps filling.
-        auto own = std::make_unique<char[]>(text.size());
+        auto own = std::make_unique_for_overwrite<char[]>(text.size());
         std::memcpy(own.get(), text.data(), text.size());
         const char* result = own.get();
         FTextChunks.insert(FTextChunks.empty() ? FTextChunks.end() : FTextChunks.end() - 1, std::move(own));
@@ -183,7 +183,7 @@ const char* TsCells::StoreText(std::string_view text) {
         return result;
     }
     if (FTextChunks.empty() || FTextChunkCapacity - FTextChunkUsed < text.size()) {
-        FTextChunks.push_back(std::make_unique<char[]>(kTextChunk));
+        FTextChunks.push_back(std::make_unique_for_overwrite<char[]>(kTextChunk));
         FTextChunkCapacity = kTextChunk;
         FTextChunkUsed = 0;
         FTextBytes += kTextChunk;

@@ -168,8 +168,8 @@ void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichText
         cell->TextData = FCells.StoreText(text);
         cell->TextLength = static_cast<uint32_t>(text.size());
         cell->ContentKind = ckText;
-        if (runs.empty()) FRichText.erase(k);
-        else FRichText[k] = runs;
+        if (!runs.empty()) FRichText[k] = runs;
+        else if (!FRichText.empty()) FRichText.erase(k);
         if (text.find('\n') != std::string_view::npos) WriteWordWrap(cell, true);
     } else {
         cell->NumberValue = 0.0;
@@ -413,10 +413,13 @@ void TsWorksheet::MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32
 // Row and column records
 
 TRow* TsWorksheet::FindRow(uint32_t row) {
-    auto it = FRows.find(row);
-    return it == FRows.end() ? nullptr : &it->second;
+    return const_cast<TRow*>(static_cast<const TsWorksheet*>(this)->FindRow(row));
 }
 const TRow* TsWorksheet::FindRow(uint32_t row) const {
+    if (FRows.empty()) return nullptr;
+    // Readers add rows in order and ask for the row just added: answer that without a search.
+    const auto& last = *FRows.rbegin();
+    if (row >= last.first) return row == last.first ? &last.second : nullptr;
     auto it = FRows.find(row);
     return it == FRows.end() ? nullptr : &it->second;
 }
@@ -440,7 +443,10 @@ TCol* TsWorksheet::GetCol(uint32_t col) {
 }
 
 TRow* TsWorksheet::AddRow(uint32_t row) {
-    TRow& r = FRows[row];
+    // Rows are mostly added in order: then the new record goes to the end without a search.
+    auto it = FRows.empty() || FRows.rbegin()->first < row ? FRows.emplace_hint(FRows.end(), row, TRow())
+                                                           : FRows.try_emplace(row).first;
+    TRow& r = it->second;
     r = TRow();
     r.Row = row;
     if (FFirstRowIndex == UNASSIGNED_INDEX) GetFirstRowIndex(true);

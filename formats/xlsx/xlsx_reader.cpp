@@ -1,17 +1,25 @@
 #include "formats/xlsx/xlsx_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <future>
+#include <iterator>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include <pugixml.hpp>
 
+#include "formats/xlsx/background_entry_reader.h"
+#include "formats/xlsx/xlsx_row_scanner.h"
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "formats/xlsx/zip_reader.h"
 #include "workbook/errors.h"
@@ -21,6 +29,10 @@
 #include "workbook/worksheet.h"
 
 namespace {
+
+// Switch and counter for tests; reads may run on several threads at once.
+std::atomic<bool> gXlsxRowScannerEnabled{true};
+std::atomic<int> gXlsxWholePartReadings{0};
 
 constexpr int kLastBuiltinNumFormat = 163;
 constexpr uint32_t kMaxRows = 1048576;
@@ -104,6 +116,21 @@ bool TryParseInt(std::string_view s, int64_t& value) {
     return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
+// A one-letter cell kind ("n", "s", "b", "e").
+bool IsKind(std::string_view type, char kind) { return type.size() == 1 && type[0] == kind; }
+
+// The usual form of indexes: one to nine digits, nothing else (the full parse handles the rest).
+bool ParsePlainDigits(std::string_view s, int64_t& value) {
+    if (s.empty() || s.size() > 9) return false;
+    int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
+
 // Integer attributes whose failure ends the read.
 int64_t ParseIntOrFail(std::string_view s) {
     int64_t v = 0;
@@ -163,6 +190,33 @@ std::string FileNamePortion(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+// Texts copied into large blocks that never move, instead of one allocation each.
+class TTextPool {
+public:
+    std::string_view Store(std::string_view text) {
+        if (text.empty()) return {};
+        if (text.size() > kBlock / 4) {
+            FLarge.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+            std::memcpy(FLarge.back().get(), text.data(), text.size());
+            return std::string_view(FLarge.back().get(), text.size());
+        }
+        if (FBlocks.empty() || kBlock - FUsed < text.size()) {
+            FBlocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+            FUsed = 0;
+        }
+        char* dest = FBlocks.back().get() + FUsed;
+        std::memcpy(dest, text.data(), text.size());
+        FUsed += text.size();
+        return std::string_view(dest, text.size());
+    }
+
+private:
+    static constexpr size_t kBlock = 1 << 20;
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    std::vector<std::unique_ptr<char[]>> FLarge;
+    size_t FUsed = 0;
+};
+
 struct TXlsxRelationship {
     std::string Id;
     std::string Type;
@@ -194,9 +248,11 @@ struct THyperlinkListData {
 
 class TPackageReader {
 public:
+    // streaming: worksheets are read while their parts are inflated (see ReadWorksheetStreamed).
     TPackageReader(TsWorkbook& workbook, std::string_view data, std::vector<std::string>& numFormats,
-                   std::function<void(TsWorksheet&)> finishSheet)
-        : FWorkbook(workbook), FData(data), FNumFormats(numFormats), FFinishSheet(std::move(finishSheet)) {}
+                   std::function<void(TsWorksheet&)> finishSheet, bool streaming)
+        : FWorkbook(workbook), FData(data), FNumFormats(numFormats), FFinishSheet(std::move(finishSheet)),
+          FStreaming(streaming) {}
 
     void Read() {
         std::string part;
@@ -235,6 +291,7 @@ public:
             sheet.RelsPart = "xl/worksheets/_rels/" + FileNamePortion(sheet.Target) + ".rels";
             ReadRelationships(sheet.RelsPart, sheet.Relationships);
         }
+        PrefetchFirstWorksheet();
         ReadStyles();
         ReadSharedStrings();
         for (size_t i = 0; i < FSheets.size(); ++i) {
@@ -426,8 +483,24 @@ private:
         pugi::xml_document doc;
         Parse(doc, part);
         pugi::xml_node root = FirstElement(doc);
+        size_t count = 0;
+        for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling()) ++count;
+        FSharedStrings.reserve(count);
         for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling()) {
             if (si.type() != pugi::node_element || !IsNamed(si, "si")) continue;
+            // The usual string: one t element holding one piece of text.
+            const pugi::xml_node t = si.first_child();
+            if (t.type() == pugi::node_element && !t.next_sibling() && std::string_view(t.name()) == "t") {
+                const pugi::xml_node piece = t.first_child();
+                if (!piece) {
+                    FSharedStrings.emplace_back();
+                    continue;
+                }
+                if ((piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata) && !piece.next_sibling()) {
+                    FSharedStrings.push_back(FSharedText.Store(piece.value()));
+                    continue;
+                }
+            }
             std::string text;
             TsRichTextParams runs;
             for (pugi::xml_node c = si.first_child(); c; c = c.next_sibling()) {
@@ -451,7 +524,7 @@ private:
                 }
             }
             if (!runs.empty()) FSharedRuns.emplace(FSharedStrings.size(), std::move(runs));
-            FSharedStrings.push_back(std::move(text));
+            FSharedStrings.push_back(FSharedText.Store(text));
         }
     }
 
@@ -464,7 +537,8 @@ private:
 
     // The workbook's cell format for the file's style number (cached: one lookup per style).
     int FormatIndexOfStyle(std::string_view s) {
-        int64_t id = ParseIntOrFail(s);
+        int64_t id = 0;
+        if (!ParsePlainDigits(s, id)) id = ParseIntOrFail(s);
         if (id < 0 || id >= static_cast<int64_t>(FXfs.size())) ListIndexError(id);
         if (FXfIndexes.empty()) FXfIndexes.assign(FXfs.size(), -1);
         int& cached = FXfIndexes[static_cast<size_t>(id)];
@@ -476,9 +550,18 @@ private:
     struct TSliceFailed {};
 
     // Finds the content of the sheetData element in the part's text: [start, end).
+    // The first occurrence of needle at or after pos (npos when none), skipping ahead by the
+    // needle's length where it can: the worksheet text is large and full of "<".
+    static size_t FindText(std::string_view text, std::string_view needle, size_t pos) {
+        if (pos > text.size()) return std::string_view::npos;
+        auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(pos), text.end(),
+                                 std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+        return found == text.end() ? std::string_view::npos : static_cast<size_t>(found - text.begin());
+    }
+
     static bool LocateSheetData(const std::string& text, size_t& start, size_t& end) {
         for (std::string_view open : {std::string_view("<sheetData"), std::string_view("<x:sheetData")}) {
-            size_t at = text.find(open);
+            size_t at = FindText(text, open, 0);
             if (at == std::string::npos) continue;
             size_t after = at + open.size();
             if (after >= text.size() || (text[after] != '>' && text[after] != ' ' && text[after] != '\t' &&
@@ -487,7 +570,7 @@ private:
             size_t gt = text.find('>', after);
             if (gt == std::string::npos || text[gt - 1] == '/') return false;
             std::string_view close = open.size() == 10 ? "</sheetData>" : "</x:sheetData>";
-            size_t closeAt = text.find(close, gt + 1);
+            size_t closeAt = FindText(text, close, gt + 1);
             if (closeAt == std::string::npos) return false;
             start = gt + 1;
             end = closeAt;
@@ -496,11 +579,47 @@ private:
         return false;
     }
 
+    static std::string WorksheetPartName(const TSheetData& sheet, int index) {
+        return sheet.Target.empty() ? "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml"
+                                    : "xl/worksheets/" + FileNamePortion(sheet.Target);
+    }
+
+    // The first worksheet's part, usually the bulk of the package, is extracted on another thread
+    // while the styles and shared strings are read. Its result (bytes or error) is taken where the
+    // part would have been extracted, so errors surface in the same order as without it.
+    struct TExtractedPart {
+        bool Found = false;
+        std::string Bytes;
+    };
+
+    void PrefetchFirstWorksheet() {
+        if (FSheets.empty() || FStreaming) return;
+        std::string name = WorksheetPartName(FSheets[0], 0);
+        try {
+            FPrefetched = std::async(std::launch::async, [data = FData, name] {
+                TExtractedPart part;
+                part.Found = UnzipToStream(data, name, part.Bytes);
+                return part;
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the part is extracted when its turn comes.
+        }
+    }
+
     void ReadWorksheet(TSheetData& sheet, int index, TsWorksheet& ws) {
-        std::string partName = sheet.Target.empty() ? "xl/worksheets/sheet" + std::to_string(index + 1) + ".xml"
-                                                    : "xl/worksheets/" + FileNamePortion(sheet.Target);
+        std::string partName = WorksheetPartName(sheet, index);
+        if (FStreaming) {
+            ReadWorksheetStreamed(sheet, partName, ws);
+            return;
+        }
         std::string part;
-        if (!Extract(partName, part)) return;
+        if (index == 0 && FPrefetched.valid()) {
+            TExtractedPart prefetched = FPrefetched.get();
+            if (!prefetched.Found) return;
+            part = std::move(prefetched.Bytes);
+        } else if (!Extract(partName, part)) {
+            return;
+        }
         // The cells are parsed in slices of rows, so the document tree never holds more than one
         // slice; everything around them is parsed as one small document. Text that cannot be cut
         // that way (a row end inside a comment or CDATA) falls back to one tree for the whole part.
@@ -534,28 +653,60 @@ private:
 
     void ReadWorksheetTree(const pugi::xml_node& root, TSheetData& sheet, TsWorksheet& ws,
                            std::optional<std::string_view> rowsText) {
-        if (pugi::xml_node d = Child(root, "drawing")) {
-            if (const TXlsxRelationship* rel = FindRelationship(sheet.Relationships, Attr(d, "r:id")))
-                FDrawingParts.push_back(ResolvePartName("xl/worksheets/", rel->Target));
-        }
-        uint32_t lastDimCol = UINT32_MAX;
-        if (pugi::xml_node dim = Child(root, "dimension")) {
-            uint32_t r1, c1, r2, c2;
-            if (ParseCellRangeString(Attr(dim, "ref"), r1, c1, r2, c2)) lastDimCol = c2;
-        }
-        if (pugi::xml_node fmt = Child(root, "sheetFormatPr")) {
-            double v = 0;
-            if (TryParseNumber(Attr(fmt, "defaultColWidth"), v) && v > 0 && v < 1000) ws.WriteDefaultColWidth(static_cast<float>(v), suChars);
-            if (TryParseNumber(Attr(fmt, "defaultRowHeight"), v) && v > 0 && v < 2000) ws.WriteDefaultRowHeight(static_cast<float>(v), suPoints);
-        }
-        if (pugi::xml_node cols = Child(root, "cols")) ReadCols(cols, ws, lastDimCol);
+        const TRoots roots{root, pugi::xml_node()};
+        ReadWorksheetHead(roots, sheet, ws);
         if (rowsText) {
-            ReadSheetDataSlices(*rowsText, ws);
+            ReadSheetDataScanned(*rowsText, ws);
         } else if (pugi::xml_node data = Child(root, "sheetData")) {
             uint32_t rowCounter = 0;
             ReadSheetData(data, ws, rowCounter);
         }
-        if (pugi::xml_node merged = Child(root, "mergeCells")) {
+        ReadWorksheetTail(roots, sheet, ws);
+    }
+
+    // The children of a worksheet's root element, held in one tree or in two (the elements before
+    // the rows and those after them): an element is looked up as in the whole list of children.
+    struct TRoots {
+        pugi::xml_node Before;
+        pugi::xml_node After;
+        pugi::xml_node Child(std::string_view name) const {
+            pugi::xml_node plain, prefixed;
+            for (const pugi::xml_node& root : {Before, After}) {
+                for (pugi::xml_node c = root.first_child(); c; c = c.next_sibling()) {
+                    if (c.type() != pugi::node_element) continue;
+                    std::string_view n = c.name();
+                    if (n == name) return c;
+                    if (!prefixed && n.size() == name.size() + 2 && n.substr(0, 2) == "x:" && n.substr(2) == name)
+                        prefixed = c;
+                }
+            }
+            return prefixed;
+        }
+    };
+    static constexpr std::string_view kHeadElements[] = {"drawing", "dimension", "sheetFormatPr", "cols"};
+
+    // What is read before the rows: the drawing, the dimension's last column, default sizes, columns.
+    void ReadWorksheetHead(const TRoots& roots, TSheetData& sheet, TsWorksheet& ws) {
+        if (pugi::xml_node d = roots.Child("drawing")) {
+            if (const TXlsxRelationship* rel = FindRelationship(sheet.Relationships, Attr(d, "r:id")))
+                FDrawingParts.push_back(ResolvePartName("xl/worksheets/", rel->Target));
+        }
+        uint32_t lastDimCol = UINT32_MAX;
+        if (pugi::xml_node dim = roots.Child("dimension")) {
+            uint32_t r1, c1, r2, c2;
+            if (ParseCellRangeString(Attr(dim, "ref"), r1, c1, r2, c2)) lastDimCol = c2;
+        }
+        if (pugi::xml_node fmt = roots.Child("sheetFormatPr")) {
+            double v = 0;
+            if (TryParseNumber(Attr(fmt, "defaultColWidth"), v) && v > 0 && v < 1000) ws.WriteDefaultColWidth(static_cast<float>(v), suChars);
+            if (TryParseNumber(Attr(fmt, "defaultRowHeight"), v) && v > 0 && v < 2000) ws.WriteDefaultRowHeight(static_cast<float>(v), suPoints);
+        }
+        if (pugi::xml_node cols = roots.Child("cols")) ReadCols(cols, ws, lastDimCol);
+    }
+
+    // What is read after the rows: merged ranges and hyperlinks.
+    void ReadWorksheetTail(const TRoots& roots, TSheetData& sheet, TsWorksheet& ws) {
+        if (pugi::xml_node merged = roots.Child("mergeCells")) {
             for (pugi::xml_node m = merged.first_child(); m; m = m.next_sibling()) {
                 if (m.type() != pugi::node_element || !IsNamed(m, "mergeCell")) continue;
                 uint32_t r1, c1, r2, c2;
@@ -563,13 +714,196 @@ private:
                     ws.MergeCells(r1, c1, r2, c2);
             }
         }
-        if (pugi::xml_node links = Child(root, "hyperlinks")) ReadHyperlinks(links, sheet, ws);
+        if (pugi::xml_node links = roots.Child("hyperlinks")) ReadHyperlinks(links, sheet, ws);
     }
 
-    void ReadSheetDataSlices(std::string_view rows, TsWorksheet& ws) {
+    // A worksheet the streamed reading leaves to the reading of whole parts (see ReadFromStream).
+    struct TStreamingRefused {};
+
+    // The name of the document's root element: after a byte order mark, blanks, the declaration,
+    // processing instructions and comments. Empty when the text is anything else.
+    static std::string RootElementName(std::string_view text) {
+        size_t i = 0;
+        if (text.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
+        for (;;) {
+            while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+            if (text.substr(i, 2) == "<?") {
+                size_t close = text.find("?>", i + 2);
+                if (close == std::string_view::npos) return {};
+                i = close + 2;
+            } else if (text.substr(i, 4) == "<!--") {
+                size_t close = text.find("-->", i + 4);
+                if (close == std::string_view::npos) return {};
+                i = close + 3;
+            } else {
+                break;
+            }
+        }
+        if (i >= text.size() || text[i] != '<') return {};
+        size_t end = ++i;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != '\r' && text[end] != '\n' &&
+               text[end] != '>' && text[end] != '/' && text[end] != '<' && text[end] != '!' && text[end] != '?')
+            ++end;
+        return std::string(text.substr(i, end - i));
+    }
+
+    // Reads a worksheet while its part is inflated (on another thread), a window of about a
+    // megabyte at a time, so the part is never held whole: the text before the rows (closed into a document of its own), the
+    // rows through the scanner, then the text after them. It gives what ReadWorksheet gives for a
+    // whole part; anything it is not sure of throws TStreamingRefused.
+    void ReadWorksheetStreamed(TSheetData& sheet, const std::string& partName, TsWorksheet& ws) {
+        constexpr size_t kWindow = 1 << 20;
+        constexpr size_t kMaxHead = 16 << 20;
+        // Inflated on another thread a few windows ahead, while the rows already there are read.
+        TBackgroundEntryReader in(FData, partName, kWindow, 4);
+        if (!in.Found()) return;
+        std::string buf;
+        auto readMore = [&]() -> bool {
+            const size_t before = buf.size();
+            while (buf.size() == before && in.ReadMore(buf)) {
+            }
+            // The tree ends every value at a NUL byte: such text is left to the reading of whole parts.
+            if (std::memchr(buf.data() + before, '\0', buf.size() - before) != nullptr) throw TStreamingRefused();
+            return buf.size() > before;
+        };
+
+        // The text up to the end of the sheetData start tag.
+        size_t gt = std::string::npos;
+        for (;;) {
+            size_t open = FindText(buf, "<sheetData", 0);
+            if (FindText(buf, "<x:sheetData", 0) != std::string::npos) throw TStreamingRefused();
+            if (open != std::string::npos && open + 10 < buf.size()) {
+                const char c = buf[open + 10];
+                if (c != '>' && c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '/') throw TStreamingRefused();
+                gt = buf.find('>', open + 10);
+                if (gt != std::string::npos) break;
+            }
+            if (buf.size() > kMaxHead || !readMore()) throw TStreamingRefused();
+        }
+        // An empty worksheet's sheetData closes itself: no rows.
+        const bool noRows = buf[gt - 1] == '/';
+        const std::string root = RootElementName(std::string_view(buf).substr(0, gt + 1));
+        if (root.empty()) throw TStreamingRefused();
+        std::string headText = buf.substr(0, gt + 1) + (noRows ? "</" : "</sheetData></") + root + ">";
+        pugi::xml_document headDoc;
+        if (!headDoc.load_buffer_inplace(headText.data(), headText.size(),
+                                         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8))
+            throw TStreamingRefused();
+        const pugi::xml_node head = FirstElement(headDoc);
+        ReadWorksheetHead(TRoots{head, pugi::xml_node()}, sheet, ws);
+
+        // The rows, window by window; a row cut by the window's end is scanned again with more text.
+        size_t rowsStart = gt + 1;
+        size_t tailStart = noRows ? gt + 1 : std::string::npos;
+        uint32_t rowCounter = 0;
+        TXlsxScannedRow row;
+        std::string rowText;
+        while (tailStart == std::string::npos) {
+            TXlsxRowScanner scanner(std::string_view(buf).substr(rowsStart), "</sheetData>");
+            for (;;) {
+                const TXlsxRowScanner::TResult result = scanner.Next(row);
+                if (result == TXlsxRowScanner::srRow) {
+                    if (!ApplyScannedRow(row, ws, rowCounter, rowText)) throw TStreamingRefused();
+                    continue;
+                }
+                if (result == TXlsxRowScanner::srClosed) {
+                    tailStart = rowsStart + scanner.RestStart() + 12;
+                } else {
+                    rowsStart += scanner.RestStart();
+                    buf.erase(0, rowsStart);
+                    rowsStart = 0;
+                    if (!readMore()) throw TStreamingRefused();  // no end of the rows, or text not well-formed
+                }
+                break;
+            }
+        }
+
+        // The text after the rows, in a document of its own.
+        buf.erase(0, tailStart);
+        while (readMore()) {
+        }
+        std::string tailText = "<" + root + ">" + buf;
+        buf.clear();
+        buf.shrink_to_fit();
+        pugi::xml_document tailDoc;
+        if (!tailDoc.load_buffer_inplace(tailText.data(), tailText.size(),
+                                         pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8))
+            throw TStreamingRefused();
+        const TRoots roots{head, FirstElement(tailDoc)};
+        // An element read before the rows that the whole list of children would have taken from
+        // after them (the schema does not allow it there) is left to the reading of whole parts.
+        for (std::string_view name : kHeadElements)
+            if (roots.Child(name) != TRoots{head, pugi::xml_node()}.Child(name)) throw TStreamingRefused();
+        ReadWorksheetTail(roots, sheet, ws);
+        ReadComments(sheet, ws);
+        if (FFinishSheet) FFinishSheet(ws);
+    }
+
+    // The rows through the row scanner; rows it leaves to the tree are parsed one by one, and from
+    // text it finds malformed on, the rest goes through the slices.
+    void ReadSheetDataScanned(std::string_view rows, TsWorksheet& ws) {
+        uint32_t rowCounter = 0;
+        // The tree ends every value at a NUL byte; such text is left to it.
+        if (!gXlsxRowScannerEnabled || rows.find('\0') != std::string_view::npos) {
+            ReadSheetDataSlices(rows, ws, rowCounter);
+            return;
+        }
+        try {
+            ReadScannedRows(rows, ws, rowCounter);
+        } catch (const std::exception&) {
+            // A value the reader refuses. When the text of the rows is not well-formed XML, that
+            // is the error to report (as a reader of the whole document would).
+            std::string text;
+            text.reserve(rows.size() + 7);
+            text.append("<d>").append(rows).append("</d>");
+            pugi::xml_document doc;
+            if (!doc.load_buffer_inplace(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                         pugi::encoding_utf8))
+                throw TSliceFailed();
+            throw;
+        }
+    }
+
+    void ReadScannedRows(std::string_view rows, TsWorksheet& ws, uint32_t& rowCounter) {
+        TXlsxRowScanner scanner(rows);
+        TXlsxScannedRow row;
+        std::string buffer;
+        for (;;) {
+            TXlsxRowScanner::TResult result = scanner.Next(row);
+            if (result == TXlsxRowScanner::srEnd) return;
+            if (result == TXlsxRowScanner::srMalformed) {
+                ReadSheetDataSlices(rows.substr(scanner.RestStart()), ws, rowCounter);
+                return;
+            }
+            if (!ApplyScannedRow(row, ws, rowCounter, buffer)) throw TSliceFailed();
+        }
+    }
+
+    // Stores a scanned row, or parses its text as XML when the scanner left it to the tree (false
+    // when that text does not parse on its own).
+    bool ApplyScannedRow(const TXlsxScannedRow& row, TsWorksheet& ws, uint32_t& rowCounter, std::string& buffer) {
+        if (row.NeedsTree) {
+            buffer.assign("<d>");
+            buffer.append(row.Text);
+            buffer.append("</d>");
+            pugi::xml_document doc;
+            if (!doc.load_buffer_inplace(buffer.data(), buffer.size(), pugi::parse_default | pugi::parse_ws_pcdata_single,
+                                         pugi::encoding_utf8))
+                return false;
+            ReadSheetData(doc.first_child(), ws, rowCounter);
+            return true;
+        }
+        ApplyRowRecord(row.R, row.Ht, row.S, row.CustomHeight, row.CustomFormat, row.Hidden, rowCounter, ws);
+        uint32_t colCounter = 0;
+        for (const TXlsxScannedCell& cell : row.Cells)
+            ApplyCell(cell.Ref, cell.Style, cell.Type, cell.Value, rowCounter, colCounter, ws);
+        ++rowCounter;
+        return true;
+    }
+
+    void ReadSheetDataSlices(std::string_view rows, TsWorksheet& ws, uint32_t& rowCounter) {
         constexpr size_t kSlice = 1 << 20;
         std::string buffer;
-        uint32_t rowCounter = 0;
         size_t pos = 0;
         while (pos < rows.size()) {
             size_t cut = rows.size();
@@ -650,9 +984,12 @@ private:
     }
 
     void ReadRowRecord(const pugi::xml_node& row, uint32_t rowCounter, TsWorksheet& ws) {
-        std::string_view rText = Attr(row, "r");
-        std::string_view ht = Attr(row, "ht");
-        std::string_view s = Attr(row, "s");
+        ApplyRowRecord(Attr(row, "r"), Attr(row, "ht"), Attr(row, "s"), Attr(row, "customHeight"),
+                       Attr(row, "customFormat"), Attr(row, "hidden"), rowCounter, ws);
+    }
+
+    void ApplyRowRecord(std::string_view rText, std::string_view ht, std::string_view s, std::string_view customHeight,
+                        std::string_view customFormat, std::string_view hidden, uint32_t rowCounter, TsWorksheet& ws) {
         uint32_t index = rowCounter;
         if (!rText.empty()) {
             int64_t r = ParseIntOrFail(rText);
@@ -663,17 +1000,17 @@ private:
         if (!ht.empty()) {
             double height = ParseFloatOrFail(ht);
             record.Height = static_cast<float>(FWorkbook.ConvertUnits(height, suPoints, FWorkbook.Units));
-            record.SizeType = IsTrue(Attr(row, "customHeight")) ? rhtCustom : rhtAuto;
+            record.SizeType = IsTrue(customHeight) ? rhtCustom : rhtAuto;
             used = true;
         }
-        if (IsTrue(Attr(row, "customFormat")) && !s.empty()) {
+        if (IsTrue(customFormat) && !s.empty()) {
             int fmt = FormatIndexOfStyle(s);
             if (fmt > 0) {
                 record.FormatIndex = fmt;
                 used = true;
             }
         }
-        if (IsTrue(Attr(row, "hidden"))) {
+        if (IsTrue(hidden)) {
             record.RowColOptions |= croHidden;
             used = true;
         }
@@ -685,7 +1022,6 @@ private:
 
     void ReadCell(const pugi::xml_node& c, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws,
                   std::string& scratch) {
-        uint32_t row = rowCounter, col = colCounter;
         // One pass over the attributes instead of a search per name.
         std::string_view ref, s, type;
         for (pugi::xml_attribute a = c.first_attribute(); a; a = a.next_attribute()) {
@@ -695,17 +1031,6 @@ private:
             else if (n[0] == 's') s = a.value();
             else if (n[0] == 't') type = a.value();
         }
-        if (!ref.empty()) {
-            uint32_t r, k;
-            if (ParseCellString(ref, r, k) && r < kMaxRows && k < kMaxCols) {
-                row = r;
-                col = k;
-            }
-        }
-        colCounter = col + 1;
-        TCell* cell = ws.AddCell(row, col);
-        if (!s.empty()) ws.WriteCellFormatIndex(cell, FormatIndexOfStyle(s));
-
         std::string_view value;
         for (pugi::xml_node ch = c.first_child(); ch; ch = ch.next_sibling()) {
             if (ch.type() != pugi::node_element) continue;
@@ -727,10 +1052,27 @@ private:
                 value = scratch;
             }
         }
+        ApplyCell(ref, s, type, value, rowCounter, colCounter, ws);
+    }
+
+    // Stores one cell: its position (the reference, else the counters), format and value.
+    void ApplyCell(std::string_view ref, std::string_view s, std::string_view type, std::string_view value,
+                   uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws) {
+        uint32_t row = rowCounter, col = colCounter;
+        if (!ref.empty()) {
+            uint32_t r, k;
+            if (ParseCellString(ref, r, k) && r < kMaxRows && k < kMaxCols) {
+                row = r;
+                col = k;
+            }
+        }
+        colCounter = col + 1;
+        TCell* cell = ws.AddCell(row, col);
+        if (!s.empty()) ws.WriteCellFormatIndex(cell, FormatIndexOfStyle(s));
 
         if (type.empty() && value.empty()) {
             ws.WriteBlank(cell, true);
-        } else if (type.empty() || type == "n") {
+        } else if (type.empty() || IsKind(type, 'n')) {
             double number = 0;
             if (!TryParseNumber(value, number)) {
                 FWorkbook.AddErrorMsg("Error reading cell " + GetCellString(row, col) + ": Failure to convert \"" +
@@ -747,9 +1089,9 @@ private:
             } else {
                 ws.WriteNumber(cell, number);
             }
-        } else if (type == "s") {
+        } else if (IsKind(type, 's')) {
             int64_t index = 0;
-            if (!TryParseInt(value, index)) {
+            if (!ParsePlainDigits(value, index) && !TryParseInt(value, index)) {
                 FWorkbook.AddErrorMsg("Error readind cell " + GetCellString(row, col) +
                                       ": Failure to extract SST index from value \"" + std::string(value) + "\"");
                 return;
@@ -762,9 +1104,9 @@ private:
                 ws.WriteText(cell, FSharedStrings[static_cast<size_t>(index)]);
         } else if (type == "str" || type == "inlineStr") {
             ws.WriteText(cell, value);
-        } else if (type == "b") {
+        } else if (IsKind(type, 'b')) {
             ws.WriteBoolValue(cell, value == "1");
-        } else if (type == "e") {
+        } else if (IsKind(type, 'e')) {
             TsErrorValue err;
             if (value.empty()) {
                 ws.WriteBlank(cell, true);
@@ -853,15 +1195,18 @@ private:
     std::string_view FData;
     std::vector<std::string>& FNumFormats;
     std::function<void(TsWorksheet&)> FFinishSheet;
+    bool FStreaming = false;
     std::map<int64_t, std::string> FCustomNumFormats;
     TDateMode FDateMode = dm1900;
     std::vector<TSheetData> FSheets;
     TXlsxRelationshipList FWorkbookRels;
     std::vector<TsCellFormat> FXfs;
     std::vector<int> FXfIndexes;
-    std::vector<std::string> FSharedStrings;
+    std::vector<std::string_view> FSharedStrings;  // texts kept in FSharedText
+    TTextPool FSharedText;
     std::map<size_t, TsRichTextParams> FSharedRuns;
     std::vector<std::string> FDrawingParts;
+    std::future<TExtractedPart> FPrefetched;  // declared last: waited for before the rest goes
 };
 
 }  // namespace
@@ -887,10 +1232,29 @@ void TsSpreadOOXMLReader::AddBuiltinNumFormats() {
 
 void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::string& password, TsStreamParams) {
     CheckPassword(data, password);
-    AddBuiltinNumFormats();
-    TPackageReader reader(FWorkbook, data, FNumFormatList, [this](TsWorksheet& sheet) {
+    const auto finishSheet = [this](TsWorksheet& sheet) {
         FixCols(sheet);
         FixRows(sheet);
-    });
+    };
+    AddBuiltinNumFormats();
+    if (gXlsxRowScannerEnabled) {
+        // Worksheets are read while their parts are inflated. A worksheet that reading is not sure
+        // of, and any failure, makes the package be read again with every part extracted whole: the
+        // result is then exactly that reading's, errors included.
+        try {
+            TPackageReader reader(FWorkbook, data, FNumFormatList, finishSheet, true);
+            reader.Read();
+            return;
+        } catch (...) {
+        }
+        ++gXlsxWholePartReadings;
+        FWorkbook.Clear();
+        AddBuiltinNumFormats();
+    }
+    TPackageReader reader(FWorkbook, data, FNumFormatList, finishSheet, false);
     reader.Read();
 }
+
+void SetXlsxRowScannerEnabled(bool enabled) { gXlsxRowScannerEnabled = enabled; }
+
+int XlsxWholePartReadings() { return gXlsxWholePartReadings; }

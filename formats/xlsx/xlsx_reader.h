@@ -20,3 +20,11 @@ public:
     bool NeedsPassword(std::string_view data) override;
     void AddBuiltinNumFormats() override;
 };
+
+// Worksheets are read while their parts are inflated, their rows by a direct scanner of the XML
+// text (the default), or, when that is disabled, from whole parts through XML document trees only.
+// Both give the same workbook; tests compare them.
+void SetXlsxRowScannerEnabled(bool enabled);
+// How many packages were read a second time from whole parts because the streamed reading was not
+// sure of a worksheet or failed (for tests).
+int XlsxWholePartReadings();

@@ -133,30 +133,29 @@ std::string GetCellString(uint32_t row, uint32_t col) {
 }
 
 bool ParseCellString(std::string_view text, uint32_t& row, uint32_t& col) {
-    size_t i = 0;
-    if (i < text.size() && text[i] == '$') ++i;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    if (p < end && *p == '$') ++p;
     uint64_t c = 0;
-    size_t letters = 0;
-    while (i < text.size()) {
-        char ch = text[i];
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-        if (ch < 'A' || ch > 'Z') break;
-        c = c * 26 + static_cast<uint64_t>(ch - 'A' + 1);
+    const char* const letters = p;
+    while (p < end) {
+        // Setting bit 5 maps exactly A-Z onto a-z and leaves no other byte in a-z.
+        const unsigned lower = static_cast<unsigned char>(*p) | 0x20u;
+        if (lower < 'a' || lower > 'z') break;
+        c = c * 26 + (lower - 'a' + 1);
         if (c > 0xFFFFFFFFull) return false;
-        ++i;
-        ++letters;
+        ++p;
     }
-    if (letters == 0) return false;
-    if (i < text.size() && text[i] == '$') ++i;
+    if (p == letters) return false;
+    if (p < end && *p == '$') ++p;
     uint64_t r = 0;
-    size_t digits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        r = r * 10 + static_cast<uint64_t>(text[i] - '0');
+    const char* const digits = p;
+    while (p < end && *p >= '0' && *p <= '9') {
+        r = r * 10 + static_cast<uint64_t>(*p - '0');
         if (r > 0xFFFFFFFFull) return false;
-        ++i;
-        ++digits;
+        ++p;
     }
-    if (digits == 0 || i != text.size() || r == 0) return false;
+    if (p == digits || p != end || r == 0) return false;
     row = static_cast<uint32_t>(r - 1);
     col = static_cast<uint32_t>(c - 1);
     return true;

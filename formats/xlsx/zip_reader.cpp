@@ -97,50 +97,66 @@ public:
         }
     }
 
-    // Appends the entry's bytes to dest.
-    void Extract(const TFullZipFileEntry& entry, std::string& dest) {
-        if (entry.IsDirectory() || entry.IsLink()) return;
-        const std::string name = entry.ArchiveFileName();
+    // Where an entry's data is and how it is stored, after the checks of its local header.
+    struct TEntryData {
+        uint16_t Method = 0;
+        uint64_t Start = 0;
+        uint64_t Compressed = 0;
+        uint64_t Uncompressed = 0;
+        uint32_t ExpectedCrc = 0;
+    };
+
+    TEntryData Locate(const TFullZipFileEntry& entry, const std::string& name) const {
+        TEntryData d;
         uint64_t at = entry.LocalHeaderOffset;
         if (at > FData.size() || FData.size() - at < kLocalSize) Corrupt();
         const char* h = FData.data() + at;
         if (Get32(h) != kLocalSig) Corrupt();
         uint16_t flags = Get16(h + 6);
-        uint16_t method = Get16(h + 8);
+        d.Method = Get16(h + 8);
         uint32_t crc = Get32(h + 14);
-        uint64_t compressed = Get32(h + 18);
-        uint64_t uncompressed = Get32(h + 22);
+        d.Compressed = Get32(h + 18);
+        d.Uncompressed = Get32(h + 22);
         uint16_t nameLen = Get16(h + 26);
         uint16_t extraLen = Get16(h + 28);
         if ((flags & 0x0008) != 0) {
             crc = entry.CRC32;
-            compressed = entry.CompressedSize;
-            uncompressed = entry.Size;
+            d.Compressed = entry.CompressedSize;
+            d.Uncompressed = entry.Size;
         }
         uint64_t extraStart = at + kLocalSize + nameLen;
         if (extraStart + extraLen > FData.size()) Corrupt();
         WalkExtra(FData.data() + extraStart, extraLen, [&](uint16_t id, const char* data, size_t size) {
-            if (id == 0x0001) ApplyZip64Block(data, size, uncompressed, compressed, nullptr);
+            if (id == 0x0001) ApplyZip64Block(data, size, d.Uncompressed, d.Compressed, nullptr);
         });
-        uint32_t expectedCrc = crc != 0 ? crc : entry.CRC32;
+        d.ExpectedCrc = crc != 0 ? crc : entry.CRC32;
         if ((flags & 0x0001) != 0)
             throw EZipError("Cannot unzip item \"" + name + "\" : encryption is not supported.");
         if ((flags & 0x0020) != 0)
             throw EZipError("Cannot unzip item \"" + name + "\" : Patch sets are not supported.");
-        uint64_t dataStart = extraStart + extraLen;
-        if (method == 0) {
-            if (compressed == 0) return;
-            if (compressed > FData.size() - dataStart) Corrupt();
-            dest.append(FData.data() + dataStart, static_cast<size_t>(compressed));
-        } else if (method == 8) {
-            Inflate(FData.substr(static_cast<size_t>(dataStart)), uncompressed, expectedCrc, name, dest);
+        d.Start = extraStart + extraLen;
+        if (d.Method != 0 && d.Method != 8) throw EZipError("Unsupported compression format " + std::to_string(d.Method));
+        if (d.Method == 0 && d.Compressed != 0 && d.Compressed > FData.size() - d.Start) Corrupt();
+        return d;
+    }
+
+    // Appends the entry's bytes to dest.
+    void Extract(const TFullZipFileEntry& entry, std::string& dest) {
+        if (entry.IsDirectory() || entry.IsLink()) return;
+        const std::string name = entry.ArchiveFileName();
+        const TEntryData d = Locate(entry, name);
+        if (d.Method == 0) {
+            if (d.Compressed == 0) return;
+            dest.append(FData.data() + d.Start, static_cast<size_t>(d.Compressed));
         } else {
-            throw EZipError("Unsupported compression format " + std::to_string(method));
+            Inflate(FData.substr(static_cast<size_t>(d.Start)), d.Uncompressed, d.ExpectedCrc, name, dest);
         }
     }
 
-private:
+public:
     [[noreturn]] void Corrupt() const { throw EZipError("Corrupt ZIP file " + FName + "."); }
+
+private:
 
     // Offset of the end record, or npos when there is none.
     size_t FindEndRecord() const {
@@ -324,4 +340,97 @@ bool ZipHasEntry(std::string_view archive, std::string_view entryName) {
         if (SameNameIgnoringCase(entry.RawArchiveFileName(), entryName)) found = true;
     });
     return found;
+}
+
+TZipEntryReader::TZipEntryReader(std::string_view archive, std::string_view entryName) : FArchive(archive) {
+    TArchiveWalker walker(archive, std::string());
+    walker.ForEachEntry([&](TFullZipFileEntry& entry) {
+        if (SameNameIgnoringCase(entry.RawArchiveFileName(), entryName)) FEntries.push_back(std::move(entry));
+    });
+}
+
+TZipEntryReader::~TZipEntryReader() { CloseEntry(); }
+
+void TZipEntryReader::CloseEntry() {
+    if (FStream != nullptr) {
+        auto* zs = static_cast<z_stream*>(FStream);
+        inflateEnd(zs);
+        delete zs;
+        FStream = nullptr;
+    }
+    FOpen = false;
+}
+
+bool TZipEntryReader::OpenNext() {
+    TArchiveWalker walker(FArchive, std::string());
+    while (FNext < FEntries.size()) {
+        const TFullZipFileEntry& entry = FEntries[FNext++];
+        if (entry.IsDirectory() || entry.IsLink()) continue;
+        FName = entry.ArchiveFileName();
+        const auto d = walker.Locate(entry, FName);
+        FDeflated = d.Method == 8;
+        FExpectedCrc = d.ExpectedCrc;
+        FCrc = 0;
+        FInputPos = 0;
+        if (!FDeflated) {
+            if (d.Compressed == 0) continue;
+            FInput = FArchive.substr(static_cast<size_t>(d.Start), static_cast<size_t>(d.Compressed));
+        } else {
+            FInput = FArchive.substr(static_cast<size_t>(d.Start));
+            auto* zs = new z_stream{};
+            if (inflateInit2(zs, -15) != Z_OK) {
+                std::string message = zs->msg ? zs->msg : zError(Z_MEM_ERROR);
+                delete zs;
+                throw EDecompressionError(message);
+            }
+            FStream = zs;
+        }
+        FOpen = true;
+        return true;
+    }
+    return false;
+}
+
+bool TZipEntryReader::ReadMore(std::string& dest, size_t maxBytes) {
+    maxBytes = std::max<size_t>(maxBytes, 1);
+    const size_t base = dest.size();
+    dest.resize(base + maxBytes);
+    const size_t n = Read(dest.data() + base, maxBytes);
+    dest.resize(base + n);
+    return n > 0;
+}
+
+size_t TZipEntryReader::Read(char* out, size_t size) {
+    if (size == 0) return 0;
+    for (;;) {
+        if (!FOpen && !OpenNext()) return 0;
+        if (!FDeflated) {
+            // Stored bytes are copied as they are; their CRC is not checked.
+            const size_t n = std::min(size, FInput.size() - FInputPos);
+            std::memcpy(out, FInput.data() + FInputPos, n);
+            FInputPos += n;
+            if (FInputPos == FInput.size()) CloseEntry();
+            return n;
+        }
+        auto* zs = static_cast<z_stream*>(FStream);
+        const size_t outChunk = std::min<size_t>(size, UINT_MAX);
+        const size_t inChunk = std::min<size_t>(FInput.size() - FInputPos, UINT_MAX);
+        zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(FInput.data() + FInputPos));
+        zs->avail_in = static_cast<uInt>(inChunk);
+        zs->next_out = reinterpret_cast<Bytef*>(out);
+        zs->avail_out = static_cast<uInt>(outChunk);
+        const int rc = inflate(zs, Z_NO_FLUSH);
+        const size_t n = outChunk - zs->avail_out;
+        FCrc = ZipCrc32(FCrc, out, n);
+        FInputPos += inChunk - zs->avail_in;
+        if (rc == Z_STREAM_END) {
+            CloseEntry();
+            if (FCrc != FExpectedCrc) throw EZipError("Invalid CRC checksum while unzipping " + FName + ".");
+            if (n > 0) return n;
+            continue;
+        }
+        if (rc == Z_BUF_ERROR && zs->avail_out != 0) throw EDecompressionError("unexpected end of compressed data");
+        if (rc != Z_OK && rc != Z_BUF_ERROR) throw EDecompressionError(zs->msg ? zs->msg : zError(rc));
+        if (n > 0) return n;
+    }
 }

@@ -25,6 +25,39 @@ private:
     std::string FArchiveName;
 };
 
+// Reads the bytes of the entries named entryName (compared like UnzipFile, in directory order) piece
+// by piece, so a large entry never has to be held whole. Each entry's CRC is checked when its last
+// byte has been read; failures raise the same errors as UnzipFile.
+class TZipEntryReader {
+public:
+    TZipEntryReader(std::string_view archive, std::string_view entryName);
+    ~TZipEntryReader();
+    TZipEntryReader(const TZipEntryReader&) = delete;
+    TZipEntryReader& operator=(const TZipEntryReader&) = delete;
+
+    bool Found() const { return !FEntries.empty(); }
+    // Appends up to maxBytes (at least 1) further bytes to dest; false once everything was read.
+    bool ReadMore(std::string& dest, size_t maxBytes);
+    // Writes up to size (at least 1) further bytes to out; returns how many, 0 once everything was read.
+    size_t Read(char* out, size_t size);
+
+private:
+    bool OpenNext();  // positions on the next entry with data; false after the last
+    void CloseEntry();
+
+    std::string_view FArchive;
+    TFullZipFileEntries FEntries;
+    size_t FNext = 0;           // the next entry to open
+    bool FOpen = false;         // an entry is being read
+    bool FDeflated = false;
+    std::string FName;
+    std::string_view FInput;    // the entry's data: stored bytes or the deflate stream
+    size_t FInputPos = 0;
+    uint32_t FExpectedCrc = 0;
+    uint32_t FCrc = 0;
+    void* FStream = nullptr;    // the z_stream of a deflated entry
+};
+
 // Extracts the entries named entryName from the archive into dest (see TStreamUnzipper::UnzipFile).
 bool UnzipToStream(std::string_view archive, std::string_view entryName, std::string& dest);
 

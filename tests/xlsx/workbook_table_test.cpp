@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -109,6 +110,64 @@ TEST(WorkbookTable, PreviewLimitAndNumbersAsTheirText) {
     EXPECT_EQ(preview.Rows[0], (TStringArray{"79001234500"}));
     EXPECT_EQ(preview.Rows[7], (TStringArray{"79001234507"}));
     EXPECT_EQ(LoadWorkbookTable(path, Options(false), 0).Rows.size(), 20u);
+}
+
+TEST(WorkbookTable, LoadAfterPreviewSeesTheFileAsItIsNow) {
+    // A preview keeps its parsed workbook for the conversion that follows; a file rewritten in
+    // between (here with the same size) must be read again.
+    Scratch dir;
+    std::string path = dir.File("people.xlsx");
+    TTableData table;
+    table.Headers = {"Name", "Phone"};
+    table.Rows = {{"Ann", "1"}};
+    WriteXlsxFile(table, path);
+    EXPECT_EQ(LoadPreviewData(path, Options(true), 8).Rows, (TStringMatrix{{"Ann", "1"}}));
+    table.Rows = {{"Bob", "2"}};
+    WriteXlsxFile(table, path);
+    EXPECT_EQ(LoadWorkbookTable(path, Options(true), 0).Rows, (TStringMatrix{{"Bob", "2"}}));
+
+    EXPECT_EQ(LoadPreviewData(path, Options(true), 8).Rows, (TStringMatrix{{"Bob", "2"}}));
+    TConvertOptions options = Options(true);
+    options.MapItems = {TVcfMapItem{0, "FN", "", true}, TVcfMapItem{1, "TEL", "TYPE=CELL", true}};
+    std::string vcf = dir.File("people.vcf");
+    ConvertFile(path, vcf, options);
+    std::ifstream in(vcf, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Bob\nTEL;TYPE=CELL:2\nEND:VCARD\n");
+}
+
+TEST(WorkbookTable, ConversionErrorsComeBeforeAnyOutput) {
+    // Rows are checked first, then the mapping; the existing output stays as it was.
+    Scratch dir;
+    TTableData headerOnly;
+    headerOnly.Headers = {"Name", "Phone"};
+    headerOnly.Rows = {{"", " "}};  // blank rows do not count
+    std::string blank = dir.File("blank.xlsx");
+    WriteXlsxFile(headerOnly, blank);
+    TTableData oneRow = headerOnly;
+    oneRow.Rows = {{"Ann", "1"}};
+    std::string one = dir.File("one.xlsx");
+    WriteXlsxFile(oneRow, one);
+    std::string vcf = dir.File("out.vcf");
+    std::ofstream(vcf) << "old";
+    TConvertOptions mapped = Options(true);
+    mapped.MapItems = {TVcfMapItem{0, "FN", "", true}};
+    const std::vector<std::tuple<std::string, TConvertOptions, std::string>> cases = {
+        {blank, mapped, "В исходной таблице нет данных для конвертации"},
+        {blank, Options(true), "В исходной таблице нет данных для конвертации"},
+        {one, Options(true), "Не задан маппинг полей для экспорта в VCF"}};
+    for (const auto& [input, options, message] : cases) {
+        try {
+            ConvertFile(input, vcf, options);
+            ADD_FAILURE() << input;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+        std::ifstream in(vcf);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "old");
+    }
+    EXPECT_EQ(dir.EntryCount(), 3u);  // no temporary file left
 }
 
 TEST(WorkbookTable, WritingTablesAndRefusedOutputNames) {

@@ -8,6 +8,7 @@
 #include "formats/xlsx/xlsx_reader.h"
 #include "formats/xlsx/zip_writer.h"
 #include "workbook/errors.h"
+#include "workbook/file_bytes.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
@@ -152,6 +153,23 @@ TEST(XlsxReader, TextKindsSharedStringsAndCdata) {
     ASSERT_NE(font, nullptr);
     EXPECT_TRUE(font->Style & fssBold);
     EXPECT_EQ(ws.FindCell(1, 4)->ContentKind, ckEmpty);
+}
+
+TEST(XlsxReader, SharedStringsOfEverySize) {
+    // Shared strings are kept in blocks; one longer than a block's quarter gets its own room.
+    std::string sst = "<sst " + kNs + ">";
+    std::vector<std::string> texts;
+    for (size_t size : {size_t(0), size_t(1), size_t(1000), size_t(300000), size_t(2000000), size_t(5)})
+        texts.push_back(std::string(size, static_cast<char>('a' + size % 26)));
+    for (const std::string& t : texts) sst += "<si><t>" + t + "</t></si>";
+    sst += "</sst>";
+    std::string data = "<row>";
+    for (size_t i = 0; i < texts.size(); ++i) data += "<c t=\"s\"><v>" + std::to_string(i) + "</v></c>";
+    data += "</row>";
+    TsWorkbook wb;
+    Read(wb, OneSheet(Sheet(data), {{"xl/sharedStrings.xml", sst}}));
+    TsWorksheet& ws = *wb.GetWorksheetByIndex(0);
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(ws.ReadAsText(0, static_cast<uint32_t>(i)), texts[i]) << i;
 }
 
 TEST(XlsxReader, NumberFormatsDecideDatesTextAndNumbers) {
@@ -325,6 +343,162 @@ TEST(XlsxReader, LargeSheetsReadInSlicesLikeOneDocument) {
         EXPECT_EQ(first.substr(big.size()), tricky.empty() ? "" : tricky[2] == '[' ? "a</row>b" : "ab");
         EXPECT_EQ(ws.ReadAsText(15000, 0), "15000" + padding);
         EXPECT_EQ(ws.ReadAsText(29999, 1), "29999");
+    }
+}
+
+// Everything the reader stores for a sheet, as text: cells (position, kind, value, format, flags,
+// runs), row records, extents, and the workbook's error log. "error: ..." when the read fails.
+std::string Dump(const std::string& package) {
+    TsWorkbook wb;
+    try {
+        Read(wb, package);
+    } catch (const std::exception& e) {
+        return std::string("error: ") + e.what();
+    }
+    std::string out;
+    for (int i = 0; i < wb.GetWorksheetCount(); ++i) {
+        TsWorksheet& ws = *wb.GetWorksheetByIndex(i);
+        out += "sheet " + ws.Name() + " rows " + std::to_string(ws.GetLastRowIndex()) + " cols " +
+               std::to_string(ws.GetLastColIndex()) + "\n";
+        for (const TCell& c : ws.Cells()) {
+            out += std::to_string(c.Row) + "," + std::to_string(c.Col) + " k" + std::to_string(c.ContentKind) + " f" +
+                   std::to_string(c.FormatIndex) + " g" + std::to_string(c.Flags) + " [" + ws.ReadAsText(&c) + "]";
+            if (const TsRichTextParams* runs = ws.GetRichTextParams(&c)) out += " runs" + std::to_string(runs->size());
+            out += "\n";
+        }
+        for (const auto& [index, row] : ws.Rows())
+            out += "row " + std::to_string(index) + " h" + std::to_string(row.Height) + " t" +
+                   std::to_string(row.SizeType) + " f" + std::to_string(row.FormatIndex) + " o" +
+                   std::to_string(row.RowColOptions) + "\n";
+    }
+    for (const std::string& message : wb.ErrorLog()) out += "log " + message + "\n";
+    return out;
+}
+
+std::string DumpThroughTreeOnly(const std::string& package) {
+    SetXlsxRowScannerEnabled(false);
+    std::string out = Dump(package);
+    SetXlsxRowScannerEnabled(true);
+    return out;
+}
+
+TEST(XlsxReader, RowScannerReadsLikeTheDocumentTree) {
+    RegisterSpreadFormats();
+    for (const char* file : {"libreoffice.xlsx", "gnumeric.xlsx", "openpyxl.xlsx"}) {
+        SCOPED_TRACE(file);
+        std::string package = LoadFileBytes(std::string(TESSARO_FIXTURES) + "/xlsx/" + file);
+        const int before = XlsxWholePartReadings();
+        std::string scanned = Dump(package);
+        EXPECT_EQ(XlsxWholePartReadings(), before);  // read while inflated
+        EXPECT_EQ(scanned, DumpThroughTreeOnly(package));
+        EXPECT_NE(scanned.find("Иван Петров"), std::string::npos);
+    }
+    const std::string styles = Styles("<numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>", {0, 164, 49});
+    const std::string sst = "<sst " + kNs + "><si><t>shared</t></si><si><t>two</t></si></sst>";
+    // Each case is a sheetData content; most have something the scanner must get exactly right or
+    // leave to the tree.
+    const std::vector<std::string> cases = {
+        "<row r=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"true\"><c r=\"A1\" s=\"1\"><v>45000</v></c>"
+        "<c r=\"B1\" s=\"2\"><v>0012</v></c><c r=\"C1\" t=\"s\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>1</v></c>"
+        "<c r=\"E1\" t=\"e\"><v>#N/A</v></c><c r=\"F1\" t=\"e\"/><c r=\"G1\" s=\"1\"/></row>",
+        // Entities, character references, CDATA, whitespace-only texts, comments inside values.
+        "<row><c t=\"inlineStr\"><is><t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</t></is></c>"
+        "<c t=\"inlineStr\"><is><t>&#1048;&#x432;&#97;&bogus;</t></is></c>"
+        "<c t=\"inlineStr\"><is><t> <![CDATA[x &amp; y]]> </t></is></c><c t=\"inlineStr\"><is><t>  </t></is></c>"
+        "<c t=\"str\"><v>a<!-- c -->b</v></c><c t=\"str\"><v>a<?pi x?>b</v></c><c><v> 42 </v></c>"
+        "<c t=\"inlineStr\"><is><t>line1\r\nline2</t></is></c><c t=\"str\"><v>&amp;</v></c></row>",
+        // Prefixes, runs, values before and after inline strings, unknown elements, repeated attributes.
+        "<x:row r=\"3\" r=\"9\"><x:c r=\"B3\" r=\"D3\" t=\"inlineStr\"><x:v>pre</x:v><x:is><x:r><x:rPr><x:b/></x:rPr>"
+        "<x:t>ri</x:t></x:r><x:t>ch</x:t><x:r><x:t>!</x:t></x:r></x:is></x:c>"
+        "<x:c t=\"str\"><x:is><x:r><x:t>no runs for str</x:t></x:r><x:t>t</x:t></x:is><x:v>post</x:v></x:c>"
+        "<x:extLst><x:ext><x:c><x:v>ignored</x:v></x:c></x:ext></x:extLst><c><f>SUM(A1)</f><v>3</v><v>4</v></c></x:row>",
+        // Rows and cells without references, self-closing rows, text and comments between rows.
+        "text<!-- <row> --><row/><row><c><v>1</v></c><c r=\"E5\"><v>2</v></c><c><v>3</v></c></row>"
+        "<?pi?><other><row><c><v>99</v></c></row></other><row spans=\"1:2\" r=\"7\"><c/></row>",
+        // Entities and whitespace in attributes the reader uses.
+        "<row r=\"1\"><c r=\"A&#49;\"><v>1</v></c><c r=\"B1\" t=\"s\" s=\"&#48;\"><v>0</v></c>"
+        "<c r=\" C1\"><v>5</v></c><c r=\"D1\" t=\"inline&#83;tr\"><is><t>q</t></is></c></row>",
+        // Values the reader reports or refuses.
+        "<row><c><v>abc</v></c><c t=\"s\"><v>x</v></c></row>",
+        "<row><c t=\"s\"><v>7</v></c></row>",
+        "<row><c t=\"d\"><v>2023-01-01</v></c></row>",
+        "<row r=\"zz\"><c><v>1</v></c></row>",
+        // Text that is not well-formed, early and late.
+        "<row><c><v>1</v></c></row><row><c><v>2</v></x></row>",
+        "<row><c><v>1</v></c></row><row><c r=\"A2\"b=\"1\"><v>2</v></c></row>",
+        "<row><c><v>1</v></c></row><row><c><v>2<![CDATA[x</v></c></row>",
+        "<row><c><v>1</v></c></row><row><!DOCTYPE x><c><v>2</v></c></row>",
+        "<row><c><v>1</v></c></row><row><c><v>2</v></c>",
+        std::string("<row><c t=\"str\"><v>a") + '\0' + "b</v></c></row>",
+        // A refused value before text that is not well-formed: the XML error is the one reported.
+        "<row><c t=\"s\"><v>7</v></c></row><row><c><v>2</v></x></row>",
+        // Names the tree refuses, processing instructions (checked by the tree), a declaration.
+        "<row><c><v>1</v></c></row><row><\x01c/></row>",
+        "<row><c><v>1</v></c></row><row><c 1a=\"x\"><v>2</v></c></row>",
+        "<row><?pi x?><c><v>1</v></c></row><row><c><v>2</v></c></row>",
+        "<row><c><v>1</v></c></row><?<p?><row><c><v>2</v></c></row>",
+    };
+    for (const std::string& data : cases) {
+        SCOPED_TRACE(data);
+        std::string package = OneSheet(Sheet(data), {{"xl/styles.xml", styles}, {"xl/sharedStrings.xml", sst}});
+        EXPECT_EQ(Dump(package), DumpThroughTreeOnly(package));
+    }
+}
+
+TEST(XlsxReader, StreamedWorksheetsReadLikeWholeParts) {
+    RegisterSpreadFormats();
+    const std::string styles = Styles("", {0, 14, 49});
+    const std::string rows = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45000</v></c><c r=\"C1\"><v>7</v></c></row>";
+    const std::string cols = "<cols><col min=\"3\" max=\"3\" width=\"30\" style=\"2\"/></cols>";
+    const std::string merge = "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>";
+    const std::string big(1500000, 'b');
+    std::string many;
+    for (int i = 0; i < 40000; ++i)
+        many += "<row><c t=\"inlineStr\"><is><t>" + std::to_string(i) + "</t></is></c><c><v>" + std::to_string(i) + "</v></c></row>";
+    struct TCase {
+        std::string Sheet;
+        bool Streamed;  // read while inflated, without a second reading from whole parts
+    };
+    const std::vector<TCase> cases = {
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- made by hand --><worksheet " + kNs + ">" + cols +
+             "<sheetData>" + rows + "</sheetData>" + merge + "</worksheet>",
+         true},
+        // Rows spread over many windows, a text longer than a window, a row end inside a comment.
+        {Sheet(many + "<row><c t=\"inlineStr\"><is><t>" + big + "</t></is></c></row><!-- </row> --><row/>"), true},
+        {Sheet(rows + "<!-- </sheetData> -->" + rows), true},
+        // Elements read before the rows placed after them, another spelling of the end tag, the
+        // prefixed element, a self-closing one, a worksheet ending early.
+        {Sheet(rows, cols), false},
+        {"<worksheet " + kNs + "><sheetData>" + rows + "</sheetData ><dimension ref=\"A1:B1\"/></worksheet>", false},
+        {"<x:worksheet " + kNs + "><x:sheetData>" + rows + "</x:sheetData></x:worksheet>", false},
+        {"<worksheet " + kNs + "><sheetData/>" + cols + "</worksheet>", false},
+        {"<worksheet " + kNs + "><sheetData>" + rows, false},
+        {"<worksheet " + kNs + "><a><sheetData>" + rows + "</sheetData></a></worksheet>", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Sheet.substr(0, 200));
+        const std::string package = OneSheet(c.Sheet, {{"xl/styles.xml", styles}});
+        const int before = XlsxWholePartReadings();
+        const std::string streamed = Dump(package);
+        EXPECT_EQ(XlsxWholePartReadings() == before, c.Streamed);
+        EXPECT_EQ(streamed, DumpThroughTreeOnly(package));
+    }
+
+    // A damaged deflate stream or CRC in the worksheet: the same error as from whole parts, also
+    // when a refused value comes before the damage.
+    for (const std::string& data : {rows + many, "<row><c t=\"s\"><v>5</v></c></row>" + many}) {
+        std::string package = OneSheet(Sheet(data));
+        const size_t name = package.find("xl/worksheets/sheet1.xml");
+        ASSERT_NE(name, std::string::npos);
+        for (size_t offset : {size_t(200), package.find("PK\x01\x02") - 40}) {
+            std::string damaged = package;
+            damaged[name + 24 + offset % 1000] ^= 0x55;
+            if (offset > 1000) damaged[offset] ^= 0x55;
+            SCOPED_TRACE(offset);
+            const std::string streamed = Dump(damaged);
+            EXPECT_EQ(streamed.substr(0, 6), "error:");
+            EXPECT_EQ(streamed, DumpThroughTreeOnly(damaged));
+        }
     }
 }
 

@@ -221,6 +221,11 @@ TEST(XlsxXmlText, EscapingAndRepair) {
     EXPECT_FALSE(ParseCellString("A0", r, c));
     EXPECT_FALSE(ParseCellString("12", r, c));
     EXPECT_FALSE(ParseCellString("B2x", r, c));
+    EXPECT_TRUE(ParseCellString("aB12", r, c));  // letters in either case
+    EXPECT_EQ(r, 11u);
+    EXPECT_EQ(c, 27u);
+    for (const char* bad : {"", "$", "A", "@1", "[1", "`1", "{1", "A$", "A-1", "A 1", "AAAAAAAAA1", "A99999999999"})
+        EXPECT_FALSE(ParseCellString(bad, r, c)) << bad;
 }
 
 }  // namespace

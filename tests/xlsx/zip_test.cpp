@@ -416,7 +416,8 @@ TEST(ZipReader, Zip64RecordsAndExtraFields) {
     Put64(shortBlock, 11);
     Put64(shortBlock, 0);  // offset of the local header
     s.centralExtra = shortBlock;
-    TStreamUnzipper second(BuildArchive({s}));
+    const std::string secondArchive = BuildArchive({s});  // the unzipper keeps a view of it
+    TStreamUnzipper second(secondArchive);
     second.Examine();
     EXPECT_EQ(second.Entries[0].Size, 11u);
     EXPECT_EQ(second.Entries[0].LocalHeaderOffset, 0u);
@@ -437,7 +438,8 @@ TEST(ZipReader, UnicodePathField) {
     std::string bad = block;
     bad[5] ^= 1;
     wrongCrc.centralExtra = bad;
-    TStreamUnzipper unzipper(BuildArchive({e, wrongCrc}));
+    const std::string archive = BuildArchive({e, wrongCrc});  // the unzipper keeps a view of it
+    TStreamUnzipper unzipper(archive);
     unzipper.Examine();
     EXPECT_EQ(unzipper.Entries[0].UTF8ArchiveFileName(), utf8);
     EXPECT_EQ(unzipper.Entries[0].ArchiveFileName(), "Kontakty.xml");
@@ -507,3 +509,46 @@ TEST(ZipReader, DirectoryEntriesCountAsFoundWithoutData) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a TZipEntryReader gives when asked for at most `piece` bytes at a time, or its error.
+std::string ReadInPieces(const std::string& zip, const std::string& name, size_t piece) {
+    try {
+        TZipEntryReader reader(zip, name);
+        if (!reader.Found()) return "(not found)";
+        std::string out;
+        while (reader.ReadMore(out, piece)) {
+        }
+        return out;
+    } catch (const std::exception& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+}  // namespace
+
+TEST(ZipReader, EntriesReadPieceByPieceLikeWhole) {
+    std::mt19937 random(7);
+    std::string big;
+    for (int i = 0; i < 300000; ++i) big += static_cast<char>('a' + random() % 5);
+    TRawEntry badCrc = Deflated("bad", big);
+    badCrc.crc = badCrc.localCrc = 0x12345678;
+    TRawEntry cut = Deflated("cut", big);
+    cut.stored.resize(cut.stored.size() / 2);
+    cut.compressed = cut.localCompressed = static_cast<uint32_t>(cut.stored.size());
+    TRawEntry storedBadCrc = Stored("storedbad", "plain");
+    storedBadCrc.crc = storedBadCrc.localCrc = 1;
+    // Two entries of one name are read one after the other, like UnzipFile does.
+    const std::string zip = BuildArchive({Deflated("a.xml", big), Stored("B.XML", "stored"), Deflated("b.xml", "deflated"),
+                                          Stored("empty", ""), badCrc, cut, storedBadCrc});
+    for (size_t piece : {size_t(1), size_t(1000), size_t(1) << 20}) {
+        SCOPED_TRACE(piece);
+        EXPECT_EQ(ReadInPieces(zip, "a.xml", piece), big);
+        EXPECT_EQ(ReadInPieces(zip, "b.xml", piece), "storeddeflated");
+        EXPECT_EQ(ReadInPieces(zip, "empty", piece), "");
+        EXPECT_EQ(ReadInPieces(zip, "none", piece), "(not found)");
+        EXPECT_EQ(ReadInPieces(zip, "storedbad", piece), "plain");
+        for (const char* name : {"bad", "cut"}) EXPECT_EQ(ReadInPieces(zip, name, piece), "error: " + ErrorOf(zip, name));
+    }
+}

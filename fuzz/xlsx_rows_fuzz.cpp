@@ -1,0 +1,85 @@
+// The rows of a worksheet (arbitrary bytes as the content of sheetData) read twice: through the row
+// scanner and through XML document trees only. Both reads must give the same workbook (or the
+// same error); any difference aborts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "formats/register_formats.h"
+#include "formats/xlsx/xlsx_reader.h"
+#include "formats/xlsx/zip_writer.h"
+#include "workbook/workbook.h"
+#include "workbook/worksheet.h"
+
+namespace {
+
+const std::string kNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+std::string Package(std::string_view rows) {
+    TZipper zipper;
+    std::string workbook = "<workbook " + kNs + "><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    std::string rels = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                       "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                       "relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
+    std::string styles = "<styleSheet " + kNs + "><numFmts><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/></numFmts>"
+                         "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/>"
+                         "<xf numFmtId=\"49\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+    std::string sst = "<sst " + kNs + "><si><t>shared</t></si><si><r><t>ri</t></r><r><rPr><b/></rPr><t>ch</t></r></si></sst>";
+    std::string sheet = "<worksheet " + kNs + "><cols><col min=\"3\" max=\"3\" width=\"20\" style=\"2\"/></cols><sheetData>" +
+                        std::string(rows) + "</sheetData><mergeCells><mergeCell ref=\"A1:B2\"/></mergeCells></worksheet>";
+    zipper.Entries.AddFileEntry(workbook, "xl/workbook.xml");
+    zipper.Entries.AddFileEntry(rels, "xl/_rels/workbook.xml.rels");
+    zipper.Entries.AddFileEntry(styles, "xl/styles.xml");
+    zipper.Entries.AddFileEntry(sst, "xl/sharedStrings.xml");
+    zipper.Entries.AddFileEntry(sheet, "xl/worksheets/sheet1.xml");
+    std::string out;
+    zipper.SaveToStream(out);
+    return out;
+}
+
+std::string Dump(const std::string& package) {
+    TsWorkbook wb;
+    try {
+        wb.ReadFromStream(package, sfidOOXML);
+    } catch (const std::exception& e) {
+        return std::string("error: ") + e.what();
+    }
+    std::string out;
+    for (int i = 0; i < wb.GetWorksheetCount(); ++i) {
+        TsWorksheet& ws = *wb.GetWorksheetByIndex(i);
+        out += std::to_string(ws.GetLastRowIndex()) + " " + std::to_string(ws.GetLastColIndex()) + "\n";
+        for (const TCell& c : ws.Cells()) {
+            out += std::to_string(c.Row) + "," + std::to_string(c.Col) + " " + std::to_string(c.ContentKind) + " " +
+                   std::to_string(c.FormatIndex) + " " + std::to_string(c.Flags) + " [" + ws.ReadAsText(&c) + "]";
+            if (const TsRichTextParams* runs = ws.GetRichTextParams(&c)) out += " runs" + std::to_string(runs->size());
+            out += "\n";
+        }
+        for (const auto& [index, row] : ws.Rows())
+            out += "row " + std::to_string(index) + " " + std::to_string(row.Height) + " " + std::to_string(row.SizeType) +
+                   " " + std::to_string(row.FormatIndex) + " " + std::to_string(row.RowColOptions) + "\n";
+    }
+    for (const std::string& message : wb.ErrorLog()) out += "log " + message + "\n";
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    RegisterSpreadFormats();
+    const std::string package = Package(std::string_view(reinterpret_cast<const char*>(data), size));
+    SetXlsxRowScannerEnabled(true);
+    const std::string scanned = Dump(package);
+    SetXlsxRowScannerEnabled(false);
+    const std::string tree = Dump(package);
+    SetXlsxRowScannerEnabled(true);
+    if (scanned != tree) {
+        std::fprintf(stderr, "scanner:\n%s\ntree:\n%s\n", scanned.c_str(), tree.c_str());
+        std::abort();
+    }
+    return 0;
+}
