@@ -1,7 +1,6 @@
 #include "core/workbook_table.h"
 
 #include <cstring>
-#include <mutex>
 
 #include "core/output_file.h"
 #include "core/text_file.h"
@@ -12,45 +11,19 @@
 
 namespace {
 
-// The workbook a preview parsed, kept with the exact bytes it was parsed from.
-struct TKeptWorkbook {
-    std::string Path;
-    std::string Bytes;
-    std::shared_ptr<TsWorkbook> Workbook;
-};
-
-std::mutex gKeptMutex;
-TKeptWorkbook gKept;
-
-// The parsed workbook of the file: the kept one when the file still holds the same bytes, else a
-// fresh read. keep decides whether the result stays kept for the next load; any other kept
-// workbook is dropped either way, so at most one is held and a conversion frees it.
-std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, bool keep) {
+// Every load reads the file afresh: the core keeps nothing between calls.
+std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path) {
     RegisterSpreadFormats();
-    std::string bytes = LoadFileBytes(path);
-    {
-        std::lock_guard<std::mutex> lock(gKeptMutex);
-        TKeptWorkbook kept = std::move(gKept);
-        gKept = TKeptWorkbook();
-        if (kept.Workbook && kept.Path == path && kept.Bytes == bytes) {
-            std::shared_ptr<TsWorkbook> workbook = kept.Workbook;
-            if (keep) gKept = std::move(kept);
-            return workbook;
-        }
-    }
+    const std::string bytes = LoadFileBytes(path);
     auto workbook = std::make_shared<TsWorkbook>();
     workbook->ReadFromStream(bytes, path);
-    if (keep) {
-        std::lock_guard<std::mutex> lock(gKeptMutex);
-        gKept = TKeptWorkbook{path, std::move(bytes), workbook};
-    }
     return workbook;
 }
 
 }  // namespace
 
-TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& options, bool keepForNextLoad)
-    : FWorkbook(OpenWorkbook(path, keepForNextLoad)) {
+TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& options)
+    : FWorkbook(OpenWorkbook(path)) {
     const int count = FWorkbook->GetWorksheetCount();
     for (int i = 0; i < count; ++i) FSheetNames.push_back(FWorkbook->GetWorksheetByIndex(i)->Name());
     if (count == 0) return;
@@ -108,7 +81,7 @@ bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
 }
 
 TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
-    TWorkbookTable source(path, options, maxRows > 0);
+    TWorkbookTable source(path, options);
     TTableData table;
     table.SheetNames = source.SheetNames();
     if (table.SheetNames.empty()) return table;

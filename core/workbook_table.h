@@ -15,14 +15,10 @@ class TsWorksheet;
 
 // One sheet of a workbook file read as a table: the header texts and the data rows, each row
 // rendered on demand from the cells (no copy of the whole table is made).
-//
-// A preview load (see LoadWorkbookTable) keeps the parsed workbook together with the file's bytes,
-// and the next load of the same path takes it over when the file still holds exactly those bytes,
-// so the conversion that follows a preview does not parse the file a second time.
 class TWorkbookTable {
 public:
-    // Reads the file; keepForNextLoad leaves the parsed workbook for the next load of this path.
-    TWorkbookTable(const std::string& path, const TConvertOptions& options, bool keepForNextLoad = false);
+    // Reads the file and chooses the sheet; raises the workbook's errors.
+    TWorkbookTable(const std::string& path, const TConvertOptions& options);
     ~TWorkbookTable();
     TWorkbookTable(const TWorkbookTable&) = delete;
     TWorkbookTable& operator=(const TWorkbookTable&) = delete;
@@ -69,8 +65,7 @@ private:
 };
 
 // Loads the sheet options.SheetIndex of the workbook; SheetNames lists every sheet of the file.
-// maxRows > 0 limits the number of data rows kept (the header row not counted); such a load is a
-// preview and keeps the parsed workbook for the load that follows (see TWorkbookTable).
+// maxRows > 0 limits the number of data rows kept (the header row not counted).
 TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows);
 
 // Writes the table as an XLSX workbook with one sheet named "Contacts".

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <future>
 #include <iterator>
 #include <cmath>
 #include <map>
@@ -18,7 +17,6 @@
 
 #include <pugixml.hpp>
 
-#include "formats/xlsx/background_entry_reader.h"
 #include "formats/xlsx/xlsx_row_scanner.h"
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "formats/xlsx/zip_reader.h"
@@ -291,7 +289,6 @@ public:
             sheet.RelsPart = "xl/worksheets/_rels/" + FileNamePortion(sheet.Target) + ".rels";
             ReadRelationships(sheet.RelsPart, sheet.Relationships);
         }
-        PrefetchFirstWorksheet();
         ReadStyles();
         ReadSharedStrings();
         for (size_t i = 0; i < FSheets.size(); ++i) {
@@ -584,28 +581,6 @@ private:
                                     : "xl/worksheets/" + FileNamePortion(sheet.Target);
     }
 
-    // The first worksheet's part, usually the bulk of the package, is extracted on another thread
-    // while the styles and shared strings are read. Its result (bytes or error) is taken where the
-    // part would have been extracted, so errors surface in the same order as without it.
-    struct TExtractedPart {
-        bool Found = false;
-        std::string Bytes;
-    };
-
-    void PrefetchFirstWorksheet() {
-        if (FSheets.empty() || FStreaming) return;
-        std::string name = WorksheetPartName(FSheets[0], 0);
-        try {
-            FPrefetched = std::async(std::launch::async, [data = FData, name] {
-                TExtractedPart part;
-                part.Found = UnzipToStream(data, name, part.Bytes);
-                return part;
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: the part is extracted when its turn comes.
-        }
-    }
-
     void ReadWorksheet(TSheetData& sheet, int index, TsWorksheet& ws) {
         std::string partName = WorksheetPartName(sheet, index);
         if (FStreaming) {
@@ -613,13 +588,7 @@ private:
             return;
         }
         std::string part;
-        if (index == 0 && FPrefetched.valid()) {
-            TExtractedPart prefetched = FPrefetched.get();
-            if (!prefetched.Found) return;
-            part = std::move(prefetched.Bytes);
-        } else if (!Extract(partName, part)) {
-            return;
-        }
+        if (!Extract(partName, part)) return;
         // The cells are parsed in slices of rows, so the document tree never holds more than one
         // slice; everything around them is parsed as one small document. Text that cannot be cut
         // that way (a row end inside a comment or CDATA) falls back to one tree for the whole part.
@@ -747,20 +716,18 @@ private:
         return std::string(text.substr(i, end - i));
     }
 
-    // Reads a worksheet while its part is inflated (on another thread), a window of about a
-    // megabyte at a time, so the part is never held whole: the text before the rows (closed into a document of its own), the
+    // Reads a worksheet while its part is inflated, a window of about a megabyte at a time, so the part is never held whole: the text before the rows (closed into a document of its own), the
     // rows through the scanner, then the text after them. It gives what ReadWorksheet gives for a
     // whole part; anything it is not sure of throws TStreamingRefused.
     void ReadWorksheetStreamed(TSheetData& sheet, const std::string& partName, TsWorksheet& ws) {
         constexpr size_t kWindow = 1 << 20;
         constexpr size_t kMaxHead = 16 << 20;
-        // Inflated on another thread a few windows ahead, while the rows already there are read.
-        TBackgroundEntryReader in(FData, partName, kWindow, 4);
+        TZipEntryReader in(FData, partName);
         if (!in.Found()) return;
         std::string buf;
         auto readMore = [&]() -> bool {
             const size_t before = buf.size();
-            while (buf.size() == before && in.ReadMore(buf)) {
+            while (buf.size() == before && in.ReadMore(buf, kWindow)) {
             }
             // The tree ends every value at a NUL byte: such text is left to the reading of whole parts.
             if (std::memchr(buf.data() + before, '\0', buf.size() - before) != nullptr) throw TStreamingRefused();
@@ -1206,7 +1173,6 @@ private:
     TTextPool FSharedText;
     std::map<size_t, TsRichTextParams> FSharedRuns;
     std::vector<std::string> FDrawingParts;
-    std::future<TExtractedPart> FPrefetched;  // declared last: waited for before the rest goes
 };
 
 }  // namespace
