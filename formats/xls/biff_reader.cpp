@@ -99,6 +99,8 @@ void TsSpreadBIFFReader::SetStream(const std::vector<std::string_view>& pieces) 
         FSize += piece.size();
     }
     FPieceHint = 0;
+    FCurData = nullptr;
+    FCurStart = FCurEnd = 0;
     FPos = 0;
     FRecordEnd = 0;
     FPendingRows.clear();
@@ -112,15 +114,23 @@ size_t TsSpreadBIFFReader::PieceAt(size_t pos) {
     auto holds = [&](size_t i) {
         return i < FPieces.size() && pos >= FPieces[i].Start && pos - FPieces[i].Start < FPieces[i].Bytes.size();
     };
-    if (holds(FPieceHint)) return FPieceHint;
-    if (holds(FPieceHint + 1)) return ++FPieceHint;
-    auto it = std::upper_bound(FPieces.begin(), FPieces.end(), pos,
-                               [](size_t p, const TPiece& piece) { return p < piece.Start; });
-    FPieceHint = static_cast<size_t>(it - FPieces.begin()) - 1;
+    if (!holds(FPieceHint)) {
+        if (holds(FPieceHint + 1)) {
+            ++FPieceHint;
+        } else {
+            auto it = std::upper_bound(FPieces.begin(), FPieces.end(), pos,
+                                       [](size_t p, const TPiece& piece) { return p < piece.Start; });
+            FPieceHint = static_cast<size_t>(it - FPieces.begin()) - 1;
+        }
+    }
+    const TPiece& piece = FPieces[FPieceHint];
+    FCurData = piece.Bytes.data();
+    FCurStart = piece.Start;
+    FCurEnd = piece.Start + piece.Bytes.size();
     return FPieceHint;
 }
 
-const char* TsSpreadBIFFReader::Fetch(size_t count, char* gather) {
+const char* TsSpreadBIFFReader::FetchSlow(size_t count, char* gather) {
     if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
     if (count == 0) return gather;
     size_t i = PieceAt(FPos);
@@ -135,24 +145,6 @@ const char* TsSpreadBIFFReader::Fetch(size_t count, char* gather) {
     return gather;
 }
 
-uint8_t TsSpreadBIFFReader::ReadByte() {
-    char tmp[1];
-    return static_cast<uint8_t>(*Fetch(1, tmp));
-}
-
-uint16_t TsSpreadBIFFReader::ReadWord() {
-    char tmp[2];
-    auto p = reinterpret_cast<const uint8_t*>(Fetch(2, tmp));
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t TsSpreadBIFFReader::ReadDWord() {
-    char tmp[4];
-    auto p = reinterpret_cast<const uint8_t*>(Fetch(4, tmp));
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 double TsSpreadBIFFReader::ReadDouble() {
     char tmp[8];
     double value;
@@ -162,6 +154,11 @@ double TsSpreadBIFFReader::ReadDouble() {
 
 // The view stays valid until the next ReadBytes.
 std::string_view TsSpreadBIFFReader::ReadBytes(size_t count) {
+    if (FPos >= FCurStart && FPos <= FCurEnd && count <= FCurEnd - FPos) {
+        const char* p = FCurData + (FPos - FCurStart);
+        FPos += count;
+        return std::string_view(p, count);
+    }
     if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
     size_t i = count > 0 ? PieceAt(FPos) : 0;
     if (count > 0 && FPos - FPieces[i].Start + count > FPieces[i].Bytes.size()) FScratch.resize(count);

@@ -63,9 +63,18 @@ protected:
     // Bytes of the current record (or of the CONTINUE record being read) not yet consumed.
     int64_t BytesLeft() const { return static_cast<int64_t>(FRecordEnd) - static_cast<int64_t>(FPos); }
     // Fixed-size reads; reading past the end of the stream raises "Stream read error".
-    uint8_t ReadByte();
-    uint16_t ReadWord();
-    uint32_t ReadDWord();
+    uint8_t ReadByte() { char tmp[1]; return static_cast<uint8_t>(*Fetch(1, tmp)); }
+    uint16_t ReadWord() {
+        char tmp[2];
+        auto p = reinterpret_cast<const uint8_t*>(Fetch(2, tmp));
+        return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    }
+    uint32_t ReadDWord() {
+        char tmp[4];
+        auto p = reinterpret_cast<const uint8_t*>(Fetch(4, tmp));
+        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    }
     double ReadDouble();
     std::string_view ReadBytes(size_t count);
     void Skip(size_t count);
@@ -130,8 +139,17 @@ protected:
 
     // Gives `count` contiguous bytes at the position and advances it: a pointer into the piece
     // holding them, or `gather` filled from several pieces. Raises "Stream read error" past the end.
-    const char* Fetch(size_t count, char* gather);
-    size_t PieceAt(size_t pos);
+    // The common case (the bytes lie in the piece of the last read) is answered inline.
+    const char* Fetch(size_t count, char* gather) {
+        if (FPos >= FCurStart && FPos <= FCurEnd && count <= FCurEnd - FPos) {
+            const char* p = FCurData + (FPos - FCurStart);
+            FPos += count;
+            return p;
+        }
+        return FetchSlow(count, gather);
+    }
+    const char* FetchSlow(size_t count, char* gather);
+    size_t PieceAt(size_t pos);  // also makes that piece the current one
 
     struct TPiece {
         size_t Start;  // position of the piece's first byte in the stream
@@ -139,6 +157,10 @@ protected:
     };
     std::vector<TPiece> FPieces;
     size_t FPieceHint = 0;
+    // The current piece: stream positions [FCurStart, FCurEnd) at FCurData (empty before a read).
+    const char* FCurData = nullptr;
+    size_t FCurStart = 0;
+    size_t FCurEnd = 0;
     std::string FScratch;  // ReadBytes across pieces
     size_t FSize = 0;      // stream length
     size_t FPos = 0;
