@@ -101,6 +101,7 @@ void TsSpreadBIFFReader::SetStream(const std::vector<std::string_view>& pieces) 
     FPieceHint = 0;
     FCurData = nullptr;
     FCurStart = FCurEnd = 0;
+    FRowHeightRaw = -1;
     FPos = 0;
     FRecordEnd = 0;
     FPendingRows.clear();
@@ -313,7 +314,7 @@ void TsSpreadBIFFReader::AddXF(int fontNumber, uint32_t numFormatIndex, bool nor
     FCellFormatList->Add(fmt);
 }
 
-TsSpreadBIFFReader::TXFInfo& TsSpreadBIFFReader::XFInfo(uint32_t xf) {
+TsSpreadBIFFReader::TXFInfo& TsSpreadBIFFReader::XFInfoSlow(uint32_t xf) {
     if (FXFInfo.size() <= xf) FXFInfo.resize(static_cast<size_t>(FCellFormatList->Count()));
     TXFInfo& info = FXFInfo[xf];
     if (!info.Classified) {
@@ -343,7 +344,7 @@ TsSpreadBIFFReader::TXFInfo& TsSpreadBIFFReader::XFInfo(uint32_t xf) {
     return info;
 }
 
-int32_t TsSpreadBIFFReader::XFToFormatIndex(uint32_t xf) {
+int32_t TsSpreadBIFFReader::XFToFormatIndexSlow(uint32_t xf) {
     if (xf >= static_cast<uint32_t>(FCellFormatList->Count())) return 0;
     TXFInfo& info = XFInfo(xf);
     if (info.WorkbookIndex < 0)
@@ -384,9 +385,11 @@ void TsSpreadBIFFReader::StoreNumber(TCell* cell, double value, uint32_t xf, boo
 // Common records
 
 void TsSpreadBIFFReader::ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf) {
-    row = ReadWord();
-    col = ReadWord();
-    xf = ReadWord();
+    char tmp[6];
+    auto p = reinterpret_cast<const uint8_t*>(Fetch(6, tmp));
+    row = static_cast<uint32_t>(p[0] | (p[1] << 8));
+    col = static_cast<uint32_t>(p[2] | (p[3] << 8));
+    xf = static_cast<uint32_t>(p[4] | (p[5] << 8));
 }
 
 void TsSpreadBIFFReader::ReadBlank() {
@@ -543,7 +546,11 @@ void TsSpreadBIFFReader::ReadRowInfo() {
     uint32_t options = ReadDWord();
     TRow data;
     data.Row = row;
-    data.Height = static_cast<float>(FWorkbook.ConvertUnits(height / 20.0, suPoints, FWorkbook.Units));
+    if (height != FRowHeightRaw) {
+        FRowHeight = static_cast<float>(FWorkbook.ConvertUnits(height / 20.0, suPoints, FWorkbook.Units));
+        FRowHeightRaw = height;
+    }
+    data.Height = FRowHeight;
     data.SizeType = (options & 0x40) ? rhtCustom : rhtAuto;
     uint32_t xf = (options >> 16) & 0x0FFF;
     data.FormatIndex = ((options & 0x80) && xf != 15) ? XFToFormatIndex(xf) : 0;

@@ -128,14 +128,24 @@ protected:
     // Stores a number read from a cell record: date/time, text (text format) or number.
     void StoreNumber(TCell* cell, double value, uint32_t xf, bool textRule);
     void ApplyCellFormatting(TCell* cell, uint32_t xf);
-    int32_t XFToFormatIndex(uint32_t xf);
+    // The workbook cell format of an XF; after the first cell of an XF this is one array read.
+    int32_t XFToFormatIndex(uint32_t xf) {
+        if (xf < FXFInfo.size() && FXFInfo[xf].WorkbookIndex >= 0) return FXFInfo[xf].WorkbookIndex;
+        return XFToFormatIndexSlow(xf);
+    }
+    int32_t XFToFormatIndexSlow(uint32_t xf);
 
     struct TXFInfo {
         enum TKind : uint8_t { xkNumber, xkDateTime, xkTimeInterval, xkText } Kind = xkNumber;
         bool Classified = false;
         int32_t WorkbookIndex = -1;  // the format's index in the workbook, -1 = not added yet
     };
-    TXFInfo& XFInfo(uint32_t xf);  // xf must be below the cell-format list's count
+    // xf must be below the cell-format list's count.
+    TXFInfo& XFInfo(uint32_t xf) {
+        if (xf < FXFInfo.size() && FXFInfo[xf].Classified) return FXFInfo[xf];
+        return XFInfoSlow(xf);
+    }
+    TXFInfo& XFInfoSlow(uint32_t xf);
 
     // Gives `count` contiguous bytes at the position and advances it: a pointer into the piece
     // holding them, or `gather` filled from several pieces. Raises "Stream read error" past the end.
@@ -177,6 +187,9 @@ protected:
     std::unordered_map<std::string, int> FAddedFonts;  // fonts this read added to the workbook
     std::vector<TXFInfo> FXFInfo;      // per XF index
     std::vector<TRow> FPendingRows;    // ROW records of the current sheet pass, in file order
+    // The last ROW height converted to workbook units (rows of a sheet mostly share one height).
+    int32_t FRowHeightRaw = -1;
+    float FRowHeight = 0;
     // Column records of the current pass, one slot per column (ranges are bounded by the
     // format's column count, so a record costs at most that many slots, never more memory).
     std::vector<TCol> FPendingCols;
