@@ -353,7 +353,10 @@ int32_t TsSpreadBIFFReader::XFToFormatIndexSlow(uint32_t xf) {
 }
 
 void TsSpreadBIFFReader::ApplyCellFormatting(TCell* cell, uint32_t xf) {
-    FWorksheet->WriteCellFormatIndex(cell, XFToFormatIndex(xf));
+    const int32_t index = XFToFormatIndex(xf);
+    // A cell that has the format already (a new cell and the default format) needs no write.
+    if (cell != nullptr && cell->FormatIndex == index) return;
+    FWorksheet->WriteCellFormatIndex(cell, index);
 }
 
 // The cell's number format comes from its XF (ApplyCellFormatting), so the value is stored with
