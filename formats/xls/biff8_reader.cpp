@@ -15,26 +15,46 @@ const char* const kContinueExpected = "[TsSpreadBIFF8Reader.ReadWideString] CONT
 const char* const kRStringContinue = "[TsSpreadBIFF8Reader.ReadWideString] Expected CONTINUE record not found.";
 const char* const kSSTContinue = "[TsSpreadBIFF8Reader.ReadSST] Expected CONTINUE record not found.";
 
-void AppendUtf16AsUtf8(const std::u16string& s, std::string& out) {
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
+// UTF-16 code units to UTF-8, a chunk at a time: a high surrogate at the end of a chunk waits in
+// `pending` for the low surrogate that may start the next one. An unpaired surrogate becomes
+// U+FFFD.
+void AppendUtf16Units(const unsigned char* bytes, uint32_t n, char16_t& pending, std::string& out) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const char16_t u = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        if (pending != 0) {
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(pending) - 0xD800) << 10) + (u - 0xDC00));
+                pending = 0;
+                continue;
+            }
+            AppendUtf8(out, 0xFFFD);
+            pending = 0;
         }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+        } else if (u < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        } else if (u >= 0xD800 && u <= 0xDBFF) {
+            pending = u;
+        } else {
+            AppendUtf8(out, u);  // a lone low surrogate becomes U+FFFD
         }
-        AppendUtf8(out, c);  // a lone surrogate becomes U+FFFD
     }
 }
 
-std::string Utf16ToUtf8(const std::u16string& s) {
-    std::string out;
-    out.reserve(s.size() + s.size() / 2);
-    AppendUtf16AsUtf8(s, out);
-    return out;
+// One-byte characters (the low bytes of UTF-16 units, i.e. Latin-1) to UTF-8.
+void AppendLatin1(const unsigned char* bytes, uint32_t n, std::string& out) {
+    uint32_t i = 0;
+    while (i < n) {
+        uint32_t ascii = i;
+        while (ascii < n && bytes[ascii] < 0x80) ++ascii;
+        out.append(reinterpret_cast<const char*>(bytes) + i, ascii - i);
+        for (i = ascii; i < n && bytes[i] >= 0x80; ++i) {
+            out.push_back(static_cast<char>(0xC0 | (bytes[i] >> 6)));
+            out.push_back(static_cast<char>(0x80 | (bytes[i] & 0x3F)));
+        }
+    }
 }
 
 // Whether the compound document holds the named root stream (case-insensitive lookup).
@@ -98,10 +118,9 @@ void TsSpreadBIFF8Reader::HandleRecord(uint16_t id, bool globals) {
 // Option byte: bit 0 = two-byte characters, bit 2 = phonetic block, bit 3 = formatting runs.
 // A string that goes on in a CONTINUE record starts there with a new option byte, so it may switch
 // between one- and two-byte characters. Runs and phonetic data may cross record boundaries too.
-void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs, bool withExtras,
-                                         const char* continueMessage) {
+void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs, std::string& out,
+                                         bool withExtras, const char* continueMessage) {
     if (continueMessage == nullptr) continueMessage = kContinueExpected;
-    FWide.clear();
     uint8_t option = ReadByte();
     uint16_t runCount = 0;
     uint32_t phoneticSize = 0;
@@ -110,26 +129,29 @@ void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs,
         if (option & 0x04) phoneticSize = ReadDWord();
     }
     uint32_t remaining = count;
-    FWide.reserve(count);
+    char16_t pending = 0;  // a high surrogate waiting for its low half
     for (;;) {
         const int64_t left = BytesLeft() > 0 ? BytesLeft() : 0;
         if (option & 0x01) {
             uint32_t n = static_cast<uint32_t>(std::min<int64_t>(remaining, left / 2));
             std::string_view bytes = ReadBytes(static_cast<size_t>(n) * 2);
-            for (uint32_t i = 0; i < n; ++i)
-                FWide.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
-                                                      (static_cast<uint8_t>(bytes[2 * i + 1]) << 8)));
+            AppendUtf16Units(reinterpret_cast<const unsigned char*>(bytes.data()), n, pending, out);
             remaining -= n;
         } else {
             uint32_t n = static_cast<uint32_t>(std::min<int64_t>(remaining, left));
             std::string_view bytes = ReadBytes(n);
-            for (unsigned char c : bytes) FWide.push_back(c);
+            if (pending != 0 && n > 0) {
+                AppendUtf8(out, 0xFFFD);
+                pending = 0;
+            }
+            AppendLatin1(reinterpret_cast<const unsigned char*>(bytes.data()), n, out);
             remaining -= n;
         }
         if (remaining == 0) break;
         NextContinueRecord(continueMessage);
         if (BytesLeft() > 0) option = ReadByte();
     }
+    if (pending != 0) AppendUtf8(out, 0xFFFD);
     if (runCount > 0 && runs != nullptr) runs->reserve(runCount);
     for (uint16_t i = 0; i < runCount; ++i) {
         if (BytesLeft() <= 0) NextContinueRecord(continueMessage);
@@ -152,8 +174,10 @@ void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs,
 }
 
 std::string TsSpreadBIFF8Reader::ReadString(uint32_t count, TsRichTextParams* runs) {
-    ReadWideString(count, runs);
-    return Utf16ToUtf8(FWide);
+    std::string out;
+    out.reserve(count);
+    ReadWideString(count, runs, out);
+    return out;
 }
 
 std::string TsSpreadBIFF8Reader::ReadString8bitLen() {
@@ -190,8 +214,7 @@ void TsSpreadBIFF8Reader::ReadSST() {
         if (count == 0) {
             ReadByte();  // the option byte of an empty string
         } else {
-            ReadWideString(count, &runs);
-            AppendUtf16AsUtf8(FWide, FSSTText);
+            ReadWideString(count, &runs, FSSTText);
         }
         FSSTStart.push_back(FSSTText.size());
         if (!runs.empty()) FSSTRuns.emplace(static_cast<uint32_t>(SSTCount() - 1), std::move(runs));
@@ -232,8 +255,9 @@ void TsSpreadBIFF8Reader::ReadRString() {
     uint32_t row, col, xf;
     ReadRowColXF(row, col, xf);
     uint16_t count = ReadWord();
-    ReadWideString(count, nullptr, false, kRStringContinue);
-    std::string text = Utf16ToUtf8(FWide);
+    std::string text;
+    text.reserve(count);
+    ReadWideString(count, nullptr, text, false, kRStringContinue);
     TsRichTextParams runs;
     uint16_t runCount = ReadWord();
     for (uint16_t i = 0; i < runCount; ++i) {

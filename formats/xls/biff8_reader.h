@@ -20,10 +20,11 @@ protected:
     void HandleRecord(uint16_t id, bool globals) override;
 
 private:
-    // Reads a Unicode string of `count` characters (option byte first) into FWide, following
-    // CONTINUE records; `runs` receives the formatting runs when the string carries them.
+    // Reads a Unicode string of `count` characters (option byte first), following CONTINUE
+    // records, and appends it to `out` as UTF-8 (decoded straight from the record bytes);
+    // `runs` receives the formatting runs when the string carries them.
     // `withExtras` = false for strings without run and phonetic fields (RSTRING).
-    void ReadWideString(uint32_t count, TsRichTextParams* runs, bool withExtras = true,
+    void ReadWideString(uint32_t count, TsRichTextParams* runs, std::string& out, bool withExtras = true,
                         const char* continueMessage = nullptr);
     std::string ReadString(uint32_t count, TsRichTextParams* runs);
     std::string ReadString8bitLen();
@@ -38,7 +39,6 @@ private:
     void ReadFormat();
     void ReadXF();
 
-    std::u16string FWide;
     // The shared strings, one after another in one buffer: entry i is
     // FSSTText[FSSTStart[i] .. FSSTStart[i + 1]).
     std::string FSSTText;

@@ -99,6 +99,9 @@ void TsSpreadBIFFReader::SetStream(const std::vector<std::string_view>& pieces) 
         FSize += piece.size();
     }
     FPieceHint = 0;
+    FCurData = nullptr;
+    FCurStart = FCurEnd = 0;
+    FRowHeightRaw = -1;
     FPos = 0;
     FRecordEnd = 0;
     FPendingRows.clear();
@@ -112,15 +115,23 @@ size_t TsSpreadBIFFReader::PieceAt(size_t pos) {
     auto holds = [&](size_t i) {
         return i < FPieces.size() && pos >= FPieces[i].Start && pos - FPieces[i].Start < FPieces[i].Bytes.size();
     };
-    if (holds(FPieceHint)) return FPieceHint;
-    if (holds(FPieceHint + 1)) return ++FPieceHint;
-    auto it = std::upper_bound(FPieces.begin(), FPieces.end(), pos,
-                               [](size_t p, const TPiece& piece) { return p < piece.Start; });
-    FPieceHint = static_cast<size_t>(it - FPieces.begin()) - 1;
+    if (!holds(FPieceHint)) {
+        if (holds(FPieceHint + 1)) {
+            ++FPieceHint;
+        } else {
+            auto it = std::upper_bound(FPieces.begin(), FPieces.end(), pos,
+                                       [](size_t p, const TPiece& piece) { return p < piece.Start; });
+            FPieceHint = static_cast<size_t>(it - FPieces.begin()) - 1;
+        }
+    }
+    const TPiece& piece = FPieces[FPieceHint];
+    FCurData = piece.Bytes.data();
+    FCurStart = piece.Start;
+    FCurEnd = piece.Start + piece.Bytes.size();
     return FPieceHint;
 }
 
-const char* TsSpreadBIFFReader::Fetch(size_t count, char* gather) {
+const char* TsSpreadBIFFReader::FetchSlow(size_t count, char* gather) {
     if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
     if (count == 0) return gather;
     size_t i = PieceAt(FPos);
@@ -135,24 +146,6 @@ const char* TsSpreadBIFFReader::Fetch(size_t count, char* gather) {
     return gather;
 }
 
-uint8_t TsSpreadBIFFReader::ReadByte() {
-    char tmp[1];
-    return static_cast<uint8_t>(*Fetch(1, tmp));
-}
-
-uint16_t TsSpreadBIFFReader::ReadWord() {
-    char tmp[2];
-    auto p = reinterpret_cast<const uint8_t*>(Fetch(2, tmp));
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t TsSpreadBIFFReader::ReadDWord() {
-    char tmp[4];
-    auto p = reinterpret_cast<const uint8_t*>(Fetch(4, tmp));
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
 double TsSpreadBIFFReader::ReadDouble() {
     char tmp[8];
     double value;
@@ -162,6 +155,11 @@ double TsSpreadBIFFReader::ReadDouble() {
 
 // The view stays valid until the next ReadBytes.
 std::string_view TsSpreadBIFFReader::ReadBytes(size_t count) {
+    if (FPos >= FCurStart && FPos <= FCurEnd && count <= FCurEnd - FPos) {
+        const char* p = FCurData + (FPos - FCurStart);
+        FPos += count;
+        return std::string_view(p, count);
+    }
     if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
     size_t i = count > 0 ? PieceAt(FPos) : 0;
     if (count > 0 && FPos - FPieces[i].Start + count > FPieces[i].Bytes.size()) FScratch.resize(count);
@@ -316,7 +314,7 @@ void TsSpreadBIFFReader::AddXF(int fontNumber, uint32_t numFormatIndex, bool nor
     FCellFormatList->Add(fmt);
 }
 
-TsSpreadBIFFReader::TXFInfo& TsSpreadBIFFReader::XFInfo(uint32_t xf) {
+TsSpreadBIFFReader::TXFInfo& TsSpreadBIFFReader::XFInfoSlow(uint32_t xf) {
     if (FXFInfo.size() <= xf) FXFInfo.resize(static_cast<size_t>(FCellFormatList->Count()));
     TXFInfo& info = FXFInfo[xf];
     if (!info.Classified) {
@@ -346,7 +344,7 @@ TsSpreadBIFFReader::TXFInfo& TsSpreadBIFFReader::XFInfo(uint32_t xf) {
     return info;
 }
 
-int32_t TsSpreadBIFFReader::XFToFormatIndex(uint32_t xf) {
+int32_t TsSpreadBIFFReader::XFToFormatIndexSlow(uint32_t xf) {
     if (xf >= static_cast<uint32_t>(FCellFormatList->Count())) return 0;
     TXFInfo& info = XFInfo(xf);
     if (info.WorkbookIndex < 0)
@@ -355,7 +353,10 @@ int32_t TsSpreadBIFFReader::XFToFormatIndex(uint32_t xf) {
 }
 
 void TsSpreadBIFFReader::ApplyCellFormatting(TCell* cell, uint32_t xf) {
-    FWorksheet->WriteCellFormatIndex(cell, XFToFormatIndex(xf));
+    const int32_t index = XFToFormatIndex(xf);
+    // A cell that has the format already (a new cell and the default format) needs no write.
+    if (cell != nullptr && cell->FormatIndex == index) return;
+    FWorksheet->WriteCellFormatIndex(cell, index);
 }
 
 // The cell's number format comes from its XF (ApplyCellFormatting), so the value is stored with
@@ -387,9 +388,11 @@ void TsSpreadBIFFReader::StoreNumber(TCell* cell, double value, uint32_t xf, boo
 // Common records
 
 void TsSpreadBIFFReader::ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf) {
-    row = ReadWord();
-    col = ReadWord();
-    xf = ReadWord();
+    char tmp[6];
+    auto p = reinterpret_cast<const uint8_t*>(Fetch(6, tmp));
+    row = static_cast<uint32_t>(p[0] | (p[1] << 8));
+    col = static_cast<uint32_t>(p[2] | (p[3] << 8));
+    xf = static_cast<uint32_t>(p[4] | (p[5] << 8));
 }
 
 void TsSpreadBIFFReader::ReadBlank() {
@@ -546,7 +549,11 @@ void TsSpreadBIFFReader::ReadRowInfo() {
     uint32_t options = ReadDWord();
     TRow data;
     data.Row = row;
-    data.Height = static_cast<float>(FWorkbook.ConvertUnits(height / 20.0, suPoints, FWorkbook.Units));
+    if (height != FRowHeightRaw) {
+        FRowHeight = static_cast<float>(FWorkbook.ConvertUnits(height / 20.0, suPoints, FWorkbook.Units));
+        FRowHeightRaw = height;
+    }
+    data.Height = FRowHeight;
     data.SizeType = (options & 0x40) ? rhtCustom : rhtAuto;
     uint32_t xf = (options >> 16) & 0x0FFF;
     data.FormatIndex = ((options & 0x80) && xf != 15) ? XFToFormatIndex(xf) : 0;

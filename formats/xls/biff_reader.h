@@ -63,9 +63,18 @@ protected:
     // Bytes of the current record (or of the CONTINUE record being read) not yet consumed.
     int64_t BytesLeft() const { return static_cast<int64_t>(FRecordEnd) - static_cast<int64_t>(FPos); }
     // Fixed-size reads; reading past the end of the stream raises "Stream read error".
-    uint8_t ReadByte();
-    uint16_t ReadWord();
-    uint32_t ReadDWord();
+    uint8_t ReadByte() { char tmp[1]; return static_cast<uint8_t>(*Fetch(1, tmp)); }
+    uint16_t ReadWord() {
+        char tmp[2];
+        auto p = reinterpret_cast<const uint8_t*>(Fetch(2, tmp));
+        return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    }
+    uint32_t ReadDWord() {
+        char tmp[4];
+        auto p = reinterpret_cast<const uint8_t*>(Fetch(4, tmp));
+        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    }
     double ReadDouble();
     std::string_view ReadBytes(size_t count);
     void Skip(size_t count);
@@ -119,19 +128,38 @@ protected:
     // Stores a number read from a cell record: date/time, text (text format) or number.
     void StoreNumber(TCell* cell, double value, uint32_t xf, bool textRule);
     void ApplyCellFormatting(TCell* cell, uint32_t xf);
-    int32_t XFToFormatIndex(uint32_t xf);
+    // The workbook cell format of an XF; after the first cell of an XF this is one array read.
+    int32_t XFToFormatIndex(uint32_t xf) {
+        if (xf < FXFInfo.size() && FXFInfo[xf].WorkbookIndex >= 0) return FXFInfo[xf].WorkbookIndex;
+        return XFToFormatIndexSlow(xf);
+    }
+    int32_t XFToFormatIndexSlow(uint32_t xf);
 
     struct TXFInfo {
         enum TKind : uint8_t { xkNumber, xkDateTime, xkTimeInterval, xkText } Kind = xkNumber;
         bool Classified = false;
         int32_t WorkbookIndex = -1;  // the format's index in the workbook, -1 = not added yet
     };
-    TXFInfo& XFInfo(uint32_t xf);  // xf must be below the cell-format list's count
+    // xf must be below the cell-format list's count.
+    TXFInfo& XFInfo(uint32_t xf) {
+        if (xf < FXFInfo.size() && FXFInfo[xf].Classified) return FXFInfo[xf];
+        return XFInfoSlow(xf);
+    }
+    TXFInfo& XFInfoSlow(uint32_t xf);
 
     // Gives `count` contiguous bytes at the position and advances it: a pointer into the piece
     // holding them, or `gather` filled from several pieces. Raises "Stream read error" past the end.
-    const char* Fetch(size_t count, char* gather);
-    size_t PieceAt(size_t pos);
+    // The common case (the bytes lie in the piece of the last read) is answered inline.
+    const char* Fetch(size_t count, char* gather) {
+        if (FPos >= FCurStart && FPos <= FCurEnd && count <= FCurEnd - FPos) {
+            const char* p = FCurData + (FPos - FCurStart);
+            FPos += count;
+            return p;
+        }
+        return FetchSlow(count, gather);
+    }
+    const char* FetchSlow(size_t count, char* gather);
+    size_t PieceAt(size_t pos);  // also makes that piece the current one
 
     struct TPiece {
         size_t Start;  // position of the piece's first byte in the stream
@@ -139,6 +167,10 @@ protected:
     };
     std::vector<TPiece> FPieces;
     size_t FPieceHint = 0;
+    // The current piece: stream positions [FCurStart, FCurEnd) at FCurData (empty before a read).
+    const char* FCurData = nullptr;
+    size_t FCurStart = 0;
+    size_t FCurEnd = 0;
     std::string FScratch;  // ReadBytes across pieces
     size_t FSize = 0;      // stream length
     size_t FPos = 0;
@@ -155,6 +187,9 @@ protected:
     std::unordered_map<std::string, int> FAddedFonts;  // fonts this read added to the workbook
     std::vector<TXFInfo> FXFInfo;      // per XF index
     std::vector<TRow> FPendingRows;    // ROW records of the current sheet pass, in file order
+    // The last ROW height converted to workbook units (rows of a sheet mostly share one height).
+    int32_t FRowHeightRaw = -1;
+    float FRowHeight = 0;
     // Column records of the current pass, one slot per column (ranges are bounded by the
     // format's column count, so a record costs at most that many slots, never more memory).
     std::vector<TCol> FPendingCols;
