@@ -86,25 +86,9 @@ void TsSpreadBIFF5Reader::ReadRString() {
 }
 
 void TsSpreadBIFF5Reader::ReadFont() {
-    TsFont font;
-    font.Size = ReadWord() / 20.0f;
-    uint16_t options = ReadWord();
-    ReadWord();  // colour index
-    uint16_t weight = ReadWord();
-    ReadWord();  // escapement
-    uint8_t underline = ReadByte();
-    ReadByte();  // family
-    ReadByte();  // character set
-    ReadByte();  // reserved
+    TsFont font = ReadFontFields();
     font.FontName = ReadByteString8();
-    if (weight >= 700) font.Style |= fssBold;
-    if (options & 0x02) font.Style |= fssItalic;
-    if (options & 0x08) font.Style |= fssStrikeOut;
-    if (underline != 0) font.Style |= fssUnderline;
-    font.Color = scBlack;
-    if (FFonts.empty()) FWorkbook.SetDefaultFont(font.FontName, font.Size);
-    FFonts.push_back(font);
-    if (FFonts.size() == 4) FFonts.emplace_back();  // there is no font number 4
+    AddFileFont(std::move(font));
 }
 
 void TsSpreadBIFF5Reader::ReadFormat() {

@@ -260,6 +260,31 @@ void TsSpreadBIFFReader::StoreNumFormat(uint32_t index, const std::string& forma
     FNumFormatList[index] = formatString;
 }
 
+TsFont TsSpreadBIFFReader::ReadFontFields() {
+    TsFont font;
+    font.Size = ReadWord() / 20.0f;
+    uint16_t options = ReadWord();
+    ReadWord();  // colour index
+    uint16_t weight = ReadWord();
+    ReadWord();  // escapement
+    uint8_t underline = ReadByte();
+    ReadByte();  // family
+    ReadByte();  // character set
+    ReadByte();  // reserved
+    if (weight >= 700) font.Style |= fssBold;
+    if (options & 0x02) font.Style |= fssItalic;
+    if (options & 0x08) font.Style |= fssStrikeOut;
+    if (underline != 0) font.Style |= fssUnderline;
+    font.Color = scBlack;
+    return font;
+}
+
+void TsSpreadBIFFReader::AddFileFont(TsFont font) {
+    if (FFonts.empty()) FWorkbook.SetDefaultFont(font.FontName, font.Size);
+    FFonts.push_back(std::move(font));
+    if (FFonts.size() == 4) FFonts.emplace_back();  // there is no font number 4
+}
+
 int TsSpreadBIFFReader::WorkbookFontIndex(int fontNumber) {
     if (fontNumber < 0 || fontNumber >= static_cast<int>(FFonts.size())) return 0;
     if (FFontMap.size() < FFonts.size()) FFontMap.resize(FFonts.size(), -1);

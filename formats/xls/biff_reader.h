@@ -125,6 +125,10 @@ protected:
     void StoreNumFormat(uint32_t index, const std::string& formatString);
     // The workbook font for a font number of the file (FONT records in order), default on failure.
     int WorkbookFontIndex(int fontNumber);
+    // BIFF5/BIFF8 FONT record: reads the fields before the font name (size, style) ...
+    TsFont ReadFontFields();
+    // ... and, once the version's reader has read the name, keeps the font in file order.
+    void AddFileFont(TsFont font);
     // Stores a number read from a cell record: date/time, text (text format) or number.
     void StoreNumber(TCell* cell, double value, uint32_t xf, bool textRule);
     void ApplyCellFormatting(TCell* cell, uint32_t xf);
