@@ -187,26 +187,19 @@ void TsNumFormatParser::ScanGeneral()
     }
 }
 
+int32_t TsNumFormatParser::CountFollowing(unsigned char c) {
+    int32_t n = 0;
+    while (Peek(1) == c) {
+        Next();
+        ++n;
+    }
+    return n;
+}
+
 void TsNumFormatParser::ScanNumber()
 {
     bool afterPoint = false;
     bool afterSlash = false;
-    auto countRun = [this](unsigned char c) {
-        int32_t n = 1;
-        while (Peek(1) == c) {
-            Next();
-            ++n;
-        }
-        return n;
-    };
-    auto countFollowing = [this](unsigned char c) {
-        int32_t n = 0;
-        while (Peek(1) == c) {
-            Next();
-            ++n;
-        }
-        return n;
-    };
     while (!AtEnd() && FStatus == psOK) {
         unsigned char c = Cur();
         switch (c) {
@@ -215,14 +208,14 @@ void TsNumFormatParser::ScanNumber()
                 // "#," may start a grouped integer: "#,###", "#,##0", "#,#00" or "#,000".
                 Next();
                 const size_t commaPos = FPos;
-                int32_t n = countFollowing('#');
+                int32_t n = CountFollowing('#');
                 if (n >= 4) {
                     // Nothing is added; the byte after the run is skipped as well.
                     Next();
                     break;
                 }
-                int32_t z = countFollowing('0');
-                int32_t k = countFollowing(',');
+                int32_t z = CountFollowing('0');
+                int32_t k = CountFollowing(',');
                 if (z == 3 - n) {
                     AddElement(ntIntGrouped, z, ",");
                 } else {
@@ -231,7 +224,7 @@ void TsNumFormatParser::ScanNumber()
                 if (k > 0) AddElement(ntScaleCommas, k, ",");
                 break;
             }
-            int32_t r = countRun('#');
+            int32_t r = CountRun('#');
             if (afterSlash) AddElement(ntDenHash, r);
             else if (afterPoint) AddElement(ntDecHash, r);
             else AddElement(ntIntHash, r);
@@ -258,8 +251,8 @@ void TsNumFormatParser::ScanNumber()
             break;
         }
         case '0': {
-            int32_t r = countRun('0');
-            int32_t k = countFollowing(',');
+            int32_t r = CountRun('0');
+            int32_t k = CountFollowing(',');
             if (afterPoint) AddElement(ntDecZero, r);
             else if (afterSlash) AddElement(ntDenZero, r);
             else AddElement(ntIntZero, r);
@@ -280,7 +273,7 @@ void TsNumFormatParser::ScanNumber()
             }
             break;
         case '?': {
-            int32_t r = countRun('?');
+            int32_t r = CountRun('?');
             if (afterPoint) AddElement(ntDecSpace, r);
             else if (afterSlash) AddElement(ntDenSpace, r);
             else AddElement(ntIntSpace, r);
@@ -294,7 +287,7 @@ void TsNumFormatParser::ScanNumber()
                 AddText(ntExpSign, std::string(1, static_cast<char>(Cur())));
                 if (Peek(1) == '0') {
                     Next();
-                    AddElement(ntExpDigits, countRun('0'));
+                    AddElement(ntExpDigits, CountRun('0'));
                 }
             }
             break;
@@ -308,14 +301,6 @@ void TsNumFormatParser::ScanNumber()
 
 void TsNumFormatParser::ScanDateTime()
 {
-    auto countRun = [this](unsigned char c) {
-        int32_t n = 1;
-        while (Peek(1) == c) {
-            Next();
-            ++n;
-        }
-        return n;
-    };
     while (!AtEnd() && FStatus == psOK) {
         unsigned char c = Cur();
         switch (c) {
@@ -328,7 +313,7 @@ void TsNumFormatParser::ScanDateTime()
                 int32_t r = 0;
                 if (IsFracSecondChar(Peek(1))) {
                     Next();
-                    r = countRun(Cur());
+                    r = CountRun(Cur());
                 }
                 AddElement(ntFracSeconds, r + 1);
             } else {
@@ -339,12 +324,12 @@ void TsNumFormatParser::ScanDateTime()
         case ':': AddText(ntDateTimeSep, std::string(1, static_cast<char>(c))); break;
         case 'A':
         case 'a': ScanAmPm(); break;
-        case 'D': case 'd': AddElement(ntDay, countRun(c)); break;
-        case 'H': case 'h': AddElement(ntHour, countRun(c)); break;
-        case 'S': case 's': AddElement(ntSecond, countRun(c)); break;
-        case 'Y': case 'y': AddElement(ntYear, countRun(c)); break;
+        case 'D': case 'd': AddElement(ntDay, CountRun(c)); break;
+        case 'H': case 'h': AddElement(ntHour, CountRun(c)); break;
+        case 'S': case 's': AddElement(ntSecond, CountRun(c)); break;
+        case 'Y': case 'y': AddElement(ntYear, CountRun(c)); break;
         case 'M': case 'N': case 'm': case 'n': {
-            int32_t r = countRun(c);
+            int32_t r = CountRun(c);
             AddElement(ntMonthOrMinute, r, std::string(1, static_cast<char>(c)));
             break;
         }

@@ -44,6 +44,10 @@ private:
     unsigned char Cur() const;
     unsigned char Peek(size_t ahead) const;
     void Next() { ++FPos; }
+    // Steps over the characters equal to c that follow the current one; returns how many.
+    int32_t CountFollowing(unsigned char c);
+    // The length of the run of c starting at the current character, leaving the position on its last.
+    int32_t CountRun(unsigned char c) { return 1 + CountFollowing(c); }
     void Back() { if (FPos > 0) --FPos; }
     bool AtEnd() const { return FPos >= FStr.size(); }
 
