@@ -12,18 +12,19 @@
 namespace {
 
 // Every load reads the file afresh: the core keeps nothing between calls.
-std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path) {
+std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptRows) {
     RegisterSpreadFormats();
     const std::string bytes = LoadFileBytes(path);
     auto workbook = std::make_shared<TsWorkbook>();
+    workbook->KeptRows = keptRows;
     workbook->ReadFromStream(bytes, path);
     return workbook;
 }
 
 }  // namespace
 
-TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& options)
-    : FWorkbook(OpenWorkbook(path)) {
+TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& options, uint32_t keptRows)
+    : FWorkbook(OpenWorkbook(path, keptRows)) {
     const int count = FWorkbook->GetWorksheetCount();
     for (int i = 0; i < count; ++i) FSheetNames.push_back(FWorkbook->GetWorksheetByIndex(i)->Name());
     if (count == 0) return;
@@ -48,6 +49,8 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
 }
 
 TWorkbookTable::~TWorkbookTable() = default;
+
+bool TWorkbookTable::LeftRowsOut() const { return FSheet != nullptr && FSheet->HasLeftOutCells(); }
 
 bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
     // Only rows holding cells are visited; a row whose texts are all blank is skipped.
@@ -80,8 +83,9 @@ bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
     return false;
 }
 
-TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
-    TWorkbookTable source(path, options);
+namespace {
+
+TTableData CollectRows(TWorkbookTable& source, int32_t maxRows) {
     TTableData table;
     table.SheetNames = source.SheetNames();
     if (table.SheetNames.empty()) return table;
@@ -91,6 +95,24 @@ TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& opt
         return !(maxRows > 0 && table.Rows.size() >= static_cast<size_t>(maxRows));
     });
     return table;
+}
+
+// Rows beyond the limit that a limited load keeps anyway, for blank rows among the first ones.
+constexpr uint32_t kSpareRows = 64;
+
+}  // namespace
+
+TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+    if (maxRows > 0 && static_cast<uint32_t>(maxRows) < UINT32_MAX - kSpareRows - 1) {
+        // A preview of a large sheet stores only its first rows; the file is still read whole, so
+        // the columns and every error are those of a complete read. Should the kept rows hold too
+        // few non-blank ones while later rows were left out, the sheet is read again in full.
+        TWorkbookTable source(path, options, static_cast<uint32_t>(maxRows) + 1 + kSpareRows);
+        TTableData table = CollectRows(source, maxRows);
+        if (table.Rows.size() >= static_cast<size_t>(maxRows) || !source.LeftRowsOut()) return table;
+    }
+    TWorkbookTable source(path, options);
+    return CollectRows(source, maxRows);
 }
 
 void WriteXlsxFile(const TTableData& table, const std::string& path) {

@@ -17,8 +17,10 @@ class TsWorksheet;
 // rendered on demand from the cells (no copy of the whole table is made).
 class TWorkbookTable {
 public:
-    // Reads the file and chooses the sheet; raises the workbook's errors.
-    TWorkbookTable(const std::string& path, const TConvertOptions& options);
+    // Reads the file and chooses the sheet; raises the workbook's errors. With keptRows set, only
+    // the cells of the sheets' first keptRows rows are stored (the columns still come from every
+    // row); LeftRowsOut then tells whether rows were left out.
+    TWorkbookTable(const std::string& path, const TConvertOptions& options, uint32_t keptRows = UINT32_MAX);
     ~TWorkbookTable();
     TWorkbookTable(const TWorkbookTable&) = delete;
     TWorkbookTable& operator=(const TWorkbookTable&) = delete;
@@ -26,6 +28,7 @@ public:
     const TStringArray& SheetNames() const { return FSheetNames; }
     // The header row (or "Column N" names), one per column of the sheet.
     const TStringArray& Headers() const { return FHeaders; }
+    bool LeftRowsOut() const;
 
     // Calls visit(row) for every data row that is not blank, in order; row holds one trimmed text
     // per column and is valid only during the call. Stops early when visit returns false.

@@ -79,7 +79,7 @@ void TsCustomSpreadReader::FixCols(TsWorksheet& sheet) {
         while (!sheet.Cols().empty()) {
             const TCol& c = sheet.Cols().rbegin()->second;
             const bool sameWidth = std::fabs(c.Width - lastWidth) < 0.001f;
-            const bool noCells = occupied.count(c.Col) == 0;
+            const bool noCells = occupied.count(c.Col) == 0 && !sheet.HasLeftOutCellInCol(c.Col);
             if (!sameWidth || !noCells || c.RowColOptions != 0) break;
             sheet.RemoveCol(c.Col);
         }

@@ -42,6 +42,10 @@ public:
     TFormatSettings FormatSettings;
     TsWorkbookOptions Options = 0;
     TsSizeUnits Units = suMillimeters;  // unit of column widths and row heights
+    // Worksheets created from now on keep the cells of rows 0 to KeptRows - 1 only; the cells of
+    // later rows still count for the sheets' extents but are not stored (a preview needs only the
+    // first rows of a large sheet). UNASSIGNED_INDEX keeps every row.
+    uint32_t KeptRows = UNASSIGNED_INDEX;
 
     const std::string& FileName() const { return FFileName; }
     TsSpreadFormatID FormatID() const { return FFormatID; }

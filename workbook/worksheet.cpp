@@ -40,7 +40,8 @@ std::string FileUriToFileName(const std::string& uri) {
 TsWorksheet::TsWorksheet(TsWorkbook* workbook)
     : DefaultColWidth(static_cast<float>(PtsToMM(72.0))),
       DefaultRowHeight(static_cast<float>(PtsToMM(15.0))),
-      FWorkbook(workbook) {}
+      FWorkbook(workbook),
+      FKeptRows(workbook != nullptr ? workbook->KeptRows : UNASSIGNED_INDEX) {}
 
 TsWorksheet::~TsWorksheet() = default;
 
@@ -52,8 +53,30 @@ TCell* TsWorksheet::GetCell(uint32_t row, uint32_t col) {
     return AddCell(row, col);
 }
 
+namespace {
+// Columns up to this index are recorded one by one for left-out cells (every format's columns).
+constexpr uint32_t kLeftOutColBound = 1u << 20;
+}  // namespace
+
 TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
-    TCell* cell = FCells.Add(row, col);
+    TCell* cell;
+    if (row >= FKeptRows) {
+        ++FLeftOut.Count;
+        FLeftOut.FirstRow = std::min(FLeftOut.FirstRow, row);
+        FLeftOut.FirstCol = std::min(FLeftOut.FirstCol, col);
+        FLeftOut.LastRow = std::max(FLeftOut.LastRow, row);
+        FLeftOut.LastCol = std::max(FLeftOut.LastCol, col);
+        if (col < kLeftOutColBound) {
+            if (col >= FLeftOut.Cols.size()) FLeftOut.Cols.resize(col + 1);
+            FLeftOut.Cols[col] = true;
+        }
+        FScratch = TCell();
+        FScratch.Row = row;
+        FScratch.Col = col;
+        cell = &FScratch;
+    } else {
+        cell = FCells.Add(row, col);
+    }
     ClearSideData(cell);
     int32_t fmt = GetRowFormatIndex(row);
     if (fmt == 0) fmt = GetColFormatIndex(col);
@@ -91,7 +114,7 @@ void TsWorksheet::ClearSideData(const TCell* cell) {
 
 uint32_t TsWorksheet::GetLastRowIndex(bool force) {
     if (!force && FLastRowIndex != UNASSIGNED_INDEX) return FLastRowIndex;
-    uint32_t result = FCells.Empty() ? 0 : FCells.Last()->Row;
+    uint32_t result = GetLastOccupiedRowIndex();
     if (!FRows.empty()) result = std::max(result, FRows.rbegin()->first);
     FLastRowIndex = result;
     return result;
@@ -108,6 +131,7 @@ uint32_t TsWorksheet::GetLastColIndex(bool force) {
 uint32_t TsWorksheet::GetFirstRowIndex(bool force) {
     if (!force && FFirstRowIndex != UNASSIGNED_INDEX) return FFirstRowIndex;
     uint32_t result = FCells.Empty() ? UNASSIGNED_INDEX : FCells.First()->Row;
+    if (FLeftOut.Count > 0) result = std::min(result, FLeftOut.FirstRow);
     if (!FRows.empty()) result = std::min(result, FRows.begin()->first);
     FFirstRowIndex = result;
     return result;
@@ -117,15 +141,19 @@ uint32_t TsWorksheet::GetFirstColIndex(bool force) {
     if (!force && FFirstColIndex != UNASSIGNED_INDEX) return FFirstColIndex;
     uint32_t result = UNASSIGNED_INDEX;
     for (const TCell& c : FCells) result = std::min(result, c.Col);
+    if (FLeftOut.Count > 0) result = std::min(result, FLeftOut.FirstCol);
     if (!FCols.empty()) result = std::min(result, FCols.begin()->first);
     FFirstColIndex = result;
     return result;
 }
 
-uint32_t TsWorksheet::GetLastOccupiedRowIndex() const { return FCells.Empty() ? 0 : FCells.Last()->Row; }
+uint32_t TsWorksheet::GetLastOccupiedRowIndex() const {
+    const uint32_t kept = FCells.Empty() ? 0 : FCells.Last()->Row;
+    return FLeftOut.Count > 0 ? std::max(kept, FLeftOut.LastRow) : kept;
+}
 
 uint32_t TsWorksheet::GetLastOccupiedColIndex() const {
-    uint32_t result = 0;
+    uint32_t result = FLeftOut.Count > 0 ? FLeftOut.LastCol : 0;
     for (const TCell& c : FCells) result = std::max(result, c.Col);
     return result;
 }
@@ -165,10 +193,16 @@ void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichText
     const uint64_t k = Key(cell);
     if (!text.empty()) {
         if (text.size() > std::numeric_limits<uint32_t>::max()) throw EWorkbookError("Text too long.");
-        cell->TextData = FCells.StoreText(text);
+        if (cell == &FScratch) {
+            // A left-out cell: its text lives only as long as the scratch cell.
+            FScratchText.assign(text);
+            cell->TextData = FScratchText.data();
+        } else {
+            cell->TextData = FCells.StoreText(text);
+        }
         cell->TextLength = static_cast<uint32_t>(text.size());
         cell->ContentKind = ckText;
-        if (!runs.empty()) FRichText[k] = runs;
+        if (!runs.empty() && cell != &FScratch) FRichText[k] = runs;
         else if (!FRichText.empty()) FRichText.erase(k);
         if (text.find('\n') != std::string_view::npos) WriteWordWrap(cell, true);
     } else {

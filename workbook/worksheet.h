@@ -53,8 +53,15 @@ public:
     TCell* FindCell(uint32_t row, uint32_t col) const { return FCells.Find(row, col); }
     TCell* GetCell(uint32_t row, uint32_t col);  // FindCell, else AddCell
     // Adds a zeroed cell whose format index is the row's (else the column's) format; updates the
-    // cached extents. A cell already at that position is reset and returned.
+    // cached extents. A cell already at that position is reset and returned. In a row the workbook
+    // does not keep (TsWorkbook::KeptRows) the cell is counted for the extents but not stored: the
+    // result is a scratch cell, valid until the next AddCell, that no lookup or iteration finds.
     TCell* AddCell(uint32_t row, uint32_t col);
+    // Whether cells of rows beyond the kept ones were left out, and in which columns.
+    bool HasLeftOutCells() const { return FLeftOut.Count > 0; }
+    bool HasLeftOutCellInCol(uint32_t col) const {
+        return col < FLeftOut.Cols.size() ? FLeftOut.Cols[col] : FLeftOut.Count > 0 && col == FLeftOut.LastCol;
+    }
     // Removes a cell with its side data (runs, hyperlink, comment, formula). Caches are not refreshed.
     void DeleteCell(TCell* cell);
     uint32_t GetCellCount() const { return FCells.Count(); }
@@ -164,6 +171,19 @@ private:
     uint32_t FFirstColIndex = UNASSIGNED_INDEX;
     uint32_t FLastRowIndex = UNASSIGNED_INDEX;
     uint32_t FLastColIndex = UNASSIGNED_INDEX;
+
+    // Cells of rows at or beyond FKeptRows: where they were, not what they held.
+    uint32_t FKeptRows = UNASSIGNED_INDEX;
+    struct TLeftOut {
+        uint32_t Count = 0;
+        uint32_t FirstRow = UNASSIGNED_INDEX;
+        uint32_t FirstCol = UNASSIGNED_INDEX;
+        uint32_t LastRow = 0;
+        uint32_t LastCol = 0;
+        std::vector<bool> Cols;  // columns holding one (up to a bound; LastCol covers the rest)
+    } FLeftOut;
+    TCell FScratch;
+    std::string FScratchText;
 
     std::unordered_map<uint64_t, TsRichTextParams> FRichText;
     std::map<uint64_t, TsHyperlink> FHyperlinks;
