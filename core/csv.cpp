@@ -304,6 +304,70 @@ TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int3
     return FinishTable(std::move(rows), options);
 }
 
+TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize)
+    : file_(std::make_unique<TFileReader>(path)), pieceSize_(std::max<size_t>(pieceSize, 1)) {
+    const std::string encoding = AsciiLower(TrimView(options.EncodingName));
+    const bool utf8 = encoding == "utf8" || encoding == "utf-8";
+    cp1251_ = encoding == "cp1251" || encoding == "windows-1251";
+
+    // The byte order mark decides first; UTF-16 text is decoded whole.
+    std::string head;
+    file_->Append(head, 3);
+    if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+        file_->Rewind();
+        window_ = DecodeTextBytes(ReadFileBytes(path), options.EncodingName);
+        atEnd_ = true;
+    } else if (head == "\xEF\xBB\xBF") {
+        cp1251_ = false;
+    } else {
+        if (!utf8 && !cp1251_) checker_.emplace();
+        file_->Rewind();
+    }
+
+    // The delimiter: from the options, else from the first non-blank line, read whole.
+    delimiter_ = options.Delimiter;
+    if (delimiter_ == 0) {
+        while (!atEnd_ && !notUtf8_ && !FirstNonBlankLineIsComplete(window_)) Refill(0);
+        delimiter_ = DetectCsvDelimiterInText(window_);
+    }
+    reader_.emplace(window_, delimiter_);
+}
+
+TCsvFileReader::~TCsvFileReader() = default;
+
+bool TCsvFileReader::Refill(size_t keep) {
+    window_.erase(0, keep);
+    if (atEnd_) return false;
+    // The piece grows with the window, so a record longer than a piece costs no rescans per piece.
+    const size_t want = std::max(pieceSize_, window_.size());
+    size_t got;
+    if (cp1251_) {
+        raw_.clear();
+        got = file_->Append(raw_, want);
+        window_.append(ConvertToUtf8(raw_, "CP1251"));
+    } else {
+        got = file_->Append(window_, want);
+        if (checker_) {
+            checker_->Add(std::string_view(window_).substr(window_.size() - got));
+            if (!checker_->StillValid() || (got < want && !checker_->Finish())) notUtf8_ = true;
+        }
+    }
+    if (got < want) atEnd_ = true;
+    return got > 0;
+}
+
+bool TCsvFileReader::Next(TFieldViews& fields) {
+    for (;;) {
+        if (notUtf8_) return false;
+        const size_t start = reader_->Position();
+        const bool found = reader_->Next(fields);
+        // A record that ran into the end of the window may go on in the next piece.
+        if (atEnd_ || (found && !reader_->ReachedEnd())) return found && !notUtf8_;
+        Refill(start);
+        reader_.emplace(window_, delimiter_);
+    }
+}
+
 namespace {
 
 // A file must not start with the bytes of a byte order mark that belong to a value: readers would

@@ -8,11 +8,14 @@
 // line, so a stray quote cannot swallow the rest of the file.
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/records.h"
+#include "core/text_file.h"
 
 // The option's delimiter when it is set (not code 0), otherwise the one detected from the file.
 char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options);
@@ -55,6 +58,8 @@ public:
     // True once parsing has run into the end of the text (a record ending there, or a quote
     // looked for up to there): such a record could read differently if the text went on.
     bool ReachedEnd() const { return reachedEnd_; }
+    // Where the next call starts reading.
+    size_t Position() const { return pos_; }
 
 private:
     friend TStringArray ParseCsvLine(std::string_view line, char delimiter);
@@ -80,4 +85,38 @@ private:
     char stopSet_[3] = {};  // the bytes that end an unquoted field
     std::deque<std::string> unquoted_;  // storage behind views of fields with doubled quotes
     size_t unquotedUsed_ = 0;
+};
+
+// The records of a CSV file, as TCsvRecordReader finds them in the whole decoded text, while the
+// file is read a piece at a time: a conversion holds a window of the file, never all of it. The
+// delimiter comes from the options or from the first line that is not blank. Raises the errors of
+// reading the file.
+//
+// With the encoding "auto" and no byte order mark the text is taken as UTF-8 while every byte
+// read so far is UTF-8. Should a later byte show that the file is not, Next returns false and
+// NotUtf8 tells so: the records given until then were decoded wrongly, and the caller starts
+// again with "cp1251" (what "auto" means for such a file).
+class TCsvFileReader {
+public:
+    TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize = 1 << 19);
+    ~TCsvFileReader();
+    // Fills `fields` with the next record; the views stay valid until the next call.
+    bool Next(TFieldViews& fields);
+    bool NotUtf8() const { return notUtf8_; }
+    char Delimiter() const { return delimiter_; }
+
+private:
+    // Keeps the text from `keep` on and adds the next piece of the file; false at its end.
+    bool Refill(size_t keep);
+
+    std::unique_ptr<TFileReader> file_;
+    size_t pieceSize_;
+    bool cp1251_ = false;
+    std::optional<TUtf8Checker> checker_;  // "auto": the bytes read so far are UTF-8
+    bool notUtf8_ = false;
+    bool atEnd_ = false;
+    char delimiter_ = ';';
+    std::string window_;  // decoded text from the start of the current record on
+    std::string raw_;     // a piece as read, when it must be decoded
+    std::optional<TCsvRecordReader> reader_;
 };

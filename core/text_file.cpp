@@ -1,5 +1,6 @@
 #include "core/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,45 +23,58 @@ bool StartsWith(const std::string& s, std::string_view prefix) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail("Cannot open file", path, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
-
+TFileReader::TFileReader(const std::string& path) : path_(path) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) Fail("Cannot open file", path, errno);
     struct stat st {};
-    if (fstat(fd, &st) != 0) Fail("Cannot read file", path, errno);
-    if (S_ISDIR(st.st_mode)) Fail("Cannot read file", path, EISDIR);
+    if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        close(fd_);
+        Fail("Cannot read file", path, error);
+    }
+    if (S_ISREG(st.st_mode) && st.st_size > 0) sizeHint_ = static_cast<size_t>(st.st_size);
+}
 
-    std::string bytes;
-    if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        // Read straight into the string when its capacity allows, else through the buffer.
-        size_t spare = bytes.capacity() - bytes.size();
-        if (spare > 0) {
-            size_t old = bytes.size();
-            bytes.resize(bytes.capacity());
-            ssize_t got = read(fd, bytes.data() + old, spare);
-            if (got < 0) {
-                bytes.resize(old);
-                if (errno == EINTR) continue;
-                Fail("Cannot read file", path, errno);
-            }
-            bytes.resize(old + static_cast<size_t>(got));
-            if (got == 0) break;
-            continue;
-        }
-        ssize_t got = read(fd, buffer, sizeof buffer);
+TFileReader::~TFileReader() { close(fd_); }
+
+size_t TFileReader::Read(char* into, size_t count) {
+    size_t have = 0;
+    while (have < count) {
+        const ssize_t got = read(fd_, into + have, count - have);
         if (got < 0) {
             if (errno == EINTR) continue;
-            Fail("Cannot read file", path, errno);
+            Fail("Cannot read file", path_, errno);
         }
         if (got == 0) break;
-        bytes.append(buffer, static_cast<size_t>(got));
+        have += static_cast<size_t>(got);
     }
+    return have;
+}
+
+size_t TFileReader::Append(std::string& out, size_t count) {
+    const size_t old = out.size();
+    out.resize(old + count);
+    size_t got = 0;
+    try {
+        got = Read(out.data() + old, count);
+    } catch (...) {
+        out.resize(old);
+        throw;
+    }
+    out.resize(old + got);
+    return got;
+}
+
+void TFileReader::Rewind() {
+    if (lseek(fd_, 0, SEEK_SET) < 0) Fail("Cannot read file", path_, errno);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    TFileReader file(path);
+    std::string bytes;
+    // One byte more than the size tells whether the file goes on (it may have grown meanwhile).
+    size_t want = file.SizeHint() + 1;
+    while (file.Append(bytes, want) == want) want = std::max<size_t>(bytes.size(), 65536);
     return bytes;
 }
 
@@ -78,73 +92,41 @@ size_t CompleteUtf8Length(std::string_view data) {
     return n;
 }
 
-// Checks UTF-8 piece by piece; a character split between pieces is carried over.
-class TUtf8Checker {
-public:
-    void Add(std::string_view piece) {
-        if (!valid_) return;
-        // First finish a character begun at the end of the previous piece.
-        while (!pending_.empty() && !piece.empty()) {
-            pending_.push_back(piece.front());
-            piece.remove_prefix(1);
-            if (CompleteUtf8Length(pending_) == pending_.size() || pending_.size() >= 4) {
-                valid_ = IsValidUtf8(pending_);
-                pending_.clear();
-                if (!valid_) return;
-            }
-        }
-        const size_t complete = CompleteUtf8Length(piece);
-        valid_ = IsValidUtf8(piece.substr(0, complete));
-        pending_.assign(piece.substr(complete));
-    }
-    bool Finish() const { return valid_ && pending_.empty(); }
-
-private:
-    std::string pending_;
-    bool valid_ = true;
-};
-
 }  // namespace
 
-TFileHead ReadFileHead(const std::string& path, size_t limit, bool checkUtf8) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) Fail("Cannot open file", path, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (fstat(fd, &st) != 0) Fail("Cannot read file", path, errno);
-    if (S_ISDIR(st.st_mode)) Fail("Cannot read file", path, EISDIR);
-
-    auto readSome = [&](char* into, size_t count) -> size_t {
-        for (;;) {
-            ssize_t got = read(fd, into, count);
-            if (got >= 0) return static_cast<size_t>(got);
-            if (errno != EINTR) Fail("Cannot read file", path, errno);
+void TUtf8Checker::Add(std::string_view piece) {
+    if (!valid_ || piece.empty()) return;
+    // First finish a character begun at the end of the previous piece.
+    while (!pending_.empty() && !piece.empty()) {
+        pending_.push_back(piece.front());
+        piece.remove_prefix(1);
+        if (CompleteUtf8Length(pending_) == pending_.size() || pending_.size() >= 4) {
+            valid_ = IsValidUtf8(pending_);
+            pending_.clear();
+            if (!valid_) return;
         }
-    };
-
-    TFileHead head;
-    head.Bytes.resize(limit);
-    size_t have = 0;
-    while (have < limit) {
-        size_t got = readSome(head.Bytes.data() + have, limit - have);
-        if (got == 0) break;
-        have += got;
     }
-    head.Bytes.resize(have);
+    if (piece.empty()) return;  // all of it went to the unfinished character
+    const size_t complete = CompleteUtf8Length(piece);
+    valid_ = IsValidUtf8(piece.substr(0, complete));
+    pending_.assign(piece.substr(complete));
+}
+
+TFileHead ReadFileHead(const std::string& path, size_t limit, bool checkUtf8) {
+    TFileReader file(path);
+    TFileHead head;
+    file.Append(head.Bytes, limit);
     // One byte more tells whether the file goes on.
     char probe[65536];
-    size_t extra = have < limit ? 0 : readSome(probe, sizeof probe);
+    size_t extra = head.Bytes.size() < limit ? 0 : file.Read(probe, sizeof probe);
     head.Complete = extra == 0;
     if (!checkUtf8) return head;
 
     TUtf8Checker checker;
     checker.Add(head.Bytes);
-    while (extra > 0) {
+    while (extra > 0 && checker.StillValid()) {
         checker.Add(std::string_view(probe, extra));
-        extra = readSome(probe, sizeof probe);
+        extra = file.Read(probe, sizeof probe);
     }
     head.WholeFileIsUtf8 = checker.Finish();
     return head;

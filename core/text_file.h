@@ -10,6 +10,42 @@
 // Reads the whole file as raw bytes. A file that cannot be opened or read raises Exception.
 std::string ReadFileBytes(const std::string& path);
 
+// A file read piece by piece from its start; errors as ReadFileBytes.
+class TFileReader {
+public:
+    explicit TFileReader(const std::string& path);
+    ~TFileReader();
+    TFileReader(const TFileReader&) = delete;
+    TFileReader& operator=(const TFileReader&) = delete;
+
+    // The file's size when it was opened (0 for what is not a regular file).
+    size_t SizeHint() const { return sizeHint_; }
+    // Reads up to `count` bytes into `into`; fewer only at the end of the file (0 there).
+    size_t Read(char* into, size_t count);
+    // Appends up to `count` bytes to `out`; returns how many (0 at the end of the file).
+    size_t Append(std::string& out, size_t count);
+    // Back to the first byte.
+    void Rewind();
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    size_t sizeHint_ = 0;
+};
+
+// Checks UTF-8 piece by piece; a character split between pieces is carried over.
+class TUtf8Checker {
+public:
+    void Add(std::string_view piece);
+    // Whether everything added is well-formed UTF-8, with no character left unfinished.
+    bool Finish() const { return valid_ && pending_.empty(); }
+    bool StillValid() const { return valid_; }
+
+private:
+    std::string pending_;
+    bool valid_ = true;
+};
+
 // Turns the raw bytes of a text file into UTF-8 text. A byte order mark always decides and is
 // removed: FF FE = UTF-16LE, FE FF = UTF-16BE, EF BB BF = UTF-8. Without one, encodingName decides:
 // "utf8" keeps the bytes as they are, "cp1251" decodes Windows-1251, anything else ("auto") keeps

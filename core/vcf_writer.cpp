@@ -135,34 +135,53 @@ void TVcfCardWriter::AppendCard(std::string& out, const std::vector<std::string_
     AppendCardOf(out, row, rowIndex);
 }
 
+namespace {
+
+constexpr size_t kFlushSize = 1 << 20;
+
+// Cards are written while the file is read: the same result as loading the whole table first,
+// without holding the file or its fields in memory. False, with nothing written, when the file
+// turned out not to be UTF-8 while its encoding was being guessed.
+bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
+                   const TVcfCardWriter& writer) {
+    TCsvFileReader reader(inputPath, options);
+    TFieldViews fields;
+    if (options.FirstRowIsHeader) reader.Next(fields);
+    const bool any = reader.Next(fields);
+    if (reader.NotUtf8()) return false;
+    if (!any) throw Exception(kNoData);
+    if (options.MapItems.empty()) throw Exception(kNoMapping);
+    TOutputFile file(outputPath);
+    std::string out;
+    out.reserve(kFlushSize + 65536);
+    int64_t rowIndex = 0;
+    do {
+        writer.AppendCard(out, fields, rowIndex++);
+        if (out.size() >= kFlushSize) {
+            file.Write(out);
+            out.clear();
+        }
+    } while (reader.Next(fields));
+    if (reader.NotUtf8()) return false;  // the temporary file goes with `file`
+    file.Write(out);
+    file.Commit();
+    return true;
+}
+
+}  // namespace
+
 void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
     // Cards are gathered in a buffer that goes to the (temporary) output file whenever it is full,
     // so memory stays flat however many contacts there are; the target is replaced only at the end.
-    constexpr size_t kFlushSize = 1 << 20;
     std::string out;
     const TVcfCardWriter writer(options.MapItems);
     if (LowerCaseExtension(inputPath) == ".csv") {
-        // Cards are written while the records are read: the same result as loading the whole
-        // table first, without holding every field of the file a second time.
-        const std::string text = ReadTextFile(inputPath, options.EncodingName);
-        const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
-        TCsvRecordReader reader(text, delimiter);
-        TFieldViews fields;
-        if (options.FirstRowIsHeader) reader.Next(fields);
-        if (!reader.Next(fields)) throw Exception(kNoData);
-        if (options.MapItems.empty()) throw Exception(kNoMapping);
-        TOutputFile file(outputPath);
-        out.reserve(kFlushSize + 65536);
-        int64_t rowIndex = 0;
-        do {
-            writer.AppendCard(out, fields, rowIndex++);
-            if (out.size() >= kFlushSize) {
-                file.Write(out);
-                out.clear();
-            }
-        } while (reader.Next(fields));
-        file.Write(out);
-        file.Commit();
+        if (!WriteCsvCards(inputPath, outputPath, options, writer)) {
+            // The file is not UTF-8 after all: what "auto" takes then is Windows-1251.
+            TConvertOptions cp1251 = options;
+            cp1251.EncodingName = "cp1251";
+            WriteCsvCards(inputPath, outputPath, cp1251, writer);
+        }
     } else {
         // Cards are rendered straight from the sheet's cells, row by row; the output file is
         // created only once a data row and a mapping are known to exist.

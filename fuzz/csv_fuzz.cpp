@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "core/csv.h"
 #include "core/text_file.h"
@@ -54,6 +57,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(copied.size() == viewed.size());
             for (size_t i = 0; i < copied.size(); ++i) Check(copied[i] == viewed[i]);
         }
+    }
+
+    // Reading the file piece by piece finds the same records (after the switch to Windows-1251
+    // that "auto" asks for when a later piece is not UTF-8).
+    {
+        // In memory (tmpfs): rewriting a disk file on every run would make the target crawl.
+        static const std::string path = "/dev/shm/tessaro-csv-fuzz-" + std::to_string(getpid()) + ".csv";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+        TStringMatrix whole;
+        {
+            const std::string text = DecodeTextBytes(bytes, options.EncodingName);
+            TCsvRecordReader reader(text, options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text));
+            for (TStringArray fields; reader.Next(fields);) whole.push_back(fields);
+        }
+        static const size_t kPieces[] = {1, 3, 16, 4096};
+        TConvertOptions tried = options;
+        TStringMatrix pieces;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            TCsvFileReader reader(path, tried, kPieces[(selector >> 6) & 3]);
+            pieces.clear();
+            for (TFieldViews fields; reader.Next(fields);) pieces.emplace_back(fields.begin(), fields.end());
+            if (!reader.NotUtf8()) break;
+            Check(attempt == 0 && tried.EncodingName == "auto");
+            tried.EncodingName = "cp1251";
+        }
+        Check(pieces == whole);
     }
 
     TTableData table = ParseCsvTable(bytes, options, maxRows);

@@ -235,3 +235,51 @@ TEST(CsvLoad, PreviewOfLargeFileMatchesWholeFileReading) {
         }
     }
 }
+
+// A conversion reads the file a piece at a time; whatever the pieces, it must find the records of
+// the whole decoded text, and "auto" must end in Windows-1251 for a file that is not all UTF-8.
+TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
+    const std::string cases[] = {
+        "Имя;Телефон\r\nАнна;1\r\n\r\n  \nБорис;\"2\"\"3\";x\n",
+        "n,t\n\"multi\r\nline, \"\"quoted\"\"\",2\n\"never closed,3\nlast,4",
+        "\n\n   \na\tb\tc\nd\t\"e\nf\"\t\n\"",
+        "\xEF\xBB\xBFname;note\nЯ;\"Я\"\n",
+        "\xC8\xEC\xFF;\xD2\xE5\xEB\n\xC0\xED\xED\xE0;1\n",       // Windows-1251 from the first byte
+        "Имя;Тел\nАнна;1\nБорис;2\nВера;3\n\xC0\n",             // ... and only at the end
+        "Имя;Тел\nАнна;1\nБорис;\xD0",                          // a character cut off by the end
+        std::string("\xFF\xFE" "a\0;\0b\0\n\0c\0;\0d\0", 18),
+        "",
+        "\r\n\r",
+        std::string("a,\"\nc\",\0\0\0\n\0d\0\0\0\0\0\0\0\0\0\0\"x!\xFF\xFF\xFF", 29),
+    };
+    ScratchDir dir;
+    for (const std::string& bytes : cases) {
+        const std::string path = dir.Write("in.csv", bytes);
+        for (const char* encoding : {"auto", "utf8", "cp1251"}) {
+            for (char delimiter : {'\0', ';'}) {
+                const TConvertOptions options = Options(delimiter, true, encoding);
+                const std::string text = DecodeTextBytes(bytes, encoding);
+                TCsvRecordReader whole(text, delimiter != 0 ? delimiter : DetectCsvDelimiterInText(text));
+                TStringMatrix expected;
+                for (TStringArray fields; whole.Next(fields);) expected.push_back(fields);
+
+                for (size_t piece : {1, 2, 3, 5, 8, 64, 1 << 19}) {
+                    SCOPED_TRACE(testing::Message() << testing::PrintToString(bytes) << " " << encoding << " "
+                                                    << int(delimiter) << " piece " << piece);
+                    TStringMatrix got;
+                    TConvertOptions tried = options;
+                    for (int attempt = 0; attempt < 2; ++attempt) {
+                        TCsvFileReader reader(path, tried, piece);
+                        got.clear();
+                        for (TFieldViews fields; reader.Next(fields);) got.emplace_back(fields.begin(), fields.end());
+                        if (!reader.NotUtf8()) break;
+                        ASSERT_EQ(attempt, 0);
+                        ASSERT_EQ(std::string(encoding), "auto");
+                        tried.EncodingName = "cp1251";
+                    }
+                    EXPECT_EQ(got, expected);
+                }
+            }
+        }
+    }
+}
