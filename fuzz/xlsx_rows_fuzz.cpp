@@ -59,8 +59,8 @@ std::string Dump(const std::string& package) {
             if (const TsRichTextParams* runs = ws.GetRichTextParams(&c)) out += " runs" + std::to_string(runs->size());
             out += "\n";
         }
-        for (const auto& [index, row] : ws.Rows())
-            out += "row " + std::to_string(index) + " " + std::to_string(row.Height) + " " + std::to_string(row.SizeType) +
+        for (const TRow& row : ws.Rows())
+            out += "row " + std::to_string(row.Row) + " " + std::to_string(row.Height) + " " + std::to_string(row.SizeType) +
                    " " + std::to_string(row.FormatIndex) + " " + std::to_string(row.RowColOptions) + "\n";
     }
     for (const std::string& message : wb.ErrorLog()) out += "log " + message + "\n";

@@ -100,14 +100,11 @@ void TsCustomSpreadReader::FixCols(TsWorksheet& sheet) {
 
 void TsCustomSpreadReader::FixRows(TsWorksheet& sheet) {
     if (sheet.Rows().size() < 2) return;
-    const float h0 = sheet.Rows().begin()->second.Height;
-    for (const auto& [index, r] : sheet.Rows())
+    const float h0 = sheet.Rows().front().Height;
+    for (const TRow& r : sheet.Rows())
         if (std::fabs(r.Height - h0) > 0.001f) return;
-    if (sheet.Rows().rbegin()->first != sheet.GetLastRowIndex(true) && std::fabs(h0 - sheet.DefaultRowHeight) > 0.001f)
+    if (sheet.Rows().back().Row != sheet.GetLastRowIndex(true) && std::fabs(h0 - sheet.DefaultRowHeight) > 0.001f)
         return;
     sheet.DefaultRowHeight = h0;
-    std::vector<uint32_t> doomed;
-    for (const auto& [index, r] : sheet.Rows())
-        if (r.FormatIndex == 0 && (r.RowColOptions & (croHidden | croPageBreak)) == 0) doomed.push_back(index);
-    for (uint32_t index : doomed) sheet.RemoveRow(index);
+    sheet.RemoveRowsIf([](const TRow& r) { return r.FormatIndex == 0 && (r.RowColOptions & (croHidden | croPageBreak)) == 0; });
 }

@@ -115,7 +115,7 @@ void TsWorksheet::ClearSideData(const TCell* cell) {
 uint32_t TsWorksheet::GetLastRowIndex(bool force) {
     if (!force && FLastRowIndex != UNASSIGNED_INDEX) return FLastRowIndex;
     uint32_t result = GetLastOccupiedRowIndex();
-    if (!FRows.empty()) result = std::max(result, FRows.rbegin()->first);
+    if (!FRows.empty()) result = std::max(result, FRows.back().Row);
     FLastRowIndex = result;
     return result;
 }
@@ -132,7 +132,7 @@ uint32_t TsWorksheet::GetFirstRowIndex(bool force) {
     if (!force && FFirstRowIndex != UNASSIGNED_INDEX) return FFirstRowIndex;
     uint32_t result = FCells.Empty() ? UNASSIGNED_INDEX : FCells.First()->Row;
     if (FLeftOut.Count > 0) result = std::min(result, FLeftOut.FirstRow);
-    if (!FRows.empty()) result = std::min(result, FRows.begin()->first);
+    if (!FRows.empty()) result = std::min(result, FRows.front().Row);
     FFirstRowIndex = result;
     return result;
 }
@@ -452,10 +452,10 @@ TRow* TsWorksheet::FindRow(uint32_t row) {
 const TRow* TsWorksheet::FindRow(uint32_t row) const {
     if (FRows.empty()) return nullptr;
     // Readers add rows in order and ask for the row just added: answer that without a search.
-    const auto& last = *FRows.rbegin();
-    if (row >= last.first) return row == last.first ? &last.second : nullptr;
-    auto it = FRows.find(row);
-    return it == FRows.end() ? nullptr : &it->second;
+    const TRow& last = FRows.back();
+    if (row >= last.Row) return row == last.Row ? &last : nullptr;
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), row, [](const TRow& r, uint32_t v) { return r.Row < v; });
+    return it != FRows.end() && it->Row == row ? &*it : nullptr;
 }
 TCol* TsWorksheet::FindCol(uint32_t col) {
     auto it = FCols.find(col);
@@ -478,9 +478,15 @@ TCol* TsWorksheet::GetCol(uint32_t col) {
 
 TRow* TsWorksheet::AddRow(uint32_t row) {
     // Rows are mostly added in order: then the new record goes to the end without a search.
-    auto it = FRows.empty() || FRows.rbegin()->first < row ? FRows.emplace_hint(FRows.end(), row, TRow())
-                                                           : FRows.try_emplace(row).first;
-    TRow& r = it->second;
+    auto it = FRows.end();
+    if (!FRows.empty() && FRows.back().Row >= row) {
+        it = std::lower_bound(FRows.begin(), FRows.end(), row, [](const TRow& r, uint32_t v) { return r.Row < v; });
+        if (it == FRows.end() || it->Row != row) it = FRows.insert(it, TRow());
+    } else {
+        FRows.emplace_back();
+        it = FRows.end() - 1;
+    }
+    TRow& r = *it;
     r = TRow();
     r.Row = row;
     if (FFirstRowIndex == UNASSIGNED_INDEX) GetFirstRowIndex(true);
@@ -501,7 +507,9 @@ TCol* TsWorksheet::AddCol(uint32_t col) {
     return &c;
 }
 
-void TsWorksheet::RemoveRow(uint32_t row) { FRows.erase(row); }
+void TsWorksheet::RemoveRow(uint32_t row) {
+    RemoveRowsIf([row](const TRow& r) { return r.Row == row; });
+}
 void TsWorksheet::RemoveCol(uint32_t col) { FCols.erase(col); }
 
 void TsWorksheet::WriteRowInfo(uint32_t row, const TRow& data) {

@@ -1,6 +1,7 @@
 #pragma once
 // A worksheet: its cells, row and column records, cached extents and the write operations that
 // store values into cells.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -143,7 +144,13 @@ public:
     int32_t GetRowFormatIndex(uint32_t row) const;
     int32_t GetColFormatIndex(uint32_t col) const;
     // Ordered by index.
-    const std::map<uint32_t, TRow>& Rows() const { return FRows; }
+    // Ordered by Row. A TRow* handed out above stays valid only until the next row is added.
+    const std::vector<TRow>& Rows() const { return FRows; }
+    // Removes every row record for which `doomed` holds, in one pass.
+    template <class Pred>
+    void RemoveRowsIf(Pred doomed) {
+        FRows.erase(std::remove_if(FRows.begin(), FRows.end(), doomed), FRows.end());
+    }
     const std::map<uint32_t, TCol>& Cols() const { return FCols; }
 
     // --- Navigation ---
@@ -165,7 +172,7 @@ private:
     TsWorkbook* FWorkbook;
     std::string FName;
     TsCells FCells;
-    std::map<uint32_t, TRow> FRows;
+    std::vector<TRow> FRows;
     std::map<uint32_t, TCol> FCols;
     uint32_t FFirstRowIndex = UNASSIGNED_INDEX;
     uint32_t FFirstColIndex = UNASSIGNED_INDEX;

@@ -493,7 +493,7 @@ TEST(ReaderCleanup, EqualRowsBecomeTheDefaultHeight) {
     reader.FixRows(*ws);
     EXPECT_FLOAT_EQ(ws->DefaultRowHeight, 8.0f);
     ASSERT_EQ(ws->Rows().size(), 1u);
-    EXPECT_EQ(ws->Rows().begin()->first, 3u);
+    EXPECT_EQ(ws->Rows().front().Row, 3u);
 
     // Records below the data with a non-default height stay (they describe the sheet's extent).
     TsWorksheet* ws2 = wb.AddWorksheet("T");

@@ -366,8 +366,8 @@ std::string Dump(const std::string& package) {
             if (const TsRichTextParams* runs = ws.GetRichTextParams(&c)) out += " runs" + std::to_string(runs->size());
             out += "\n";
         }
-        for (const auto& [index, row] : ws.Rows())
-            out += "row " + std::to_string(index) + " h" + std::to_string(row.Height) + " t" +
+        for (const TRow& row : ws.Rows())
+            out += "row " + std::to_string(row.Row) + " h" + std::to_string(row.Height) + " t" +
                    std::to_string(row.SizeType) + " f" + std::to_string(row.FormatIndex) + " o" +
                    std::to_string(row.RowColOptions) + "\n";
     }
