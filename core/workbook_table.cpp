@@ -14,7 +14,7 @@ namespace {
 // Every load reads the file afresh: the core keeps nothing between calls.
 std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptRows) {
     RegisterSpreadFormats();
-    const std::string bytes = LoadFileBytes(path);
+    const TFileBytes bytes = LoadFileBytes(path);
     auto workbook = std::make_shared<TsWorkbook>();
     workbook->KeptRows = keptRows;
     workbook->ReadFromStream(bytes, path);

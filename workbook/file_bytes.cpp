@@ -2,6 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -9,24 +13,41 @@
 
 #include "workbook/errors.h"
 
-std::string LoadFileBytes(const std::string& fileName) {
+TFileBytes LoadFileBytes(const std::string& fileName) {
     std::error_code ec;
     const std::filesystem::path path(fileName);
     if (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec))
         throw EWorkbookReadError("File \"" + fileName + "\" not found.");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EWorkbookReadError("Cannot open file \"" + fileName + "\".");
-    std::string data;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0) {
-        data.resize(static_cast<size_t>(size));
-        in.read(data.data(), size);
-        data.resize(static_cast<size_t>(in.gcount()));
+    const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EWorkbookReadError("Cannot open file \"" + fileName + "\".");
+    struct TCloser {
+        int fd;
+        ~TCloser() { close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0) throw EWorkbookReadError("Cannot open file \"" + fileName + "\".");
+
+    // The size found now is a first guess (one byte more shows the end): a file that grows
+    // meanwhile is read to its end.
+    TFileBytes bytes;
+    size_t capacity = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 65536;
+    bytes.FData.reset(new char[capacity]);
+    for (;;) {
+        if (bytes.FSize == capacity) {
+            std::unique_ptr<char[]> grown(new char[capacity * 2]);
+            std::memcpy(grown.get(), bytes.FData.get(), bytes.FSize);
+            bytes.FData = std::move(grown);
+            capacity *= 2;
+        }
+        const ssize_t got = read(fd, bytes.FData.get() + bytes.FSize, capacity - bytes.FSize);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw EWorkbookReadError("Cannot open file \"" + fileName + "\".");
+        }
+        if (got == 0) break;
+        bytes.FSize += static_cast<size_t>(got);
     }
-    if (in.bad()) throw EWorkbookReadError("Cannot open file \"" + fileName + "\".");
-    return data;
+    return bytes;
 }
 
 void SaveBytesToFile(const std::string& fileName, std::string_view data) {

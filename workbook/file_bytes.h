@@ -1,11 +1,28 @@
 #pragma once
 // Whole-file reading and writing for readers and writers.
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+
+// The bytes of a whole file. Unlike a string, the memory is not cleared before the file is read
+// into it (for a large workbook that clearing costs about as much as the reading).
+class TFileBytes {
+public:
+    TFileBytes() = default;
+    std::string_view View() const { return {FData.get(), FSize}; }
+    operator std::string_view() const { return View(); }
+    size_t size() const { return FSize; }
+
+private:
+    friend TFileBytes LoadFileBytes(const std::string& fileName);
+    std::unique_ptr<char[]> FData;
+    size_t FSize = 0;
+};
 
 // Saves bytes as the file's whole content: written to a temporary file in the same folder and
 // renamed over the target. Raises EWorkbookWriteError when the file cannot be written.
 void SaveBytesToFile(const std::string& fileName, std::string_view data);
 // Reads a whole file. Raises EWorkbookReadError "File "%s" not found." when it does not exist and
 // EWorkbookReadError "Cannot open file "%s"." when it cannot be read.
-std::string LoadFileBytes(const std::string& fileName);
+TFileBytes LoadFileBytes(const std::string& fileName);

@@ -35,13 +35,13 @@ TsSpreadFormatIDArray TsWorkbook::GetFormatFromFileHeader(std::string_view data)
 }
 
 TsSpreadFormatIDArray TsWorkbook::GetFormatFromFileHeader(const std::string& fileName) {
-    const std::string data = LoadFileBytes(fileName);
+    const TFileBytes data = LoadFileBytes(fileName);
     return GetFormatFromFileHeader(std::string_view(data));
 }
 
 void TsWorkbook::ReadFromFile(const std::string& fileName, const std::string& password, TsStreamParams params) {
     if (!FileExists(fileName)) RaiseNotFound(fileName);
-    const std::string data = LoadFileBytes(fileName);
+    const TFileBytes data = LoadFileBytes(fileName);
     ReadWithDetection(data, fileName, password, params);
 }
 
@@ -54,7 +54,7 @@ void TsWorkbook::ReadFromFile(const std::string& fileName, TsSpreadFormatID form
     }
     if (GetSpreadReaderClass(formatID) == nullptr)
         throw EWorkbookReadError("Tried to read a spreadsheet using an unsupported format");
-    const std::string data = LoadFileBytes(fileName);
+    const TFileBytes data = LoadFileBytes(fileName);
     FFileName = fileName;
     ReadWithFormat(data, formatID, password, params);
 }

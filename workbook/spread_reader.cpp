@@ -21,7 +21,7 @@ bool TsCustomSpreadReader::CheckFileFormat(std::string_view data) { return !Star
 
 void TsCustomSpreadReader::ReadFromFile(const std::string& fileName, const std::string& password,
                                         TsStreamParams params) {
-    const std::string data = LoadFileBytes(fileName);
+    const TFileBytes data = LoadFileBytes(fileName);
     ReadFromStream(data, password, params);
 }
 

@@ -360,7 +360,7 @@ TEST_F(Registry, WritingByExtension) {
     const std::string out = (dir_ / "out.xlsx").string();
     std::ofstream(out) << "old content";
     wb.WriteToFile(out, true);
-    EXPECT_EQ(LoadFileBytes(out), "written:Name;n7;");
+    EXPECT_EQ(LoadFileBytes(out).View(), "written:Name;n7;");
     EXPECT_EQ(wb.FormatID(), sfidOOXML);
     EXPECT_EQ(wb.ReadWriteState(), rwsIdle);
 

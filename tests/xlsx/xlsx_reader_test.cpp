@@ -386,7 +386,7 @@ TEST(XlsxReader, RowScannerReadsLikeTheDocumentTree) {
     RegisterSpreadFormats();
     for (const char* file : {"libreoffice.xlsx", "gnumeric.xlsx", "openpyxl.xlsx"}) {
         SCOPED_TRACE(file);
-        std::string package = LoadFileBytes(std::string(TESSARO_FIXTURES) + "/xlsx/" + file);
+        std::string package(LoadFileBytes(std::string(TESSARO_FIXTURES) + "/xlsx/" + file).View());
         const int before = XlsxWholePartReadings();
         std::string scanned = Dump(package);
         EXPECT_EQ(XlsxWholePartReadings(), before);  // read while inflated
