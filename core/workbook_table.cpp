@@ -11,6 +11,17 @@
 
 namespace {
 
+size_t NumberSlotHash(uint64_t bits, int32_t formatIndex) {
+    // The values are mostly whole numbers, whose low bits are all zero: every bit is mixed into all.
+    uint64_t h = bits ^ (static_cast<uint64_t>(static_cast<uint32_t>(formatIndex)) * 0x9E3779B97F4A7C15ull);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
+}
+
 // Every load reads the file afresh: the core keeps nothing between calls.
 std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptRows) {
     RegisterSpreadFormats();
@@ -52,8 +63,43 @@ TWorkbookTable::~TWorkbookTable() = default;
 
 bool TWorkbookTable::LeftRowsOut() const { return FSheet != nullptr && FSheet->HasLeftOutCells(); }
 
+std::string_view TWorkbookTable::NumberText(const TCell& cell) {
+    if (FNumberSlots.empty()) {
+        FNumberSlots.assign(1024, TNumberSlot());
+    } else if (FNumberTextStore.size() * 2 >= FNumberSlots.size()) {
+        // Half full: twice the slots, every text in its new place.
+        std::vector<TNumberSlot> old(FNumberSlots.size() * 2);
+        old.swap(FNumberSlots);
+        const size_t mask = FNumberSlots.size() - 1;
+        for (const TNumberSlot& slot : old) {
+            if (slot.Kind == 0) continue;
+            size_t i = NumberSlotHash(slot.Bits, slot.FormatIndex) & mask;
+            while (FNumberSlots[i].Kind != 0) i = (i + 1) & mask;
+            FNumberSlots[i] = slot;
+        }
+    }
+    uint64_t bits;
+    std::memcpy(&bits, &cell.NumberValue, sizeof bits);
+    const size_t mask = FNumberSlots.size() - 1;
+    for (size_t i = NumberSlotHash(bits, cell.FormatIndex) & mask;; i = (i + 1) & mask) {
+        TNumberSlot& slot = FNumberSlots[i];
+        if (slot.Kind == 0) {
+            FNumberTextStore.push_back(FSheet->ReadAsText(&cell));
+            slot = TNumberSlot{bits, cell.FormatIndex, cell.ContentKind, FNumberTextStore.back()};
+            return slot.Text;
+        }
+        if (slot.Bits == bits && slot.FormatIndex == cell.FormatIndex && slot.Kind == cell.ContentKind)
+            return slot.Text;
+    }
+}
+
 bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
     // Only rows holding cells are visited; a row whose texts are all blank is skipped.
+    // Between rows (no text of the row handed out is in use) a large table of number texts starts afresh.
+    if (FNumberTextStore.size() >= (1u << 16)) {
+        FNumberSlots.clear();
+        FNumberTextStore.clear();
+    }
     while (FNext != FEnd) {
         const uint32_t r = FNext->Row;
         row.assign(FColumns, std::string_view());
@@ -65,11 +111,7 @@ bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
                 text = cell.TextValue();
             } else if ((cell.ContentKind == ckNumber || cell.ContentKind == ckDateTime) && !(cell.Flags & cflHyperlink)) {
                 // The text depends on nothing else (a hyperlink only counts for an empty text).
-                uint64_t bits;
-                std::memcpy(&bits, &cell.NumberValue, sizeof bits);
-                auto [it, added] = FNumberTexts.try_emplace(TNumberKey{bits, cell.FormatIndex, cell.ContentKind});
-                if (added) it->second = FSheet->ReadAsText(&cell);
-                text = it->second;
+                text = NumberText(cell);
             } else {
                 FRendered[cell.Col] = FSheet->ReadAsText(&cell);
                 text = FRendered[cell.Col];

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <deque>
 #include <vector>
 
 #include "core/records.h"
@@ -51,20 +51,18 @@ private:
     size_t FColumns = 0;
     std::vector<std::string> FRendered;  // texts of non-text cells of the current row
     // Texts of number and date cells by kind, format and value: columns such as birthdays repeat
-    // values, and rendering a number format is the costly part of a row.
-    struct TNumberKey {
-        uint64_t Bits;
-        int32_t FormatIndex;
-        uint8_t Kind;
-        bool operator==(const TNumberKey&) const = default;
+    // values, and rendering a number format is the costly part of a row. An open-addressing table
+    // (one probe is mostly one cache line); it starts afresh when it gets large, so a column of
+    // distinct numbers does not make it grow without end.
+    struct TNumberSlot {
+        uint64_t Bits = 0;
+        int32_t FormatIndex = 0;
+        uint8_t Kind = 0;       // 0: the slot is free (numbers and dates have kinds above 0)
+        std::string_view Text;  // held by FNumberTextStore
     };
-    struct TNumberKeyHash {
-        size_t operator()(const TNumberKey& k) const {
-            return std::hash<uint64_t>()(k.Bits ^ (static_cast<uint64_t>(static_cast<uint32_t>(k.FormatIndex)) << 40) ^
-                                         (static_cast<uint64_t>(k.Kind) << 60));
-        }
-    };
-    std::unordered_map<TNumberKey, std::string, TNumberKeyHash> FNumberTexts;
+    std::string_view NumberText(const TCell& cell);
+    std::vector<TNumberSlot> FNumberSlots;
+    std::deque<std::string> FNumberTextStore;  // never moves its strings
 };
 
 // Loads the sheet options.SheetIndex of the workbook; SheetNames lists every sheet of the file.
