@@ -172,6 +172,32 @@ TEST(WorkbookTable, KeptRowsLeaveExtentsAsTheyAre) {
     }
 }
 
+// Number texts are remembered by value and format; with more distinct values than that memory
+// holds, every row must still get its own texts.
+TEST(WorkbookTable, ManyDistinctAndRepeatedNumbers) {
+    Scratch dir;
+    RegisterSpreadFormats();
+    TsWorkbook wb;
+    TsWorksheet* ws = wb.AddWorksheet("Numbers", false);
+    constexpr uint32_t kRows = 70000;
+    for (uint32_t r = 0; r < kRows; ++r) {
+        ws->WriteNumber(r, 0, 2.0 * r);
+        ws->WriteNumber(r, 1, 2.0 * r + 1);
+        ws->WriteNumber(r, 2, r % 7);
+    }
+    const std::string path = dir.File("numbers.xlsx");
+    wb.WriteToFile(path, true);
+    const TTableData table = LoadWorkbookTable(path, Options(false), 0);
+    ASSERT_EQ(table.Rows.size(), kRows);
+    for (uint32_t r = 0; r < kRows; ++r) {
+        const TStringArray expected{std::to_string(2 * r), std::to_string(2 * r + 1), std::to_string(r % 7)};
+        if (table.Rows[r] != expected) {
+            ADD_FAILURE() << "row " << r << ": " << testing::PrintToString(table.Rows[r]);
+            break;
+        }
+    }
+}
+
 TEST(WorkbookTable, LoadAfterPreviewSeesTheFileAsItIsNow) {
     // A preview keeps its parsed workbook for the conversion that follows; a file rewritten in
     // between (here with the same size) must be read again.
