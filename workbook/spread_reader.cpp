@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "workbook/errors.h"
 #include "workbook/file_bytes.h"
@@ -73,13 +72,19 @@ void TsCustomSpreadReader::FixCols(TsWorksheet& sheet) {
         const float lastWidth = sheet.Cols().rbegin()->second.Width;
         // Columns holding a cell below row 0, found in one pass over the cells (asking each
         // column separately would walk every row once per column).
-        std::unordered_set<uint32_t> occupied;
+        std::vector<bool> occupied(std::min<size_t>(sheet.Cols().rbegin()->first + size_t(1), size_t(1) << 20));
         for (const TCell& cell : sheet.Cells())
-            if (cell.Row != 0) occupied.insert(cell.Col);
+            if (cell.Row != 0 && cell.Col < occupied.size()) occupied[cell.Col] = true;
+        auto hasCell = [&](uint32_t col) {
+            if (col < occupied.size()) return static_cast<bool>(occupied[col]);
+            for (const TCell& cell : sheet.Cells())
+                if (cell.Row != 0 && cell.Col == col) return true;
+            return false;
+        };
         while (!sheet.Cols().empty()) {
             const TCol& c = sheet.Cols().rbegin()->second;
             const bool sameWidth = std::fabs(c.Width - lastWidth) < 0.001f;
-            const bool noCells = occupied.count(c.Col) == 0 && !sheet.HasLeftOutCellInCol(c.Col);
+            const bool noCells = !hasCell(c.Col) && !sheet.HasLeftOutCellInCol(c.Col);
             if (!sameWidth || !noCells || c.RowColOptions != 0) break;
             sheet.RemoveCol(c.Col);
         }

@@ -76,6 +76,8 @@ TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
         cell = &FScratch;
     } else {
         cell = FCells.Add(row, col);
+        FCellCols.First = std::min(FCellCols.First, col);
+        FCellCols.Last = std::max(FCellCols.Last, col);
     }
     ClearSideData(cell);
     int32_t fmt = GetRowFormatIndex(row);
@@ -96,7 +98,7 @@ TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
 void TsWorksheet::DeleteCell(TCell* cell) {
     if (cell == nullptr) return;
     ClearSideData(cell);
-    FCells.Delete(cell->Row, cell->Col);
+    if (FCells.Delete(cell->Row, cell->Col)) FCellCols.Known = false;
 }
 
 void TsWorksheet::ClearSideData(const TCell* cell) {
@@ -139,8 +141,7 @@ uint32_t TsWorksheet::GetFirstRowIndex(bool force) {
 
 uint32_t TsWorksheet::GetFirstColIndex(bool force) {
     if (!force && FFirstColIndex != UNASSIGNED_INDEX) return FFirstColIndex;
-    uint32_t result = UNASSIGNED_INDEX;
-    for (const TCell& c : FCells) result = std::min(result, c.Col);
+    uint32_t result = CellCols().First;
     if (FLeftOut.Count > 0) result = std::min(result, FLeftOut.FirstCol);
     if (!FCols.empty()) result = std::min(result, FCols.begin()->first);
     FFirstColIndex = result;
@@ -153,9 +154,20 @@ uint32_t TsWorksheet::GetLastOccupiedRowIndex() const {
 }
 
 uint32_t TsWorksheet::GetLastOccupiedColIndex() const {
-    uint32_t result = FLeftOut.Count > 0 ? FLeftOut.LastCol : 0;
-    for (const TCell& c : FCells) result = std::max(result, c.Col);
-    return result;
+    const uint32_t kept = FCells.Empty() ? 0 : CellCols().Last;
+    return FLeftOut.Count > 0 ? std::max(kept, FLeftOut.LastCol) : kept;
+}
+
+const TsWorksheet::TColRange& TsWorksheet::CellCols() const {
+    if (!FCellCols.Known) {
+        // A cell was deleted since the range was last known: find it again.
+        FCellCols = TColRange();
+        for (const TCell& c : FCells) {
+            FCellCols.First = std::min(FCellCols.First, c.Col);
+            FCellCols.Last = std::max(FCellCols.Last, c.Col);
+        }
+    }
+    return FCellCols;
 }
 
 void TsWorksheet::UpdateCaches() {

@@ -179,6 +179,15 @@ private:
     uint32_t FLastRowIndex = UNASSIGNED_INDEX;
     uint32_t FLastColIndex = UNASSIGNED_INDEX;
 
+    // The smallest and largest column of the stored cells (UNASSIGNED_INDEX and 0 without cells).
+    struct TColRange {
+        uint32_t First = UNASSIGNED_INDEX;
+        uint32_t Last = 0;
+        bool Known = true;
+    };
+    const TColRange& CellCols() const;
+    mutable TColRange FCellCols;
+
     // Cells of rows at or beyond FKeptRows: where they were, not what they held.
     uint32_t FKeptRows = UNASSIGNED_INDEX;
     struct TLeftOut {

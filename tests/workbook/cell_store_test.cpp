@@ -112,6 +112,21 @@ TEST(Worksheet, ExtentsCountRowAndColumnRecords) {
     ws->UpdateCaches();
     EXPECT_EQ(ws->GetLastRowIndex(), 4u);
     EXPECT_EQ(ws->GetLastColIndex(), 2u);
+
+    // Deleted cells no longer count once the extents are recalculated.
+    ws->WriteNumber(4, 7, 2.0);
+    ws->WriteNumber(5, 3, 3.0);
+    EXPECT_EQ(ws->GetLastColIndex(), 7u);
+    ws->DeleteCell(ws->FindCell(4, 7));
+    ws->DeleteCell(ws->FindCell(4, 2));
+    ws->UpdateCaches();
+    EXPECT_EQ(ws->GetLastColIndex(), 3u);
+    EXPECT_EQ(ws->GetFirstColIndex(), 3u);
+    EXPECT_EQ(ws->GetLastOccupiedColIndex(), 3u);
+    ws->DeleteCell(ws->FindCell(5, 3));
+    ws->UpdateCaches();
+    EXPECT_EQ(ws->GetLastColIndex(), 0u);
+    EXPECT_EQ(ws->GetFirstColIndex(), UNASSIGNED_INDEX);
 }
 
 TEST(Worksheet, EmptyTextLeavesAnEmptyCellThatCounts) {
