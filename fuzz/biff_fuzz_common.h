@@ -7,6 +7,7 @@
 #include <exception>
 #include <string_view>
 
+#include "fuzz/kept_rows_check.h"
 #include "workbook/workbook.h"
 
 inline void RenderEveryCell(TsWorkbook& wb) {
@@ -28,13 +29,20 @@ int FuzzBiffStream(const uint8_t* data, size_t size) {
         using Reader::Reader;
         void ReadStream(std::string_view stream) { this->InternalReadFromStream(stream); }
     };
+    auto read = [&](TsWorkbook& wb) -> std::string {
+        try {
+            TStreamReader reader(wb);
+            reader.ReadStream(std::string_view(reinterpret_cast<const char*>(data), size));
+        } catch (const std::exception& e) {
+            wb.UpdateCaches();
+            return e.what();
+        }
+        wb.UpdateCaches();
+        return "";
+    };
+    CheckKeptRowsReadAlike(read);
     TsWorkbook wb;
-    try {
-        TStreamReader reader(wb);
-        reader.ReadStream(std::string_view(reinterpret_cast<const char*>(data), size));
-    } catch (const std::exception&) {
-    }
-    wb.UpdateCaches();
+    read(wb);
     RenderEveryCell(wb);
     return 0;
 }

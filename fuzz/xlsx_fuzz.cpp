@@ -6,11 +6,20 @@
 #include <string_view>
 
 #include "formats/register_formats.h"
+#include "fuzz/kept_rows_check.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterSpreadFormats();
+    CheckKeptRowsReadAlike([&](TsWorkbook& wb) -> std::string {
+        try {
+            wb.ReadFromStream(std::string_view(reinterpret_cast<const char*>(data), size), sfidOOXML);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    });
     TsWorkbook workbook;
     try {
         workbook.ReadFromStream(std::string_view(reinterpret_cast<const char*>(data), size), sfidOOXML);
