@@ -480,9 +480,11 @@ private:
         pugi::xml_document doc;
         Parse(doc, part);
         pugi::xml_node root = FirstElement(doc);
-        size_t count = 0;
-        for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling()) ++count;
-        FSharedStrings.reserve(count);
+        // Room for the strings the part announces, as far as its size allows (each takes more
+        // than ten bytes of text).
+        int64_t announced = 0;
+        if (TryParseInt(Attr(root, "uniqueCount"), announced) && announced > 0)
+            FSharedStrings.reserve(static_cast<size_t>(std::min<int64_t>(announced, static_cast<int64_t>(part.size() / 10))));
         for (pugi::xml_node si = root.first_child(); si; si = si.next_sibling()) {
             if (si.type() != pugi::node_element || !IsNamed(si, "si")) continue;
             // The usual string: one t element holding one piece of text.
