@@ -143,7 +143,6 @@ public:
     float ReadDefaultColWidth(TsSizeUnits units) const;
     int32_t GetRowFormatIndex(uint32_t row) const;
     int32_t GetColFormatIndex(uint32_t col) const;
-    // Ordered by index.
     // Ordered by Row. A TRow* handed out above stays valid only until the next row is added.
     const std::vector<TRow>& Rows() const { return FRows; }
     // Removes every row record for which `doomed` holds, in one pass.
@@ -191,12 +190,12 @@ private:
     // Cells of rows at or beyond FKeptRows: where they were, not what they held.
     uint32_t FKeptRows = UNASSIGNED_INDEX;
     struct TLeftOut {
-        uint32_t Count = 0;
+        uint64_t Count = 0;
         uint32_t FirstRow = UNASSIGNED_INDEX;
         uint32_t FirstCol = UNASSIGNED_INDEX;
         uint32_t LastRow = 0;
         uint32_t LastCol = 0;
-        std::vector<bool> Cols;  // columns holding one (up to a bound; LastCol covers the rest)
+        std::vector<bool> Cols;  // columns holding one, up to a bound past every format's columns
     } FLeftOut;
     TCell FScratch;
     std::string FScratchText;
