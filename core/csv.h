@@ -103,7 +103,6 @@ public:
     // Fills `fields` with the next record; the views stay valid until the next call.
     bool Next(TFieldViews& fields);
     bool NotUtf8() const { return notUtf8_; }
-    char Delimiter() const { return delimiter_; }
 
 private:
     // Keeps the text from `keep` on and adds the next piece of the file; false at its end.

@@ -137,7 +137,32 @@ void TVcfCardWriter::AppendCard(std::string& out, const std::vector<std::string_
 
 namespace {
 
-constexpr size_t kFlushSize = 1 << 20;
+// The cards of one conversion: gathered in a buffer that goes to the (temporary) output file
+// whenever it is full, so memory stays flat however many contacts there are; the target is
+// replaced only by Commit, and an output never committed leaves nothing behind.
+class TCardOutput {
+public:
+    explicit TCardOutput(const std::string& path) : file_(path) { out_.reserve(kFlushSize + 65536); }
+
+    template <class Row>
+    void Add(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
+        writer.AppendCard(out_, row, rowIndex);
+        if (out_.size() >= kFlushSize) {
+            file_.Write(out_);
+            out_.clear();
+        }
+    }
+
+    void Commit() {
+        file_.Write(out_);
+        file_.Commit();
+    }
+
+private:
+    static constexpr size_t kFlushSize = 1 << 20;
+    TOutputFile file_;
+    std::string out_;
+};
 
 // Cards are written while the file is read: the same result as loading the whole table first,
 // without holding the file or its fields in memory. False, with nothing written, when the file
@@ -151,29 +176,19 @@ bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, 
     if (reader.NotUtf8()) return false;
     if (!any) throw Exception(kNoData);
     if (options.MapItems.empty()) throw Exception(kNoMapping);
-    TOutputFile file(outputPath);
-    std::string out;
-    out.reserve(kFlushSize + 65536);
+    TCardOutput output(outputPath);
     int64_t rowIndex = 0;
     do {
-        writer.AppendCard(out, fields, rowIndex++);
-        if (out.size() >= kFlushSize) {
-            file.Write(out);
-            out.clear();
-        }
+        output.Add(writer, fields, rowIndex++);
     } while (reader.Next(fields));
-    if (reader.NotUtf8()) return false;  // the temporary file goes with `file`
-    file.Write(out);
-    file.Commit();
+    if (reader.NotUtf8()) return false;  // the temporary file goes with `output`
+    output.Commit();
     return true;
 }
 
 }  // namespace
 
 void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
-    // Cards are gathered in a buffer that goes to the (temporary) output file whenever it is full,
-    // so memory stays flat however many contacts there are; the target is replaced only at the end.
-    std::string out;
     const TVcfCardWriter writer(options.MapItems);
     if (LowerCaseExtension(inputPath) == ".csv") {
         if (!WriteCsvCards(inputPath, outputPath, options, writer)) {
@@ -186,23 +201,17 @@ void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, c
         // Cards are rendered straight from the sheet's cells, row by row; the output file is
         // created only once a data row and a mapping are known to exist.
         TWorkbookTable table(inputPath, options);
-        std::unique_ptr<TOutputFile> file;
+        std::unique_ptr<TCardOutput> output;
         int64_t rowIndex = 0;
         table.ForEachRow([&](const std::vector<std::string_view>& row) {
-            if (!file) {
+            if (!output) {
                 if (options.MapItems.empty()) throw Exception(kNoMapping);
-                file = std::make_unique<TOutputFile>(outputPath);
-                out.reserve(kFlushSize + 65536);
+                output = std::make_unique<TCardOutput>(outputPath);
             }
-            writer.AppendCard(out, row, rowIndex++);
-            if (out.size() >= kFlushSize) {
-                file->Write(out);
-                out.clear();
-            }
+            output->Add(writer, row, rowIndex++);
             return true;
         });
-        if (!file) throw Exception(kNoData);
-        file->Write(out);
-        file->Commit();
+        if (!output) throw Exception(kNoData);
+        output->Commit();
     }
 }
