@@ -3,14 +3,13 @@
 #include <exception>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "core/convert.h"
 #include "ui/mapping.h"
 #include "workbook/spread_registry.h"
 
 namespace {
-
-constexpr int32_t kPreviewRows = 8;  // the window's preview holds the header and eight data rows
 
 struct TCliArgs {
     TConvertOptions Options;
@@ -226,7 +225,7 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
     try {
         const std::string& input = cli.Positional[0];
         if (cli.Preview) {
-            PrintPreview(out, input, LoadPreviewData(input, cli.Options, kPreviewRows));
+            PrintPreview(out, input, LoadPreviewData(input, cli.Options, kPreviewRowCount));
             out.flush();
             return 0;
         }
@@ -234,10 +233,23 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         TConvertOptions options = cli.Options;
         options.VcfToXlsx = cli.VcfToXlsx.value_or(EndsWithXlsx(output));
         options.ProMapping = cli.Pro || !cli.Maps.empty();
-        // Like the window: the mapping is proposed from the headers of the preview.
-        const TPreviewData preview = LoadPreviewData(input, options, kPreviewRows);
-        options.MapItems = BuildMapItems(cli, preview.Headers, err);
-        ConvertFile(input, output, options);
+        // The input is read once: the mapping is chosen from the headers of that read, as the
+        // window chooses it from its preview. The mapping's warnings come before any message of
+        // the conversion; a read that starts over asks again, and only its answer's warnings count.
+        std::ostringstream mappingWarnings;
+        const TVcfMapRule mapRule = [&](const TStringArray& headers) {
+            mappingWarnings.str(std::string());
+            return BuildMapItems(cli, headers, mappingWarnings);
+        };
+        TConvertResult result;
+        try {
+            result = ConvertFileWithMapRule(input, output, options, mapRule);
+        } catch (...) {
+            err << mappingWarnings.str();
+            throw;
+        }
+        err << mappingWarnings.str();
+        for (const std::string& warning : result.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
         return 0;
     } catch (const std::exception& e) {
         err << e.what() << "\n";
