@@ -30,14 +30,6 @@ private:
     std::string message_;
 };
 
-bool EndsWithXlsx(const std::string& path) {
-    if (path.size() < 5) return false;
-    std::string tail = path.substr(path.size() - 5);
-    for (char& c : tail)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return tail == ".xlsx";
-}
-
 char ParseDelimiter(const std::string& value) {
     if (value == "auto") return 0;
     if (value == "semicolon") return ';';
@@ -231,7 +223,7 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         }
         const std::string& output = cli.Positional[1];
         TConvertOptions options = cli.Options;
-        options.VcfToXlsx = cli.VcfToXlsx.value_or(EndsWithXlsx(output));
+        options.VcfToXlsx = cli.VcfToXlsx.value_or(LowerCaseExtension(output) == ".xlsx");
         options.ProMapping = cli.Pro || !cli.Maps.empty();
         // The input is read once: the mapping is chosen from the headers of that read, as the
         // window chooses it from its preview. The mapping's warnings come before any message of
