@@ -3,14 +3,13 @@
 #include <exception>
 #include <optional>
 #include <ostream>
+#include <sstream>
 
 #include "core/convert.h"
 #include "ui/mapping.h"
 #include "workbook/spread_registry.h"
 
 namespace {
-
-constexpr int32_t kPreviewRows = 8;  // the window's preview holds the header and eight data rows
 
 struct TCliArgs {
     TConvertOptions Options;
@@ -30,14 +29,6 @@ public:
 private:
     std::string message_;
 };
-
-bool EndsWithXlsx(const std::string& path) {
-    if (path.size() < 5) return false;
-    std::string tail = path.substr(path.size() - 5);
-    for (char& c : tail)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return tail == ".xlsx";
-}
 
 char ParseDelimiter(const std::string& value) {
     if (value == "auto") return 0;
@@ -226,18 +217,31 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
     try {
         const std::string& input = cli.Positional[0];
         if (cli.Preview) {
-            PrintPreview(out, input, LoadPreviewData(input, cli.Options, kPreviewRows));
+            PrintPreview(out, input, LoadPreviewData(input, cli.Options, kPreviewRowCount));
             out.flush();
             return 0;
         }
         const std::string& output = cli.Positional[1];
         TConvertOptions options = cli.Options;
-        options.VcfToXlsx = cli.VcfToXlsx.value_or(EndsWithXlsx(output));
+        options.VcfToXlsx = cli.VcfToXlsx.value_or(LowerCaseExtension(output) == ".xlsx");
         options.ProMapping = cli.Pro || !cli.Maps.empty();
-        // Like the window: the mapping is proposed from the headers of the preview.
-        const TPreviewData preview = LoadPreviewData(input, options, kPreviewRows);
-        options.MapItems = BuildMapItems(cli, preview.Headers, err);
-        ConvertFile(input, output, options);
+        // The input is read once: the mapping is chosen from the headers of that read, as the
+        // window chooses it from its preview. The mapping's warnings come before any message of
+        // the conversion; a read that starts over asks again, and only its answer's warnings count.
+        std::ostringstream mappingWarnings;
+        const TVcfMapRule mapRule = [&](const TStringArray& headers) {
+            mappingWarnings.str(std::string());
+            return BuildMapItems(cli, headers, mappingWarnings);
+        };
+        TConvertResult result;
+        try {
+            result = ConvertFileWithMapRule(input, output, options, mapRule);
+        } catch (...) {
+            err << mappingWarnings.str();
+            throw;
+        }
+        err << mappingWarnings.str();
+        for (const std::string& warning : result.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
         return 0;
     } catch (const std::exception& e) {
         err << e.what() << "\n";

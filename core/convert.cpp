@@ -1,6 +1,10 @@
 #include "core/convert.h"
 
+#include <new>
+#include <stdexcept>
+
 #include "core/csv.h"
+#include "core/output_file.h"
 #include "core/text_file.h"
 #include "core/vcf_reader.h"
 #include "core/vcf_writer.h"
@@ -12,43 +16,70 @@ namespace {
 
 bool IsTableExtension(const std::string& ext) { return ext == ".csv" || ext == ".xls" || ext == ".xlsx"; }
 
+// Runs one entry point's work; running out of memory anywhere in it is reported as such. A
+// length error is a request larger than any memory (a size taken from a damaged file), so it is
+// the same report.
+template <class F>
+auto ReportingMemoryExhaustion(F&& work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        throw Exception(kOutOfMemoryMessage);
+    } catch (const std::length_error&) {
+        throw Exception(kOutOfMemoryMessage);
+    }
+}
+
+TConvertResult Convert(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
+                       const TVcfMapRule& mapRule) {
+    const std::string ext = LowerCaseExtension(inputPath);
+    const bool table = IsTableExtension(ext);
+    if (!table && ext != ".vcf") throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF");
+    // Writing goes through a temporary file renamed over the target, so an output that is the
+    // input would replace it with the result: refused before anything is read.
+    if (IsSameExistingFile(inputPath, outputPath)) throw Exception(kOutputIsInputMessage);
+    TConvertResult result;
+    if (table)
+        result.Warnings = WriteVcfFile(inputPath, outputPath, options, mapRule);
+    else
+        result.Warnings = WriteContactTable(ReadVcfTable(inputPath), outputPath, options);
+    return result;
+}
+
 }  // namespace
 
 TPreviewData EmptyPreview() { return TPreviewData{}; }
 
 TPreviewData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows) {
-    TPreviewData preview = EmptyPreview();
-    const std::string ext = LowerCaseExtension(inputPath);
-    TTableData table;
-    if (ext == ".csv")
-        table = LoadCsvTable(inputPath, options, maxRows);
-    else if (ext == ".xls" || ext == ".xlsx")
-        table = LoadWorkbookTable(inputPath, options, maxRows);
-    else
+    return ReportingMemoryExhaustion([&] {
+        TPreviewData preview = EmptyPreview();
+        const std::string ext = LowerCaseExtension(inputPath);
+        TTableData table;
+        if (ext == ".csv")
+            table = LoadCsvTable(inputPath, options, maxRows);
+        else if (ext == ".xls" || ext == ".xlsx")
+            table = LoadWorkbookTable(inputPath, options, maxRows);
+        else
+            return preview;
+        preview.Headers = std::move(table.Headers);
+        preview.Rows = std::move(table.Rows);
+        preview.SheetNames = std::move(table.SheetNames);
         return preview;
-    preview.Headers = std::move(table.Headers);
-    preview.Rows = std::move(table.Rows);
-    preview.SheetNames = std::move(table.SheetNames);
-    return preview;
+    });
 }
 
-void WriteContactTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options) {
+TStringArray WriteContactTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options) {
     if (table.Rows.empty()) throw Exception("В VCF не найдено контактов");
-    if (options.VcfToXlsx)
-        WriteXlsxFile(table, outputPath);
-    else
-        WriteCsvFile(table, outputPath, ';');
+    if (options.VcfToXlsx) return WriteXlsxFile(table, outputPath);
+    WriteCsvFile(table, outputPath, ';');
+    return {};
 }
 
-void ConvertFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
-    const std::string ext = LowerCaseExtension(inputPath);
-    if (IsTableExtension(ext)) {
-        WriteVcfFile(inputPath, outputPath, options);
-        return;
-    }
-    if (ext == ".vcf") {
-        WriteContactTable(ReadVcfTable(inputPath), outputPath, options);
-        return;
-    }
-    throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF");
+TConvertResult ConvertFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
+    return ReportingMemoryExhaustion([&] { return Convert(inputPath, outputPath, options, TVcfMapRule()); });
+}
+
+TConvertResult ConvertFileWithMapRule(const std::string& inputPath, const std::string& outputPath,
+                                      const TConvertOptions& options, const TVcfMapRule& mapRule) {
+    return ReportingMemoryExhaustion([&] { return Convert(inputPath, outputPath, options, mapRule); });
 }

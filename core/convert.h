@@ -1,14 +1,38 @@
 #pragma once
-// The three entry points of the conversion core. The window and the command-line converter call
-// only these. Errors are raised as Exception (or a descendant) carrying the user-facing message.
+// The entry points of the conversion core. The window and the command-line converter call only
+// these. Errors are raised as Exception (or a descendant) carrying the user-facing message.
 #include <string>
 
 #include "core/records.h"
 
+// The number of data rows the window's preview shows.
+inline constexpr int32_t kPreviewRowCount = 8;
+
+// Raised before anything is read or written when the output path names the input file.
+inline constexpr const char* kOutputIsInputMessage = "Файл результата совпадает с исходным файлом: выберите другое имя";
+// Raised instead of whatever a read or a conversion was doing when memory ran out.
+inline constexpr const char* kOutOfMemoryMessage = "Недостаточно памяти для обработки файла";
+
+// What a finished conversion tells besides the file it wrote: one line for each thing that was
+// cut or could not be read (a value that did not parse, a text or a table too large for the
+// output format), in the order found. Empty when everything went through unchanged.
+struct TConvertResult {
+    TStringArray Warnings;
+};
+
 TPreviewData EmptyPreview();
 TPreviewData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows);
-void ConvertFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options);
+TConvertResult ConvertFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options);
+
+// ConvertFile for a caller that shows no preview: the input is read once, and the map items come
+// from mapRule, asked with the headers a preview of the same options would show (options.MapItems
+// is not looked at). Should the read start over (a CSV file found not to be UTF-8 while its
+// encoding is guessed), the rule is asked again and its last answer counts. The rule is not asked
+// for VCF input, nor when the input cannot be read.
+TConvertResult ConvertFileWithMapRule(const std::string& inputPath, const std::string& outputPath,
+                                      const TConvertOptions& options, const TVcfMapRule& mapRule);
 
 // Writes the contacts read from a vCard file as a table: XLSX when options.VcfToXlsx is set, else a
-// ';'-separated CSV file. A table without rows raises "В VCF не найдено контактов".
-void WriteContactTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options);
+// ';'-separated CSV file. A table without rows raises "В VCF не найдено контактов". Returns the
+// warnings of the writing (what the XLSX format could not hold).
+TStringArray WriteContactTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options);

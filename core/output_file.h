@@ -27,3 +27,7 @@ private:
 // Writes `bytes` as a whole through TOutputFile. On any failure the temporary file is removed, an
 // existing file at `path` is left untouched, and Exception is raised naming the path and the cause.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// True when both paths name one existing file: the same device and inode, however the paths are
+// written (relative, through "..", a symbolic link or a hard link). False when either is missing.
+bool IsSameExistingFile(const std::string& first, const std::string& second);

@@ -1,6 +1,7 @@
 #pragma once
 // Records shared by the conversion core and the window, and the small table routines.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct TVcfMapItem {
     bool Enabled = true;
 };
 using TVcfMapArray = std::vector<TVcfMapItem>;
+
+// Chooses the map items for a table from its column headers. A caller without a preview step
+// hands one to the conversion, which asks it with the headers of the very read that converts.
+using TVcfMapRule = std::function<TVcfMapArray(const TStringArray& headers)>;
 
 struct TConvertOptions {
     char Delimiter = 0;              // 0: detect from the file

@@ -164,23 +164,39 @@ private:
     std::string out_;
 };
 
+// The map items: the rule's answer for the headers, or the options' items when there is no rule.
+TVcfMapArray ResolveMapItems(const TVcfMapRule& mapRule, const TStringArray& headers, const TConvertOptions& options) {
+    return mapRule ? mapRule(headers) : options.MapItems;
+}
+
 // Cards are written while the file is read: the same result as loading the whole table first,
 // without holding the file or its fields in memory. False, with nothing written, when the file
 // turned out not to be UTF-8 while its encoding was being guessed.
 bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
-                   const TVcfCardWriter& writer) {
+                   const TVcfMapRule& mapRule) {
     TCsvFileReader reader(inputPath, options);
     TFieldViews fields;
-    if (options.FirstRowIsHeader) reader.Next(fields);
-    const bool any = reader.Next(fields);
+    // The records a preview holds come first: the headers are named as the preview names them,
+    // up to its widest record, so the mapping is the one a preview would have led to.
+    const size_t first = options.FirstRowIsHeader ? 1 : 0;
+    TStringMatrix head;
+    bool more = true;
+    while (head.size() < kPreviewRowCount + first && (more = reader.Next(fields)))
+        head.emplace_back(fields.begin(), fields.end());
     if (reader.NotUtf8()) return false;
-    if (!any) throw Exception(kNoData);
-    if (options.MapItems.empty()) throw Exception(kNoMapping);
+    TStringArray headers;
+    if (first == 1 && !head.empty()) headers = head.front();
+    FillHeaderNames(headers, MaxRowLength(head));
+    const TVcfMapArray items = ResolveMapItems(mapRule, headers, options);
+    if (head.size() <= first) throw Exception(kNoData);
+    if (items.empty()) throw Exception(kNoMapping);
+
+    const TVcfCardWriter writer(items);
     TCardOutput output(outputPath);
     int64_t rowIndex = 0;
-    do {
-        output.Add(writer, fields, rowIndex++);
-    } while (reader.Next(fields));
+    for (size_t i = first; i < head.size(); ++i) output.Add(writer, head[i], rowIndex++);
+    if (more)
+        while (reader.Next(fields)) output.Add(writer, fields, rowIndex++);
     if (reader.NotUtf8()) return false;  // the temporary file goes with `output`
     output.Commit();
     return true;
@@ -188,30 +204,33 @@ bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, 
 
 }  // namespace
 
-void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
-    const TVcfCardWriter writer(options.MapItems);
+TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
+                          const TVcfMapRule& mapRule) {
     if (LowerCaseExtension(inputPath) == ".csv") {
-        if (!WriteCsvCards(inputPath, outputPath, options, writer)) {
+        if (!WriteCsvCards(inputPath, outputPath, options, mapRule)) {
             // The file is not UTF-8 after all: what "auto" takes then is Windows-1251.
             TConvertOptions cp1251 = options;
             cp1251.EncodingName = "cp1251";
-            WriteCsvCards(inputPath, outputPath, cp1251, writer);
+            WriteCsvCards(inputPath, outputPath, cp1251, mapRule);
         }
-    } else {
-        // Cards are rendered straight from the sheet's cells, row by row; the output file is
-        // created only once a data row and a mapping are known to exist.
-        TWorkbookTable table(inputPath, options);
-        std::unique_ptr<TCardOutput> output;
-        int64_t rowIndex = 0;
-        table.ForEachRow([&](const std::vector<std::string_view>& row) {
-            if (!output) {
-                if (options.MapItems.empty()) throw Exception(kNoMapping);
-                output = std::make_unique<TCardOutput>(outputPath);
-            }
-            output->Add(writer, row, rowIndex++);
-            return true;
-        });
-        if (!output) throw Exception(kNoData);
-        output->Commit();
+        return {};
     }
+    // Cards are rendered straight from the sheet's cells, row by row; the output file is created
+    // only once a data row and a mapping are known to exist.
+    TWorkbookTable table(inputPath, options);
+    const TVcfMapArray items = ResolveMapItems(mapRule, table.Headers(), options);
+    const TVcfCardWriter writer(items);
+    std::unique_ptr<TCardOutput> output;
+    int64_t rowIndex = 0;
+    table.ForEachRow([&](const std::vector<std::string_view>& row) {
+        if (!output) {
+            if (items.empty()) throw Exception(kNoMapping);
+            output = std::make_unique<TCardOutput>(outputPath);
+        }
+        output->Add(writer, row, rowIndex++);
+        return true;
+    });
+    if (!output) throw Exception(kNoData);
+    output->Commit();
+    return table.ReadWarnings();
 }

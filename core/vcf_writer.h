@@ -9,7 +9,10 @@
 // Loads the whole table of `inputPath` (CSV, or a workbook sheet) and writes one card per data row
 // to `outputPath`. Raises "В исходной таблице нет данных для конвертации" when there is no data row
 // and "Не задан маппинг полей для экспорта в VCF" when the mapping is empty, before any output.
-void WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options);
+// The mapping is options.MapItems, or, when mapRule is given, its answer for the headers a
+// preview of the file shows (see ConvertFileWithMapRule). Returns the warnings of the read.
+TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
+                          const TVcfMapRule& mapRule = TVcfMapRule());
 
 // NAME[;PARAMS]:ESCAPED-VALUE, the name trimmed and upper-cased, the parameters trimmed.
 std::string BuildVcfLine(std::string_view name, std::string_view params, std::string_view value);

@@ -1,11 +1,13 @@
 #include "core/workbook_table.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "formats/register_formats.h"
 #include "workbook/file_bytes.h"
+#include "workbook/spread_writer.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
@@ -62,6 +64,8 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
 TWorkbookTable::~TWorkbookTable() = default;
 
 bool TWorkbookTable::LeftRowsOut() const { return FSheet != nullptr && FSheet->HasLeftOutCells(); }
+
+const TStringArray& TWorkbookTable::ReadWarnings() const { return FWorkbook->ErrorLog(); }
 
 std::string_view TWorkbookTable::NumberText(const TCell& cell) {
     if (FNumberSlots.empty()) {
@@ -157,19 +161,49 @@ TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& opt
     return CollectRows(source, maxRows);
 }
 
-void WriteXlsxFile(const TTableData& table, const std::string& path) {
+TStringArray WriteXlsxFile(const TTableData& table, const std::string& path) {
     RegisterSpreadFormats();
     // The writer is chosen by the extension (a name without ".xlsx" is refused here, before anything
     // is written); the whole package is built in memory and then replaces the file in one step.
     const TsSpreadFormatID format = TsWorkbook::GetWriteFormatFromFileName(path);
     TsWorkbook workbook;
-    TsWorksheet* sheet = workbook.AddWorksheet("Contacts", false);
+    const TsSpreadsheetFormatLimitations limits = GetSpreadWriterClass(format)->Create(workbook)->Limitations();
+    // The sheet holds what fits: the header row and as many contacts and columns as the format
+    // allows. Contacts are never cut in part by rows; columns past the limit lose their values.
     const size_t columns = table.Headers.size();
-    for (size_t j = 0; j < columns; ++j) sheet->WriteText(0, static_cast<uint32_t>(j), table.Headers[j]);
-    for (size_t i = 0; i < table.Rows.size(); ++i)
-        for (size_t j = 0; j < columns; ++j)
+    const size_t keptColumns = std::min<size_t>(columns, limits.MaxColCount);
+    const size_t keptRows = std::min<size_t>(table.Rows.size(), limits.MaxRowCount > 0 ? limits.MaxRowCount - 1 : 0);
+
+    TsWorksheet* sheet = workbook.AddWorksheet("Contacts", false);
+    for (size_t j = 0; j < keptColumns; ++j) sheet->WriteText(0, static_cast<uint32_t>(j), table.Headers[j]);
+    for (size_t i = 0; i < keptRows; ++i)
+        for (size_t j = 0; j < keptColumns; ++j)
             sheet->WriteText(static_cast<uint32_t>(i + 1), static_cast<uint32_t>(j), GetCell(table.Rows[i], static_cast<int64_t>(j)));
     std::string package;
     workbook.WriteToStream(package, format);
     WriteFileAtomically(path, package);
+
+    TStringArray warnings;
+    if (keptRows < table.Rows.size())
+        warnings.push_back("Не записано контактов: " + std::to_string(table.Rows.size() - keptRows) +
+                           " — лист XLSX вмещает не больше " + std::to_string(limits.MaxRowCount) +
+                           " строк. Сохраните результат в CSV, чтобы записать все контакты");
+    if (keptColumns < columns) {
+        size_t touched = 0;  // written contacts that had a value in a column left out
+        for (size_t i = 0; i < keptRows; ++i) {
+            const TStringArray& row = table.Rows[i];
+            for (size_t j = keptColumns; j < row.size() && j < columns; ++j)
+                if (!row[j].empty()) {
+                    ++touched;
+                    break;
+                }
+        }
+        warnings.push_back("Не записано столбцов: " + std::to_string(columns - keptColumns) +
+                           " — лист XLSX вмещает не больше " + std::to_string(limits.MaxColCount) +
+                           " столбцов; контактов, потерявших значения: " + std::to_string(touched) +
+                           ". Сохраните результат в CSV, чтобы записать все данные");
+    }
+    const TStringArray& log = workbook.ErrorLog();
+    warnings.insert(warnings.end(), log.begin(), log.end());
+    return warnings;
 }

@@ -29,6 +29,8 @@ public:
     // The header row (or "Column N" names), one per column of the sheet.
     const TStringArray& Headers() const { return FHeaders; }
     bool LeftRowsOut() const;
+    // What the read could not take as it stood (cells that did not parse and the like), one line each.
+    const TStringArray& ReadWarnings() const;
 
     // Calls visit(row) for every data row that is not blank, in order; row holds one trimmed text
     // per column and is valid only during the call. Stops early when visit returns false.
@@ -69,5 +71,6 @@ private:
 // maxRows > 0 limits the number of data rows kept (the header row not counted).
 TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows);
 
-// Writes the table as an XLSX workbook with one sheet named "Contacts".
-void WriteXlsxFile(const TTableData& table, const std::string& path);
+// Writes the table as an XLSX workbook with one sheet named "Contacts". Rows and columns past the
+// format's limits are left out; the result tells how many, and lists what else the writing cut.
+TStringArray WriteXlsxFile(const TTableData& table, const std::string& path);

@@ -747,6 +747,25 @@ void TMainForm::MappingPageChanged()
     UpdateUIState();
 }
 
+namespace {
+
+// What a conversion cut, for the end of its success message: empty when nothing was cut; else a
+// blank line and the warnings, the first few of a long list and how many more there are.
+QString ConversionWarningsNote(const TStringArray& warnings)
+{
+    constexpr size_t kShown = 10;
+    if (warnings.empty())
+        return QString();
+    QString note = QStringLiteral("\n\nПредупреждения:");
+    for (size_t i = 0; i < warnings.size() && i < kShown; ++i)
+        note += QStringLiteral("\n") + QString::fromUtf8(warnings[i]);
+    if (warnings.size() > kShown)
+        note += QStringLiteral("\nИ ещё предупреждений: ") + QString::number(warnings.size() - kShown);
+    return note;
+}
+
+}  // namespace
+
 void TMainForm::ConvertClick()
 {
     if (FInputFile.isEmpty()) {
@@ -779,16 +798,18 @@ void TMainForm::ConvertClick()
 
     SetStatus(QStringLiteral("Конвертация..."));
     StatusPanel->repaint();
+    TConvertResult result;
     try {
         const TBusyCursor busy;
-        ConvertFile(LocalPath(FInputFile), LocalPath(outputPath), options);
+        result = ConvertFile(LocalPath(FInputFile), LocalPath(outputPath), options);
     } catch (const std::exception& error) {
         SetStatus(QStringLiteral("Ошибка"));
         ShowMessage(mkError, QStringLiteral("Ошибка конвертации"), QString::fromUtf8(error.what()));
         return;
     }
     SetStatus(QStringLiteral("Готово"));
-    ShowMessage(mkInformation, QStringLiteral("Готово"), QStringLiteral("Файл успешно сохранён:\n") + outputPath);
+    ShowMessage(mkInformation, QStringLiteral("Готово"),
+                QStringLiteral("Файл успешно сохранён:\n") + outputPath + ConversionWarningsNote(result.Warnings));
 }
 
 void TMainForm::ClearClick()

@@ -1,6 +1,7 @@
 // Reading and writing whole workbooks through the format registry.
 #include <exception>
 #include <filesystem>
+#include <new>
 
 #include "workbook/errors.h"
 #include "workbook/file_bytes.h"
@@ -76,7 +77,8 @@ void TsWorkbook::ReadFromStream(std::string_view data, const std::string& fileNa
 // Detection: the readers that accept the content, the one whose default extension is the file's
 // moved to the front, then each in turn until one reads the file. A reader's failure is not
 // reported (the next one may succeed), except that a file some reader found encrypted is reported
-// as encrypted rather than as broken.
+// as encrypted rather than as broken, and running out of memory is no judgement on the file: it
+// ends the reading at once.
 void TsWorkbook::ReadWithDetection(std::string_view data, const std::string& fileName, const std::string& password,
                                    TsStreamParams params) {
     TsSpreadFormatIDArray ids = GetFormatFromFileHeader(data);
@@ -90,6 +92,8 @@ void TsWorkbook::ReadWithDetection(std::string_view data, const std::string& fil
             FFileName = fileName;
             ReadWithFormat(data, id, password, params);
             return;
+        } catch (const std::bad_alloc&) {
+            throw;
         } catch (const std::exception& e) {
             if (std::string_view(e.what()) == kEncrypted) encrypted = true;
         }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -312,6 +313,7 @@ private:
     static void Parse(pugi::xml_document& doc, std::string& text) {
         pugi::xml_parse_result result = doc.load_buffer_inplace(
             text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+        if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();  // no fault of the file
         if (!result)
             throw EWorkbookReadError(std::string("XML error: ") + result.description() + " at offset " +
                                      std::to_string(result.offset));

@@ -1,10 +1,79 @@
 #include "core/convert.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <new>
+
+#include "core/text_file.h"
+#include "core/workbook_table.h"
+#include "formats/register_formats.h"
 #include "tests/core/test_util.h"
 #include "workbook/errors.h"
+#include "workbook/spread_reader.h"
 #include "workbook/spread_registry.h"
+#include "workbook/workbook.h"
+#include "workbook/worksheet.h"
+
+namespace {
+
+const std::string kFixtures = TESSARO_FIXTURES;
+
+// A workbook format of the tests, for files starting with kStandInMagic. Its reader fills one
+// sheet: "Имя" in A1, then each following line of the file as a row below, except that a line
+// "warn:TEXT" logs TEXT as a reading problem and a line "no-memory" runs out of memory.
+constexpr std::string_view kStandInMagic = "TESSARO-STAND-IN\n";
+
+class TStandInReader : public TsCustomSpreadReader {
+public:
+    using TsCustomSpreadReader::TsCustomSpreadReader;
+    static bool CheckFileFormat(std::string_view data) { return data.starts_with(kStandInMagic); }
+    void ReadFromStream(std::string_view data, const std::string&, TsStreamParams) override {
+        TsWorksheet* sheet = FWorkbook.AddWorksheet("S", false);
+        sheet->WriteText(0, 0, "Имя");
+        uint32_t row = 1;
+        for (std::string_view line : SplitTextLines(data.substr(kStandInMagic.size()))) {
+            if (line == "no-memory") throw std::bad_alloc();
+            if (line.starts_with("warn:"))
+                FWorkbook.AddErrorMsg(std::string(line.substr(5)));
+            else
+                sheet->WriteText(row++, 0, line);
+        }
+    }
+};
+
+std::string StandInWorkbook(const ScratchDir& dir, const std::string& name, const std::string& body) {
+    static const bool registered = [] {
+        RegisterSpreadFormats();
+        RegisterSpreadFormat(sfUser, SpreadReaderClass<TStandInReader>(), TsSpreadWriterClass{}, "Stand-in", "StandIn",
+                             {".standin"});
+        return true;
+    }();
+    (void)registered;
+    return dir.Write(name, std::string(kStandInMagic) + body);
+}
+
+// One item per header, each to its own property, so every column shows in the cards.
+TVcfMapArray EveryColumn(const TStringArray& headers) {
+    TVcfMapArray items;
+    for (size_t i = 0; i < headers.size(); ++i)
+        items.push_back(TVcfMapItem{static_cast<int32_t>(i), "X-C" + std::to_string(i), "", true});
+    return items;
+}
+
+std::string MessageOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+}  // namespace
 
 TEST(Convert, ExtensionIsLowerCasedFileNamePart) {
     EXPECT_EQ(LowerCaseExtension("Contacts.CSV"), ".csv");
@@ -59,4 +128,182 @@ TEST(Convert, ContactTableWithoutRowsIsAnError) {
     table.Rows = {{}, {}};  // cards without any kept property
     WriteContactTable(table, dir.File("out.csv"), TConvertOptions{});
     EXPECT_EQ(ReadAll(dir.File("out.csv")), "\n\n\n");
+}
+
+TEST(Convert, MapRuleIsAnsweredForThePreviewHeadersOfTheConvertingRead) {
+    ScratchDir dir;
+    std::string ragged;  // the widest record comes after the rows a preview holds
+    for (int i = 0; i < 12; ++i) ragged += i == 10 ? "wide;1;2;3\n" : "n" + std::to_string(i) + ";" + std::to_string(i) + "\n";
+    std::string late1251 = "Имя;Телефон\n";  // UTF-8 until well past the first piece read
+    for (int i = 0; i < 60000; ++i) late1251 += "Анна;" + std::to_string(i) + "\n";
+    late1251 += "\xCF\xB8\xF2\xF0;1\n";  // "Пётр" in Windows-1251
+
+    const struct {
+        const char* name;
+        std::string path;
+        bool header;
+    } cases[] = {
+        {"csv with a header", dir.Write("h.csv", "Имя;;Телефон\nAnn;x;1\n\nBob\n"), true},
+        {"ragged csv without a header", dir.Write("r.csv", ragged), false},
+        {"csv found not to be UTF-8", dir.Write("late.csv", late1251), true},
+        {"xlsx", kFixtures + "/xlsx/libreoffice.xlsx", true},
+        {"xls", kFixtures + "/sheets/libreoffice_contacts_biff8.xls", true},
+        {"workbook without a header", StandInWorkbook(dir, "s.xlsx", "Ann\nBob\n"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TConvertOptions options;
+        options.FirstRowIsHeader = c.header;
+        const TPreviewData preview = LoadPreviewData(c.path, options, kPreviewRowCount);
+        TStringArray asked;
+        const TConvertResult result = ConvertFileWithMapRule(c.path, dir.File("rule.vcf"), options, [&](const TStringArray& headers) {
+            asked = headers;
+            return EveryColumn(headers);
+        });
+        EXPECT_EQ(asked, preview.Headers);
+        EXPECT_TRUE(result.Warnings.empty());
+        TConvertOptions resolved = options;
+        resolved.MapItems = EveryColumn(preview.Headers);
+        ConvertFile(c.path, dir.File("items.vcf"), resolved);
+        EXPECT_EQ(ReadAll(dir.File("rule.vcf")), ReadAll(dir.File("items.vcf")));
+        EXPECT_NE(ReadAll(dir.File("rule.vcf")), "");
+    }
+
+    // The errors of a table without data or without mapping come after the rule is asked, as they
+    // came after the preview; a VCF input is converted without asking.
+    int asks = 0;
+    const TVcfMapRule none = [&](const TStringArray&) {
+        ++asks;
+        return TVcfMapArray();
+    };
+    EXPECT_EQ(MessageOf([&] { ConvertFileWithMapRule(dir.Write("only.csv", "Имя\n"), dir.File("o.vcf"), {}, none); }),
+              "В исходной таблице нет данных для конвертации");
+    EXPECT_EQ(MessageOf([&] { ConvertFileWithMapRule(dir.File("h.csv"), dir.File("o.vcf"), {}, none); }),
+              "Не задан маппинг полей для экспорта в VCF");
+    EXPECT_EQ(asks, 2);
+    ConvertFileWithMapRule(kFixtures + "/vcf/simple.vcf", dir.File("o.csv"), {}, none);
+    EXPECT_EQ(asks, 2);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("o.vcf")));
+}
+
+TEST(Convert, AnOutputThatIsTheInputFileIsRefusedBeforeAnythingIsWritten) {
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    fs::create_directory(dir.path() / "sub");
+    const std::string inputs[] = {
+        dir.Write("in.csv", "Имя;Телефон\nAnn;1\n"),
+        dir.Write("in.vcf", "BEGIN:VCARD\nFN:Ann\nEND:VCARD\n"),
+        StandInWorkbook(dir, "in.xlsx", "Ann\n"),
+    };
+    for (const std::string& input : inputs) {
+        const std::string name = fs::path(input).filename().string();
+        fs::create_symlink(input, dir.File("link-" + name));
+        fs::create_hard_link(input, dir.File("hard-" + name));
+        const std::string bytes = ReadAll(input);
+        const size_t entries = dir.EntryCount();
+        for (const std::string& output : {input, dir.File("sub/../" + name), "./" + fs::relative(input).string(),
+                                          dir.File("link-" + name), dir.File("hard-" + name)}) {
+            SCOPED_TRACE(output);
+            TConvertOptions options;
+            options.MapItems = {TVcfMapItem{0, "FN", "", true}};
+            EXPECT_EQ(MessageOf([&] { ConvertFile(input, output, options); }), kOutputIsInputMessage);
+            EXPECT_EQ(MessageOf([&] {
+                          ConvertFileWithMapRule(input, output, options, [](const TStringArray&) -> TVcfMapArray {
+                              throw std::logic_error("the rule was asked");
+                          });
+                      }),
+                      kOutputIsInputMessage);
+            EXPECT_EQ(ReadAll(input), bytes);
+            EXPECT_EQ(dir.EntryCount(), entries);
+        }
+    }
+    // A copy is another file.
+    fs::copy_file(dir.File("in.csv"), dir.File("copy.csv"));
+    TConvertOptions options;
+    options.MapItems = {TVcfMapItem{0, "FN", "", true}};
+    ConvertFile(dir.File("in.csv"), dir.File("copy.csv"), options);
+    EXPECT_EQ(ReadAll(dir.File("copy.csv")), "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Ann\nEND:VCARD\n");
+}
+
+TEST(Convert, WarningsTellWhatTheReadOrTheWritingCut) {
+    ScratchDir dir;
+    TConvertOptions options;
+    options.MapItems = {TVcfMapItem{0, "FN", "", true}};
+    const TConvertResult read =
+        ConvertFile(StandInWorkbook(dir, "w.xlsx", "Ann\nwarn:cell A3 did not parse\nBob\nwarn:second\n"), dir.File("w.vcf"), options);
+    EXPECT_EQ(read.Warnings, (TStringArray{"cell A3 did not parse", "second"}));
+    EXPECT_NE(ReadAll(dir.File("w.vcf")).find("FN:Bob"), std::string::npos);
+    // The preview does not report them, nor fail on them.
+    EXPECT_EQ(LoadPreviewData(dir.File("w.xlsx"), options, 8).Rows, (TStringMatrix{{"Ann"}, {"Bob"}}));
+
+    const std::string vcf = dir.Write("long.vcf", "BEGIN:VCARD\nFN:Ann\nNOTE:" + std::string(40000, 'x') + "\nEND:VCARD\n");
+    options.VcfToXlsx = true;
+    const TConvertResult written = ConvertFile(vcf, dir.File("long.xlsx"), options);
+    ASSERT_EQ(written.Warnings.size(), 1u);
+    EXPECT_NE(written.Warnings[0].find("32767"), std::string::npos) << written.Warnings[0];
+    options.VcfToXlsx = false;
+    EXPECT_TRUE(ConvertFile(vcf, dir.File("long.csv"), options).Warnings.empty());
+}
+
+TEST(Convert, XlsxOutputLeavesOutWhatTheFormatCannotHoldAndSaysHowMuch) {
+    ScratchDir dir;
+    constexpr size_t kColumns = 16384;
+    TTableData wide;
+    for (size_t j = 0; j < kColumns + 2; ++j) wide.Headers.push_back("H" + std::to_string(j));
+    wide.Rows = {{"Ann"}, {"Bob"}, {"Eve"}};
+    wide.Rows[1].resize(kColumns + 2);
+    wide.Rows[1][kColumns + 1] = "lost";
+    wide.Rows[2].resize(kColumns + 1);  // a value past the limit only when not blank counts
+    EXPECT_EQ(WriteXlsxFile(wide, dir.File("wide.xlsx")),
+              (TStringArray{"Не записано столбцов: 2 — лист XLSX вмещает не больше 16384 столбцов; контактов, "
+                            "потерявших значения: 1. Сохраните результат в CSV, чтобы записать все данные"}));
+    TConvertOptions options;
+    const TPreviewData back = LoadPreviewData(dir.File("wide.xlsx"), options, 8);
+    EXPECT_EQ(back.Headers.size(), kColumns);
+    EXPECT_EQ(back.Headers.back(), "H16383");
+    EXPECT_EQ(back.Rows.size(), 3u);
+
+    constexpr size_t kRows = 1048576;  // the header row included
+    TTableData tall;
+    tall.Headers = {"FN"};
+    tall.Rows.resize(kRows + 1);  // two contacts more than fit; blank ones keep this quick
+    tall.Rows.front() = {"first"};
+    tall.Rows[kRows - 2] = {"last kept"};
+    tall.Rows[kRows - 1] = {"dropped"};
+    EXPECT_EQ(WriteXlsxFile(tall, dir.File("tall.xlsx")),
+              (TStringArray{"Не записано контактов: 2 — лист XLSX вмещает не больше 1048576 строк. Сохраните "
+                            "результат в CSV, чтобы записать все контакты"}));
+    const TTableData kept = LoadWorkbookTable(dir.File("tall.xlsx"), options, 0);
+    EXPECT_EQ(kept.Rows, (TStringMatrix{{"first"}, {"last kept"}}));
+}
+
+TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
+    ScratchDir dir;
+    TConvertOptions options;
+    options.MapItems = {TVcfMapItem{0, "FN", "", true}};
+    const std::string input = StandInWorkbook(dir, "big.xlsx", "Ann\nno-memory\n");
+    EXPECT_EQ(MessageOf([&] { LoadPreviewData(input, options, 8); }), kOutOfMemoryMessage);
+    EXPECT_EQ(MessageOf([&] { ConvertFile(input, dir.File("out.vcf"), options); }), kOutOfMemoryMessage);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out.vcf")));
+
+    // A real shortage: a small vCard file whose table needs about a gigabyte (4096 columns times
+    // 8192 cards), converted with little address space left.
+    std::string cards = "BEGIN:VCARD\n";
+    for (int i = 0; i < 4096; ++i) cards += "X-P" + std::to_string(i) + ":v\n";
+    cards += "END:VCARD\n";
+    for (int i = 1; i < 8192; ++i) cards += "BEGIN:VCARD\nX-P0:a\nEND:VCARD\n";
+    const std::string vcf = dir.Write("wide.vcf", cards);
+    const auto convertWithLittleRoom = [&] {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
+            const rlimit limit{room, room};
+            setrlimit(RLIMIT_AS, &limit);
+            std::fputs(MessageOf([&] { ConvertFile(vcf, dir.File("out.csv"), options); }).c_str(), stderr);
+            std::_Exit(0);
+        };
+    EXPECT_EXIT(convertWithLittleRoom(), testing::ExitedWithCode(0), kOutOfMemoryMessage);
 }

@@ -601,6 +601,47 @@ private slots:
         QCOMPARE(Form->StatusText(), QStringLiteral("Режим: VCF -> CSV"));
     }
 
+    void theInputAsOutputIsRefusedAndWhatWasCutIsNoted()
+    {
+        // Saving over the chosen file is a conversion error; the file stays as it was.
+        const QString input = CopyToTemp("contacts.csv", "contacts.csv");
+        const QByteArray bytes = ReadAll(input);
+        ChooseFile(input);
+        Dialogs->FileAnswers.push_back(input);
+        Click("BtnConvert");
+        QCOMPARE(Form->StatusText(), QStringLiteral("Ошибка"));
+        QCOMPARE(LastMessage().Kind, mkError);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Ошибка конвертации"));
+        QCOMPARE(LastMessage().Text, QString::fromUtf8(kOutputIsInputMessage));
+        QCOMPARE(ReadAll(input), bytes);
+
+        // Twelve notes too long for XLSX: the success text, then the first ten warnings and a count.
+        QByteArray cards;
+        for (int i = 0; i < 12; ++i)
+            cards += "BEGIN:VCARD\nFN:Contact " + QByteArray::number(i) + "\nNOTE:" + QByteArray(33000, 'x') +
+                     "\nEND:VCARD\n";
+        const QString vcf = TempPath("long.vcf");
+        QFile file(vcf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(cards);
+        file.close();
+        ChooseFile(vcf);
+        Pick("ComboVcfOutput", 1);
+        const QString output = TempPath("long.xlsx");
+        Dialogs->FileAnswers.push_back(output);
+        Click("BtnConvert");
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QCOMPARE(LastMessage().Kind, mkInformation);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Готово"));
+        const QStringList lines = LastMessage().Text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 15);
+        QCOMPARE(lines.mid(0, 4), (QStringList{QStringLiteral("Файл успешно сохранён:"), output, QString(),
+                                               QStringLiteral("Предупреждения:")}));
+        for (int i = 4; i < 14; ++i)
+            QVERIFY2(lines[i].contains(QLatin1String("32767")), qPrintable(lines[i]));
+        QCOMPARE(lines.back(), QStringLiteral("И ещё предупреждений: 2"));
+    }
+
     void sheetSelectorKeepsItsPosition()
     {
         try {
