@@ -166,11 +166,7 @@ public:
         while (from < to) {
             const uint64_t block = from / kBlockSize;
             if (block != block_ || at_ > from) Rekey(static_cast<uint32_t>(block));
-            if (at_ < from) {
-                uint8_t skip[kBlockSize];
-                const size_t n = static_cast<size_t>(from - at_);
-                arcfour_crypt(&rc4_, n, skip, skip);
-            }
+            if (at_ < from) arcfour_crypt(&rc4_, static_cast<size_t>(from - at_), discard_, discard_);
             const size_t end = std::min<uint64_t>(to, (block + 1) * kBlockSize);
             arcfour_crypt(&rc4_, end - from, stream + from, stream + from);
             from = end;
@@ -184,6 +180,7 @@ private:
     size_t baseSize_;
     size_t keyBytes_;
     arcfour_ctx rc4_{};
+    uint8_t discard_[kBlockSize] = {};  // keystream generated for bytes in the clear
     uint64_t block_ = UINT64_MAX;
     uint64_t at_ = 0;
 };
