@@ -57,18 +57,6 @@ std::string XorPasswordBytes() {
     return out;
 }
 
-uint16_t XorVerifier(std::string_view password) {
-    uint16_t verifier = 0;
-    // The bytes are taken from the last to the first, then the length as if it were byte 0.
-    auto mix = [&](uint8_t b) {
-        const uint16_t high = (verifier & 0x4000) != 0 ? 1 : 0;
-        verifier = static_cast<uint16_t>((high | ((verifier << 1) & 0x7FFF)) ^ b);
-    };
-    for (size_t i = password.size(); i-- > 0;) mix(static_cast<uint8_t>(password[i]));
-    mix(static_cast<uint8_t>(password.size()));
-    return static_cast<uint16_t>(verifier ^ 0xCE4B);
-}
-
 uint16_t XorKey(std::string_view password) {
     static constexpr uint16_t kInitialCode[15] = {0xE1F0, 0x1D0F, 0xCC9C, 0x84C0, 0x110C, 0x0E10, 0xF1CE, 0x313E,
                                                   0x1872, 0xE139, 0xD40F, 0x84F9, 0x280C, 0xA96A, 0x4EC3};
@@ -287,6 +275,18 @@ void ForEachEncryptedRange(std::string_view stream, size_t pos, Decrypt&& decryp
 
 }  // namespace
 
+uint16_t XorPasswordVerifier(std::string_view password) {
+    uint16_t verifier = 0;
+    // The bytes are taken from the last to the first, then the length as if it were byte 0.
+    auto mix = [&](uint8_t b) {
+        const uint16_t high = (verifier & 0x4000) != 0 ? 1 : 0;
+        verifier = static_cast<uint16_t>((high | ((verifier << 1) & 0x7FFF)) ^ b);
+    };
+    for (size_t i = password.size(); i-- > 0;) mix(static_cast<uint8_t>(password[i]));
+    mix(static_cast<uint8_t>(password.size()));
+    return static_cast<uint16_t>(verifier ^ 0xCE4B);
+}
+
 bool DecryptWithDefaultPassword(std::string& stream, size_t filePassAt, TBiffCipherLayout layout) {
     if (filePassAt > stream.size() || stream.size() - filePassAt < 4) return false;
     const std::string_view all(stream);
@@ -303,7 +303,7 @@ bool DecryptWithDefaultPassword(std::string& stream, size_t filePassAt, TBiffCip
     if (xorAt != SIZE_MAX) {
         if (record.size() < xorAt + 4) return false;
         const std::string password = XorPasswordBytes();
-        if (Get16(record, xorAt + 2) != XorVerifier(password)) return false;
+        if (Get16(record, xorAt + 2) != XorPasswordVerifier(password)) return false;
         const std::array<uint8_t, 16> key = XorArray(password);
         ForEachEncryptedRange(all, after, [&](size_t from, size_t to, size_t size) {
             for (size_t p = from; p < to; ++p)

@@ -4,7 +4,9 @@
 // XOR obfuscation (BIFF5 and BIFF8), RC4 with an MD5-derived key and CryptoAPI RC4 with a
 // SHA-1-derived key (BIFF8). Any other password stays unreadable.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 enum class TBiffCipherLayout {
     bclBiff5,  // FILEPASS holds the XOR key and verifier only
@@ -18,3 +20,7 @@ enum class TBiffCipherLayout {
 // BOUNDSHEET's stream position) are left as they are. Otherwise the stream is unchanged and the
 // answer is false. Every size read from the record is checked against the record and the stream.
 bool DecryptWithDefaultPassword(std::string& stream, size_t filePassAt, TBiffCipherLayout layout);
+
+// The 16-bit verifier of a password for XOR obfuscation (the same hash guards sheet protection);
+// `password` holds one byte per character, at most 15.
+uint16_t XorPasswordVerifier(std::string_view password);

@@ -50,6 +50,9 @@ uint16_t Get16(const std::string& s, size_t at) {
 
 }  // namespace
 
+// The published hash of "password" (as sheet protection records show it).
+TEST(BiffDecryption, XorVerifierMatchesThePublishedValue) { EXPECT_EQ(XorPasswordVerifier("password"), 0x83AF); }
+
 TEST(BiffDecryption, DefaultPasswordWorkbooksReadLikeTheirPlainOriginals) {
     struct {
         const char* encrypted;
