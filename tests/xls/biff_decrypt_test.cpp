@@ -16,6 +16,10 @@ using namespace xlstest;
 
 namespace {
 
+uint16_t Get16(const std::string& s, size_t at) {
+    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8));
+}
+
 std::string Fixture(const std::string& relative) { return std::string(TESSARO_FIXTURES) + "/" + relative; }
 
 std::string FileBytes(const std::string& path) {
@@ -44,8 +48,20 @@ std::vector<std::string> Contents(TsWorkbook& wb) {
     return lines;
 }
 
-uint16_t Get16(const std::string& s, size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | (static_cast<uint8_t>(s[at + 1]) << 8));
+
+struct TRecord {
+    uint16_t Id;
+    std::string Data;
+};
+
+std::vector<TRecord> Records(const std::string& stream) {
+    std::vector<TRecord> out;
+    for (size_t pos = 0; pos + 4 <= stream.size();) {
+        const size_t size = Get16(stream, pos + 2);
+        out.push_back({Get16(stream, pos), stream.substr(pos + 4, size)});
+        pos += 4 + size;
+    }
+    return out;
 }
 
 }  // namespace
@@ -74,6 +90,52 @@ TEST(BiffDecryption, DefaultPasswordWorkbooksReadLikeTheirPlainOriginals) {
         const std::vector<std::string> want = Contents(plain);
         ASSERT_GE(want.size(), 30u);  // three sheets, their cells
         EXPECT_EQ(Contents(decrypted), want);
+    }
+}
+
+// Byte for byte: the decrypted stream is the original one with FILEPASS added, and BOUNDSHEET's
+// stream positions (kept in the clear) lead to the sheets' BOF records.
+TEST(BiffDecryption, DecryptedStreamsHoldTheOriginalRecords) {
+    struct {
+        const char* encrypted;
+        const char* plain;
+        const char* stream;
+        TBiffCipherLayout layout;
+    } cases[] = {
+        {"sheets/libreoffice_contacts_biff8_xor.xls", "sheets/libreoffice_contacts_biff8.xls", "Workbook",
+         TBiffCipherLayout::bclBiff8},
+        {"sheets/libreoffice_contacts_biff8_rc4.xls", "sheets/libreoffice_contacts_biff8.xls", "Workbook",
+         TBiffCipherLayout::bclBiff8},
+        {"sheets/libreoffice_contacts_biff8_cryptoapi.xls", "sheets/libreoffice_contacts_biff8.xls", "Workbook",
+         TBiffCipherLayout::bclBiff8},
+        {"sheets/gnumeric_contacts_biff5_xor.xls", "xls/biff5_gnumeric_cp1251.xls", "Book", TBiffCipherLayout::bclBiff5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encrypted);
+        std::string stream = RootStream(Fixture(c.encrypted), c.stream);
+        const size_t filePass = 4 + Get16(stream, 2);
+        ASSERT_TRUE(DecryptWithDefaultPassword(stream, filePass, c.layout));
+        std::vector<TRecord> got = Records(stream);
+        ASSERT_GT(got.size(), 1u);
+        EXPECT_EQ(got[1].Id, 0x002F);
+        got.erase(got.begin() + 1);
+        const std::vector<TRecord> want = Records(RootStream(Fixture(c.plain), c.stream));
+        ASSERT_EQ(got.size(), want.size());
+        int sheets = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE("record " + std::to_string(i));
+            ASSERT_EQ(got[i].Id, want[i].Id);
+            // Stream positions moved with FILEPASS: INDEX, EXTSST, BOUNDSHEET's first 4 bytes.
+            if (want[i].Id == 0x020B || want[i].Id == 0x00FF) continue;
+            if (want[i].Id == 0x0085) {
+                ++sheets;
+                EXPECT_EQ(Get16(stream, cfbtest::Get32(got[i].Data, 0)), 0x0809);
+                EXPECT_EQ(got[i].Data.substr(4), want[i].Data.substr(4));
+                continue;
+            }
+            EXPECT_EQ(got[i].Data, want[i].Data);
+        }
+        EXPECT_EQ(sheets, 3);
     }
 }
 
