@@ -22,7 +22,7 @@ void TsSpreadBIFF5Reader::ReadFromStream(std::string_view data, const std::strin
 void TsSpreadBIFF5Reader::HandleRecord(uint16_t id, bool globals) {
     if (globals) {
         switch (id) {
-            case biff::FILEPASS: RaiseEncrypted();
+            case biff::FILEPASS: DecryptAfterFilePass(TBiffCipherLayout::bclBiff5); break;
             case biff::DATEMODE: ReadDateMode(); break;
             case biff::FONT: ReadFont(); break;
             case biff::CODEPAGE: ReadCodePage(); break;

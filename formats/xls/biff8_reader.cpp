@@ -84,7 +84,7 @@ void TsSpreadBIFF8Reader::ReadFromStream(std::string_view data, const std::strin
 void TsSpreadBIFF8Reader::HandleRecord(uint16_t id, bool globals) {
     if (globals) {
         switch (id) {
-            case biff::FILEPASS: RaiseEncrypted();
+            case biff::FILEPASS: DecryptAfterFilePass(TBiffCipherLayout::bclBiff8); break;
             case biff::DATEMODE: ReadDateMode(); break;
             case biff::FONT: ReadFont(); break;
             case biff::CODEPAGE: ReadCodePage(); break;

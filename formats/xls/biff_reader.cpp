@@ -539,6 +539,19 @@ void TsSpreadBIFFReader::ReadDateMode() {
 
 void TsSpreadBIFFReader::RaiseEncrypted() const { throw EWorkbookReadError("File is encrypted."); }
 
+void TsSpreadBIFFReader::DecryptAfterFilePass(TBiffCipherLayout layout) {
+    if (!FDecrypted.empty()) RaiseEncrypted();
+    const size_t pos = FPos, recordEnd = FRecordEnd;
+    std::string stream;
+    stream.reserve(FSize);
+    for (const TPiece& piece : FPieces) stream.append(piece.Bytes);
+    if (!DecryptWithDefaultPassword(stream, pos - 4, layout)) RaiseEncrypted();
+    FDecrypted = std::move(stream);
+    SetStream({std::string_view(FDecrypted)});
+    FPos = pos;
+    FRecordEnd = recordEnd;
+}
+
 namespace {
 std::string AsciiLowerKey(std::string s) {
     for (char& c : s)

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "formats/xls/biff_decrypt.h"
 #include "workbook/cell.h"
 #include "workbook/font.h"
 #include "workbook/numformat.h"
@@ -110,6 +111,9 @@ protected:
     // The pending string-valued formula cell receives `text` (when not empty); cleared in any case.
     void SetPendingFormulaText(const std::string& text);
     [[noreturn]] void RaiseEncrypted() const;
+    // FILEPASS in the globals: from here on the stream is read decrypted when the default password
+    // opens it; otherwise (and at a second FILEPASS) raises "File is encrypted.".
+    void DecryptAfterFilePass(TBiffCipherLayout layout);
     // Adds the worksheet of a BOUNDSHEET record. A name used before gets the first free counter
     // appended, as the workbook would do, but found through an index of the names already given
     // (the workbook's own search compares with every sheet for every counter tried). At most
@@ -176,6 +180,7 @@ protected:
     size_t FCurStart = 0;
     size_t FCurEnd = 0;
     std::string FScratch;  // ReadBytes across pieces
+    std::string FDecrypted;  // the whole stream decrypted, once a FILEPASS was met
     size_t FSize = 0;      // stream length
     size_t FPos = 0;
     size_t FRecordEnd = 0;
