@@ -37,7 +37,7 @@ void TsSpreadBIFF5Reader::HandleRecord(uint16_t id, bool globals) {
         case biff::FORMULA: ReadFormula(); break;
         case biff::BLANK: ReadBlank(); break;
         case biff::NUMBER: ReadNumber(); break;
-        case biff::LABEL: ReadLabel(); break;
+        case biff::LABEL: ReadByteLabel(); break;
         case biff::BOOLERR: ReadBool(); break;
         case biff::STRING: SetPendingFormulaText(ReadByteString16()); break;
         case biff::RK: ReadRKValue(); break;
@@ -58,15 +58,6 @@ void TsSpreadBIFF5Reader::ReadBoundsheet() {
     ReadByte();   // sheet type
     std::string name = ReadByteString8();
     AddSheet(name, visibility != 0);
-}
-
-void TsSpreadBIFF5Reader::ReadLabel() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    std::string text = ReadByteString16();
-    TCell* cell = FWorksheet->AddCell(row, col);
-    FWorksheet->WriteText(cell, text);
-    ApplyCellFormatting(cell, xf);
 }
 
 void TsSpreadBIFF5Reader::ReadRString() {
