@@ -1,5 +1,6 @@
 #include "formats/xls/biff34_reader.h"
 
+#include <algorithm>
 #include <array>
 
 #include "formats/xls/byte_source.h"
@@ -13,7 +14,7 @@ namespace {
 // Record ids of BIFF3 and BIFF4 (where the two differ, the BIFF3 id comes first).
 namespace b34 {
 constexpr uint16_t FORMAT3 = 0x001E, FORMULA3 = 0x0206, FORMULA4 = 0x0406, XF3 = 0x0243, XF4 = 0x0443,
-                   FONT = 0x0231, DEFAULTROWHEIGHT = 0x0225, BUNDLESHEET = 0x008F;
+                   FONT = 0x0231, DEFAULTROWHEIGHT = 0x0225, SHEETHDR = 0x008F;
 // BOF substream type of a BIFF4 workbook's globals.
 constexpr uint16_t kWorkbookGlobals = 0x0100;
 }  // namespace b34
@@ -84,19 +85,51 @@ void TsSpreadBIFF34Reader::ReadFromStream(std::string_view data, const std::stri
         ReadWord();  // version
         type = ReadWord();
     }
+    FPos = 0;
+    AddBuiltinNumFormats();
     if (type == b34::kWorkbookGlobals) {
-        // Globals with one BUNDLESHEET per sheet, then the sheets' substreams in order.
-        InternalReadFromStream(pieces);
+        ReadWorkbook();
         return;
     }
     // A single sheet (worksheet, chart or macro sheet), read like a BIFF2 file.
-    FPos = 0;
-    AddBuiltinNumFormats();
     FWorksheet = AddSheet("Sheet", false);
+    ReadSheetSubstream();
+}
+
+void TsSpreadBIFF34Reader::ReadSheetSubstream() {
     RunPass(false);
     FlushRowColRecords();
     FixCols(*FWorksheet);
     FixRows(*FWorksheet);
+}
+
+// The globals substream, then the sheets: each sheet substream (BOF...EOF) is preceded by a
+// SHEETHDR record naming it (size of the substream 4, name as an 8-bit-length byte string). A
+// substream without one is named "Sheet" and its number. Records between substreams are skipped.
+void TsSpreadBIFF34Reader::ReadWorkbook() {
+    RunPass(true);
+    std::string name;
+    uint16_t id = 0;
+    while (ReadRecordHeader(id)) {
+        const size_t start = FRecordStart - 4;
+        const size_t end = FRecordEnd;
+        if (id == b34::SHEETHDR) {
+            try {
+                ReadDWord();  // size of the substream
+                name = ReadByteString8();
+            } catch (const ERecordTooShort&) {
+                name.clear();
+            }
+        } else if (biff::IsBof(id)) {
+            FPos = start;
+            FWorksheet = AddSheet(name.empty() ? "Sheet" + std::to_string(FWorkbook.GetWorksheetCount() + 1) : name,
+                                  false);
+            name.clear();
+            ReadSheetSubstream();
+            continue;
+        }
+        FPos = std::min(end, FSize);
+    }
 }
 
 void TsSpreadBIFF34Reader::HandleRecord(uint16_t id, bool globals) {
@@ -116,9 +149,6 @@ void TsSpreadBIFF34Reader::HandleRecord(uint16_t id, bool globals) {
             return;
         case b34::XF4:
             if (IsBiff4()) ReadXF34();
-            return;
-        case b34::BUNDLESHEET:
-            if (globals) ReadBundleSheet();
             return;
         default: break;
     }
@@ -214,16 +244,6 @@ void TsSpreadBIFF34Reader::ReadXF34() {
 
 // ---------------------------------------------------------------------------------------------
 // Sheets and cells
-
-// Stream position 4 (sheets are matched to substreams by order), visibility 1, sheet type 1,
-// name as an 8-bit-length byte string.
-void TsSpreadBIFF34Reader::ReadBundleSheet() {
-    ReadDWord();
-    const uint8_t visibility = ReadByte();
-    ReadByte();
-    std::string name = ReadByteString8();
-    AddSheet(name, visibility != 0);
-}
 
 // Row 2, column 2, XF index 2, cached result 8, option flags 2, then the formula's tokens (not read).
 void TsSpreadBIFF34Reader::ReadFormula34() {

@@ -1,8 +1,8 @@
 #pragma once
 // Readers of Excel 3.0 and Excel 4.0 files (BIFF3, BIFF4). A file is a bare record stream, or the
 // "Book"/"Workbook" stream of a compound document. It holds either one worksheet (named "Sheet",
-// as a BIFF2 file) or, in BIFF4, a workbook: a globals substream whose BUNDLESHEET records name the
-// sheets, then one substream per sheet, matched to the names in order. Cells are the BIFF2 cells
+// as a BIFF2 file) or, in BIFF4, a workbook: a globals substream (BOF type 0x0100), then one
+// substream per sheet, each preceded by a SHEETHDR record that names it. Cells are the BIFF2 cells
 // with 16-bit XF indexes; FORMULA records carry their cached result; text is byte strings in the
 // workbook's code page.
 //
@@ -36,7 +36,8 @@ private:
     void ClearFonts();
     void ClearNumFormats();
     void ClearXFs();
-    void ReadBundleSheet();
+    void ReadWorkbook();
+    void ReadSheetSubstream();
     void ReadLabel();
     void ReadFormula34();
     void ReadFont34();

@@ -10,7 +10,9 @@ bool TsSpreadBIFF5Reader::CheckFileFormat(std::string_view data) {
     TMemorySource source(data);
     TVirtualLayer_OLE layer(source);
     layer.Initialize();
-    return layer.FileExists("/Book");
+    // A document that also holds a BIFF8 "Workbook" stream (Excel's dual format) is the BIFF8
+    // reader's: its BIFF5 stream has lost every character outside the code page.
+    return layer.FileExists("/Book") && !layer.FileExists("/Workbook");
 }
 
 void TsSpreadBIFF5Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {

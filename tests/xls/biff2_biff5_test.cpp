@@ -149,12 +149,13 @@ TEST(Biff5, CodePageStringsAndDetection) {
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(1, 0), "café");
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "Ëèñò");
 
-    // A compound document with both streams: BIFF5 is tried first, as for any ".xls" name.
+    // A compound document with both streams is read through its BIFF8 stream, which holds every
+    // character (the BIFF5 stream only those of its code page).
     std::string both = cfbtest::Build({{"Book", stream(true)}, {"Workbook", Biff8Stream({{"B8", {}}})}}).File;
-    EXPECT_EQ(TsWorkbook::GetFormatFromFileHeader(std::string_view(both)),
-              (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF5}));
+    EXPECT_EQ(TsWorkbook::GetFormatFromFileHeader(std::string_view(both)), (TsSpreadFormatIDArray{sfidBIFF8}));
     ReadBytes(wb, "both.xls", both);
-    EXPECT_EQ(wb.FormatID(), sfidBIFF5);
+    EXPECT_EQ(wb.FormatID(), sfidBIFF8);
+    EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "B8");
 }
 
 TEST(Biff2, LayoutRecords) {
