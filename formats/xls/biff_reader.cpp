@@ -134,9 +134,11 @@ size_t TsSpreadBIFFReader::PieceAt(size_t pos) {
 }
 
 void TsSpreadBIFFReader::CheckRead(size_t count) const {
-    if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
-    if (FPos > FRecordEnd || count > FRecordEnd - FPos)
+    // Past the end of a record that lies inside the stream: the record is too short. A record
+    // that runs past the end of the stream fails like any read past the stream's end.
+    if ((FPos > FRecordEnd || count > FRecordEnd - FPos) && FRecordEnd <= FSize)
         throw ERecordTooShort(FPos - std::min(FPos, FRecordStart) + count, FRecordEnd - FRecordStart);
+    if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
 }
 
 const char* TsSpreadBIFFReader::FetchSlow(size_t count, char* gather) {
