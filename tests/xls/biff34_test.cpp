@@ -212,3 +212,15 @@ TEST(BiffRecords, RecordShorterThanItsFieldsIsSkipped) {
         if (!c.firstLine.empty()) EXPECT_EQ(wb.ErrorLog()[0], c.firstLine);
     }
 }
+
+// A damaged file may have a problem on every record: the log lists the first hundred and says
+// that more were found.
+TEST(BiffRecords, LogListsTheFirstHundredProblems) {
+    Records cells;
+    for (uint16_t r = 0; r < 150; ++r) cells.Add(kNumber, Cell(r, 0, 0) + U32(0));
+    TsWorkbook wb;
+    ReadBytes(wb, "many.xls", CompoundFile("Workbook", Biff8Stream({{"S", cells}})));
+    ASSERT_EQ(wb.ErrorLog().size(), 101u);
+    EXPECT_EQ(wb.ErrorLog().back(), "Further problems in this file are not listed.");
+    EXPECT_EQ(wb.GetWorksheetByIndex(0)->GetCellCount(), 0u);
+}
