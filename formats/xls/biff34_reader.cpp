@@ -105,10 +105,12 @@ void TsSpreadBIFF34Reader::ReadSheetSubstream() {
 
 // The globals substream, then the sheets: each sheet substream (BOF...EOF) is preceded by a
 // SHEETHDR record naming it (size of the substream 4, name as an 8-bit-length byte string). A
-// substream without one is named "Sheet" and its number. Records between substreams are skipped.
+// substream without one takes the next name listed in the globals, if any, else "Sheet" and its
+// number. Records between substreams are skipped.
 void TsSpreadBIFF34Reader::ReadWorkbook() {
     RunPass(true);
     std::string name;
+    size_t listed = 0;
     uint16_t id = 0;
     while (ReadRecordHeader(id)) {
         const size_t start = FRecordStart - 4;
@@ -122,8 +124,14 @@ void TsSpreadBIFF34Reader::ReadWorkbook() {
             }
         } else if (biff::IsBof(id)) {
             FPos = start;
-            FWorksheet = AddSheet(name.empty() ? "Sheet" + std::to_string(FWorkbook.GetWorksheetCount() + 1) : name,
-                                  false);
+            bool hidden = false;
+            if (name.empty() && listed < FListedSheets.size()) {
+                name = FListedSheets[listed].first;
+                hidden = FListedSheets[listed].second;
+                ++listed;
+            }
+            if (name.empty()) name = "Sheet" + std::to_string(FWorkbook.GetWorksheetCount() + 1);
+            FWorksheet = AddSheet(name, hidden);
             name.clear();
             ReadSheetSubstream();
             continue;
@@ -138,6 +146,10 @@ void TsSpreadBIFF34Reader::HandleRecord(uint16_t id, bool globals) {
         case biff::CODEPAGE: ReadCodePage(); return;
         case biff::DATEMODE: ReadDateMode(); return;
         case b34::FONT: ReadFont34(); return;
+        case biff::BOUNDSHEET:
+        case b34::SHEETHDR:
+            if (globals) ReadListedSheet();
+            return;
         case b34::FORMAT3:
             if (!IsBiff4()) ReadFormat34();
             return;
@@ -244,6 +256,16 @@ void TsSpreadBIFF34Reader::ReadXF34() {
 
 // ---------------------------------------------------------------------------------------------
 // Sheets and cells
+
+// A sheet listed in the globals (BOUNDSHEET layout): stream position 4, visibility 1, sheet type 1,
+// name as an 8-bit-length byte string. The list names the substreams that have no SHEETHDR, in order.
+void TsSpreadBIFF34Reader::ReadListedSheet() {
+    ReadDWord();
+    const uint8_t visibility = ReadByte();
+    ReadByte();
+    std::string name = ReadByteString8();
+    if (FListedSheets.size() < static_cast<size_t>(kMaxSheets)) FListedSheets.emplace_back(std::move(name), visibility != 0);
+}
 
 // Row 2, column 2, XF index 2, cached result 8, option flags 2, then the formula's tokens (not read).
 void TsSpreadBIFF34Reader::ReadFormula34() {

@@ -2,7 +2,8 @@
 // Readers of Excel 3.0 and Excel 4.0 files (BIFF3, BIFF4). A file is a bare record stream, or the
 // "Book"/"Workbook" stream of a compound document. It holds either one worksheet (named "Sheet",
 // as a BIFF2 file) or, in BIFF4, a workbook: a globals substream (BOF type 0x0100), then one
-// substream per sheet, each preceded by a SHEETHDR record that names it. Cells are the BIFF2 cells
+// substream per sheet, each preceded by a SHEETHDR record that names it (or named by a list of
+// BOUNDSHEET-style records in the globals, in order). Cells are the BIFF2 cells
 // with 16-bit XF indexes; FORMULA records carry their cached result; text is byte strings in the
 // workbook's code page.
 //
@@ -10,6 +11,8 @@
 // none keeps the formats read before it.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "formats/xls/biff_reader.h"
 
@@ -37,6 +40,7 @@ private:
     void ClearNumFormats();
     void ClearXFs();
     void ReadWorkbook();
+    void ReadListedSheet();
     void ReadSheetSubstream();
     void ReadLabel();
     void ReadFormula34();
@@ -45,6 +49,7 @@ private:
     void ReadXF34();
     void ReadDefaultRowHeight();
 
+    std::vector<std::pair<std::string, bool>> FListedSheets;  // names (and hidden flags) listed in the globals
     TsWorksheet* FListsSheet = nullptr;  // the sheet whose own formatting records were seen
     bool FOwnFonts = false, FOwnFormats = false, FOwnXFs = false;
     bool FDefaultFontSet = false;

@@ -126,6 +126,20 @@ TEST(Biff34, Biff4WorkbookSheetsInOrderWithTheirOwnFormats) {
     EXPECT_EQ(Texts(wb.GetWorksheetByIndex(0)), (std::vector<std::vector<std::string>>{{"1.50"}}));
     EXPECT_EQ(Texts(wb.GetWorksheetByIndex(1)), (std::vector<std::vector<std::string>>{{"15.03.2023", "1.5"}}));
     EXPECT_EQ(Texts(wb.GetWorksheetByIndex(2)), (std::vector<std::vector<std::string>>{{"1.5"}}));
+
+    // Names listed in the globals name the substreams without a SHEETHDR, in order.
+    Records listed;
+    listed.Raw(Bof(v, 0x0100));
+    listed.Add(0x008F, U32(0) + U8(0) + U8(0) + Str8("Listed")).Add(kBoundSheet, U32(0) + U8(1) + U8(0) + Str8("Hid"));
+    listed.Add(kEOF, "").Raw(SheetStream(v, first)).Raw(SheetStream(v, third));
+    listed.Add(0x008F, U32(0) + Str8("Own")).Raw(SheetStream(v, third)).Raw(SheetStream(v, third));
+    ReadBytes(wb, "listed4.xls", listed.Data());
+    ASSERT_EQ(wb.GetWorksheetCount(), 4);
+    EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "Listed");
+    EXPECT_EQ(wb.GetWorksheetByIndex(1)->Name(), "Hid");
+    EXPECT_TRUE(wb.GetWorksheetByIndex(1)->IsHidden());
+    EXPECT_EQ(wb.GetWorksheetByIndex(2)->Name(), "Own");
+    EXPECT_EQ(wb.GetWorksheetByIndex(3)->Name(), "Sheet4");
 }
 
 // What the two readers refuse, and what they read past with a log line.
