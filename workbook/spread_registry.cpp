@@ -1,6 +1,7 @@
 #include "workbook/spread_registry.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "workbook/errors.h"
 
@@ -24,10 +25,11 @@ std::vector<TsSpreadFormatData>& Registry() {
 
 // Place of the known formats in the candidate order, whatever order they are registered in.
 int CanonicalRank(TsSpreadFormatID id) {
-    static const TsSpreadFormatID order[] = {sfidBIFF2,   sfidBIFF5, sfidBIFF8, sfidOOXML,          sfidExcelXML,
-                                             sfidOpenDocument, sfidCSV, sfidHTML, sfidWikiTable_Pipes,
+    static const TsSpreadFormatID order[] = {sfidBIFF2,        sfidBIFF3, sfidBIFF4, sfidBIFF5,
+                                             sfidBIFF8,        sfidOOXML, sfidExcelXML, sfidOpenDocument,
+                                             sfidCSV,          sfidHTML,  sfidWikiTable_Pipes,
                                              sfidWikiTable_WikiMedia};
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
         if (order[i] == id) return i;
     return 1000;  // user formats go last
 }

@@ -6,7 +6,8 @@
 // Formats are registered by one explicit call at start-up (RegisterSpreadFormats in
 // formats/register_formats.cpp); nothing registers itself. The registry keeps the known formats in
 // their fixed candidate order whatever the order of registration:
-//   BIFF2, BIFF5, BIFF8, OOXML, ExcelXML, ODS, CSV, HTML, WikiTable (Pipes), WikiTable (WikiMedia);
+//   BIFF2, BIFF3, BIFF4, BIFF5, BIFF8, OOXML, ExcelXML, ODS, CSV, HTML, WikiTable (Pipes),
+//   WikiTable (WikiMedia);
 // formats whose readers or writers are not part of this program are simply not registered.
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,8 @@ constexpr TsSpreadFormatID sfidHTML = 7;
 constexpr TsSpreadFormatID sfidWikiTable_Pipes = 8;
 constexpr TsSpreadFormatID sfidWikiTable_WikiMedia = 9;
 constexpr TsSpreadFormatID sfUser = 10;  // registering with this ID gives a new negative ID
+constexpr TsSpreadFormatID sfidBIFF3 = 11;
+constexpr TsSpreadFormatID sfidBIFF4 = 12;
 
 // Options passed through to readers and writers; this program always passes 0.
 using TsStreamParams = uint32_t;

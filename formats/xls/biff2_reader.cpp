@@ -31,11 +31,9 @@ void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data, const std::strin
     FWorksheet = FWorkbook.AddWorksheet("Sheet", true);
     SetStream({data});
     bool first = true;
-    while (FPos <= FSize && FSize - FPos >= 4) {
-        const uint16_t id = ReadWord();
-        const uint16_t size = ReadWord();
-        const size_t start = FPos;
-        FRecordEnd = start + size;
+    uint16_t id = 0;
+    while (ReadRecordHeader(id)) {
+        const size_t end = FRecordEnd;
         if (first) {
             first = false;
             if (id == biff::BOF) {
@@ -44,10 +42,10 @@ void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data, const std::strin
                 throw EWorkbookReadError("BOF record not found.");
             }
         } else {
-            HandleRecord(id, false);
+            HandleRecordBounded(id, false);
         }
         if (id == biff::EOF_) break;
-        FPos = std::min(start + size, FSize);
+        FPos = std::min(end, FSize);
     }
     if (first) throw EWorkbookReadError("BOF record not found.");
     FlushRowColRecords();
@@ -95,10 +93,12 @@ void TsSpreadBIFF2Reader::ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& x
     if (xf == 63) xf = FIXFE;
 }
 
-int TsSpreadBIFF2Reader::FontListIndex(int fontNumber) const {
+int TsSpreadBIFF2Reader::FontListIndex(int fontNumber) {
     int index = fontNumber > 4 ? fontNumber - 1 : fontNumber;
-    if (index >= static_cast<int>(FFonts.size()))
-        throw Exception("List index (" + std::to_string(index) + ") out of bounds");
+    if (index >= static_cast<int>(FFonts.size())) {
+        Warn("Font " + std::to_string(fontNumber) + " is not defined in the file; the default font is used.");
+        return 0;
+    }
     return index;
 }
 

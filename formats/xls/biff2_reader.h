@@ -21,9 +21,9 @@ protected:
     void ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf) override;
 
 private:
-    // The list index of a BIFF2 font number (there is no font 4); raises the list index error
-    // for a font no FONT record defined.
-    int FontListIndex(int fontNumber) const;
+    // The list index of a BIFF2 font number (there is no font 4); a font no FONT record defined
+    // gives the default font, with a log line.
+    int FontListIndex(int fontNumber);
     void ReadInteger();
     void ReadNumber2();
     void ReadLabel();

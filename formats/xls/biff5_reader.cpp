@@ -10,7 +10,9 @@ bool TsSpreadBIFF5Reader::CheckFileFormat(std::string_view data) {
     TMemorySource source(data);
     TVirtualLayer_OLE layer(source);
     layer.Initialize();
-    return layer.FileExists("/Book");
+    // A document that also holds a BIFF8 "Workbook" stream (Excel's dual format) is the BIFF8
+    // reader's: its BIFF5 stream has lost every character outside the code page.
+    return layer.FileExists("/Book") && !layer.FileExists("/Workbook");
 }
 
 void TsSpreadBIFF5Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {
@@ -37,7 +39,7 @@ void TsSpreadBIFF5Reader::HandleRecord(uint16_t id, bool globals) {
         case biff::FORMULA: ReadFormula(); break;
         case biff::BLANK: ReadBlank(); break;
         case biff::NUMBER: ReadNumber(); break;
-        case biff::LABEL: ReadLabel(); break;
+        case biff::LABEL: ReadByteLabel(); break;
         case biff::BOOLERR: ReadBool(); break;
         case biff::STRING: SetPendingFormulaText(ReadByteString16()); break;
         case biff::RK: ReadRKValue(); break;
@@ -58,15 +60,6 @@ void TsSpreadBIFF5Reader::ReadBoundsheet() {
     ReadByte();   // sheet type
     std::string name = ReadByteString8();
     AddSheet(name, visibility != 0);
-}
-
-void TsSpreadBIFF5Reader::ReadLabel() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    std::string text = ReadByteString16();
-    TCell* cell = FWorksheet->AddCell(row, col);
-    FWorksheet->WriteText(cell, text);
-    ApplyCellFormatting(cell, xf);
 }
 
 void TsSpreadBIFF5Reader::ReadRString() {

@@ -9,7 +9,7 @@ class TsSpreadBIFF5Reader : public TsSpreadBIFFReader {
 public:
     using TsSpreadBIFFReader::TsSpreadBIFFReader;
 
-    // A compound document with a "Book" stream (exact case).
+    // A compound document with a "Book" stream (its name in any case) and no "Workbook" stream.
     static bool CheckFileFormat(std::string_view data);
     void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params) override;
 
@@ -18,7 +18,6 @@ protected:
 
 private:
     void ReadBoundsheet();
-    void ReadLabel();
     void ReadRString();
     void ReadFont();
     void ReadFormat();

@@ -198,28 +198,45 @@ void TsSpreadBIFF8Reader::ReadBoundsheet() {
     AddSheet(name, visibility != 0);
 }
 
+// The table holds the strings that are present, whatever its counts declare: strings are read
+// until the SST record and its CONTINUE records are used up. A string cut off by the end of the
+// table is dropped. A count that disagrees with the strings found gives a line in the error log.
 void TsSpreadBIFF8Reader::ReadSST() {
     if (FSSTRead) return;  // only the first shared string table counts
     FSSTRead = true;
     ReadDWord();  // total number of references
-    uint32_t unique = ReadDWord();
+    const uint32_t declared = ReadDWord();
     const size_t left = FSize - std::min(FPos, FSize);
-    FSSTStart.reserve(std::min<uint64_t>(unique, left / 3) + 1);
+    FSSTStart.reserve(std::min<uint64_t>(declared, left / 3) + 1);
     FSSTText.reserve(left);
-    while (unique > 0) {
-        // A string never starts inside the previous record's last bytes: it begins in a CONTINUE.
-        if (BytesLeft() <= 0) NextContinueRecord(kSSTContinue);
-        uint16_t count = ReadWord();
-        TsRichTextParams runs;
-        if (count == 0) {
-            ReadByte();  // the option byte of an empty string
-        } else {
-            ReadWideString(count, &runs, FSSTText);
+    for (;;) {
+        const size_t textSize = FSSTText.size();
+        try {
+            // A string never starts inside the previous record's last bytes: it begins in a CONTINUE.
+            if (BytesLeft() <= 0) {
+                NextContinueRecord(kSSTContinue);
+                continue;
+            }
+            uint16_t count = ReadWord();
+            TsRichTextParams runs;
+            if (count == 0) {
+                ReadByte();  // the option byte of an empty string
+            } else {
+                ReadWideString(count, &runs, FSSTText);
+            }
+            FSSTStart.push_back(FSSTText.size());
+            if (!runs.empty()) FSSTRuns.emplace(static_cast<uint32_t>(SSTCount() - 1), std::move(runs));
+        } catch (const EMissingContinue&) {
+            FSSTText.resize(textSize);
+            break;
+        } catch (const ERecordTooShort&) {
+            FSSTText.resize(textSize);
+            break;
         }
-        FSSTStart.push_back(FSSTText.size());
-        if (!runs.empty()) FSSTRuns.emplace(static_cast<uint32_t>(SSTCount() - 1), std::move(runs));
-        --unique;
     }
+    if (SSTCount() != declared)
+        Warn("The shared string table declares " + std::to_string(declared) + " strings but holds " +
+             std::to_string(SSTCount()) + ".");
     FSSTText.shrink_to_fit();
 }
 
@@ -227,10 +244,14 @@ void TsSpreadBIFF8Reader::ReadLabelSST() {
     uint32_t row, col, xf;
     ReadRowColXF(row, col, xf);
     uint32_t index = ReadDWord();
-    if (index >= SSTCount())
-        throw EWorkbookReadError("Index " + std::to_string(index) + " in SST out of range (0-" +
-                                 std::to_string(static_cast<int64_t>(SSTCount()) - 1) + ").");
     TCell* cell = FWorksheet->AddCell(row, col);
+    if (index >= SSTCount()) {
+        // One bad cell never refuses the workbook: it stays empty.
+        Warn("Error reading " + CellName(row, col) + ": shared string " + std::to_string(index) +
+             " does not exist (the table holds " + std::to_string(SSTCount()) + "); the cell is left empty.");
+        ApplyCellFormatting(cell, xf);
+        return;
+    }
     const std::string_view text(FSSTText.data() + FSSTStart[index], FSSTStart[index + 1] - FSSTStart[index]);
     if (FSSTRuns.empty()) {
         FWorksheet->WriteText(cell, text);

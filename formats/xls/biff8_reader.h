@@ -11,8 +11,8 @@ class TsSpreadBIFF8Reader : public TsSpreadBIFFReader {
 public:
     using TsSpreadBIFFReader::TsSpreadBIFFReader;
 
-    // A compound document with a "Workbook" stream (exact case), or with an "EncryptedPackage"
-    // stream (a password-protected XLSX, which ReadFromStream then reports as encrypted).
+    // A compound document with a "Workbook" stream (its name in any case), or with an
+    // "EncryptedPackage" stream (a password-protected XLSX, which ReadFromStream then reports as encrypted).
     static bool CheckFileFormat(std::string_view data);
     void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params) override;
 

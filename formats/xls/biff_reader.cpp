@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "formats/xls/stream_error.h"
@@ -103,6 +104,7 @@ void TsSpreadBIFFReader::SetStream(const std::vector<std::string_view>& pieces) 
     FCurStart = FCurEnd = 0;
     FRowHeightRaw = -1;
     FPos = 0;
+    FRecordStart = 0;
     FRecordEnd = 0;
     FPendingRows.clear();
     FPendingCols.clear();
@@ -131,8 +133,16 @@ size_t TsSpreadBIFFReader::PieceAt(size_t pos) {
     return FPieceHint;
 }
 
-const char* TsSpreadBIFFReader::FetchSlow(size_t count, char* gather) {
+void TsSpreadBIFFReader::CheckRead(size_t count) const {
+    // Past the end of a record that lies inside the stream: the record is too short. A record
+    // that runs past the end of the stream fails like any read past the stream's end.
+    if ((FPos > FRecordEnd || count > FRecordEnd - FPos) && FRecordEnd <= FSize)
+        throw ERecordTooShort(FPos - std::min(FPos, FRecordStart) + count, FRecordEnd - FRecordStart);
     if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
+}
+
+const char* TsSpreadBIFFReader::FetchSlow(size_t count, char* gather) {
+    CheckRead(count);
     if (count == 0) return gather;
     size_t i = PieceAt(FPos);
     size_t offset = FPos - FPieces[i].Start;
@@ -155,12 +165,12 @@ double TsSpreadBIFFReader::ReadDouble() {
 
 // The view stays valid until the next ReadBytes.
 std::string_view TsSpreadBIFFReader::ReadBytes(size_t count) {
-    if (FPos >= FCurStart && FPos <= FCurEnd && count <= FCurEnd - FPos) {
+    if (FPos >= FCurStart && FPos <= FCurEnd && count <= FCurEnd - FPos && FPos + count <= FRecordEnd) {
         const char* p = FCurData + (FPos - FCurStart);
         FPos += count;
         return std::string_view(p, count);
     }
-    if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
+    CheckRead(count);
     size_t i = count > 0 ? PieceAt(FPos) : 0;
     if (count > 0 && FPos - FPieces[i].Start + count > FPieces[i].Bytes.size()) FScratch.resize(count);
     const char* p = Fetch(count, FScratch.data());
@@ -168,8 +178,19 @@ std::string_view TsSpreadBIFFReader::ReadBytes(size_t count) {
 }
 
 void TsSpreadBIFFReader::Skip(size_t count) {
-    if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
+    CheckRead(count);
     FPos += count;
+}
+
+bool TsSpreadBIFFReader::ReadRecordHeader(uint16_t& id) {
+    if (FPos > FSize || FSize - FPos < 4) return false;
+    FRecordStart = FPos;
+    FRecordEnd = FPos + 4;
+    id = ReadWord();
+    const uint16_t size = ReadWord();
+    FRecordStart = FPos;
+    FRecordEnd = FPos + size;
+    return true;
 }
 
 void TsSpreadBIFFReader::NextContinueRecord(const char* message) {
@@ -177,10 +198,19 @@ void TsSpreadBIFFReader::NextContinueRecord(const char* message) {
     // part of the text).
     if (FRecordEnd > FSize) throw EStreamError(kStreamReadError);
     FPos = FRecordEnd;
-    uint16_t id = ReadWord();
-    uint16_t size = ReadWord();
-    if (id != biff::CONTINUE) throw EWorkbookReadError(message);
-    FRecordEnd = FPos + size;
+    uint16_t id = 0;
+    if (!ReadRecordHeader(id) || id != biff::CONTINUE) throw EMissingContinue(message);
+}
+
+void TsSpreadBIFFReader::HandleRecordBounded(uint16_t id, bool globals) {
+    try {
+        HandleRecord(id, globals);
+    } catch (const ERecordTooShort& e) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", id);
+        Warn("Record 0x" + std::string(hex) + " at stream offset " + std::to_string(FRecordStart - 4) +
+             " is shorter than its fields (" + e.what() + "); it is skipped.");
+    }
 }
 
 void TsSpreadBIFFReader::InternalReadFromStream(std::string_view stream) {
@@ -191,6 +221,11 @@ void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_vi
     SetStream(pieces);
     if (FSize == 0)
         throw EWorkbookReadError("[TsSpreadBIFFReader.InternalReadFromStream] Reading of OLE document failed");
+    // A stream that starts with another version's BOF is not this reader's, whatever its name.
+    uint16_t firstId = 0;
+    if (ReadRecordHeader(firstId) && biff::IsBof(firstId) && firstId != FBofId)
+        throw EWorkbookReadError("BOF record not found.");
+    FPos = 0;
     AddBuiltinNumFormats();
     FWorksheetIndex = 0;
     RunPass(true);
@@ -211,22 +246,20 @@ void TsSpreadBIFFReader::RunPass(bool globals) {
     FPendingFormula = nullptr;
     int depth = 0;  // BOF...EOF nesting inside the pass
     // A stream that ends in fewer bytes than a record header ends there.
-    while (FPos <= FSize && FSize - FPos >= 4) {
-        const uint16_t id = ReadWord();
-        const uint16_t size = ReadWord();
-        const size_t start = FPos;
-        FRecordEnd = start + size;
-        if (id == biff::BOF) {
+    uint16_t id = 0;
+    while (ReadRecordHeader(id)) {
+        const size_t end = FRecordEnd;
+        if (biff::IsBof(id)) {
             ++depth;
         } else if (id == biff::EOF_) {
             --depth;
-            FPos = std::min(FRecordEnd, FSize);
+            FPos = std::min(end, FSize);
             if (globals || depth <= 0) return;
             continue;
         } else if (globals || depth <= 1) {
-            HandleRecord(id, globals);
+            HandleRecordBounded(id, globals);
         }
-        FPos = std::min(start + size, FSize);
+        FPos = std::min(end, FSize);
     }
     FPos = FSize;
 }
@@ -322,8 +355,12 @@ void TsSpreadBIFFReader::AddXF(int fontNumber, uint32_t numFormatIndex, bool nor
         fmt.FontIndex = font;
         fmt.SetUsed(uffFont, true);
     }
-    if (numFormatIndex >= FNumFormatList.size())
-        throw Exception("List index (" + std::to_string(numFormatIndex) + ") out of bounds");
+    if (numFormatIndex >= FNumFormatList.size()) {
+        Warn("XF " + std::to_string(fmt.ID) + " refers to number format " + std::to_string(numFormatIndex) +
+             ", which the file does not define; it is read as General.");
+        FCellFormatList->Add(fmt);
+        return;
+    }
     const std::string& str = FNumFormatList[numFormatIndex];
     const bool general = normaliseString ? false : (numFormatIndex == 0 || EqualsIgnoringAsciiCase(str, "General"));
     if (!general && !str.empty()) {
@@ -370,7 +407,13 @@ TsSpreadBIFFReader::TXFInfo& TsSpreadBIFFReader::XFInfoSlow(uint32_t xf) {
 }
 
 int32_t TsSpreadBIFFReader::XFToFormatIndexSlow(uint32_t xf) {
-    if (xf >= static_cast<uint32_t>(FCellFormatList->Count())) return 0;
+    if (xf >= static_cast<uint32_t>(FCellFormatList->Count())) {
+        // One bad reference never refuses the workbook: the default format, said once per index
+        // (a file without any XF record means the default format everywhere).
+        if (FCellFormatList->Count() > 0 && FMissingXFs.insert(xf).second)
+            Warn("XF index " + std::to_string(xf) + " does not exist; the default format is used.");
+        return 0;
+    }
     TXFInfo& info = XFInfo(xf);
     if (info.WorkbookIndex < 0)
         info.WorkbookIndex = FWorkbook.AddCellFormat(*FCellFormatList->Items(static_cast<int>(xf)));
@@ -484,6 +527,15 @@ void TsSpreadBIFFReader::ReadMulRKValues() {
     }
 }
 
+void TsSpreadBIFFReader::ReadByteLabel() {
+    uint32_t row, col, xf;
+    ReadRowColXF(row, col, xf);
+    std::string text = ReadByteString16();
+    TCell* cell = FWorksheet->AddCell(row, col);
+    FWorksheet->WriteText(cell, text);
+    ApplyCellFormatting(cell, xf);
+}
+
 void TsSpreadBIFFReader::ReadFormula() {
     uint32_t row, col, xf;
     ReadRowColXF(row, col, xf);
@@ -541,15 +593,33 @@ void TsSpreadBIFFReader::RaiseEncrypted() const { throw EWorkbookReadError("File
 
 void TsSpreadBIFFReader::DecryptAfterFilePass(TBiffCipherLayout layout) {
     if (!FDecrypted.empty()) RaiseEncrypted();
-    const size_t pos = FPos, recordEnd = FRecordEnd;
+    const size_t pos = FPos, recordStart = FRecordStart, recordEnd = FRecordEnd;
+    if (recordStart < 4) RaiseEncrypted();
     std::string stream;
     stream.reserve(FSize);
     for (const TPiece& piece : FPieces) stream.append(piece.Bytes);
-    if (!DecryptWithDefaultPassword(stream, pos - 4, layout)) RaiseEncrypted();
+    if (!DecryptWithDefaultPassword(stream, recordStart - 4, layout)) RaiseEncrypted();
     FDecrypted = std::move(stream);
     SetStream({std::string_view(FDecrypted)});
     FPos = pos;
+    FRecordStart = recordStart;
     FRecordEnd = recordEnd;
+}
+
+void TsSpreadBIFFReader::Warn(const std::string& message) {
+    if (FWarnings < kMaxWarnings)
+        FWorkbook.AddErrorMsg(message);
+    else if (FWarnings == kMaxWarnings)
+        FWorkbook.AddErrorMsg("Further problems in this file are not listed.");
+    if (FWarnings <= kMaxWarnings) ++FWarnings;
+}
+
+std::string TsSpreadBIFFReader::CellName(uint32_t row, uint32_t col) const {
+    std::string letters;
+    for (uint64_t c = static_cast<uint64_t>(col) + 1; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    std::string name = letters + std::to_string(static_cast<uint64_t>(row) + 1);
+    return FWorksheet != nullptr ? "cell " + name + " of sheet \"" + FWorksheet->Name() + "\"" : "cell " + name;
 }
 
 namespace {

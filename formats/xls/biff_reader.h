@@ -12,10 +12,25 @@
 
 #include "formats/xls/biff_decrypt.h"
 #include "workbook/cell.h"
+#include "workbook/errors.h"
 #include "workbook/font.h"
 #include "workbook/numformat.h"
 #include "workbook/serial_date.h"
 #include "workbook/spread_reader.h"
+
+// A field read that runs past the end of its record (the record is shorter than its fields). The
+// record loop skips such a record with a line in the workbook's error log.
+class ERecordTooShort : public EWorkbookReadError {
+public:
+    ERecordTooShort(size_t expected, size_t found)
+        : EWorkbookReadError("expected " + std::to_string(expected) + " bytes, found " + std::to_string(found)) {}
+};
+
+// A record whose data goes on in a CONTINUE record is followed by something else.
+class EMissingContinue : public EWorkbookReadError {
+public:
+    using EWorkbookReadError::EWorkbookReadError;
+};
 
 // BIFF record ids used by more than one version.
 namespace biff {
@@ -25,6 +40,9 @@ constexpr uint16_t FORMULA = 0x0006, EOF_ = 0x000A, FILEPASS = 0x002F, DATEMODE 
                    RSTRING = 0x00D6, XF = 0x00E0, SST = 0x00FC, LABELSST = 0x00FD, BLANK = 0x0201,
                    NUMBER = 0x0203, LABEL = 0x0204, BOOLERR = 0x0205, STRING = 0x0207, ROW = 0x0208,
                    RK = 0x027E, FORMAT = 0x041E, BOF = 0x0809;
+// The BOF ids of the versions: BIFF2, BIFF3, BIFF4, BIFF5 and BIFF8.
+constexpr uint16_t BOF2 = 0x0009, BOF3 = 0x0209, BOF4 = 0x0409;
+inline bool IsBof(uint16_t id) { return id == BOF2 || id == BOF3 || id == BOF4 || id == BOF; }
 }
 
 class TsSpreadBIFFReader : public TsCustomSpreadReader {
@@ -57,13 +75,22 @@ protected:
     // EOF or the end of the stream. In a sheet pass an embedded BOF...EOF block (a chart inside
     // the sheet) is skipped as a whole.
     void RunPass(bool globals);
+    // Reads the header of the record at the position: its id, and its size, which bounds every
+    // field read until the next header. False when fewer than 4 bytes are left in the stream.
+    bool ReadRecordHeader(uint16_t& id);
+    // Hands a record to HandleRecord; a record shorter than its fields is skipped with a line in
+    // the error log.
+    void HandleRecordBounded(uint16_t id, bool globals);
+    // The BOF record id of the reader's version (BIFF5 and BIFF8: 0x0809).
+    uint16_t FBofId = biff::BOF;
     // Handles one record; `globals` tells the pass. Returns nothing; unknown ids are ignored.
     virtual void HandleRecord(uint16_t id, bool globals) = 0;
 
     bool AtStreamEnd() const { return FPos >= FSize; }
     // Bytes of the current record (or of the CONTINUE record being read) not yet consumed.
     int64_t BytesLeft() const { return static_cast<int64_t>(FRecordEnd) - static_cast<int64_t>(FPos); }
-    // Fixed-size reads; reading past the end of the stream raises "Stream read error".
+    // Fixed-size reads inside the current record. Reading past the end of the stream raises
+    // "Stream read error"; past the end of a record that lies inside the stream, ERecordTooShort.
     uint8_t ReadByte() { char tmp[1]; return static_cast<uint8_t>(*Fetch(1, tmp)); }
     uint16_t ReadWord() {
         char tmp[2];
@@ -80,7 +107,7 @@ protected:
     std::string_view ReadBytes(size_t count);
     void Skip(size_t count);
     // Moves to the end of the current record and reads the next record's header, which must be
-    // CONTINUE; otherwise raises EWorkbookReadError with `message`.
+    // CONTINUE; otherwise raises EMissingContinue with `message`.
     void NextContinueRecord(const char* message);
 
     // --- Text ---
@@ -98,6 +125,8 @@ protected:
     void ReadRKValue();
     void ReadMulRKValues();
     void ReadFormula();
+    // LABEL of BIFF3 to BIFF5: row, column, XF index, text as a 16-bit-length byte string.
+    void ReadByteLabel();
     void StoreFormulaResult(TCell* cell, std::string_view result, uint32_t xf);
     void ReadCodePage();
     void ReadDateMode();
@@ -114,6 +143,14 @@ protected:
     // FILEPASS in the globals: from here on the stream is read decrypted when the default password
     // opens it; otherwise (and at a second FILEPASS) raises "File is encrypted.".
     void DecryptAfterFilePass(TBiffCipherLayout layout);
+    // A problem that does not stop the read (a bad cell, a format reference that points nowhere, a
+    // record too short for its fields): a line in the workbook's error log. A damaged file could
+    // have one on every record, so after kMaxWarnings lines one closing line says that more follow.
+    void Warn(const std::string& message);
+    static constexpr int kMaxWarnings = 100;
+    int FWarnings = 0;
+    // "A1"-style name of a cell of the current worksheet, with the sheet's name.
+    std::string CellName(uint32_t row, uint32_t col) const;
     // Adds the worksheet of a BOUNDSHEET record. A name used before gets the first free counter
     // appended, as the workbook would do, but found through an index of the names already given
     // (the workbook's own search compares with every sheet for every counter tried). At most
@@ -123,7 +160,8 @@ protected:
 
     // --- Cell formats ---
     // Appends a cell format built from a font number and a number-format index (the XF records).
-    // `normaliseString` takes the format string as the workbook rebuilt it (BIFF2).
+    // `normaliseString` takes the format string as the workbook rebuilt it (BIFF2). A format index
+    // past the number-format list gives the format no number format (with a log line).
     void AddXF(int fontNumber, uint32_t numFormatIndex, bool normaliseString = false);
     // Stores a format string at an index of the number-format list, extending it as needed.
     void StoreNumFormat(uint32_t index, const std::string& formatString);
@@ -159,7 +197,7 @@ protected:
     // holding them, or `gather` filled from several pieces. Raises "Stream read error" past the end.
     // The common case (the bytes lie in the piece of the last read) is answered inline.
     const char* Fetch(size_t count, char* gather) {
-        if (FPos >= FCurStart && FPos <= FCurEnd && count <= FCurEnd - FPos) {
+        if (FPos >= FCurStart && FPos <= FCurEnd && count <= FCurEnd - FPos && FPos + count <= FRecordEnd) {
             const char* p = FCurData + (FPos - FCurStart);
             FPos += count;
             return p;
@@ -167,6 +205,8 @@ protected:
         return FetchSlow(count, gather);
     }
     const char* FetchSlow(size_t count, char* gather);
+    // Raises the error of a read of `count` bytes at the position that leaves the record or the stream.
+    void CheckRead(size_t count) const;
     size_t PieceAt(size_t pos);  // also makes that piece the current one
 
     struct TPiece {
@@ -183,7 +223,8 @@ protected:
     std::string FDecrypted;  // the whole stream decrypted, once a FILEPASS was met
     size_t FSize = 0;      // stream length
     size_t FPos = 0;
-    size_t FRecordEnd = 0;
+    size_t FRecordStart = 0;  // position of the current record's data
+    size_t FRecordEnd = 0;    // its end as declared (may lie past the stream's end)
     TsWorksheet* FWorksheet = nullptr;
     int FWorksheetIndex = 0;
     std::string FCodePage;
@@ -203,6 +244,7 @@ protected:
     // format's column count, so a record costs at most that many slots, never more memory).
     std::vector<TCol> FPendingCols;
     std::vector<bool> FPendingColSet;
+    std::unordered_set<uint32_t> FMissingXFs;  // cell XF indexes past the XF list, logged once each
     TCol& PendingCol(uint32_t col);  // the column's pending record, created empty
     std::unordered_set<std::string> FSheetKeys;              // sheet names, ASCII letters lower-cased
     std::unordered_map<std::string, uint64_t> FNextCounter;  // per repeated name: next counter to try

@@ -30,10 +30,39 @@ std::string DecodeEntryName(const uint8_t* field) {
     return name;
 }
 
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
+// Upper case of one character, as compound-file names are compared: simple (one-to-one) case
+// mapping of ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the full-width letters.
+char32_t UpperNameChar(char32_t c) {
+    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+    if (c == 0xFF) return 0x178;
+    if (c == 0x131) return 'I';
+    if (c == 0x17F) return 'S';
+    if (((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) && (c & 1)) return c - 1;
+    if (((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) && !(c & 1)) return c - 1;
+    if (c == 0x3C2) return 0x3A3;
+    if ((c >= 0x3B1 && c <= 0x3CB) || (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A)) return c - 0x20;
+    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+    return c;
+}
+
+// The upper-case form of a UTF-8 name (bytes that are not UTF-8 stay as they are).
+std::string UpperName(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<uint8_t>(s[i]);
+        const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(s[i++]);
+            continue;
+        }
+        char32_t c = len == 1 ? b : (b & (0x7F >> len));
+        for (size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<uint8_t>(s[i + k]) & 0x3F);
+        AppendUtf8(out, UpperNameChar(c));
+        i += len;
+    }
+    return out;
 }
 
 std::vector<std::string> SplitPath(const std::string& path) {
@@ -66,6 +95,7 @@ bool TVirtualLayer_OLE::Initialize() {
             continue;
         }
         entry.Name = DecodeEntryName(raw);
+        entry.UpperName = UpperName(entry.Name);
         entry.ObjectType = raw[66];
         entry.LeftSibling = Le32(raw + 68);
         entry.RightSibling = Le32(raw + 72);
@@ -74,7 +104,7 @@ bool TVirtualLayer_OLE::Initialize() {
         entry.Size = Le32(raw + 120);
         directory_.push_back(std::move(entry));
     }
-        while (!directory_.empty() && directory_.back().NameLength == 0) directory_.pop_back();
+    while (!directory_.empty() && directory_.back().NameLength == 0) directory_.pop_back();
     return !directory_.empty();
 }
 
@@ -90,7 +120,7 @@ uint32_t TVirtualLayer_OLE::FindInSiblingTree(uint32_t sid, const std::string& u
         if (cur >= directory_.size() || seen[cur]) continue;
         seen[cur] = true;
         const auto& e = directory_[cur];
-        if (e.ObjectType != 0 && UpperAscii(e.Name) == upperName) return cur;
+        if (e.ObjectType != 0 && e.UpperName == upperName) return cur;
         pending.push_back(e.RightSibling);
         pending.push_back(e.LeftSibling);
     }
@@ -101,7 +131,7 @@ uint32_t TVirtualLayer_OLE::GetStreamSID(const std::string& path) const {
     if (directory_.size() < 2) return kSectFree;
     uint32_t sid = 0;
     for (const std::string& part : SplitPath(path)) {
-        sid = FindInSiblingTree(directory_[sid].Child, UpperAscii(part));
+        sid = FindInSiblingTree(directory_[sid].Child, UpperName(part));
         if (sid == kSectFree) return kSectFree;
     }
     return sid;
@@ -115,7 +145,8 @@ bool TVirtualLayer_OLE::FileExists(const std::string& path) const {
     uint32_t storageSid = SplitPath(storage).empty() ? 0 : GetStreamSID(storage);
     if (storageSid >= directory_.size()) return false;
 
-    // List the storage's members (entries of any type) and compare names exactly.
+    // List the storage's members (entries of any type) and compare their names ignoring case.
+    const std::string upperMember = UpperName(member);
     std::vector<bool> seen(directory_.size(), false);
     std::vector<uint32_t> pending{directory_[storageSid].Child};
     while (!pending.empty()) {
@@ -124,7 +155,7 @@ bool TVirtualLayer_OLE::FileExists(const std::string& path) const {
         if (cur >= directory_.size() || seen[cur]) continue;
         seen[cur] = true;
         const auto& e = directory_[cur];
-        if (e.Name == member) return true;
+        if (e.UpperName == upperMember) return true;
         pending.push_back(e.RightSibling);
         pending.push_back(e.LeftSibling);
     }

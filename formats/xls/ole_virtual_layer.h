@@ -10,9 +10,11 @@
 #include "formats/xls/ole_sectors.h"
 
 // One 128-byte directory entry, as far as the reader uses it; Name is the UTF-8 form of the
-// UTF-16 name (the characters before the first NUL).
+// UTF-16 name (the characters before the first NUL), UpperName its upper-case form, which name
+// lookups compare (compound-file names are case-insensitive).
 struct TWCBFStructuredStorageDirectoryEntry {
     std::string Name;
+    std::string UpperName;
     uint16_t NameLength = 0;
     uint8_t ObjectType = 0;  // 0 unused, 1 storage, 2 stream, 5 root
     uint32_t LeftSibling = kSectFree;
@@ -51,15 +53,15 @@ public:
     // A source that is not a compound document gives false and an empty directory.
     bool Initialize();
 
-    // Whether the storage of `path` has a member whose name equals the last part of `path`
-    // exactly (case-sensitive), e.g. FileExists("/Workbook").
+    // Whether the storage of `path` has a member (of any type) whose name equals the last part of
+    // `path` ignoring case, e.g. FileExists("/Workbook") for a stream named "WORKBOOK".
     bool FileExists(const std::string& path) const;
 
     // Opens the stream found by a case-insensitive lookup of `path`; nullptr when there is none.
     std::unique_ptr<TVirtualLayer_Stream> CreateStream(const std::string& path);
 
-    // The SID of the entry at `path` (names compared ignoring ASCII case; unused entries never
-    // match), or 0xFFFFFFFF.
+    // The SID of the entry at `path` (names compared ignoring case; unused entries never match),
+    // or 0xFFFFFFFF.
     uint32_t GetStreamSID(const std::string& path) const;
 
     const std::vector<TWCBFStructuredStorageDirectoryEntry>& Directory() const { return directory_; }

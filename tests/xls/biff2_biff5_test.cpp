@@ -80,24 +80,36 @@ TEST(Biff2, HeaderVariantsAndFailures) {
 
     Records biff3;
     biff3.Add(0x0209, U16(0) + U16(0x10) + U16(0));
-    Records badFont = Biff2Head();
-    badFont.Add(0x0043, U8(7) + U8(0) + U8(0) + U8(0));
-    Records badFormat = Biff2Head();
-    badFormat.Add(0x0043, U8(0) + U8(0) + U8(9) + U8(0));
-    struct {
-        const char* what;
-        std::string data;
-        std::string message;
-    } cases[] = {
-        {"BIFF3 BOF", biff3.Data(), "BOF record not found."},
-        {"font that no FONT record defined", badFont.Data(), "List index (6) out of bounds"},
-        {"format index beyond the list", badFormat.Data(), "List index (9) out of bounds"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TsWorkbook failing;
-        EXPECT_EQ(ErrorOf([&] { ReadBytes(failing, "bad2.xls", c.data, sfidBIFF2); }), c.message);
-    }
+    TsWorkbook failing;
+    EXPECT_EQ(ErrorOf([&] { ReadBytes(failing, "bad2.xls", biff3.Data(), sfidBIFF2); }), "BOF record not found.");
+}
+
+// IXFE gives the XF of cells whose attribute says 63; an XF index past the XF list, an XF naming a
+// font or a number format the file never defined: the cell reads with the default format (or the
+// XF without that part) and the log says what was wrong, once per missing XF index.
+TEST(Biff2, IxfeAndReferencesPastTheLists) {
+    Records r = Biff2Head();  // XFs 0-2: General, 0.00, dd/mm/yyyy
+    for (int i = 3; i < 70; ++i) r.Add(0x0043, U8(0) + U8(0) + U8(i == 66 ? 2 : 1) + U8(0));
+    r.Add(0x0043, U8(7) + U8(0) + U8(1) + U8(0));  // XF 70: font 7 does not exist
+    r.Add(0x0043, U8(0) + U8(0) + U8(9) + U8(0));  // XF 71: format 9 does not exist
+    r.Add(0x0044, U16(66)).Add(0x0003, Cell2(0, 0, 63) + F64(45000));   // XF 66: a date
+    r.Add(0x0044, U16(69)).Add(0x0003, Cell2(1, 0, 63) + F64(2.5));     // XF 69: 0.00
+    r.Add(0x0044, U16(70)).Add(0x0003, Cell2(2, 0, 63) + F64(2.5));     // 0.00, default font
+    r.Add(0x0044, U16(71)).Add(0x0003, Cell2(3, 0, 63) + F64(2.5));     // General
+    r.Add(0x0044, U16(300)).Add(0x0003, Cell2(4, 0, 63) + F64(45000));  // no XF 300
+    r.Add(0x0004, Cell2(5, 0, 63) + Str8("text"));                      // still XF 300
+    r.Add(0x000A, "");
+    TsWorkbook wb;
+    ReadBytes(wb, "ixfe.xls", r.Data());
+    TsWorksheet* s = wb.GetWorksheetByIndex(0);
+    const std::vector<std::string> texts = {"15-03-2023", "2.50", "2.50", "2.5", "45000", "text"};
+    for (uint32_t row = 0; row < texts.size(); ++row) EXPECT_EQ(s->ReadAsText(row, 0), texts[row]) << row;
+    EXPECT_EQ(s->FindCell(4, 0)->FormatIndex, 0);
+    EXPECT_EQ(wb.ErrorLog(), (std::vector<std::string>{
+                                 "Font 7 is not defined in the file; the default font is used.",
+                                 "XF 71 refers to number format 9, which the file does not define; it is read as General.",
+                                 "XF index 300 does not exist; the default format is used.",
+                             }));
 }
 
 TEST(Biff5, CodePageStringsAndDetection) {
@@ -137,12 +149,13 @@ TEST(Biff5, CodePageStringsAndDetection) {
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(1, 0), "café");
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "Ëèñò");
 
-    // A compound document with both streams: BIFF5 is tried first, as for any ".xls" name.
+    // A compound document with both streams is read through its BIFF8 stream, which holds every
+    // character (the BIFF5 stream only those of its code page).
     std::string both = cfbtest::Build({{"Book", stream(true)}, {"Workbook", Biff8Stream({{"B8", {}}})}}).File;
-    EXPECT_EQ(TsWorkbook::GetFormatFromFileHeader(std::string_view(both)),
-              (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF5}));
+    EXPECT_EQ(TsWorkbook::GetFormatFromFileHeader(std::string_view(both)), (TsSpreadFormatIDArray{sfidBIFF8}));
     ReadBytes(wb, "both.xls", both);
-    EXPECT_EQ(wb.FormatID(), sfidBIFF5);
+    EXPECT_EQ(wb.FormatID(), sfidBIFF8);
+    EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "B8");
 }
 
 TEST(Biff2, LayoutRecords) {

@@ -182,6 +182,57 @@ TEST(Biff8Strings, SharedStringsAcrossContinueRecords) {
     EXPECT_EQ(Text(wb, 5, 0), "Жук");
 }
 
+// The table holds the strings present, whatever its counts declare; a LABELSST index past them
+// gives an empty cell and a log line, never a refused workbook.
+TEST(Biff8Strings, SharedStringCountsThatDisagreeWithTheStrings) {
+    const std::string abc = XLString16("a") + XLString16("b") + XLString16("c");
+    const std::string declaredTooMany = "The shared string table declares 9 strings but holds 3.";
+    const std::string declaredTooFew = "The shared string table declares 1 strings but holds 3.";
+    auto missing = [](int index, int held) {
+        return "Error reading cell A4 of sheet \"Data\": shared string " + std::to_string(index) +
+               " does not exist (the table holds " + std::to_string(held) + "); the cell is left empty.";
+    };
+    struct {
+        const char* what;
+        Records globals;
+        std::vector<std::string> texts;  // rows 0-3 of column A; row 3 refers to string 3
+        std::vector<std::string> log;
+    } cases[] = {
+        {"counts right", Records().Add(kSST, U32(3) + U32(3) + abc), {"a", "b", "c", ""}, {missing(3, 3)}},
+        {"too many declared", Records().Add(kSST, U32(9) + U32(9) + abc), {"a", "b", "c", ""},
+         {declaredTooMany, missing(3, 3)}},
+        {"too many, then another record",
+         Records().Add(kSST, U32(9) + U32(9) + abc).Add(kCodePage, U16(1252)),
+         {"a", "b", "c", ""}, {declaredTooMany, missing(3, 3)}},
+        {"too few declared, strings in a CONTINUE",
+         Records().Add(kSST, U32(1) + U32(1) + XLString16("a")).Add(kContinue, XLString16("b") + XLString16("c")),
+         {"a", "b", "c", ""}, {declaredTooFew, missing(3, 3)}},
+        {"last string cut off", Records().Add(kSST, U32(4) + U32(4) + abc + U16(5) + Compressed("ab")),
+         {"a", "b", "c", ""}, {"The shared string table declares 4 strings but holds 3.", missing(3, 3)}},
+        {"no table at all", Records(), {"", "", "", ""},
+         {"Error reading cell A1 of sheet \"Data\": shared string 0 does not exist (the table holds 0); the "
+          "cell is left empty.",
+          "Error reading cell A2 of sheet \"Data\": shared string 1 does not exist (the table holds 0); the "
+          "cell is left empty.",
+          "Error reading cell A3 of sheet \"Data\": shared string 2 does not exist (the table holds 0); the "
+          "cell is left empty.",
+          missing(3, 0)}},
+    };
+    Records cells;
+    for (uint16_t i = 0; i < 4; ++i) cells.Add(kLabelSST, Cell(i, 0, 0) + U32(i));
+    cells.Add(kNumber, Cell(4, 0, 0) + F64(5));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TsWorkbook wb;
+        ReadSheet(wb, cells, c.globals);
+        for (uint32_t row = 0; row < 4; ++row) EXPECT_EQ(Text(wb, row, 0), c.texts[row]) << row;
+        ASSERT_NE(At(wb, 3, 0), nullptr);
+        EXPECT_EQ(At(wb, 3, 0)->ContentKind, ckEmpty);
+        EXPECT_EQ(Text(wb, 4, 0), "5");
+        EXPECT_EQ(wb.ErrorLog(), c.log);
+    }
+}
+
 TEST(Biff8Strings, LabelRStringAndSheetNames) {
     Records cells;
     cells.Add(kLabel, Cell(0, 0, 0) + U16(6) + Uncompressed(u"Привет"));
@@ -232,14 +283,6 @@ TEST(Biff8Sheets, EmbeddedChartDoesNotShiftLaterSheets) {
 }
 
 TEST(Biff8Failures, ReaderMessages) {
-    Records outOfRange;
-    outOfRange.Add(kLabelSST, Cell(0, 0, 0) + U32(2));
-    Records sst2;
-    sst2.Add(kSST, U32(2) + U32(2) + XLString16("a") + XLString16("b"));
-    Records noSst;
-    noSst.Add(kLabelSST, Cell(0, 0, 0) + U32(0));
-    Records sstNoContinue;
-    sstNoContinue.Add(kSST, U32(2) + U32(2) + XLString16("a")).Add(kLabel, Cell(0, 0, 0) + XLString16("x"));
     Records labelNoContinue;
     labelNoContinue.Add(kLabel, Cell(0, 0, 0) + U16(5) + Compressed("ab")).Add(kNumber, Cell(1, 0, 0) + F64(1));
     Records rstringNoContinue;
@@ -252,10 +295,6 @@ TEST(Biff8Failures, ReaderMessages) {
         std::string stream;
         std::string message;
     } cases[] = {
-        {"SST index out of range", Biff8Stream({{"S", outOfRange}}, sst2), "Index 2 in SST out of range (0-1)."},
-        {"no SST at all", Biff8Stream({{"S", noSst}}), "Index 0 in SST out of range (0--1)."},
-        {"SST without CONTINUE", Biff8Stream({{"S", {}}}, sstNoContinue),
-         "[TsSpreadBIFF8Reader.ReadSST] Expected CONTINUE record not found."},
         {"LABEL without CONTINUE", Biff8Stream({{"S", labelNoContinue}}),
          "[TsSpreadBIFF8Reader.ReadWideString] CONTINUE record expected, but not found."},
         {"RSTRING without CONTINUE", Biff8Stream({{"S", rstringNoContinue}}),

@@ -100,14 +100,17 @@ TEST(CompoundDocument, ReadsStreamsOfEverySizeAndSectorSize) {
     }
 }
 
-TEST(CompoundDocument, ExistenceIsCaseSensitiveButOpeningIsNot) {
-    Built b = Build({{"WORKBOOK", Pattern(5000)}, {"Book", Pattern(300)}});
-    EXPECT_FALSE(Exists(b.File, "/Workbook"));
-    EXPECT_TRUE(Exists(b.File, "/WORKBOOK"));
-    EXPECT_TRUE(Exists(b.File, "/Book"));
-    EXPECT_FALSE(Exists(b.File, "/book"));
+// Names compare ignoring case, as the compound-file format prescribes, beyond ASCII too (the
+// builder stores each name byte as one UTF-16 unit: "\xC4" is U+00C4, "\xFF" U+00FF).
+TEST(CompoundDocument, NamesCompareIgnoringCase) {
+    Built b = Build({{"WORKBOOK", Pattern(5000)}, {"Book", Pattern(300)}, {"\xC4rger \xFF", Pattern(7)}});
+    for (const char* path : {"/Workbook", "/WORKBOOK", "/workbook", "/Book", "/book", "/BOOK", "/\xC3\xA4RGER \xC5\xB8"})
+        EXPECT_TRUE(Exists(b.File, path)) << path;
+    EXPECT_FALSE(Exists(b.File, "/Workbook2"));
+    EXPECT_FALSE(Exists(b.File, "/Boo"));
     EXPECT_EQ(Extract(b.File, "Workbook"), Pattern(5000));
     EXPECT_EQ(Extract(b.File, "bOOK"), Pattern(300));
+    EXPECT_EQ(Extract(b.File, "\xC3\x84rger \xC3\xBF"), Pattern(7));
     EXPECT_EQ(Extract(b.File, "Missing"), "");
 }
 

@@ -60,20 +60,43 @@ TEST(XlsFixtures, ProgramsWrittenWorkbooksReadAlike) {
     }
 }
 
-TEST(XlsDetection, StreamNamesDecideTheReader) {
-    const std::string stream = Biff8Stream({{"S", {}}});
+// Stream names compare ignoring case: "Workbook" in any case is BIFF8, "Book" in any case BIFF5.
+TEST(XlsDetection, StreamNamesDecideTheReaderWhateverTheirCase) {
+    using namespace bifftest;
+    Records cells;
+    cells.Add(kLabel, Cell(0, 0, 0) + U16(2) + "ok");
+    Records b5;
+    b5.Add(kBOF, U16(0x0500) + U16(5) + U32(0));
+    b5.Add(kXF, U16(0) + U16(0) + std::string(12, '\0'));
+    b5.Add(kBoundSheet, U32(0) + U8(0) + U8(0) + U8(2) + "B5").Add(kEOF, "");
+    b5.Add(kBOF, U16(0x0500) + U16(0x10) + U32(0)).Append(cells).Add(kEOF, "");
+    Records b8cells;
+    b8cells.Add(kLabel, Cell(0, 0, 0) + XLString16("ok"));
+    const std::string biff8 = Biff8Stream({{"B8", b8cells}});
+    struct {
+        const char* stream;
+        TsSpreadFormatID format;
+        const char* sheet;
+    } cases[] = {
+        {"Workbook", sfidBIFF8, "B8"}, {"WORKBOOK", sfidBIFF8, "B8"}, {"workbook", sfidBIFF8, "B8"},
+        {"Book", sfidBIFF5, "B5"},     {"BOOK", sfidBIFF5, "B5"},     {"book", sfidBIFF5, "B5"},
+    };
     RegisterSpreadFormats();
-    // "WORKBOOK" is not detected (exact case), but the BIFF8 reader finds it when asked directly.
-    std::string upper = CompoundFile("WORKBOOK", stream);
-    EXPECT_TRUE(TsWorkbook::GetFormatFromFileHeader(std::string_view(upper)).empty());
-    TsWorkbook wb;
-    ReadBytes(wb, "upper.xls", upper, sfidBIFF8);
-    EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "S");
-    TempFile file("upper.xls", upper);
-    EXPECT_EQ(ErrorOf([&] { wb.ReadFromFile(file.Path()); }),
-              "\"" + file.Path() + "\" is not a valid spreadsheet file");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stream);
+        const std::string file = CompoundFile(c.stream, c.format == sfidBIFF8 ? biff8 : b5.Data());
+        EXPECT_EQ(TsWorkbook::GetFormatFromFileHeader(std::string_view(file)), TsSpreadFormatIDArray{c.format});
+        TsWorkbook wb;
+        ReadBytes(wb, "named.xls", file);
+        EXPECT_EQ(wb.FormatID(), c.format);
+        ASSERT_EQ(wb.GetWorksheetCount(), 1);
+        EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), c.sheet);
+        EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(0, 0), "ok");
+    }
     // A compound document without a workbook stream, read as BIFF8 or BIFF5.
-    std::string other = CompoundFile("Other", stream);
+    std::string other = CompoundFile("Other", biff8);
+    EXPECT_TRUE(TsWorkbook::GetFormatFromFileHeader(std::string_view(other)).empty());
+    TsWorkbook wb;
     for (TsSpreadFormatID id : {sfidBIFF8, sfidBIFF5})
         EXPECT_EQ(ErrorOf([&] { ReadBytes(wb, "other.xls", other, id); }),
                   "[TsSpreadBIFFReader.InternalReadFromStream] Reading of OLE document failed");
