@@ -46,6 +46,9 @@ public:
     // later rows still count for the sheets' extents but are not stored (a preview needs only the
     // first rows of a large sheet). UNASSIGNED_INDEX keeps every row.
     uint32_t KeptRows = UNASSIGNED_INDEX;
+    // When 0 or above, readers store the cells of this worksheet only (of the first one when the
+    // file has fewer worksheets); the others get their names and nothing else. -1 reads every sheet.
+    int32_t CellsOfSheet = -1;
 
     const std::string& FileName() const { return FFileName; }
     TsSpreadFormatID FormatID() const { return FFormatID; }
