@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "workbook/cell.h"
@@ -156,6 +157,10 @@ private:
     TsReadWriteState FState = rwsIdle;
     int FLockCount = 0;
     std::vector<std::unique_ptr<TsWorksheet>> FWorksheets;
+    // Worksheets by case-folded name (the first of each), and the last counter that made a
+    // duplicate name unique.
+    std::unordered_map<std::u32string, TsWorksheet*> FNameIndex;
+    std::unordered_map<std::u32string, uint64_t> FDuplicateCounters;
     TsWorksheet* FActiveWorksheet = nullptr;
     TsCellFormatList FCellFormatList;
     TsNumFormatList FNumFormatList;

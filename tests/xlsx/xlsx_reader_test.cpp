@@ -272,6 +272,7 @@ TEST(XlsxReader, SheetsNamesOrderHiddenMissingPartsAndActiveTab) {
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(0, 0), "first");
     EXPECT_EQ(wb.GetWorksheetByIndex(1)->ReadAsText(0, 0), "second");
     EXPECT_TRUE(wb.GetWorksheetByIndex(1)->IsHidden());
+    EXPECT_EQ(wb.GetWorksheetByIndex(1)->Name(), "DATA1");  // names are unique ignoring case
     EXPECT_EQ(wb.GetWorksheetByIndex(2)->Name(), "Пусто");
     EXPECT_EQ(wb.GetWorksheetByIndex(2)->GetCellCount(), 0u);  // its part is missing
     EXPECT_EQ(wb.GetActiveWorksheet(), wb.GetWorksheetByIndex(2));
@@ -689,6 +690,23 @@ TEST(XlsxReader, OnlyTheChosenSheetIsRead) {
             EXPECT_EQ(wb.GetWorksheetByIndex(i)->GetCellCount(), i == read ? 1u : 0u) << i;
     }
     EXPECT_NE(ReadError(package), "(no error)");  // every sheet read: the damaged one fails
+}
+
+// Sheet names equal but for case are made unique with the first free counter, also when a
+// workbook repeats a name many times.
+TEST(XlsxReader, RepeatedSheetNamesGetCounters) {
+    const std::vector<std::string> names = {"Book", "book", "Book1", "BOOK", "Book"};
+    TsWorkbook wb;
+    Read(wb, Zip({{"xl/workbook.xml", WorkbookXml(names)}, {"xl/_rels/workbook.xml.rels", RelsXml(names.size())}}));
+    std::vector<std::string> got;
+    for (int i = 0; i < wb.GetWorksheetCount(); ++i) got.push_back(wb.GetWorksheetByIndex(i)->Name());
+    EXPECT_EQ(got, (std::vector<std::string>{"Book", "book1", "Book11", "BOOK2", "Book3"}));
+
+    TsWorkbook many;
+    Read(many, Zip({{"xl/workbook.xml", WorkbookXml(std::vector<std::string>(3000, "S"))}}));
+    ASSERT_EQ(many.GetWorksheetCount(), 3000);
+    EXPECT_EQ(many.GetWorksheetByIndex(2999)->Name(), "S2999");
+    EXPECT_EQ(many.GetWorksheetByName("s1500"), many.GetWorksheetByIndex(1500));
 }
 
 }  // namespace
