@@ -7,6 +7,14 @@
 
 namespace {
 
+// The first c in [p, end), or nullptr: markup is dense, so the next few bytes are looked at
+// before memchr is called.
+const char* FindByte(const char* p, const char* end, char c) {
+    for (int i = 0; i < 16 && p < end; ++i, ++p)
+        if (*p == c) return p;
+    return p < end ? static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
+}
+
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool IsNameStart(char c) {
@@ -151,7 +159,7 @@ size_t TXmlPullParser::TagEnd() {
         const char* p = FBuf.get() + FPos;
         const size_t n = FEnd - FPos;
         while (d < n) {
-            const char* gt = static_cast<const char*>(std::memchr(p + d, '>', n - d));
+            const char* gt = FindByte(p + d, p + n, '>');
             const size_t stop = gt != nullptr ? static_cast<size_t>(gt - p) : n;
             size_t q = d;
             while (q < stop && p[q] != '"' && p[q] != '\'') ++q;
@@ -160,9 +168,9 @@ size_t TXmlPullParser::TagEnd() {
                 d = n;
                 break;
             }
-            const void* close = std::memchr(p + q + 1, p[q], n - q - 1);
+            const char* close = FindByte(p + q + 1, p + n, p[q]);
             if (close == nullptr) break;  // the value goes on past the text held
-            d = static_cast<size_t>(static_cast<const char*>(close) - p) + 1;
+            d = static_cast<size_t>(close - p) + 1;
         }
         if (!Fill()) Fail("unexpected end of text");
     }
@@ -314,9 +322,9 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
         if (FBuf[FPos] != '<') {
             size_t d = 0;
             for (;;) {
-                const void* lt = std::memchr(FBuf.get() + FPos + d, '<', FEnd - FPos - d);
+                const char* lt = FindByte(FBuf.get() + FPos + d, FBuf.get() + FEnd, '<');
                 if (lt != nullptr) {
-                    d = static_cast<size_t>(static_cast<const char*>(lt) - (FBuf.get() + FPos));
+                    d = static_cast<size_t>(lt - (FBuf.get() + FPos));
                     break;
                 }
                 d = FEnd - FPos;
@@ -338,7 +346,11 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
         if (!Ensure(2)) Fail("unexpected end of text");
         const char next = FBuf[FPos + 1];
         if (next == '/') {
-            const size_t end = TokenEnd(">");
+            size_t end;
+            if (const char* gt = FindByte(FBuf.get() + FPos + 2, FBuf.get() + FEnd, '>'))
+                end = static_cast<size_t>(gt - FBuf.get()) + 1;
+            else
+                end = TokenEnd(">");
             std::string_view name(FBuf.get() + FPos + 2, end - FPos - 3);
             while (!name.empty() && IsXmlSpace(name.back())) name.remove_suffix(1);
             if (FDepth == 0 || name != FStack[FDepth - 1]) Fail("mismatched end tag");
