@@ -30,11 +30,20 @@ std::string SheetXml(std::string_view rows) {
 
 std::string Events(TXmlPullParser& xml) {
     std::string out;
+    bool inText = false;
     try {
         for (;;) {
             const TXmlPullParser::TEvent e = xml.Next();
             if (e == TXmlPullParser::xeEof) break;
-            out += std::to_string(e) + ":" + std::string(e == TXmlPullParser::xeText ? xml.Text() : xml.Name());
+            if (e == TXmlPullParser::xeText) {
+                // A text longer than the window comes in pieces: one node all the same.
+                if (!inText) out += "text:";
+                out += xml.Text();
+                inText = xml.TextGoesOn();
+                if (!inText) out += "\n";
+                continue;
+            }
+            out += std::to_string(e) + ":" + std::string(xml.Name());
             if (e == TXmlPullParser::xeStart)
                 for (size_t i = 0; i < xml.AttrCount(); ++i)
                     out += " " + std::string(xml.AttrName(i)) + "=" + std::string(xml.AttrValue(i));

@@ -152,6 +152,24 @@ size_t TXmlPullParser::TokenEnd(std::string_view close) {
     }
 }
 
+void TXmlPullParser::SkipPast(std::string_view close) {
+    size_t from = 2;
+    for (;;) {
+        const std::string_view held(FBuf.get() + FPos, FEnd - FPos);
+        const size_t at = held.find(close, from);
+        if (at != std::string_view::npos) {
+            FPos += at + close.size();
+            return;
+        }
+        // Nothing of the skipped text is kept but a possible start of the closing sequence.
+        if (held.size() >= close.size()) {
+            FPos += held.size() - close.size() + 1;
+            from = 0;
+        }
+        if (!Fill()) Fail("unexpected end of text");
+    }
+}
+
 size_t TXmlPullParser::TagEnd() {
     // The first ">" outside quoted attribute values.
     size_t d = 1;
@@ -215,9 +233,9 @@ void TXmlPullParser::SkipProlog() {
         Ensure(4);
         const std::string_view head(FBuf.get() + FPos, FEnd - FPos);
         if (head.substr(0, 2) == "<?") {
-            FPos = TokenEnd("?>");
+            SkipPast("?>");
         } else if (head.substr(0, 4) == "<!--") {
-            FPos = TokenEnd("-->");
+            SkipPast("-->");
         } else if (head.substr(0, 2) == "<!") {
             // A document type declaration, with its internal subset; nothing in it is used.
             size_t d = 2;
@@ -321,6 +339,7 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
         }
         if (FBuf[FPos] != '<') {
             size_t d = 0;
+            FTextGoesOn = false;
             for (;;) {
                 const char* lt = FindByte(FBuf.get() + FPos + d, FBuf.get() + FEnd, '<');
                 if (lt != nullptr) {
@@ -328,6 +347,18 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
                     break;
                 }
                 d = FEnd - FPos;
+                if (FPos == 0 && FEnd == FCap) {
+                    // The window is full of text: it is handed out in pieces, each cut before a
+                    // reference or a CR it could split.
+                    const std::string_view held(FBuf.get(), d);
+                    const size_t amp = held.rfind('&');
+                    if (amp != std::string_view::npos && held.size() - amp <= 12 &&
+                        held.find(';', amp) == std::string_view::npos)
+                        d = amp;
+                    if (d > 0 && held[d - 1] == '\r') --d;
+                    FTextGoesOn = true;
+                    break;
+                }
                 if (!Fill()) break;
             }
             const std::string_view raw(FBuf.get() + FPos, d);
@@ -361,14 +392,14 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
             return xeEnd;
         }
         if (next == '?') {
-            FPos = TokenEnd("?>");
+            SkipPast("?>");
             continue;
         }
         if (next == '!') {
             Ensure(9);
             const std::string_view head(FBuf.get() + FPos, std::min<size_t>(FEnd - FPos, 9));
             if (head.substr(0, 4) == "<!--") {
-                FPos = TokenEnd("-->");
+                SkipPast("-->");
                 continue;
             }
             if (head == "<![CDATA[") {
@@ -376,6 +407,7 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
                 const std::string_view raw(FBuf.get() + FPos + 9, end - FPos - 12);
                 FPos = end;
                 FCdata = true;
+                FTextGoesOn = false;
                 if (raw.find('\r') != std::string_view::npos) {
                     // Line ends are normalised in CDATA too; nothing else is decoded there.
                     FTextHold.clear();
@@ -412,32 +444,37 @@ void TXmlPullParser::SkipElement() {
 void AppendXmlElementText(TXmlPullParser& xml, std::string& out) {
     const size_t base = out.size();
     size_t nodes = 0;
-    bool blankFirst = false;  // the first node is a piece of blanks (kept only when it stays alone)
+    size_t blankFirst = 0;  // length of a first node of blanks (kept only when it stays alone)
+    bool inText = false;    // a text node handed out in pieces goes on
+    size_t nodeStart = 0;
+    bool nodeBlank = false;
     for (;;) {
         const TXmlPullParser::TEvent e = xml.Next();
         if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
-        ++nodes;
         if (e == TXmlPullParser::xeStart) {
+            ++nodes;
             xml.SkipElement();
             continue;
         }
+        if (!inText) {
+            ++nodes;
+            nodeStart = out.size();
+            nodeBlank = !xml.Cdata();
+        }
         const std::string_view text = xml.Text();
-        bool blank = !xml.Cdata();
-        for (size_t i = 0; blank && i < text.size(); ++i) blank = IsXmlSpace(text[i]);
-        if (blank) {
-            if (nodes == 1) {
-                blankFirst = true;
-                out.append(text);
-            }
-            continue;
-        }
-        if (blankFirst) {
-            out.resize(base);
-            blankFirst = false;
-        }
+        for (size_t i = 0; nodeBlank && i < text.size(); ++i) nodeBlank = IsXmlSpace(text[i]);
         out.append(text);
+        inText = xml.TextGoesOn();
+        if (inText) continue;
+        if (nodeBlank) {
+            if (nodes == 1) blankFirst = out.size() - base;
+            else out.resize(nodeStart);
+        } else if (blankFirst > 0) {
+            out.erase(base, blankFirst);
+            blankFirst = 0;
+        }
     }
-    if (blankFirst && nodes > 1) out.resize(base);
+    if (blankFirst > 0 && nodes > 1) out.resize(base);
 }
 
 std::string_view XmlRelIdAttr(const TXmlPullParser& xml) {

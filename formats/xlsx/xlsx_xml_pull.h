@@ -45,6 +45,8 @@ public:
     // xeText: the decoded text; Cdata tells whether it came from a CDATA section.
     std::string_view Text() const { return FText; }
     bool Cdata() const { return FCdata; }
+    // A text longer than the window comes in pieces: true when the next event goes on with it.
+    bool TextGoesOn() const { return FTextGoesOn; }
     // Elements open after the last event (1 inside the root element).
     size_t Depth() const { return FDepth; }
 
@@ -65,6 +67,7 @@ private:
     // offset just past it (from the buffer's start).
     size_t TokenEnd(std::string_view close);
     size_t TagEnd();
+    void SkipPast(std::string_view close);  // comments and processing instructions, kept nowhere
     void ParseStartTag(size_t end);
     void DecodeInto(std::string& out, std::string_view raw, bool attribute);
     void SkipProlog();
@@ -87,6 +90,7 @@ private:
     std::string_view FText;
     std::string FTextHold;  // decoded text
     bool FCdata = false;
+    bool FTextGoesOn = false;
     std::vector<std::string> FStack;  // names of the open elements (the first FDepth)
     size_t FDepth = 0;
 };

@@ -162,12 +162,17 @@ TEST(XlsxReader, TextKindsSharedStringsAndCdata) {
 
 TEST(XlsxReader, SharedStringsOfEverySize) {
     // Shared strings are kept in blocks; one longer than a block's quarter gets its own room.
+    // Texts longer than the read window come in pieces; blanks alone are a text, blanks beside
+    // other content are not.
     std::string sst = "<sst " + kNs + ">";
     std::vector<std::string> texts;
     for (size_t size : {size_t(0), size_t(1), size_t(1000), size_t(300000), size_t(2000000), size_t(5)})
         texts.push_back(std::string(size, static_cast<char>('a' + size % 26)));
     for (const std::string& t : texts) sst += "<si><t>" + t + "</t></si>";
-    sst += "</sst>";
+    const std::string blanks(600000, ' ');
+    sst += "<si><t>" + blanks + "</t></si><si><t>" + blanks + "<![CDATA[x]]>" + blanks + "</t></si></sst>";
+    texts.push_back(blanks);
+    texts.push_back("x");
     std::string data = "<row>";
     for (size_t i = 0; i < texts.size(); ++i) data += "<c t=\"s\"><v>" + std::to_string(i) + "</v></c>";
     data += "</row>";
@@ -495,6 +500,7 @@ TEST(XlsxReader, WorksheetStructureAroundTheRows) {
 TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
     auto events = [](TXmlPullParser& xml) {
         std::string out;
+        bool inText = false;
         try {
             for (;;) {
                 const TXmlPullParser::TEvent e = xml.Next();
@@ -507,7 +513,11 @@ TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
                 } else if (e == TXmlPullParser::xeEnd) {
                     out += "</" + std::string(xml.Name()) + ">";
                 } else {
-                    out += (xml.Cdata() ? "[C:" : "[") + std::string(xml.Text()) + "]";
+                    // A text longer than the window comes in pieces: one node all the same.
+                    if (!inText) out += xml.Cdata() ? "[C:" : "[";
+                    out += xml.Text();
+                    inText = xml.TextGoesOn();
+                    if (!inText) out += "]";
                 }
             }
         } catch (const std::exception& e) {
@@ -520,6 +530,10 @@ TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
          "<a x=1 & 2 y=AB>[t<\nu][C:<c>\n]<b></b></a>"},
         {"<a><b>" + std::string(300, 'z') + "</b><c q=\"" + std::string(200, '>') + "\"/></a>",
          "<a><b>[" + std::string(300, 'z') + "]</b><c q=" + std::string(200, '>') + "></c></a>"},
+        // Long texts with references and line ends wherever a window may end; a long comment.
+        {"<a>" + std::string(61, 'y') + "&amp;&#x42f;\r\n" + std::string(100, ' ') + "&lt;\r\r" + std::string(70, 'w') + "<!--" +
+             std::string(500, '-') + "x-->" + "</a>",
+         "<a>[" + std::string(61, 'y') + "&Я\n" + std::string(100, ' ') + "<\n\n" + std::string(70, 'w') + "]</a>"},
         {"<a>&#0;&#xD800;&nope;&#x110000;</a>", "<a>[&#0;&#xD800;&nope;&#x110000;]</a>"},
         {"<a><b></a>", "<a><b> error: XML error: mismatched end tag at offset 6"},
         {"<a b=\"1\"c=\"2\"/>", " error: XML error: invalid attribute at offset 0"},
