@@ -11,18 +11,12 @@ TXlsxPartParser::TXlsxPartParser() = default;
 TXlsxPartParser::~TXlsxPartParser() = default;
 
 void TXlsxRelationshipList::Add(TXlsxRelationship rel) {
-    if (FItems.size() == FItems.capacity()) {
-        // The map's keys view the items' Ids: rebuilt when the items move.
-        FItems.reserve(FItems.empty() ? 8 : FItems.size() * 2);
-        FById.clear();
-        for (size_t i = 0; i < FItems.size(); ++i) FById.emplace(FItems[i].Id, i);
-    }
+    FById.emplace(rel.Id, FItems.size());  // the first of an Id stays
     FItems.push_back(std::move(rel));
-    FById.emplace(FItems.back().Id, FItems.size() - 1);  // the first of an Id stays
 }
 
 const TXlsxRelationship* TXlsxRelationshipList::Find(std::string_view id) const {
-    auto it = FById.find(id);
+    auto it = FById.find(std::string(id));
     return it == FById.end() ? nullptr : &FItems[it->second];
 }
 

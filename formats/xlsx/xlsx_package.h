@@ -42,7 +42,7 @@ public:
 
 private:
     std::vector<TXlsxRelationship> FItems;
-    std::unordered_map<std::string_view, size_t> FById;  // keys view the items' Ids
+    std::unordered_map<std::string, size_t> FById;
 };
 
 // The kind of a relationship type: its last path segment ("worksheet", "officeDocument"), for
