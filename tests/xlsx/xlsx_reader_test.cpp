@@ -723,4 +723,49 @@ TEST(XlsxReader, RepeatedSheetNamesGetCounters) {
     EXPECT_EQ(many.GetWorksheetByName("s1500"), many.GetWorksheetByIndex(1500));
 }
 
+// Parts written in UTF-16 (with a byte order mark) read like UTF-8 ones, the worksheet and the
+// shared strings (read while inflated) as well as the workbook part.
+TEST(XlsxReader, PartsInUtf16) {
+    auto utf16 = [](const std::string& text, bool big) {
+        std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (size_t i = 0; i < text.size();) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            uint32_t cp = c;
+            size_t len = 1;
+            if (c >= 0xF0) cp = c & 0x07, len = 4;
+            else if (c >= 0xE0) cp = c & 0x0F, len = 3;
+            else if (c >= 0xC0) cp = c & 0x1F, len = 2;
+            for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            i += len;
+            std::vector<uint32_t> units;
+            if (cp >= 0x10000) units = {0xD800 + ((cp - 0x10000) >> 10), 0xDC00 + ((cp - 0x10000) & 0x3FF)};
+            else units = {cp};
+            for (uint32_t u : units) {
+                const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+                out += big ? std::string{hi, lo} : std::string{lo, hi};
+            }
+        }
+        return out;
+    };
+    const std::string sst = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><sst " + kNs +
+                            "><si><t>Иван \xF0\x9F\x98\x80</t></si></sst>";
+    // Long texts of characters outside the BMP: surrogate pairs cut where the converter's pieces end.
+    std::string smiles;
+    for (int i = 0; i < 9000; ++i) smiles += "\xF0\x9F\x98\x80";
+    const std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" +
+                              Sheet("<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>Пётр</t></is></c>"
+                                    "<c t=\"inlineStr\"><is><t>" + smiles + "</t></is></c><c t=\"inlineStr\"><is><t>x" +
+                                    smiles + "</t></is></c></row>");
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big);
+        TsWorkbook wb;
+        Read(wb, Zip({{"xl/workbook.xml", utf16(WorkbookXml({"Лист"}), big)},
+                      {"xl/_rels/workbook.xml.rels", RelsXml(1)},
+                      {"xl/sharedStrings.xml", utf16(sst, big)},
+                      {"xl/worksheets/sheet1.xml", utf16(sheet, big)}}));
+        EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "Лист");
+        EXPECT_EQ(Grid(*wb.GetWorksheetByIndex(0)), (TGrid{{"Иван \xF0\x9F\x98\x80", "Пётр", smiles, "x" + smiles}}));
+    }
+}
+
 }  // namespace
