@@ -25,11 +25,13 @@ size_t NumberSlotHash(uint64_t bits, int32_t formatIndex) {
 }
 
 // Every load reads the file afresh: the core keeps nothing between calls.
-std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptRows) {
+// Only the chosen sheet's cells are read: a damaged or huge other sheet costs nothing.
+std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptRows, int sheetIndex) {
     RegisterSpreadFormats();
     const TFileBytes bytes = LoadFileBytes(path);
     auto workbook = std::make_shared<TsWorkbook>();
     workbook->KeptRows = keptRows;
+    workbook->CellsOfSheet = sheetIndex < 0 ? 0 : sheetIndex;
     workbook->ReadFromStream(bytes, path);
     return workbook;
 }
@@ -37,7 +39,7 @@ std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptR
 }  // namespace
 
 TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& options, uint32_t keptRows)
-    : FWorkbook(OpenWorkbook(path, keptRows)) {
+    : FWorkbook(OpenWorkbook(path, keptRows, options.SheetIndex)) {
     const int count = FWorkbook->GetWorksheetCount();
     for (int i = 0; i < count; ++i) FSheetNames.push_back(FWorkbook->GetWorksheetByIndex(i)->Name());
     if (count == 0) return;

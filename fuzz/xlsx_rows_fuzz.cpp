@@ -1,16 +1,19 @@
-// The rows of a worksheet (arbitrary bytes as the content of sheetData) read twice: through the row
-// scanner and through XML document trees only. Both reads must give the same workbook (or the
-// same error); any difference aborts.
+// The rows of a worksheet (arbitrary bytes as the content of sheetData): the package is read as the
+// converter reads it, and the worksheet's text goes through the pull parser twice, whole and a few
+// bytes at a time through its smallest window. Both must give the same events (or the same error);
+// any difference aborts.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "formats/register_formats.h"
-#include "formats/xlsx/xlsx_reader.h"
+#include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/zip_writer.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
@@ -19,6 +22,38 @@ namespace {
 
 const std::string kNs = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+std::string SheetXml(std::string_view rows) {
+    return "<worksheet " + kNs + "><cols><col min=\"3\" max=\"3\" width=\"20\" style=\"2\"/></cols><sheetData>" +
+           std::string(rows) + "</sheetData><mergeCells><mergeCell ref=\"A1:B2\"/></mergeCells></worksheet>";
+}
+
+std::string Events(TXmlPullParser& xml) {
+    std::string out;
+    bool inText = false;
+    try {
+        for (;;) {
+            const TXmlPullParser::TEvent e = xml.Next();
+            if (e == TXmlPullParser::xeEof) break;
+            if (e == TXmlPullParser::xeText) {
+                // A text longer than the window comes in pieces: one node all the same.
+                if (!inText) out += "text:";
+                out += xml.Text();
+                inText = xml.TextGoesOn();
+                if (!inText) out += "\n";
+                continue;
+            }
+            out += std::to_string(e) + ":" + std::string(xml.Name());
+            if (e == TXmlPullParser::xeStart)
+                for (size_t i = 0; i < xml.AttrCount(); ++i)
+                    out += " " + std::string(xml.AttrName(i)) + "=" + std::string(xml.AttrValue(i));
+            out += "\n";
+        }
+    } catch (const std::exception& e) {
+        out += std::string("error: ") + e.what();
+    }
+    return out;
+}
 
 std::string Package(std::string_view rows) {
     TZipper zipper;
@@ -30,8 +65,7 @@ std::string Package(std::string_view rows) {
                          "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"164\" applyNumberFormat=\"1\"/>"
                          "<xf numFmtId=\"49\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
     std::string sst = "<sst " + kNs + "><si><t>shared</t></si><si><r><t>ri</t></r><r><rPr><b/></rPr><t>ch</t></r></si></sst>";
-    std::string sheet = "<worksheet " + kNs + "><cols><col min=\"3\" max=\"3\" width=\"20\" style=\"2\"/></cols><sheetData>" +
-                        std::string(rows) + "</sheetData><mergeCells><mergeCell ref=\"A1:B2\"/></mergeCells></worksheet>";
+    std::string sheet = SheetXml(rows);
     zipper.Entries.AddFileEntry(workbook, "xl/workbook.xml");
     zipper.Entries.AddFileEntry(rels, "xl/_rels/workbook.xml.rels");
     zipper.Entries.AddFileEntry(styles, "xl/styles.xml");
@@ -71,14 +105,24 @@ std::string Dump(const std::string& package) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterSpreadFormats();
-    const std::string package = Package(std::string_view(reinterpret_cast<const char*>(data), size));
-    SetXlsxRowScannerEnabled(true);
-    const std::string scanned = Dump(package);
-    SetXlsxRowScannerEnabled(false);
-    const std::string tree = Dump(package);
-    SetXlsxRowScannerEnabled(true);
-    if (scanned != tree) {
-        std::fprintf(stderr, "scanner:\n%s\ntree:\n%s\n", scanned.c_str(), tree.c_str());
+    const std::string_view rows(reinterpret_cast<const char*>(data), size);
+    (void)Dump(Package(rows));
+    const std::string sheet = SheetXml(rows);
+    TXmlPullParser whole = TXmlPullParser::OfText(sheet);
+    const std::string expected = Events(whole);
+    size_t pos = 0;
+    const size_t step = 1 + size % 7;
+    TXmlPullParser dribbled(
+        [&](char* out, size_t room) {
+            const size_t n = std::min({step, room, sheet.size() - pos});
+            std::memcpy(out, sheet.data() + pos, n);
+            pos += n;
+            return n;
+        },
+        64);
+    const std::string got = Events(dribbled);
+    if (got != expected) {
+        std::fprintf(stderr, "whole:\n%s\ndribbled:\n%s\n", expected.c_str(), got.c_str());
         std::abort();
     }
     return 0;

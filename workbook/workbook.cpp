@@ -52,6 +52,14 @@ char32_t FoldCase(char32_t c) {
     return c;
 }
 
+// The key of a worksheet name in the name index: its case-folded code points.
+std::u32string NameKey(std::string_view name) {
+    std::u32string key;
+    key.reserve(name.size());
+    for (size_t i = 0; i < name.size();) key.push_back(FoldCase(NextCodePoint(name, i)));
+    return key;
+}
+
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
@@ -112,9 +120,10 @@ TsWorksheet* TsWorkbook::GetWorksheetByIndex(int index) const {
 }
 
 TsWorksheet* TsWorkbook::GetWorksheetByName(std::string_view name) const {
-    for (const auto& ws : FWorksheets)
-        if (SameTextIgnoringCase(ws->Name(), name)) return ws.get();
-    return nullptr;
+    // The index holds the first worksheet of every folded name: a workbook of many sheets is
+    // built in linear time.
+    auto it = FNameIndex.find(NameKey(name));
+    return it == FNameIndex.end() ? nullptr : it->second;
 }
 
 int TsWorkbook::GetWorksheetIndex(const TsWorksheet* sheet) const {
@@ -134,7 +143,10 @@ bool TsWorkbook::ValidWorksheetName(std::string& name, bool replaceDuplicateName
     if (name.find_first_of("*/:?[\\]") != std::string::npos) return false;
     if (GetWorksheetByName(name) == nullptr) return true;
     if (!replaceDuplicateName) return false;
-    for (uint64_t counter = 1;; ++counter) {
+    // Counters are taken in increasing order and names are never freed one by one, so the search
+    // goes on from the last counter given to this name.
+    auto last = FDuplicateCounters.find(NameKey(name));
+    for (uint64_t counter = last == FDuplicateCounters.end() ? 1 : last->second + 1;; ++counter) {
         std::string candidate = name + std::to_string(counter);
         if (GetWorksheetByName(candidate) == nullptr) {
             name = candidate;
@@ -155,6 +167,9 @@ TsWorksheet* TsWorkbook::AddWorksheet(const std::string& name, bool replaceDupli
     sheet->ActiveCellCol = 0;
     ++FLockCount;
     sheet->SetName(finalName);
+    FNameIndex.emplace(NameKey(finalName), sheet);
+    if (finalName.size() > name.size())  // name + the counter that made it unique
+        FDuplicateCounters[NameKey(name)] = std::stoull(finalName.substr(name.size()));
     --FLockCount;
     if (FActiveWorksheet == nullptr) FActiveWorksheet = sheet;
     return sheet;
@@ -163,6 +178,8 @@ TsWorksheet* TsWorkbook::AddWorksheet(const std::string& name, bool replaceDupli
 void TsWorkbook::RemoveAllWorksheets() {
     ++FLockCount;
     FWorksheets.clear();
+    FNameIndex.clear();
+    FDuplicateCounters.clear();
     FActiveWorksheet = nullptr;
     --FLockCount;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "workbook/cell.h"
@@ -46,6 +47,9 @@ public:
     // later rows still count for the sheets' extents but are not stored (a preview needs only the
     // first rows of a large sheet). UNASSIGNED_INDEX keeps every row.
     uint32_t KeptRows = UNASSIGNED_INDEX;
+    // When 0 or above, readers store the cells of this worksheet only (of the first one when the
+    // file has fewer worksheets); the others get their names and nothing else. -1 reads every sheet.
+    int32_t CellsOfSheet = -1;
 
     const std::string& FileName() const { return FFileName; }
     TsSpreadFormatID FormatID() const { return FFormatID; }
@@ -153,6 +157,10 @@ private:
     TsReadWriteState FState = rwsIdle;
     int FLockCount = 0;
     std::vector<std::unique_ptr<TsWorksheet>> FWorksheets;
+    // Worksheets by case-folded name (the first of each), and the last counter that made a
+    // duplicate name unique.
+    std::unordered_map<std::u32string, TsWorksheet*> FNameIndex;
+    std::unordered_map<std::u32string, uint64_t> FDuplicateCounters;
     TsWorksheet* FActiveWorksheet = nullptr;
     TsCellFormatList FCellFormatList;
     TsNumFormatList FNumFormatList;

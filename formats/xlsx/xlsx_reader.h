@@ -2,6 +2,13 @@
 // Reads an Office Open XML package (XLSX) into a workbook: worksheets with their names, order and
 // hidden flag, every cell's position, kind and value, the cell formats whose number formats decide
 // how numbers show (dates), row and column records, merged ranges, hyperlinks and comments.
+//
+// Parts are found through relationships: the workbook part is the target of the package's
+// officeDocument relationship, worksheets, shared strings and styles the targets of the workbook
+// part's relationships (transitional and Strict relationship types alike). Each part has one
+// reader: xlsx_workbook_part, xlsx_styles, xlsx_shared_strings and xlsx_sheet_reader. When the
+// workbook asks for one sheet's cells only (TsWorkbook::CellsOfSheet), the other sheets' parts are
+// not read at all.
 #include <string>
 #include <string_view>
 
@@ -20,11 +27,3 @@ public:
     bool NeedsPassword(std::string_view data) override;
     void AddBuiltinNumFormats() override;
 };
-
-// Worksheets are read while their parts are inflated, their rows by a direct scanner of the XML
-// text (the default), or, when that is disabled, from whole parts through XML document trees only.
-// Both give the same workbook; tests compare them.
-void SetXlsxRowScannerEnabled(bool enabled);
-// How many packages were read a second time from whole parts because the streamed reading was not
-// sure of a worksheet or failed (for tests).
-int XlsxWholePartReadings();

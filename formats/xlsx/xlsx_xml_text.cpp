@@ -185,3 +185,74 @@ bool ErrorValueFromText(std::string_view text, TsErrorValue& value) {
     }
     return false;
 }
+
+namespace {
+
+// At text[at] == '_': the code unit of an escape "_xHHHH_" there, or -1.
+int32_t XStringEscapeAt(std::string_view text, size_t at) {
+    if (text.size() - at < 7 || text[at + 1] != 'x' || text[at + 6] != '_') return -1;
+    int32_t unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        const char c = text[i];
+        int d;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        else return -1;
+        unit = unit * 16 + d;
+    }
+    return unit;
+}
+
+void AppendCodePoint(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+bool HasXStringEscape(std::string_view text) {
+    for (size_t at = text.find("_x"); at != std::string_view::npos; at = text.find("_x", at + 1))
+        if (XStringEscapeAt(text, at) >= 0) return true;
+    return false;
+}
+
+void AppendXStringDecoded(std::string& out, std::string_view text) {
+    size_t done = 0;
+    size_t at = text.find("_x");
+    while (at != std::string_view::npos) {
+        const int32_t unit = XStringEscapeAt(text, at);
+        if (unit < 0) {
+            at = text.find("_x", at + 1);
+            continue;
+        }
+        out.append(text.data() + done, at - done);
+        size_t next = at + 7;
+        uint32_t cp = static_cast<uint32_t>(unit);
+        if (unit >= 0xD800 && unit <= 0xDBFF && next < text.size() && text[next] == '_') {
+            const int32_t low = XStringEscapeAt(text, next);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((static_cast<uint32_t>(unit) - 0xD800) << 10) + (static_cast<uint32_t>(low) - 0xDC00);
+                next += 7;
+            }
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
+        AppendCodePoint(out, cp);
+        done = next;
+        at = text.find("_x", next);
+    }
+    out.append(text.data() + done, text.size() - done);
+}

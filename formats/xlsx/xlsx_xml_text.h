@@ -32,3 +32,11 @@ bool ParseCellRangeString(std::string_view text, uint32_t& row1, uint32_t& col1,
 // The error value named by "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!" or "#N/A";
 // false for any other text.
 bool ErrorValueFromText(std::string_view text, TsErrorValue& value);
+
+// Decodes the "_xHHHH_" escapes of spreadsheet text (four hex digits naming a UTF-16 code unit;
+// a surrogate pair given as two escapes is one character, a lone surrogate becomes U+FFFD), in
+// order from left to right, so "_x005F_" gives "_" and keeps a following "_xHHHH_" as written.
+// Appends the result to out.
+void AppendXStringDecoded(std::string& out, std::string_view text);
+// True when text holds something AppendXStringDecoded changes.
+bool HasXStringEscape(std::string_view text);

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "formats/register_formats.h"
 #include "formats/xlsx/xlsx_reader.h"
+#include "formats/xlsx/xlsx_package.h"
+#include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/zip_writer.h"
 #include "workbook/errors.h"
 #include "workbook/file_bytes.h"
@@ -157,12 +162,17 @@ TEST(XlsxReader, TextKindsSharedStringsAndCdata) {
 
 TEST(XlsxReader, SharedStringsOfEverySize) {
     // Shared strings are kept in blocks; one longer than a block's quarter gets its own room.
+    // Texts longer than the read window come in pieces; blanks alone are a text, blanks beside
+    // other content are not.
     std::string sst = "<sst " + kNs + ">";
     std::vector<std::string> texts;
     for (size_t size : {size_t(0), size_t(1), size_t(1000), size_t(300000), size_t(2000000), size_t(5)})
         texts.push_back(std::string(size, static_cast<char>('a' + size % 26)));
     for (const std::string& t : texts) sst += "<si><t>" + t + "</t></si>";
-    sst += "</sst>";
+    const std::string blanks(600000, ' ');
+    sst += "<si><t>" + blanks + "</t></si><si><t>" + blanks + "<![CDATA[x]]>" + blanks + "</t></si></sst>";
+    texts.push_back(blanks);
+    texts.push_back("x");
     std::string data = "<row>";
     for (size_t i = 0; i < texts.size(); ++i) data += "<c t=\"s\"><v>" + std::to_string(i) + "</v></c>";
     data += "</row>";
@@ -220,11 +230,7 @@ TEST(XlsxReader, BooleansErrorsAndValuesThatDoNotParse) {
 
 TEST(XlsxReader, FailuresOfTheRead) {
     const std::string ok = "<row><c><v>1</v></c></row>";
-    EXPECT_EQ(ReadError(OneSheet(Sheet("<row><c t=\"d\"><v>2024-01-01</v></c></row>"))), "Unknown data type.");
-    EXPECT_EQ(ReadError(OneSheet(Sheet("<row><c t=\"e\"><v>#BOGUS!</v></c></row>"))), "Unknown error type.");
     EXPECT_EQ(ReadError(Zip({{"xl/other.xml", "<a/>"}})), "Defective internal structure of xlsx file.");
-    EXPECT_NE(ReadError(OneSheet(Sheet("<row><c t=\"s\"><v>3</v></c></row>"))), "(no error)");  // no such string
-    EXPECT_NE(ReadError(OneSheet(Sheet("<row><c s=\"7\"><v>3</v></c></row>"))), "(no error)");  // no such style
     EXPECT_NE(ReadError(OneSheet(Sheet("<row r=\"x\"><c><v>3</v></c></row>"))), "(no error)");
     EXPECT_NE(ReadError(OneSheet("<worksheet><sheetData><row></sheetData>")), "(no error)");  // malformed XML
     EXPECT_EQ(ReadError(OneSheet(Sheet(ok))), "(no error)");
@@ -271,6 +277,7 @@ TEST(XlsxReader, SheetsNamesOrderHiddenMissingPartsAndActiveTab) {
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(0, 0), "first");
     EXPECT_EQ(wb.GetWorksheetByIndex(1)->ReadAsText(0, 0), "second");
     EXPECT_TRUE(wb.GetWorksheetByIndex(1)->IsHidden());
+    EXPECT_EQ(wb.GetWorksheetByIndex(1)->Name(), "DATA1");  // names are unique ignoring case
     EXPECT_EQ(wb.GetWorksheetByIndex(2)->Name(), "Пусто");
     EXPECT_EQ(wb.GetWorksheetByIndex(2)->GetCellCount(), 0u);  // its part is missing
     EXPECT_EQ(wb.GetActiveWorksheet(), wb.GetWorksheetByIndex(2));
@@ -324,9 +331,9 @@ TEST(XlsxReader, HyperlinksCommentsAndColumnRecordsCreateCells) {
     EXPECT_EQ(ws.GetLastRowIndex(), 4u);
 }
 
-TEST(XlsxReader, LargeSheetsReadInSlicesLikeOneDocument) {
-    // Rows without references span several slices of about a megabyte. A row end held in CDATA or
-    // in a comment where a slice would be cut makes the reader parse the part as one document.
+TEST(XlsxReader, LargeSheetsReadAcrossManyWindows) {
+    // Rows without references span many read windows; a text is longer than a window, and a row
+    // end held in CDATA or in a comment is text or nothing.
     const std::string padding(100, 'p');
     const std::string big(1100000, 'b');
     for (const std::string& tricky : {std::string(), std::string("<![CDATA[a</row>b]]>"), std::string("a<!-- </row> -->b")}) {
@@ -375,130 +382,389 @@ std::string Dump(const std::string& package) {
     return out;
 }
 
-std::string DumpThroughTreeOnly(const std::string& package) {
-    SetXlsxRowScannerEnabled(false);
-    std::string out = Dump(package);
-    SetXlsxRowScannerEnabled(true);
-    return out;
-}
-
-TEST(XlsxReader, RowScannerReadsLikeTheDocumentTree) {
-    RegisterSpreadFormats();
-    for (const char* file : {"libreoffice.xlsx", "gnumeric.xlsx", "openpyxl.xlsx"}) {
-        SCOPED_TRACE(file);
-        std::string package(LoadFileBytes(std::string(TESSARO_FIXTURES) + "/xlsx/" + file).View());
-        const int before = XlsxWholePartReadings();
-        std::string scanned = Dump(package);
-        EXPECT_EQ(XlsxWholePartReadings(), before);  // read while inflated
-        EXPECT_EQ(scanned, DumpThroughTreeOnly(package));
-        EXPECT_NE(scanned.find("Иван Петров"), std::string::npos);
-    }
+// Markup of every kind in the rows: each case is a sheetData content and everything the reader
+// stores for it.
+TEST(XlsxReader, WorksheetMarkupReadsAsItsText) {
     const std::string styles = Styles("<numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>", {0, 164, 49});
     const std::string sst = "<sst " + kNs + "><si><t>shared</t></si><si><t>two</t></si></sst>";
-    // Each case is a sheetData content; most have something the scanner must get exactly right or
-    // leave to the tree.
-    const std::vector<std::string> cases = {
-        "<row r=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"true\"><c r=\"A1\" s=\"1\"><v>45000</v></c>"
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<row r=\"1\" ht=\"20\" customHeight=\"1\" hidden=\"true\"><c r=\"A1\" s=\"1\"><v>45000</v></c>"
         "<c r=\"B1\" s=\"2\"><v>0012</v></c><c r=\"C1\" t=\"s\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>1</v></c>"
         "<c r=\"E1\" t=\"e\"><v>#N/A</v></c><c r=\"F1\" t=\"e\"/><c r=\"G1\" s=\"1\"/></row>",
-        // Entities, character references, CDATA, whitespace-only texts, comments inside values.
-        "<row><c t=\"inlineStr\"><is><t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</t></is></c>"
+         "sheet S rows 0 cols 6\n0,0 k4 f1 g0 [2023-03-15]\n0,1 k3 f2 g0 [0012]\n0,2 k3 f0 g0 [two]\n0,3 k5 f0 g0 [TRUE]\n"
+         "0,4 k6 f0 g0 [#N/A]\n0,5 k0 f0 g0 []\n0,6 k0 f1 g0 []\nrow 0 h7.055555 t1 f0 o1\n"},
+        {"<row><c t=\"inlineStr\"><is><t>a &amp; b &lt;c&gt; &quot;d&quot; &apos;e&apos;</t></is></c>"
         "<c t=\"inlineStr\"><is><t>&#1048;&#x432;&#97;&bogus;</t></is></c>"
         "<c t=\"inlineStr\"><is><t> <![CDATA[x &amp; y]]> </t></is></c><c t=\"inlineStr\"><is><t>  </t></is></c>"
         "<c t=\"str\"><v>a<!-- c -->b</v></c><c t=\"str\"><v>a<?pi x?>b</v></c><c><v> 42 </v></c>"
         "<c t=\"inlineStr\"><is><t>line1\r\nline2</t></is></c><c t=\"str\"><v>&amp;</v></c></row>",
-        // Prefixes, runs, values before and after inline strings, unknown elements, repeated attributes.
-        "<x:row r=\"3\" r=\"9\"><x:c r=\"B3\" r=\"D3\" t=\"inlineStr\"><x:v>pre</x:v><x:is><x:r><x:rPr><x:b/></x:rPr>"
+         "sheet S rows 0 cols 8\n0,0 k3 f0 g0 [a & b <c> \"d\" 'e']\n0,1 k3 f0 g0 [Ивa&bogus;]\n0,2 k3 f0 g0 [x &amp; y]\n"
+         "0,3 k3 f0 g0 [  ]\n0,4 k3 f0 g0 [ab]\n0,5 k3 f0 g0 [ab]\n0,6 k2 f0 g0 [42]\n0,7 k3 f1 g0 [line1\nline2]\n"
+         "0,8 k3 f0 g0 [&]\n"},
+        {"<x:row r=\"3\" r=\"9\"><x:c r=\"B3\" r=\"D3\" t=\"inlineStr\"><x:v>pre</x:v><x:is><x:r><x:rPr><x:b/></x:rPr>"
         "<x:t>ri</x:t></x:r><x:t>ch</x:t><x:r><x:t>!</x:t></x:r></x:is></x:c>"
         "<x:c t=\"str\"><x:is><x:r><x:t>no runs for str</x:t></x:r><x:t>t</x:t></x:is><x:v>post</x:v></x:c>"
         "<x:extLst><x:ext><x:c><x:v>ignored</x:v></x:c></x:ext></x:extLst><c><f>SUM(A1)</f><v>3</v><v>4</v></c></x:row>",
-        // Rows and cells without references, self-closing rows, text and comments between rows.
-        "text<!-- <row> --><row/><row><c><v>1</v></c><c r=\"E5\"><v>2</v></c><c><v>3</v></c></row>"
+         "sheet S rows 2 cols 5\n0,4 k3 f0 g0 [post]\n0,5 k2 f0 g0 [4]\n2,3 k3 f0 g0 [prerich!]\n"},
+        {"text<!-- <row> --><row/><row><c><v>1</v></c><c r=\"E5\"><v>2</v></c><c><v>3</v></c></row>"
         "<?pi?><other><row><c><v>99</v></c></row></other><row spans=\"1:2\" r=\"7\"><c/></row>",
-        // Entities and whitespace in attributes the reader uses.
-        "<row r=\"1\"><c r=\"A&#49;\"><v>1</v></c><c r=\"B1\" t=\"s\" s=\"&#48;\"><v>0</v></c>"
+         "sheet S rows 4 cols 5\n1,0 k2 f0 g0 [1]\n1,5 k2 f0 g0 [3]\n2,0 k0 f0 g0 []\n4,4 k2 f0 g0 [2]\n"},
+        {"<row r=\"1\"><c r=\"A&#49;\"><v>1</v></c><c r=\"B1\" t=\"s\" s=\"&#48;\"><v>0</v></c>"
         "<c r=\" C1\"><v>5</v></c><c r=\"D1\" t=\"inline&#83;tr\"><is><t>q</t></is></c></row>",
-        // Values the reader reports or refuses.
-        "<row><c><v>abc</v></c><c t=\"s\"><v>x</v></c></row>",
-        "<row><c t=\"s\"><v>7</v></c></row>",
-        "<row><c t=\"d\"><v>2023-01-01</v></c></row>",
-        "<row r=\"zz\"><c><v>1</v></c></row>",
-        // Text that is not well-formed, early and late.
-        "<row><c><v>1</v></c></row><row><c><v>2</v></x></row>",
-        "<row><c><v>1</v></c></row><row><c r=\"A2\"b=\"1\"><v>2</v></c></row>",
-        "<row><c><v>1</v></c></row><row><c><v>2<![CDATA[x</v></c></row>",
-        "<row><c><v>1</v></c></row><row><!DOCTYPE x><c><v>2</v></c></row>",
-        "<row><c><v>1</v></c></row><row><c><v>2</v></c>",
-        std::string("<row><c t=\"str\"><v>a") + '\0' + "b</v></c></row>",
-        // A refused value before text that is not well-formed: the XML error is the one reported.
-        "<row><c t=\"s\"><v>7</v></c></row><row><c><v>2</v></x></row>",
-        // Names the tree refuses, processing instructions (checked by the tree), a declaration.
-        "<row><c><v>1</v></c></row><row><\x01c/></row>",
-        "<row><c><v>1</v></c></row><row><c 1a=\"x\"><v>2</v></c></row>",
-        "<row><?pi x?><c><v>1</v></c></row><row><c><v>2</v></c></row>",
-        "<row><c><v>1</v></c></row><?<p?><row><c><v>2</v></c></row>",
+         "sheet S rows 0 cols 3\n0,0 k2 f0 g0 [1]\n0,1 k3 f0 g0 [shared]\n0,2 k2 f0 g0 [5]\n0,3 k3 f0 g0 [q]\n"},
+        {"<row><c><v>abc</v></c><c t=\"s\"><v>x</v></c></row>",
+         "sheet S rows 0 cols 1\n0,0 k0 f0 g0 []\n0,1 k0 f0 g0 []\nlog Error reading cell A1: Failure to convert \"abc\" to number.\n"
+         "log Error readind cell B1: Failure to extract SST index from value \"x\"\n"},
+        {"<row><c t=\"s\"><v>7</v></c></row>",
+         "sheet S rows 0 cols 0\n0,0 k0 f0 g0 []\nlog Error reading cell A1: shared string 7 does not exist.\n"},
+        {"<row><c t=\"d\"><v>2023-01-01</v></c></row>",
+         "sheet S rows 0 cols 0\n0,0 k4 f1 g0 [2023-01-01]\n"},
+        {"<row r=\"zz\"><c><v>1</v></c></row>",
+         "error: \"zz\" is not a valid integer value."},
+        {"<row><c><v>1</v></c></row><row><c><v>2</v></x></row>",
+         "error: XML error: mismatched end tag at offset 208"},
+        {"<row><c><v>1</v></c></row><row><c r=\"A2\"b=\"1\"><v>2</v></c></row>",
+         "error: XML error: invalid attribute at offset 197"},
+        {"<row><c><v>1</v></c></row><row><c><v>2<![CDATA[x</v></c></row>",
+         "error: XML error: unexpected end of text at offset 204"},
+        {"<row><c><v>1</v></c></row><row><!DOCTYPE x><c><v>2</v></c></row>",
+         "error: XML error: markup not allowed here at offset 197"},
+        {"<row><c><v>1</v></c></row><row><c><v>2</v></c>",
+         "error: XML error: mismatched end tag at offset 212"},
+        {std::string("<row><c t=\"str\"><v>a") + '\0' + "b</v></c></row>",
+         std::string("sheet S rows 0 cols 0\n0,0 k3 f0 g0 [a") + '\0' + "b]\n"},
+        {"<row><c t=\"s\"><v>7</v></c></row><row><c><v>2</v></x></row>",
+         "error: XML error: mismatched end tag at offset 214"},
+        {"<row><c><v>1</v></c></row><row><\x01c/></row>",
+         "error: XML error: invalid element name at offset 197"},
+        {"<row><c><v>1</v></c></row><row><c 1a=\"x\"><v>2</v></c></row>",
+         "error: XML error: invalid attribute at offset 197"},
+        {"<row><?pi x?><c><v>1</v></c></row><row><c><v>2</v></c></row>",
+         "sheet S rows 1 cols 0\n0,0 k2 f0 g0 [1]\n1,0 k2 f0 g0 [2]\n"},
+        {"<row><c><v>1</v></c></row><?<p?><row><c><v>2</v></c></row>",
+         "sheet S rows 1 cols 0\n0,0 k2 f0 g0 [1]\n1,0 k2 f0 g0 [2]\n"}
     };
-    for (const std::string& data : cases) {
+    for (const auto& [data, expected] : cases) {
         SCOPED_TRACE(data);
-        std::string package = OneSheet(Sheet(data), {{"xl/styles.xml", styles}, {"xl/sharedStrings.xml", sst}});
-        EXPECT_EQ(Dump(package), DumpThroughTreeOnly(package));
+        const std::string package = OneSheet(Sheet(data), {{"xl/styles.xml", styles}, {"xl/sharedStrings.xml", sst}});
+        EXPECT_EQ(Dump(package), expected);
     }
 }
 
-TEST(XlsxReader, StreamedWorksheetsReadLikeWholeParts) {
-    RegisterSpreadFormats();
+
+// The worksheet around the rows: the prolog, elements before and after sheetData, spellings of its
+// tags, and worksheets that end early.
+TEST(XlsxReader, WorksheetStructureAroundTheRows) {
     const std::string styles = Styles("", {0, 14, 49});
     const std::string rows = "<row r=\"1\"><c r=\"A1\" s=\"1\"><v>45000</v></c><c r=\"C1\"><v>7</v></c></row>";
     const std::string cols = "<cols><col min=\"3\" max=\"3\" width=\"30\" style=\"2\"/></cols>";
     const std::string merge = "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>";
-    const std::string big(1500000, 'b');
-    std::string many;
-    for (int i = 0; i < 40000; ++i)
-        many += "<row><c t=\"inlineStr\"><is><t>" + std::to_string(i) + "</t></is></c><c><v>" + std::to_string(i) + "</v></c></row>";
-    struct TCase {
-        std::string Sheet;
-        bool Streamed;  // read while inflated, without a second reading from whole parts
+    const std::string plain = "sheet S rows 0 cols 2\n0,0 k4 f1 g0 [15-3-23]\n0,2 k2 f0 g0 [7]\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- made by hand --><!DOCTYPE worksheet [<!ENTITY e \"x\">]><worksheet " +
+             kNs + ">" + cols + "<sheetData>" + rows + "</sheetData>" + merge + "</worksheet>",
+         "sheet S rows 0 cols 2\n0,0 k4 f2 g4 [15-3-23]\n0,2 k3 f1 g0 [7]\n"},
+        {Sheet(rows + "<!-- </sheetData> -->" + rows), plain},
+        // Elements in the order they come: the column style reaches cells read after it only.
+        {Sheet(rows, cols), plain},
+        {"<worksheet " + kNs + "><sheetData>" + rows + "</sheetData ><dimension ref=\"A1:B1\"/></worksheet>",
+         plain},
+        {"<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>" + rows +
+             "</x:sheetData></x:worksheet>",
+         plain},
+        {"<worksheet " + kNs + "><sheetData/>" + cols + "</worksheet>", "sheet S rows 0 cols 2\n"},
+        {"<worksheet " + kNs + "><a><sheetData>" + rows + "</sheetData></a></worksheet>", "sheet S rows 0 cols 0\n"},
+        {"<worksheet " + kNs + "><sheetData>" + rows, "error: XML error: unexpected end of text at offset 237"},
+        {"", "error: XML error: no root element at offset 0"},
     };
-    const std::vector<TCase> cases = {
-        {"\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- made by hand --><worksheet " + kNs + ">" + cols +
-             "<sheetData>" + rows + "</sheetData>" + merge + "</worksheet>",
-         true},
-        // Rows spread over many windows, a text longer than a window, a row end inside a comment.
-        {Sheet(many + "<row><c t=\"inlineStr\"><is><t>" + big + "</t></is></c></row><!-- </row> --><row/>"), true},
-        {Sheet(rows + "<!-- </sheetData> -->" + rows), true},
-        // Elements read before the rows placed after them, another spelling of the end tag, the
-        // prefixed element, a self-closing one, a worksheet ending early.
-        {Sheet(rows, cols), false},
-        {"<worksheet " + kNs + "><sheetData>" + rows + "</sheetData ><dimension ref=\"A1:B1\"/></worksheet>", false},
-        {"<x:worksheet " + kNs + "><x:sheetData>" + rows + "</x:sheetData></x:worksheet>", false},
-        {"<worksheet " + kNs + "><sheetData/>" + cols + "</worksheet>", false},
-        {"<worksheet " + kNs + "><sheetData>" + rows, false},
-        {"<worksheet " + kNs + "><a><sheetData>" + rows + "</sheetData></a></worksheet>", false},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Sheet.substr(0, 200));
-        const std::string package = OneSheet(c.Sheet, {{"xl/styles.xml", styles}});
-        const int before = XlsxWholePartReadings();
-        const std::string streamed = Dump(package);
-        EXPECT_EQ(XlsxWholePartReadings() == before, c.Streamed);
-        EXPECT_EQ(streamed, DumpThroughTreeOnly(package));
+    for (const auto& [sheet, expected] : cases) {
+        SCOPED_TRACE(sheet);
+        EXPECT_EQ(Dump(OneSheet(sheet, {{"xl/styles.xml", styles}})), expected);
     }
 
-    // A damaged deflate stream or CRC in the worksheet: the same error as from whole parts, also
-    // when a refused value comes before the damage.
-    for (const std::string& data : {rows + many, "<row><c t=\"s\"><v>5</v></c></row>" + many}) {
-        std::string package = OneSheet(Sheet(data));
-        const size_t name = package.find("xl/worksheets/sheet1.xml");
-        ASSERT_NE(name, std::string::npos);
-        for (size_t offset : {size_t(200), package.find("PK\x01\x02") - 40}) {
-            std::string damaged = package;
-            damaged[name + 24 + offset % 1000] ^= 0x55;
-            if (offset > 1000) damaged[offset] ^= 0x55;
-            SCOPED_TRACE(offset);
-            const std::string streamed = Dump(damaged);
-            EXPECT_EQ(streamed.substr(0, 6), "error:");
-            EXPECT_EQ(streamed, DumpThroughTreeOnly(damaged));
+    // A damaged deflate stream or CRC in the worksheet fails the read.
+    std::string many;
+    for (int i = 0; i < 40000; ++i) many += "<row><c><v>" + std::to_string(i) + "</v></c></row>";
+    const std::string package = OneSheet(Sheet(many));
+    const size_t name = package.find("xl/worksheets/sheet1.xml");
+    ASSERT_NE(name, std::string::npos);
+    for (size_t offset : {name + 224, package.find("PK\x01\x02") - 40}) {
+        std::string damaged = package;
+        damaged[offset] ^= 0x55;
+        EXPECT_NE(ReadError(damaged), "(no error)") << offset;
+    }
+}
+
+// The pull parser gives the same events whether the text comes whole or a few bytes at a time
+// through the smallest window.
+TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
+    auto events = [](TXmlPullParser& xml) {
+        std::string out;
+        bool inText = false;
+        try {
+            for (;;) {
+                const TXmlPullParser::TEvent e = xml.Next();
+                if (e == TXmlPullParser::xeEof) break;
+                if (e == TXmlPullParser::xeStart) {
+                    out += "<" + std::string(xml.Name());
+                    for (size_t i = 0; i < xml.AttrCount(); ++i)
+                        out += " " + std::string(xml.AttrName(i)) + "=" + std::string(xml.AttrValue(i));
+                    out += ">";
+                } else if (e == TXmlPullParser::xeEnd) {
+                    out += "</" + std::string(xml.Name()) + ">";
+                } else {
+                    // A text longer than the window comes in pieces: one node all the same.
+                    if (!inText) out += xml.Cdata() ? "[C:" : "[";
+                    out += xml.Text();
+                    inText = xml.TextGoesOn();
+                    if (!inText) out += "]";
+                }
+            }
+        } catch (const std::exception& e) {
+            out += std::string(" error: ") + e.what();
         }
+        return out;
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<?xml version=\"1.0\"?>\r\n<a x='1 &amp;\t2' y=\"&#x41;&#66;\">t&lt;\r\nu<![CDATA[<c>\r]]><b/><!-- <d> --></a>",
+         "<a x=1 & 2 y=AB>[t<\nu][C:<c>\n]<b></b></a>"},
+        {"<a><b>" + std::string(300, 'z') + "</b><c q=\"" + std::string(200, '>') + "\"/></a>",
+         "<a><b>[" + std::string(300, 'z') + "]</b><c q=" + std::string(200, '>') + "></c></a>"},
+        // Long texts with references and line ends wherever a window may end; a long comment.
+        {"<a>" + std::string(61, 'y') + "&amp;&#x42f;\r\n" + std::string(100, ' ') + "&lt;\r\r" + std::string(70, 'w') + "<!--" +
+             std::string(500, '-') + "x-->" + "</a>",
+         "<a>[" + std::string(61, 'y') + "&Я\n" + std::string(100, ' ') + "<\n\n" + std::string(70, 'w') + "]</a>"},
+        {"<a>&#0;&#xD800;&nope;&#x110000;</a>", "<a>[&#0;&#xD800;&nope;&#x110000;]</a>"},
+        {"<a><b></a>", "<a><b> error: XML error: mismatched end tag at offset 6"},
+        {"<a b=\"1\"c=\"2\"/>", " error: XML error: invalid attribute at offset 0"},
+        {"<a>", "<a> error: XML error: unexpected end of text at offset 3"},
+        {"x<a/>", " error: XML error: text before the root element at offset 0"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        TXmlPullParser whole = TXmlPullParser::OfText(text);
+        EXPECT_EQ(events(whole), expected);
+        for (size_t step : {1, 3, 7}) {
+            size_t pos = 0;
+            TXmlPullParser dribbled(
+                [&, step](char* out, size_t size) {
+                    const size_t n = std::min({step, size, text.size() - pos});
+                    std::memcpy(out, text.data() + pos, n);
+                    pos += n;
+                    return n;
+                },
+                64);
+            EXPECT_EQ(events(dribbled), expected) << step;
+        }
+    }
+}
+
+// One bad cell or style reference gives an empty or default-formatted cell and one line in the
+// error log; the rest of the workbook reads as usual.
+TEST(XlsxReader, OneBadCellNeverRefusesTheWorkbook) {
+    const std::string styles = Styles("<numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>", {0, 164, 200});
+    const std::string sst = "<sst " + kNs + "><si><t>only</t></si></sst>";
+    const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> cases = {
+        {"<c r=\"B2\" s=\"3\"><v>45000</v></c>", "45000", {"Error reading cell B2: style \"3\" does not exist."}},
+        {"<c r=\"B2\" s=\"x\"><v>45000</v></c>", "45000", {"Error reading cell B2: style \"x\" does not exist."}},
+        {"<c r=\"B2\" s=\"2\"><v>45000</v></c>", "45000", {}},  // its number format is not defined: logged once below
+        {"<c r=\"B2\" t=\"s\"><v>1</v></c>", "", {"Error reading cell B2: shared string 1 does not exist."}},
+        {"<c r=\"B2\" t=\"zz\"><v>1</v></c>", "", {"Error reading cell B2: unknown cell type \"zz\"."}},
+        {"<c r=\"B2\" t=\"e\"><v>#BOGUS!</v></c>", "", {"Error reading cell B2: unknown error value \"#BOGUS!\"."}},
+        {"<c r=\"B2\" t=\"d\"><v>yesterday</v></c>", "", {"Error reading cell B2: Failure to convert \"yesterday\" to date."}},
+    };
+    for (const auto& [cell, text, log] : cases) {
+        SCOPED_TRACE(cell);
+        TsWorkbook wb;
+        Read(wb, OneSheet(Sheet("<row r=\"2\"><c r=\"A2\" s=\"1\"><v>45000</v></c>" + cell + "<c r=\"C2\" t=\"s\"><v>0</v></c></row>"),
+                          {{"xl/styles.xml", styles}, {"xl/sharedStrings.xml", sst}}));
+        TsWorksheet& ws = *wb.GetWorksheetByIndex(0);
+        EXPECT_EQ(Grid(ws).back(), (std::vector<std::string>{"2023-03-15", text, "only"}));
+        std::vector<std::string> expectedLog = {"Error reading styles: number format 200 of cell format 2 is not defined."};
+        expectedLog.insert(expectedLog.end(), log.begin(), log.end());
+        EXPECT_EQ(wb.ErrorLog(), expectedLog);
+    }
+}
+
+// "_xHHHH_" escapes in shared strings, inline strings and rich-text runs.
+TEST(XlsxReader, EscapedCharactersInText) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"line1_x000D_\nline2", "line1\r\nline2"},
+        {"a_x0009_b_x0001_c", "a\tb\x01" "c"},
+        {"_x005F_x000D_ stays", "_x000D_ stays"},
+        {"_x005f_", "_"},
+        {"_xD83D__xDE00_ and _xD83D_ alone", "\xF0\x9F\x98\x80 and \xEF\xBF\xBD alone"},
+        {"_x00e9_t_x00E9_", "\xC3\xA9t\xC3\xA9"},
+        {"_x12_ _xZZZZ_ x000D_ _x000D", "_x12_ _xZZZZ_ x000D_ _x000D"},
+    };
+    for (const auto& [written, expected] : cases) {
+        SCOPED_TRACE(written);
+        const std::string sst = "<sst " + kNs + "><si><t>" + written + "</t></si><si><r><t>" + written +
+                                "</t></r><r><rPr><b/></rPr><t>" + written + "</t></r></si></sst>";
+        TsWorkbook wb;
+        Read(wb, OneSheet(Sheet("<row><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c><c t=\"inlineStr\"><is><t>" + written +
+                                "</t></is></c><c t=\"inlineStr\"><is><r><t>" + written + "</t></r></is></c></row>"),
+                          {{"xl/sharedStrings.xml", sst}}));
+        TsWorksheet& ws = *wb.GetWorksheetByIndex(0);
+        EXPECT_EQ(Grid(ws), (TGrid{{expected, expected + expected, expected, expected}}));
+        const TsRichTextParams* runs = ws.GetRichTextParams(ws.FindCell(0, 1));
+        ASSERT_NE(runs, nullptr);
+        EXPECT_EQ((*runs)[0].FirstIndex, static_cast<int32_t>(Utf8Chars(expected) + 1));
+    }
+}
+
+// Cells of type "d" hold ISO 8601 text and are dates shown through the cell's number format; a
+// General cell shows the date as yyyy-mm-dd, with the time when there is one.
+TEST(XlsxReader, IsoDateCells) {
+    const std::string styles = Styles("<numFmt numFmtId=\"164\" formatCode=\"dd.mm.yyyy\"/>", {0, 164, 2});
+    const std::vector<std::tuple<std::string, std::string, double>> cases = {
+        {"<c t=\"d\"><v>2023-03-15</v></c>", "2023-03-15", 45000},
+        {"<c t=\"d\"><v>2023-03-15T13:45:00</v></c>", "2023-03-15 13:45", 45000 + 55.0 / 96},
+        {"<c t=\"d\"><v>2023-03-15T13:45:30.5Z</v></c>", "2023-03-15 13:45:30", 45000 + (13 * 3600 + 45 * 60 + 30.5) / 86400},
+        {"<c t=\"d\"><v>2023-03-15T06:00:00+03:00</v></c>", "2023-03-15 06:00", 45000.25},
+        {"<c t=\"d\"><v>13:45:00</v></c>", "13:45", 55.0 / 96},
+        {"<c t=\"d\"><v>1899-12-30</v></c>", "1899-12-30", 0},
+        {"<c t=\"d\" s=\"1\"><v>2023-03-15T12:00:00</v></c>", "15.03.2023", 45000.5},
+        {"<c t=\"d\" s=\"2\"><v>2023-03-15T12:00:00</v></c>", "45000.50", 45000.5},
+    };
+    for (const auto& [cell, text, value] : cases) {
+        SCOPED_TRACE(cell);
+        TsWorkbook wb;
+        Read(wb, OneSheet(Sheet("<row>" + cell + "</row>"), {{"xl/styles.xml", styles}}));
+        TsWorksheet& ws = *wb.GetWorksheetByIndex(0);
+        const TCell* c = ws.FindCell(0, 0);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->ContentKind, ckDateTime);
+        EXPECT_NEAR(c->DateTimeValue, value, 1e-9);
+        EXPECT_EQ(ws.ReadAsText(0, 0), text);
+        EXPECT_TRUE(wb.ErrorLog().empty());
+    }
+    for (const char* bad : {"2023-02-29", "2023-13-01", "2023-03-15T25:00", "15.03.2023", "2023-03-15T13:45+", "T"}) {
+        TsWorkbook wb;
+        Read(wb, OneSheet(Sheet(std::string("<row><c t=\"d\"><v>") + bad + "</v></c></row>")));
+        EXPECT_EQ(wb.GetWorksheetByIndex(0)->FindCell(0, 0)->ContentKind, ckEmpty) << bad;
+        EXPECT_EQ(wb.ErrorLog().size(), 1u) << bad;
+    }
+}
+
+// Parts are found through relationships: the workbook part may live anywhere, its targets may be
+// relative, go up with "..", or start at the package root; Strict packages name their
+// relationships and namespaces differently and read the same.
+TEST(XlsxReader, PartsFoundThroughRelationships) {
+    const std::string strictNs = "xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\" "
+                                 "xmlns:r=\"http://purl.oclc.org/ooxml/officeDocument/relationships\"";
+    auto package = [](const std::string& base, const std::string& ns, const std::string& folder,
+                      const std::vector<std::string>& targets) {
+        auto rel = [&](const std::string& id, const std::string& kind, const std::string& target) {
+            return "<Relationship Id=\"" + id + "\" Type=\"" + base + kind + "\" Target=\"" + target + "\"/>";
+        };
+        const std::string relsNs = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+        return Zip({{"_rels/.rels", relsNs + rel("rId1", "officeDocument", "/" + folder + "book.xml") + "</Relationships>"},
+                    {folder + "book.xml", "<workbook " + ns + "><sheets><sheet name=\"One\" sheetId=\"1\" r:id=\"s1\"/>"
+                                          "<sheet name=\"Two\" sheetId=\"2\" r:id=\"s2\"/></sheets></workbook>"},
+                    {folder + "_rels/book.xml.rels",
+                     relsNs + rel("s1", "worksheet", targets[0]) + rel("s2", "worksheet", targets[1]) +
+                         rel("st", "styles", targets[2]) + rel("ss", "sharedStrings", targets[3]) + "</Relationships>"},
+                    {"parts/first.xml", "<worksheet " + ns + "><sheetData><row><c t=\"s\"><v>0</v></c>"
+                                        "<c s=\"1\"><v>45000</v></c></row></sheetData></worksheet>"},
+                    {"other/second.xml", "<worksheet " + ns + "><sheetData><row><c t=\"s\"><v>1</v></c></row></sheetData></worksheet>"},
+                    {"parts/styles.xml", "<styleSheet " + ns + "><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\" "
+                                         "applyNumberFormat=\"1\"/></cellXfs></styleSheet>"},
+                    {"strings.xml", "<sst " + ns + "><si><t>first</t></si><si><t>second</t></si></sst>"}});
+    };
+    const std::string transitional = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const std::string strict = "http://purl.oclc.org/ooxml/officeDocument/relationships/";
+    const std::vector<std::string> targets = {"../../parts/first.xml", "/other/second.xml", "../../parts/styles.xml", "/strings.xml"};
+    for (const auto& [base, ns] : {std::pair{transitional, kNs}, std::pair{strict, strictNs}}) {
+        SCOPED_TRACE(base);
+        TsWorkbook wb;
+        Read(wb, package(base, ns, "deep/book/", targets));
+        ASSERT_EQ(wb.GetWorksheetCount(), 2);
+        EXPECT_EQ(Grid(*wb.GetWorksheetByIndex(0)), (TGrid{{"first", "15-3-23"}}));
+        EXPECT_EQ(Grid(*wb.GetWorksheetByIndex(1)), (TGrid{{"second"}}));
+    }
+}
+
+// A workbook asked for one sheet's cells reads that sheet's part only: the other sheets are listed
+// and empty, and a damaged one does not matter.
+TEST(XlsxReader, OnlyTheChosenSheetIsRead) {
+    const std::string package = Zip({{"xl/workbook.xml", WorkbookXml({"A", "B", "C"})},
+                                     {"xl/_rels/workbook.xml.rels", RelsXml(3)},
+                                     {"xl/worksheets/sheet1.xml", Sheet("<row><c><v>1</v></c></row>")},
+                                     {"xl/worksheets/sheet2.xml", "<worksheet><sheetData><row>"},
+                                     {"xl/worksheets/sheet3.xml", Sheet("<row><c><v>3</v></c></row>")}});
+    for (const int chosen : {0, 2, 7}) {
+        SCOPED_TRACE(chosen);
+        TsWorkbook wb;
+        wb.CellsOfSheet = chosen;
+        Read(wb, package);
+        ASSERT_EQ(wb.GetWorksheetCount(), 3);
+        const int read = chosen < 3 ? chosen : 0;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(wb.GetWorksheetByIndex(i)->GetCellCount(), i == read ? 1u : 0u) << i;
+    }
+    EXPECT_NE(ReadError(package), "(no error)");  // every sheet read: the damaged one fails
+}
+
+// Sheet names equal but for case are made unique with the first free counter, also when a
+// workbook repeats a name many times.
+TEST(XlsxReader, RepeatedSheetNamesGetCounters) {
+    const std::vector<std::string> names = {"Book", "book", "Book1", "BOOK", "Book"};
+    TsWorkbook wb;
+    Read(wb, Zip({{"xl/workbook.xml", WorkbookXml(names)}, {"xl/_rels/workbook.xml.rels", RelsXml(names.size())}}));
+    std::vector<std::string> got;
+    for (int i = 0; i < wb.GetWorksheetCount(); ++i) got.push_back(wb.GetWorksheetByIndex(i)->Name());
+    EXPECT_EQ(got, (std::vector<std::string>{"Book", "book1", "Book11", "BOOK2", "Book3"}));
+
+    TsWorkbook many;
+    Read(many, Zip({{"xl/workbook.xml", WorkbookXml(std::vector<std::string>(3000, "S"))}}));
+    ASSERT_EQ(many.GetWorksheetCount(), 3000);
+    EXPECT_EQ(many.GetWorksheetByIndex(2999)->Name(), "S2999");
+    EXPECT_EQ(many.GetWorksheetByName("s1500"), many.GetWorksheetByIndex(1500));
+}
+
+// Parts written in UTF-16 (with a byte order mark) read like UTF-8 ones, the worksheet and the
+// shared strings (read while inflated) as well as the workbook part.
+TEST(XlsxReader, PartsInUtf16) {
+    auto utf16 = [](const std::string& text, bool big) {
+        std::string out = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (size_t i = 0; i < text.size();) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            uint32_t cp = c;
+            size_t len = 1;
+            if (c >= 0xF0) cp = c & 0x07, len = 4;
+            else if (c >= 0xE0) cp = c & 0x0F, len = 3;
+            else if (c >= 0xC0) cp = c & 0x1F, len = 2;
+            for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            i += len;
+            std::vector<uint32_t> units;
+            if (cp >= 0x10000) units = {0xD800 + ((cp - 0x10000) >> 10), 0xDC00 + ((cp - 0x10000) & 0x3FF)};
+            else units = {cp};
+            for (uint32_t u : units) {
+                const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+                out += big ? std::string{hi, lo} : std::string{lo, hi};
+            }
+        }
+        return out;
+    };
+    const std::string sst = "<?xml version=\"1.0\" encoding=\"UTF-16\"?><sst " + kNs +
+                            "><si><t>Иван \xF0\x9F\x98\x80</t></si></sst>";
+    // Long texts of characters outside the BMP: surrogate pairs cut where the converter's pieces end.
+    std::string smiles;
+    for (int i = 0; i < 9000; ++i) smiles += "\xF0\x9F\x98\x80";
+    const std::string sheet = "<?xml version=\"1.0\" encoding=\"UTF-16\"?>" +
+                              Sheet("<row><c t=\"s\"><v>0</v></c><c t=\"inlineStr\"><is><t>Пётр</t></is></c>"
+                                    "<c t=\"inlineStr\"><is><t>" + smiles + "</t></is></c><c t=\"inlineStr\"><is><t>x" +
+                                    smiles + "</t></is></c></row>");
+    for (const bool big : {false, true}) {
+        SCOPED_TRACE(big);
+        TsWorkbook wb;
+        Read(wb, Zip({{"xl/workbook.xml", utf16(WorkbookXml({"Лист"}), big)},
+                      {"xl/_rels/workbook.xml.rels", RelsXml(1)},
+                      {"xl/sharedStrings.xml", utf16(sst, big)},
+                      {"xl/worksheets/sheet1.xml", utf16(sheet, big)}}));
+        EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "Лист");
+        EXPECT_EQ(Grid(*wb.GetWorksheetByIndex(0)), (TGrid{{"Иван \xF0\x9F\x98\x80", "Пётр", smiles, "x" + smiles}}));
     }
 }
 

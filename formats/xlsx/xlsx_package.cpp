@@ -1,0 +1,331 @@
+#include "formats/xlsx/xlsx_package.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <cmath>
+#include <new>
+#include <system_error>
+
+#include "formats/xlsx/zip_reader.h"
+#include "workbook/errors.h"
+
+TXlsxPartParser::TXlsxPartParser() = default;
+TXlsxPartParser::~TXlsxPartParser() = default;
+
+void TXlsxRelationshipList::Add(TXlsxRelationship rel) {
+    FById.emplace(rel.Id, FItems.size());  // the first of an Id stays
+    FItems.push_back(std::move(rel));
+}
+
+const TXlsxRelationship* TXlsxRelationshipList::Find(std::string_view id) const {
+    auto it = FById.find(std::string(id));
+    return it == FById.end() ? nullptr : &FItems[it->second];
+}
+
+const TXlsxRelationship* TXlsxRelationshipList::FindKind(std::string_view kind) const {
+    for (const TXlsxRelationship& r : FItems)
+        if (RelationshipKind(r.Type) == kind) return &r;
+    return nullptr;
+}
+
+std::string_view RelationshipKind(std::string_view type) {
+    static constexpr std::string_view kBases[] = {
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/",
+        "http://purl.oclc.org/ooxml/officeDocument/relationships/"};
+    for (std::string_view base : kBases)
+        if (type.substr(0, base.size()) == base) return type.substr(base.size());
+    return {};
+}
+
+std::string ResolvePartName(std::string_view baseDir, std::string_view target) {
+    std::string path;
+    if (!target.empty() && (target[0] == '/' || target[0] == '\\')) {
+        path.assign(target.substr(1));
+    } else {
+        path.assign(baseDir);
+        path.append(target);
+    }
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::vector<std::string_view> parts;
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view piece = rest.substr(0, slash);
+        if (piece == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!piece.empty() && piece != ".") {
+            parts.push_back(piece);
+        }
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    std::string result;
+    for (std::string_view p : parts) {
+        if (!result.empty()) result += '/';
+        result += p;
+    }
+    return result;
+}
+
+std::string_view PartFolder(std::string_view partName) {
+    const size_t slash = partName.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : partName.substr(0, slash + 1);
+}
+
+std::string RelationshipPartOf(std::string_view partName) {
+    const std::string_view folder = PartFolder(partName);
+    std::string result(folder);
+    result += "_rels/";
+    result += partName.substr(folder.size());
+    result += ".rels";
+    return result;
+}
+
+namespace {
+
+// The text of a part as UTF-8: a part that starts with a UTF-16 byte order mark is converted
+// while it is read; any other part is handed on as it is.
+class TUtf8Source {
+public:
+    explicit TUtf8Source(TZipEntryReader* entry) : FEntry(entry) {}
+
+    size_t operator()(char* out, size_t size) {
+        if (FMode == mUnknown) Start();
+        size_t n = 0;
+        if (FHeldPos < FHeld.size()) {
+            n = std::min(size, FHeld.size() - FHeldPos);
+            std::memcpy(out, FHeld.data() + FHeldPos, n);
+            FHeldPos += n;
+            return n;
+        }
+        if (FMode == mUtf8) return FEntry->Read(out, size);
+        FHeld.clear();
+        FHeldPos = 0;
+        while (FHeld.empty()) {
+            char raw[16384];
+            const size_t got = FEntry->Read(raw + FCarry.size(), sizeof raw - FCarry.size());
+            std::memcpy(raw, FCarry.data(), FCarry.size());
+            const size_t total = FCarry.size() + got;
+            FCarry.clear();
+            if (got == 0) {
+                if (total > 0) AppendUtf8(0xFFFD);  // a cut code unit
+                break;
+            }
+            size_t i = 0;
+            for (; i + 2 <= total; i += 2) {
+                const uint32_t unit = Unit(raw + i);
+                if (unit >= 0xD800 && unit <= 0xDBFF) {
+                    if (i + 4 > total) break;  // its pair comes with the next piece
+                    const uint32_t low = Unit(raw + i + 2);
+                    if (low >= 0xDC00 && low <= 0xDFFF) {
+                        AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                        i += 2;
+                        continue;
+                    }
+                }
+                AppendUtf8(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+            }
+            FCarry.assign(raw + i, total - i);
+        }
+        n = std::min(size, FHeld.size());
+        std::memcpy(out, FHeld.data(), n);
+        FHeldPos = n;
+        return n;
+    }
+
+private:
+    enum TMode { mUnknown, mUtf8, mLittle, mBig };
+
+    void Start() {
+        char bom[2];
+        size_t got = 0;
+        while (got < 2) {
+            const size_t n = FEntry->Read(bom + got, 2 - got);
+            if (n == 0) break;
+            got += n;
+        }
+        if (got == 2 && static_cast<unsigned char>(bom[0]) == 0xFF && static_cast<unsigned char>(bom[1]) == 0xFE) {
+            FMode = mLittle;
+        } else if (got == 2 && static_cast<unsigned char>(bom[0]) == 0xFE && static_cast<unsigned char>(bom[1]) == 0xFF) {
+            FMode = mBig;
+        } else {
+            FMode = mUtf8;
+            FHeld.assign(bom, got);
+        }
+    }
+
+    uint32_t Unit(const char* p) const {
+        const auto a = static_cast<unsigned char>(p[0]), b = static_cast<unsigned char>(p[1]);
+        return FMode == mLittle ? (a | (b << 8)) : ((a << 8) | b);
+    }
+
+    void AppendUtf8(uint32_t cp) {
+        if (cp < 0x80) {
+            FHeld.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            FHeld.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            FHeld.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            FHeld.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            FHeld.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            FHeld.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            FHeld.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            FHeld.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            FHeld.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            FHeld.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+
+    TZipEntryReader* FEntry;
+    TMode FMode = mUnknown;
+    std::string FHeld;  // converted text not handed out yet
+    size_t FHeldPos = 0;
+    std::string FCarry;  // bytes of a code unit or surrogate pair cut by the end of a piece
+};
+
+TXmlPullParser::TSource Utf8Source(TZipEntryReader* entry) {
+    auto source = std::make_shared<TUtf8Source>(entry);
+    return [source](char* out, size_t size) { return (*source)(out, size); };
+}
+
+}  // namespace
+
+bool TXlsxPackage::Extract(std::string_view partName) {
+    FPart.clear();
+    return UnzipToStream(FData, partName, FPart);
+}
+
+pugi::xml_node TXlsxPackage::Parse(pugi::xml_document& doc) {
+    const pugi::xml_parse_result result = doc.load_buffer_inplace(
+        FPart.data(), FPart.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
+    if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();  // no fault of the file
+    if (!result)
+        throw EWorkbookReadError(std::string("XML error: ") + result.description() + " at offset " +
+                                 std::to_string(result.offset));
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+        if (n.type() == pugi::node_element) return n;
+    return {};
+}
+
+pugi::xml_node TXlsxPackage::Load(std::string_view partName, pugi::xml_document& doc) {
+    if (!Extract(partName)) return {};
+    return Parse(doc);
+}
+
+bool TXlsxPackage::Open(std::string_view partName, TXlsxPartParser& part) {
+    part.Xml.reset();
+    part.Entry = std::make_unique<TZipEntryReader>(FData, partName);
+    if (!part.Entry->Found()) {
+        part.Entry.reset();
+        return false;
+    }
+    part.Xml = std::make_unique<TXmlPullParser>(Utf8Source(part.Entry.get()));
+    return true;
+}
+
+bool TXlsxPackage::Has(std::string_view partName) const { return ZipHasEntry(FData, partName); }
+
+void TXlsxPackage::ReadRelationships(std::string_view partName, TXlsxRelationshipList& list) {
+    pugi::xml_document doc;
+    const pugi::xml_node root = Load(RelationshipPartOf(partName), doc);
+    const std::string_view folder = PartFolder(partName);
+    for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_element || !IsNamed(n, "Relationship")) continue;
+        const std::string_view id = Attr(n, "Id"), target = Attr(n, "Target");
+        if (id.empty() || target.empty()) continue;
+        TXlsxRelationship rel;
+        rel.Id = id;
+        rel.Type = Attr(n, "Type");
+        rel.External = Attr(n, "TargetMode") == "External";
+        rel.Target = rel.External ? std::string(target) : ResolvePartName(folder, target);
+        list.Add(std::move(rel));
+    }
+}
+
+pugi::xml_node ChildNamed(const pugi::xml_node& node, std::string_view name) {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && IsNamed(c, name)) return c;
+    return {};
+}
+
+std::string_view Attr(const pugi::xml_node& node, const char* name) {
+    const pugi::xml_attribute a = node.attribute(name);
+    return a ? std::string_view(a.value()) : std::string_view();
+}
+
+std::string_view RelIdAttr(const pugi::xml_node& node) {
+    if (const pugi::xml_attribute a = node.attribute("r:id")) return a.value();
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const std::string_view n = a.name();
+        if (n.size() > 3 && n.substr(n.size() - 3) == ":id") return a.value();
+    }
+    return {};
+}
+
+void AppendNodeText(const pugi::xml_node& node, std::string& out) {
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
+}
+
+namespace {
+
+bool EqualsLower(std::string_view s, std::string_view lower) {
+    if (s.size() != lower.size()) return false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsTrue(std::string_view s) { return s == "1" || EqualsLower(s, "true"); }
+bool IsFalse(std::string_view s) { return s == "0" || EqualsLower(s, "false"); }
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+bool TryParseInt(std::string_view s, int64_t& value) {
+    s = TrimBlanks(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size();
+}
+
+bool TryParseNumber(std::string_view s, double& value) {
+    s = TrimBlanks(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (s.empty()) return false;
+    const size_t i = s.front() == '-' ? 1 : 0;
+    if (i >= s.size() || !((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) return false;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(value);
+}
+
+int64_t ParseIntOrFail(std::string_view s) {
+    int64_t v = 0;
+    if (!TryParseInt(s, v)) throw EWorkbookReadError("\"" + std::string(s) + "\" is not a valid integer value.");
+    return v;
+}
+
+double ParseFloatOrFail(std::string_view s) {
+    double v = 0;
+    if (!TryParseNumber(s, v)) throw EWorkbookReadError("\"" + std::string(s) + "\" is not a valid floating point value.");
+    return v;
+}
+
+size_t Utf8Chars(std::string_view s) {
+    size_t n = 0;
+    for (char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}

@@ -1,0 +1,109 @@
+#include "formats/xlsx/xlsx_shared_strings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/xlsx/xlsx_package.h"
+#include "formats/xlsx/xlsx_styles.h"
+#include "formats/xlsx/xlsx_xml_pull.h"
+#include "formats/xlsx/xlsx_xml_text.h"
+#include "workbook/workbook.h"
+
+namespace {
+
+constexpr size_t kBlock = 1 << 20;
+
+// The text of the element whose start was just read, "_xHHHH_" escapes decoded, appended to out.
+void AppendElementText(TXmlPullParser& xml, std::string& out, std::string& scratch) {
+    scratch.clear();
+    AppendXmlElementText(xml, scratch);
+    AppendXStringDecoded(out, scratch);
+}
+
+}  // namespace
+
+std::string_view TXlsxSharedStrings::Store(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > kBlock / 4) {
+        FLarge.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+        std::memcpy(FLarge.back().get(), text.data(), text.size());
+        return std::string_view(FLarge.back().get(), text.size());
+    }
+    if (FBlocks.empty() || kBlock - FBlockUsed < text.size()) {
+        FBlocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+        FBlockUsed = 0;
+    }
+    char* dest = FBlocks.back().get() + FBlockUsed;
+    std::memcpy(dest, text.data(), text.size());
+    FBlockUsed += text.size();
+    return std::string_view(dest, text.size());
+}
+
+const TsRichTextParams* TXlsxSharedStrings::Runs(size_t index) const {
+    auto it = FRuns.find(index);
+    return it == FRuns.end() ? nullptr : &it->second;
+}
+
+void TXlsxSharedStrings::Read(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook) {
+    TXlsxPartParser part;
+    if (!package.Open(partName, part)) return;
+    Read(*part.Xml, workbook);
+}
+
+void TXlsxSharedStrings::Read(TXmlPullParser& xml, TsWorkbook& workbook) {
+    if (xml.Next() != TXmlPullParser::xeStart) return;
+    std::string text, scratch;
+    TsRichTextParams runs;
+    for (;;) {
+        const TXmlPullParser::TEvent e = xml.Next();
+        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+        if (e != TXmlPullParser::xeStart) continue;
+        if (xml.LocalName() != "si") {
+            xml.SkipElement();
+            continue;
+        }
+        text.clear();
+        runs.clear();
+        for (;;) {
+            const TXmlPullParser::TEvent f = xml.Next();
+            if (f == TXmlPullParser::xeEnd || f == TXmlPullParser::xeEof) break;
+            if (f != TXmlPullParser::xeStart) continue;
+            const std::string_view name = xml.LocalName();
+            if (name == "t") {
+                // A t element holds the whole string: it replaces what runs collected so far.
+                text.clear();
+                AppendElementText(xml, text, scratch);
+            } else if (name == "r") {
+                for (;;) {
+                    const TXmlPullParser::TEvent g = xml.Next();
+                    if (g == TXmlPullParser::xeEnd || g == TXmlPullParser::xeEof) break;
+                    if (g != TXmlPullParser::xeStart) continue;
+                    const std::string_view part = xml.LocalName();
+                    if (part == "t") {
+                        AppendElementText(xml, text, scratch);
+                    } else if (part == "rPr") {
+                        TsFont font = DefaultXlsxFont(workbook);
+                        for (;;) {
+                            const TXmlPullParser::TEvent h = xml.Next();
+                            if (h == TXmlPullParser::xeEnd || h == TXmlPullParser::xeEof) break;
+                            if (h != TXmlPullParser::xeStart) continue;
+                            ApplyFontProperty(font, xml.LocalName(), xml.Attr("val"), xml.Attr("rgb"));
+                            xml.SkipElement();
+                        }
+                        TsRichTextParam run;
+                        run.FirstIndex = static_cast<int32_t>(Utf8Chars(text) + 1);
+                        run.FontIndex = FontIndexIn(workbook, font);
+                        run.HyperlinkIndex = -1;
+                        runs.push_back(run);
+                    } else {
+                        xml.SkipElement();
+                    }
+                }
+            } else {
+                xml.SkipElement();  // phonetic runs and properties
+            }
+        }
+        if (!runs.empty()) FRuns.emplace(FStrings.size(), runs);
+        FStrings.push_back(Store(text));
+    }
+}

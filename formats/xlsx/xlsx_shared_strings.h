@@ -1,0 +1,38 @@
+#pragma once
+// The shared-string part: every string of the table, read while the part is inflated, with the
+// "_xHHHH_" escapes decoded and the rich-text runs of strings that have them.
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/cell.h"
+
+class TsWorkbook;
+class TXlsxPackage;
+class TXmlPullParser;
+
+class TXlsxSharedStrings {
+public:
+    // Reads the part (nothing when it is missing); fonts of runs go into the workbook's font list.
+    void Read(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook);
+    // Reads the strings from a parser positioned before the part's root element.
+    void Read(TXmlPullParser& xml, TsWorkbook& workbook);
+
+    size_t Count() const { return FStrings.size(); }
+    std::string_view Text(size_t index) const { return FStrings[index]; }
+    // The runs of a string, or nullptr when it has none.
+    const TsRichTextParams* Runs(size_t index) const;
+
+private:
+    std::string_view Store(std::string_view text);
+
+    std::vector<std::string_view> FStrings;  // texts kept in FBlocks
+    std::map<size_t, TsRichTextParams> FRuns;
+    // Texts are copied into large blocks that never move, instead of one allocation each.
+    std::vector<std::unique_ptr<char[]>> FBlocks;
+    std::vector<std::unique_ptr<char[]>> FLarge;  // texts longer than a quarter block
+    size_t FBlockUsed = 0;
+};

@@ -1,0 +1,484 @@
+#include "formats/xlsx/xlsx_sheet_reader.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <pugixml.hpp>
+
+#include "formats/xlsx/xlsx_package.h"
+#include "formats/xlsx/xlsx_shared_strings.h"
+#include "formats/xlsx/xlsx_styles.h"
+#include "formats/xlsx/xlsx_xml_pull.h"
+#include "formats/xlsx/xlsx_xml_text.h"
+#include "workbook/calendar.h"
+#include "workbook/workbook.h"
+#include "workbook/worksheet.h"
+
+namespace {
+
+constexpr uint32_t kMaxRows = 1048576;
+constexpr uint32_t kMaxCols = 16384;
+// A hyperlink range larger than this is applied to the cells that exist in it only.
+constexpr uint64_t kMaxHyperlinkCells = 65536;
+
+bool IsKind(std::string_view type, char kind) { return type.size() == 1 && type[0] == kind; }
+
+// The usual form of indexes: one to nine digits, nothing else.
+bool ParsePlainDigits(std::string_view s, int64_t& value) {
+    if (s.empty() || s.size() > 9) return false;
+    int64_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
+
+// Reads digits at s[pos]: exactly count of them.
+bool Digits(std::string_view s, size_t& pos, size_t count, int& value) {
+    if (s.size() - pos < count) return false;
+    int v = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char c = s[pos + i];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    pos += count;
+    value = v;
+    return true;
+}
+
+struct THyperlinkItem {
+    std::string Ref;
+    std::string Target;
+    std::string ToolTip;
+};
+
+}  // namespace
+
+bool ParseIsoDateTime(std::string_view text, double& value, bool& hasDate, bool& hasTime) {
+    text = TrimBlanks(text);
+    size_t pos = 0;
+    hasDate = hasTime = false;
+    double days = 0;
+    if (text.size() >= 10 && text[4] == '-') {
+        int y, m, d;
+        if (!Digits(text, pos, 4, y) || text[pos++] != '-' || !Digits(text, pos, 2, m) || text[pos++] != '-' ||
+            !Digits(text, pos, 2, d))
+            return false;
+        static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        if (y < 1 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
+        if (m == 2 && d == 29 && !((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return false;
+        days = static_cast<double>(EncodeDateDays(y, m, d));
+        hasDate = true;
+        if (pos < text.size() && (text[pos] == 'T' || text[pos] == ' ')) ++pos;
+    } else if (pos < text.size() && text[pos] == 'T') {
+        ++pos;
+    }
+    double seconds = 0;
+    if (pos < text.size() && !(hasDate && (text[pos] == 'Z' || text[pos] == '+' || text[pos] == '-'))) {
+        int h, mi, s = 0;
+        if (!Digits(text, pos, 2, h) || pos >= text.size() || text[pos++] != ':' || !Digits(text, pos, 2, mi)) return false;
+        double fraction = 0;
+        if (pos < text.size() && text[pos] == ':') {
+            ++pos;
+            if (!Digits(text, pos, 2, s)) return false;
+            if (pos < text.size() && (text[pos] == '.' || text[pos] == ',')) {
+                ++pos;
+                double scale = 0.1;
+                const size_t first = pos;
+                while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                    fraction += (text[pos] - '0') * scale;
+                    scale /= 10;
+                    ++pos;
+                }
+                if (pos == first) return false;
+            }
+        }
+        if (h > 24 || mi > 59 || s > 60 || (h == 24 && (mi != 0 || s != 0 || fraction != 0))) return false;
+        seconds = h * 3600.0 + mi * 60.0 + s + fraction;
+        hasTime = true;
+    }
+    // A zone designator: Z or +hh:mm / -hh:mm (the time is kept as written).
+    if (pos < text.size()) {
+        if (!hasTime && !hasDate) return false;
+        if (text[pos] == 'Z') {
+            ++pos;
+        } else if (text[pos] == '+' || text[pos] == '-') {
+            ++pos;
+            int zh, zm = 0;
+            if (!Digits(text, pos, 2, zh)) return false;
+            if (pos < text.size() && text[pos] == ':') ++pos;
+            if (pos < text.size() && !Digits(text, pos, 2, zm)) return false;
+        }
+        if (pos != text.size()) return false;
+    }
+    if (!hasDate && !hasTime) return false;
+    value = days + seconds / 86400.0;
+    return true;
+}
+
+void TXlsxSheetReader::CellError(uint32_t row, uint32_t col, const std::string& what) {
+    FWorkbook.AddErrorMsg("Error reading cell " + GetCellString(row, col) + ": " + what);
+}
+
+void TXlsxSheetReader::Read(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws,
+                            std::vector<std::string>& drawings) {
+    if (xml.Next() != TXmlPullParser::xeStart) return;
+    uint32_t lastDimCol = UINT32_MAX;
+    bool rowsRead = false, colsRead = false, dimensionRead = false, formatRead = false;
+    std::vector<TsCellRange> merged;
+    std::vector<THyperlinkItem> links;
+    for (;;) {
+        const TXmlPullParser::TEvent e = xml.Next();
+        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+        if (e != TXmlPullParser::xeStart) continue;
+        const std::string_view name = xml.LocalName();
+        if (name == "sheetData" && !rowsRead) {
+            rowsRead = true;
+            ReadRows(xml, ws);
+            continue;
+        }
+        if (name == "dimension" && !dimensionRead) {
+            dimensionRead = true;
+            uint32_t r1, c1, r2, c2;
+            if (ParseCellRangeString(xml.Attr("ref"), r1, c1, r2, c2)) lastDimCol = c2;
+        } else if (name == "sheetFormatPr" && !formatRead) {
+            formatRead = true;
+            double v = 0;
+            if (TryParseNumber(xml.Attr("defaultColWidth"), v) && v > 0 && v < 1000)
+                ws.WriteDefaultColWidth(static_cast<float>(v), suChars);
+            if (TryParseNumber(xml.Attr("defaultRowHeight"), v) && v > 0 && v < 2000)
+                ws.WriteDefaultRowHeight(static_cast<float>(v), suPoints);
+        } else if (name == "cols" && !colsRead) {
+            colsRead = true;
+            ReadCols(xml, ws, lastDimCol);
+            continue;
+        } else if (name == "drawing") {
+            if (const TXlsxRelationship* rel = rels.Find(XmlRelIdAttr(xml)))
+                if (!rel->External) drawings.push_back(rel->Target);
+        } else if (name == "mergeCells" || name == "hyperlinks") {
+            const bool isMerge = name == "mergeCells";
+            for (;;) {
+                const TXmlPullParser::TEvent f = xml.Next();
+                if (f == TXmlPullParser::xeEnd || f == TXmlPullParser::xeEof) break;
+                if (f != TXmlPullParser::xeStart) continue;
+                const std::string_view child = xml.LocalName();
+                if (isMerge && child == "mergeCell") {
+                    uint32_t r1, c1, r2, c2;
+                    if (ParseCellRangeString(xml.Attr("ref"), r1, c1, r2, c2) && r1 <= r2 && c1 <= c2)
+                        merged.push_back({r1, c1, r2, c2});
+                } else if (!isMerge && child == "hyperlink") {
+                    THyperlinkItem item;
+                    item.Ref = xml.Attr("ref");
+                    std::string target;
+                    if (const TXlsxRelationship* rel = rels.Find(XmlRelIdAttr(xml))) target = rel->Target;
+                    const std::string location(xml.Attr("location"));
+                    if (target.empty()) item.Target = "#" + location;
+                    else if (!location.empty()) item.Target = target + "#" + location;
+                    else item.Target = target;
+                    item.ToolTip = xml.Attr("tooltip");
+                    links.push_back(std::move(item));
+                }
+                xml.SkipElement();
+            }
+            continue;
+        }
+        xml.SkipElement();
+    }
+
+    for (const TsCellRange& r : merged) ws.MergeCells(r.Row1, r.Col1, r.Row2, r.Col2);
+    for (const THyperlinkItem& item : links) {
+        uint32_t r1, c1, r2, c2;
+        if (!ParseCellRangeString(item.Ref, r1, c1, r2, c2)) continue;
+        if (r1 > r2) std::swap(r1, r2);
+        if (c1 > c2) std::swap(c1, c2);
+        r2 = std::min(r2, kMaxRows - 1);
+        c2 = std::min(c2, kMaxCols - 1);
+        if (r1 > r2 || c1 > c2) continue;
+        const uint64_t area = (uint64_t(r2) - r1 + 1) * (uint64_t(c2) - c1 + 1);
+        if (area > kMaxHyperlinkCells) {
+            // A link over a huge range goes to the cells that exist there, without creating millions.
+            std::vector<TCell*> existing;
+            for (TCell* cell = ws.Cells().LowerBound(r1, c1); cell != nullptr && cell->Row <= r2;
+                 cell = ws.Cells().LowerBound(cell->Row, cell->Col + 1)) {
+                if (cell->Col >= c1 && cell->Col <= c2) existing.push_back(cell);
+                if (cell->Col == UINT32_MAX) break;
+            }
+            for (TCell* cell : existing) ws.WriteHyperlink(cell, item.Target, item.ToolTip);
+            continue;
+        }
+        for (uint32_t r = r1; r <= r2; ++r)
+            for (uint32_t c = c1; c <= c2; ++c) ws.WriteHyperlink(ws.GetCell(r, c), item.Target, item.ToolTip);
+    }
+}
+
+void TXlsxSheetReader::ReadCols(TXmlPullParser& xml, TsWorksheet& ws, uint32_t lastCol) {
+    const double defaultWidth = ws.ReadDefaultColWidth(suChars);
+    for (;;) {
+        const TXmlPullParser::TEvent e = xml.Next();
+        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+        if (e != TXmlPullParser::xeStart) continue;
+        if (xml.LocalName() != "col") {
+            xml.SkipElement();
+            continue;
+        }
+        int64_t first = ParseIntOrFail(xml.Attr("min"));
+        int64_t last = ParseIntOrFail(xml.Attr("max"));
+        TCol record;
+        bool used = false;
+        const std::string_view widthText = xml.Attr("width");
+        if (!widthText.empty()) {
+            const double width = ParseFloatOrFail(widthText);
+            if (std::fabs(width - defaultWidth) > 0.001) {
+                record.SizeType = cwtCustom;
+                record.Width = static_cast<float>(FWorkbook.ConvertUnits(width, suChars, FWorkbook.Units));
+                used = true;
+            }
+        }
+        const std::string_view style = xml.Attr("style");
+        if (!style.empty()) {
+            const int fmt = FStyles.FormatIndexOfStyle(style);
+            if (fmt > 0) {
+                record.FormatIndex = fmt;
+                used = true;
+            }
+        }
+        if (IsTrue(xml.Attr("hidden"))) {
+            record.RowColOptions |= croHidden;
+            used = true;
+        }
+        xml.SkipElement();
+        if (!used) continue;
+        first = std::max<int64_t>(first, 1);
+        last = std::min<int64_t>({last, static_cast<int64_t>(kMaxCols), static_cast<int64_t>(lastCol) + 1});
+        for (int64_t col = first; col <= last; ++col) {
+            record.Col = static_cast<uint32_t>(col - 1);
+            ws.WriteColInfo(record.Col, record);
+        }
+    }
+}
+
+void TXlsxSheetReader::ApplyRowRecord(const TXmlPullParser& xml, uint32_t rowCounter, TsWorksheet& ws) {
+    uint32_t index = rowCounter;
+    const std::string_view rText = xml.Attr("r");
+    if (!rText.empty()) {
+        const int64_t r = ParseIntOrFail(rText);
+        if (r >= 1 && r <= kMaxRows) index = static_cast<uint32_t>(r - 1);
+    }
+    TRow record;
+    bool used = false;
+    const std::string_view ht = xml.Attr("ht");
+    if (!ht.empty()) {
+        const double height = ParseFloatOrFail(ht);
+        record.Height = static_cast<float>(FWorkbook.ConvertUnits(height, suPoints, FWorkbook.Units));
+        record.SizeType = IsTrue(xml.Attr("customHeight")) ? rhtCustom : rhtAuto;
+        used = true;
+    }
+    const std::string_view s = xml.Attr("s");
+    if (IsTrue(xml.Attr("customFormat")) && !s.empty()) {
+        const int fmt = FStyles.FormatIndexOfStyle(s);
+        if (fmt > 0) {
+            record.FormatIndex = fmt;
+            used = true;
+        }
+    }
+    if (IsTrue(xml.Attr("hidden"))) {
+        record.RowColOptions |= croHidden;
+        used = true;
+    }
+    if (used) {
+        record.Row = index;
+        ws.WriteRowInfo(index, record);
+    }
+}
+
+void TXlsxSheetReader::ReadRows(TXmlPullParser& xml, TsWorksheet& ws) {
+    uint32_t rowCounter = 0;
+    for (;;) {
+        TXmlPullParser::TEvent e = xml.Next();
+        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+        if (e != TXmlPullParser::xeStart) continue;
+        if (xml.LocalName() != "row") {
+            xml.SkipElement();
+            continue;
+        }
+        ApplyRowRecord(xml, rowCounter, ws);
+        uint32_t colCounter = 0;
+        for (;;) {
+            e = xml.Next();
+            if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+            if (e != TXmlPullParser::xeStart) continue;
+            if (xml.LocalName() == "c") ReadCell(xml, rowCounter, colCounter, ws);
+            else xml.SkipElement();
+        }
+        ++rowCounter;
+    }
+}
+
+void TXlsxSheetReader::ReadCell(TXmlPullParser& xml, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws) {
+    // The last of a repeated attribute counts.
+    FRef.clear();
+    FStyle.clear();
+    FType.clear();
+    for (size_t i = 0; i < xml.AttrCount(); ++i) {
+        const std::string_view n = xml.AttrName(i);
+        if (n.size() != 1) continue;
+        if (n[0] == 'r') FRef.assign(xml.AttrValue(i));
+        else if (n[0] == 's') FStyle.assign(xml.AttrValue(i));
+        else if (n[0] == 't') FType.assign(xml.AttrValue(i));
+    }
+    FValue.clear();
+    for (;;) {
+        TXmlPullParser::TEvent e = xml.Next();
+        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+        if (e != TXmlPullParser::xeStart) continue;
+        const std::string_view name = xml.LocalName();
+        if (name == "v") {
+            FValue.clear();
+            AppendXmlElementText(xml, FValue);
+        } else if (name == "is") {
+            // A string held in the cell itself, appended to what was collected so far.
+            for (;;) {
+                e = xml.Next();
+                if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+                if (e != TXmlPullParser::xeStart) continue;
+                const std::string_view part = xml.LocalName();
+                if (part == "t") {
+                    FScratch.clear();
+                    AppendXmlElementText(xml, FScratch);
+                    AppendXStringDecoded(FValue, FScratch);
+                } else if (part == "r" && FType == "inlineStr") {
+                    for (;;) {
+                        e = xml.Next();
+                        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+                        if (e != TXmlPullParser::xeStart) continue;
+                        if (xml.LocalName() == "t") {
+                            FScratch.clear();
+                            AppendXmlElementText(xml, FScratch);
+                            AppendXStringDecoded(FValue, FScratch);
+                        } else {
+                            xml.SkipElement();
+                        }
+                    }
+                } else {
+                    xml.SkipElement();
+                }
+            }
+        } else {
+            xml.SkipElement();  // formulas are not read: a formula cell gives its cached value
+        }
+    }
+    StoreCell(rowCounter, colCounter, ws);
+}
+
+void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws) {
+    uint32_t row = rowCounter, col = colCounter;
+    if (!FRef.empty()) {
+        uint32_t r, k;
+        if (ParseCellString(FRef, r, k) && r < kMaxRows && k < kMaxCols) {
+            row = r;
+            col = k;
+        }
+    }
+    colCounter = col + 1;
+    TCell* cell = ws.AddCell(row, col);
+    if (!FStyle.empty()) {
+        const int index = FStyles.FormatIndexOfStyle(FStyle);
+        if (index >= 0) ws.WriteCellFormatIndex(cell, index);
+        else if (!(FStyle == "0" && FStyles.Count() == 0))  // style 0 of a package without styles is the default
+            CellError(row, col, "style \"" + FStyle + "\" does not exist.");
+    }
+    const std::string_view type = FType;
+    const std::string_view value = FValue;
+
+    if (type.empty() && value.empty()) {
+        ws.WriteBlank(cell, true);
+    } else if (type.empty() || IsKind(type, 'n')) {
+        double number = 0;
+        if (!TryParseNumber(value, number)) {
+            CellError(row, col, "Failure to convert \"" + FValue + "\" to number.");
+            return;
+        }
+        const TsCellFormat* fmt = FWorkbook.GetPointerToCellFormat(cell->FormatIndex);
+        const TsNumFormatParams* params =
+            fmt->IsUsed(uffNumberFormat) ? FWorkbook.GetNumberFormat(fmt->NumberFormatIndex) : nullptr;
+        if (params != nullptr && IsDateTimeFormat(params)) {
+            ws.WriteDateTime(cell, IsTimeIntervalFormat(params) ? number : ConvertExcelDateTimeToDateTime(number, FDateMode));
+        } else if (params != nullptr && IsTextFormat(params)) {
+            ws.WriteText(cell, value);
+        } else {
+            ws.WriteNumber(cell, number);
+        }
+    } else if (IsKind(type, 's')) {
+        int64_t index = 0;
+        if (!ParsePlainDigits(value, index) && !TryParseInt(value, index)) {
+            FWorkbook.AddErrorMsg("Error readind cell " + GetCellString(row, col) +
+                                  ": Failure to extract SST index from value \"" + FValue + "\"");
+            return;
+        }
+        if (index < 0 || static_cast<uint64_t>(index) >= FStrings.Count()) {
+            CellError(row, col, "shared string " + std::to_string(index) + " does not exist.");
+            return;
+        }
+        const size_t i = static_cast<size_t>(index);
+        if (const TsRichTextParams* runs = FStrings.Runs(i)) ws.WriteText(cell, FStrings.Text(i), *runs);
+        else ws.WriteText(cell, FStrings.Text(i));
+    } else if (type == "str" || type == "inlineStr") {
+        ws.WriteText(cell, value);
+    } else if (IsKind(type, 'b')) {
+        ws.WriteBoolValue(cell, value == "1");
+    } else if (IsKind(type, 'e')) {
+        TsErrorValue err;
+        if (value.empty()) ws.WriteBlank(cell, true);
+        else if (ErrorValueFromText(value, err)) ws.WriteErrorValue(cell, err);
+        else CellError(row, col, "unknown error value \"" + FValue + "\".");
+    } else if (IsKind(type, 'd')) {
+        double when = 0;
+        bool hasDate = false, hasTime = false;
+        if (value.empty()) {
+            ws.WriteBlank(cell, true);
+        } else if (!ParseIsoDateTime(value, when, hasDate, hasTime)) {
+            CellError(row, col, "Failure to convert \"" + FValue + "\" to date.");
+        } else {
+            // Shown through the cell's number format; a General cell gets a date format.
+            const TsCellFormat* fmt = FWorkbook.GetPointerToCellFormat(cell->FormatIndex);
+            const TsNumFormatParams* params =
+                fmt->IsUsed(uffNumberFormat) ? FWorkbook.GetNumberFormat(fmt->NumberFormatIndex) : nullptr;
+            if (params != nullptr && !IsTextFormat(params)) {
+                ws.WriteDateTime(cell, when);
+            } else {
+                const bool seconds = std::fmod(std::round(when * 86400000.0), 60000.0) != 0;
+                const char* format = !hasDate ? (seconds ? "hh:mm:ss" : "hh:mm")
+                                     : !hasTime ? "yyyy-mm-dd"
+                                     : seconds  ? "yyyy-mm-dd hh:mm:ss"
+                                                : "yyyy-mm-dd hh:mm";
+                ws.WriteDateTime(cell, when, nfCustom, format);
+            }
+        }
+    } else {
+        CellError(row, col, "unknown cell type \"" + FType + "\".");
+    }
+}
+
+void TXlsxSheetReader::ReadComments(TXlsxPackage& package, const TXlsxRelationshipList& rels, TsWorksheet& ws) {
+    for (const TXlsxRelationship& rel : rels.Items()) {
+        if (RelationshipKind(rel.Type) != "comments" || rel.External) continue;
+        pugi::xml_document doc;
+        const pugi::xml_node root = package.Load(rel.Target, doc);
+        for (pugi::xml_node cm = ChildNamed(root, "commentList").first_child(); cm; cm = cm.next_sibling()) {
+            if (cm.type() != pugi::node_element || !IsNamed(cm, "comment")) continue;
+            uint32_t r, c;
+            if (!ParseCellString(Attr(cm, "ref"), r, c) || r >= kMaxRows || c >= kMaxCols) continue;
+            std::string text;
+            for (pugi::xml_node part = ChildNamed(cm, "text").first_child(); part; part = part.next_sibling()) {
+                if (part.type() != pugi::node_element) continue;
+                if (IsNamed(part, "t")) AppendNodeText(part, text);
+                if (IsNamed(part, "r"))
+                    if (pugi::xml_node t = ChildNamed(part, "t")) AppendNodeText(t, text);
+            }
+            ws.WriteComment(ws.GetCell(r, c), text);
+        }
+    }
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A worksheet part, read in one pass while it is inflated: the drawing reference, dimension,
+// default sizes, column records, the rows with their cells, merged ranges and hyperlinks; then the
+// sheet's comments part.
+//
+// One bad cell never stops the read: a style that points nowhere gives the default format, a
+// shared-string index past the table, an unknown cell type or error code give an empty cell, and
+// each adds one line to the workbook's error log.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "workbook/serial_date.h"
+
+class TsWorkbook;
+class TsWorksheet;
+class TXmlPullParser;
+class TXlsxPackage;
+class TXlsxRelationshipList;
+class TXlsxSharedStrings;
+class TXlsxStyles;
+
+class TXlsxSheetReader {
+public:
+    TXlsxSheetReader(TsWorkbook& workbook, TXlsxStyles& styles, const TXlsxSharedStrings& strings, TDateMode dateMode)
+        : FWorkbook(workbook), FStyles(styles), FStrings(strings), FDateMode(dateMode) {}
+
+    // Reads the worksheet from a parser positioned before the part's root element. The parts named
+    // by drawing elements are appended to drawings.
+    void Read(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws, std::vector<std::string>& drawings);
+    // The comments part named by the sheet's relationships, when there is one.
+    static void ReadComments(TXlsxPackage& package, const TXlsxRelationshipList& rels, TsWorksheet& ws);
+
+private:
+    void ReadCols(TXmlPullParser& xml, TsWorksheet& ws, uint32_t lastCol);
+    void ReadRows(TXmlPullParser& xml, TsWorksheet& ws);
+    void ReadCell(TXmlPullParser& xml, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws);
+    void ApplyRowRecord(const TXmlPullParser& xml, uint32_t rowCounter, TsWorksheet& ws);
+    void StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws);
+    void CellError(uint32_t row, uint32_t col, const std::string& what);
+
+    TsWorkbook& FWorkbook;
+    TXlsxStyles& FStyles;
+    const TXlsxSharedStrings& FStrings;
+    TDateMode FDateMode;
+    // The cell being read (buffers reused from cell to cell).
+    std::string FRef, FStyle, FType, FValue, FScratch;
+};
+
+// Parses an ISO 8601 date ("2024-01-31"), time ("13:45", "13:45:10.5") or date and time
+// ("2024-01-31T13:45:10", a zone suffix ignored) into the model's date-time value.
+bool ParseIsoDateTime(std::string_view text, double& value, bool& hasDate, bool& hasTime);

@@ -1,0 +1,488 @@
+#include "formats/xlsx/xlsx_xml_pull.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "workbook/errors.h"
+
+namespace {
+
+// The first c in [p, end), or nullptr: markup is dense, so the next few bytes are looked at
+// before memchr is called.
+const char* FindByte(const char* p, const char* end, char c) {
+    for (int i = 0; i < 16 && p < end; ++i, ++p)
+        if (*p == c) return p;
+    return p < end ? static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p))) : nullptr;
+}
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsNameStart(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' || u >= 0x80;
+}
+
+// Bytes after which a name ends ("<" only in markup that is not well-formed).
+bool EndsName(char c) { return IsXmlSpace(c) || c == '/' || c == '>' || c == '=' || c == '<'; }
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// At "&": appends what the reference stands for and returns its length; 0 when it is no reference
+// this parser knows (the "&" is then kept as written).
+size_t DecodeReference(std::string_view raw, size_t at, std::string& out) {
+    const size_t semi = raw.find(';', at + 1);
+    if (semi == std::string_view::npos || semi - at > 12) return 0;
+    const std::string_view name = raw.substr(at + 1, semi - at - 1);
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+    for (const auto& [entity, c] : kEntities) {
+        if (name == entity) {
+            out.push_back(c);
+            return semi - at + 1;
+        }
+    }
+    if (name.size() < 2 || name[0] != '#') return 0;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return 0;
+    uint32_t cp = 0;
+    for (char c : digits) {
+        uint32_t d;
+        if (c >= '0' && c <= '9') d = static_cast<uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f') d = static_cast<uint32_t>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F') d = static_cast<uint32_t>(c - 'A' + 10);
+        else return 0;
+        cp = cp * (hex ? 16 : 10) + d;
+        if (cp > 0x10FFFF) return 0;
+    }
+    if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    AppendUtf8(out, cp);
+    return semi - at + 1;
+}
+
+bool NeedsDecoding(std::string_view raw, bool attribute) {
+    for (char c : raw)
+        if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'))) return true;
+    return false;
+}
+
+}  // namespace
+
+TXmlPullParser::TXmlPullParser(TSource source, size_t window)
+    : FSource(std::move(source)), FBuf(std::make_unique_for_overwrite<char[]>(std::max<size_t>(window, 64))),
+      FCap(std::max<size_t>(window, 64)) {}
+
+TXmlPullParser TXmlPullParser::OfText(std::string_view text) {
+    auto rest = std::make_shared<std::string_view>(text);
+    return TXmlPullParser(
+        [rest](char* out, size_t size) {
+            const size_t n = std::min(size, rest->size());
+            std::memcpy(out, rest->data(), n);
+            rest->remove_prefix(n);
+            return n;
+        },
+        std::min<size_t>(std::max<size_t>(text.size(), 64), 256 * 1024));
+}
+
+std::string_view TXmlPullParser::LocalName() const { return XmlLocalName(FName); }
+
+std::string_view TXmlPullParser::Attr(std::string_view name) const {
+    for (const TAttr& a : FAttrs)
+        if (a.Name == name) return a.Value;
+    return {};
+}
+
+void TXmlPullParser::Fail(const char* what) const {
+    throw EWorkbookReadError(std::string("XML error: ") + what + " at offset " + std::to_string(FBase + FPos));
+}
+
+bool TXmlPullParser::Fill() {
+    if (FSourceDone) return false;
+    if (FPos > 0) {
+        std::memmove(FBuf.get(), FBuf.get() + FPos, FEnd - FPos);
+        FBase += FPos;
+        FEnd -= FPos;
+        FPos = 0;
+    }
+    if (FEnd == FCap) {
+        auto bigger = std::make_unique_for_overwrite<char[]>(FCap * 2);
+        std::memcpy(bigger.get(), FBuf.get(), FEnd);
+        FBuf = std::move(bigger);
+        FCap *= 2;
+    }
+    const size_t n = FSource(FBuf.get() + FEnd, FCap - FEnd);
+    if (n == 0) {
+        FSourceDone = true;
+        return false;
+    }
+    FEnd += n;
+    return true;
+}
+
+bool TXmlPullParser::Ensure(size_t n) {
+    while (FEnd - FPos < n)
+        if (!Fill()) return false;
+    return true;
+}
+
+size_t TXmlPullParser::TokenEnd(std::string_view close) {
+    size_t from = 2;  // offset from FPos where the search goes on
+    for (;;) {
+        const std::string_view held(FBuf.get() + FPos, FEnd - FPos);
+        const size_t at = held.find(close, from);
+        if (at != std::string_view::npos) return FPos + at + close.size();
+        if (held.size() >= close.size()) from = std::max(from, held.size() - close.size() + 1);
+        if (!Fill()) Fail("unexpected end of text");
+    }
+}
+
+void TXmlPullParser::SkipPast(std::string_view close) {
+    size_t from = 2;
+    for (;;) {
+        const std::string_view held(FBuf.get() + FPos, FEnd - FPos);
+        const size_t at = held.find(close, from);
+        if (at != std::string_view::npos) {
+            FPos += at + close.size();
+            return;
+        }
+        // Nothing of the skipped text is kept but a possible start of the closing sequence.
+        if (held.size() >= close.size()) {
+            FPos += held.size() - close.size() + 1;
+            from = 0;
+        }
+        if (!Fill()) Fail("unexpected end of text");
+    }
+}
+
+size_t TXmlPullParser::TagEnd() {
+    // The first ">" outside quoted attribute values.
+    size_t d = 1;
+    for (;;) {
+        const char* p = FBuf.get() + FPos;
+        const size_t n = FEnd - FPos;
+        while (d < n) {
+            const char* gt = FindByte(p + d, p + n, '>');
+            const size_t stop = gt != nullptr ? static_cast<size_t>(gt - p) : n;
+            size_t q = d;
+            while (q < stop && p[q] != '"' && p[q] != '\'') ++q;
+            if (q == stop) {
+                if (gt != nullptr) return FPos + stop + 1;
+                d = n;
+                break;
+            }
+            const char* close = FindByte(p + q + 1, p + n, p[q]);
+            if (close == nullptr) break;  // the value goes on past the text held
+            d = static_cast<size_t>(close - p) + 1;
+        }
+        if (!Fill()) Fail("unexpected end of text");
+    }
+}
+
+void TXmlPullParser::DecodeInto(std::string& out, std::string_view raw, bool attribute) {
+    size_t i = 0;
+    while (i < raw.size()) {
+        size_t j = i;
+        while (j < raw.size() && raw[j] != '&' && raw[j] != '\r' && !(attribute && (raw[j] == '\n' || raw[j] == '\t'))) ++j;
+        out.append(raw.data() + i, j - i);
+        if (j == raw.size()) break;
+        const char c = raw[j];
+        if (c == '&') {
+            const size_t used = DecodeReference(raw, j, out);
+            if (used == 0) {
+                out.push_back('&');
+                i = j + 1;
+            } else {
+                i = j + used;
+            }
+        } else if (c == '\r') {
+            out.push_back(attribute ? ' ' : '\n');
+            i = j + 1;
+            if (i < raw.size() && raw[i] == '\n') ++i;
+        } else {
+            out.push_back(' ');
+            i = j + 1;
+        }
+    }
+}
+
+void TXmlPullParser::SkipProlog() {
+    if (Ensure(3) && std::memcmp(FBuf.get() + FPos, "\xEF\xBB\xBF", 3) == 0) FPos += 3;
+    for (;;) {
+        while (FPos < FEnd || Fill()) {
+            if (!IsXmlSpace(FBuf[FPos])) break;
+            ++FPos;
+        }
+        if (FPos == FEnd) Fail("no root element");
+        if (FBuf[FPos] != '<') Fail("text before the root element");
+        Ensure(4);
+        const std::string_view head(FBuf.get() + FPos, FEnd - FPos);
+        if (head.substr(0, 2) == "<?") {
+            SkipPast("?>");
+        } else if (head.substr(0, 4) == "<!--") {
+            SkipPast("-->");
+        } else if (head.substr(0, 2) == "<!") {
+            // A document type declaration, with its internal subset; nothing in it is used.
+            size_t d = 2;
+            int brackets = 0;
+            char quote = 0;
+            for (;;) {
+                for (; FPos + d < FEnd; ++d) {
+                    const char c = FBuf[FPos + d];
+                    if (quote != 0) {
+                        if (c == quote) quote = 0;
+                    } else if (c == '"' || c == '\'') {
+                        quote = c;
+                    } else if (c == '[') {
+                        ++brackets;
+                    } else if (c == ']') {
+                        --brackets;
+                    } else if (c == '>' && brackets <= 0) {
+                        break;
+                    }
+                }
+                if (FPos + d < FEnd) break;
+                if (!Fill()) Fail("unexpected end of text");
+            }
+            FPos += d + 1;
+        } else {
+            return;
+        }
+    }
+}
+
+void TXmlPullParser::ParseStartTag(size_t end) {
+    const char* p = FBuf.get() + FPos + 1;
+    const char* const stop = FBuf.get() + end - 1;  // at ">"
+    if (p == stop || !IsNameStart(*p)) Fail("invalid element name");
+    const char* nameStart = p;
+    while (p < stop && !EndsName(*p)) ++p;
+    if (p < stop && (*p == '=' || *p == '<')) Fail("invalid element name");
+    const std::string_view name(nameStart, static_cast<size_t>(p - nameStart));
+    FAttrs.clear();
+    FAttrText.clear();
+    FAttrText.reserve(end - FPos);  // decoded values are never longer than written ones
+    bool selfClosing = false;
+    for (;;) {
+        const char* before = p;
+        while (p < stop && IsXmlSpace(*p)) ++p;
+        if (p == stop) break;
+        if (*p == '/') {
+            if (p + 1 != stop) Fail("invalid tag");
+            selfClosing = true;
+            break;
+        }
+        if (p == before || !IsNameStart(*p)) Fail("invalid attribute");
+        const char* attrName = p;
+        while (p < stop && !EndsName(*p)) ++p;
+        const std::string_view attr(attrName, static_cast<size_t>(p - attrName));
+        if (p < stop && *p == '<') Fail("invalid attribute");
+        while (p < stop && IsXmlSpace(*p)) ++p;
+        if (p == stop || *p != '=') Fail("attribute without value");
+        ++p;
+        while (p < stop && IsXmlSpace(*p)) ++p;
+        if (p == stop || (*p != '"' && *p != '\'')) Fail("attribute value without quotes");
+        const char quote = *p++;
+        const char* value = p;
+        while (p < stop && *p != quote) ++p;
+        if (p == stop) Fail("attribute value without its end");
+        std::string_view raw(value, static_cast<size_t>(p - value));
+        if (raw.find('<') != std::string_view::npos) Fail("'<' in an attribute value");
+        ++p;
+        if (NeedsDecoding(raw, true)) {
+            const size_t at = FAttrText.size();
+            DecodeInto(FAttrText, raw, true);
+            raw = std::string_view(FAttrText).substr(at);
+        }
+        FAttrs.push_back({attr, raw});
+    }
+    if (FStack.size() <= FDepth) FStack.emplace_back();
+    FStack[FDepth].assign(name);
+    FName = FStack[FDepth];
+    ++FDepth;
+    FPendingEnd = selfClosing;
+}
+
+TXmlPullParser::TEvent TXmlPullParser::Next() {
+    if (FPendingEnd) {
+        FPendingEnd = false;
+        --FDepth;
+        FName = FStack[FDepth];
+        if (FDepth == 0) FDone = true;
+        return xeEnd;
+    }
+    if (FDone) return xeEof;
+    if (!FStarted) {
+        SkipProlog();
+        FStarted = true;
+    }
+    for (;;) {
+        if (FPos == FEnd && !Fill()) {
+            if (FDepth > 0) Fail("unexpected end of text");
+            FDone = true;
+            return xeEof;
+        }
+        if (FBuf[FPos] != '<') {
+            size_t d = 0;
+            FTextGoesOn = false;
+            for (;;) {
+                const char* lt = FindByte(FBuf.get() + FPos + d, FBuf.get() + FEnd, '<');
+                if (lt != nullptr) {
+                    d = static_cast<size_t>(lt - (FBuf.get() + FPos));
+                    break;
+                }
+                d = FEnd - FPos;
+                if (FPos == 0 && FEnd == FCap) {
+                    // The window is full of text: it is handed out in pieces, each cut before a
+                    // reference or a CR it could split.
+                    const std::string_view held(FBuf.get(), d);
+                    const size_t amp = held.rfind('&');
+                    if (amp != std::string_view::npos && held.size() - amp <= 12 &&
+                        held.find(';', amp) == std::string_view::npos)
+                        d = amp;
+                    if (d > 0 && held[d - 1] == '\r') --d;
+                    FTextGoesOn = true;
+                    break;
+                }
+                if (!Fill()) break;
+            }
+            const std::string_view raw(FBuf.get() + FPos, d);
+            FPos += d;
+            if (FDepth == 0) Fail("text outside the root element");
+            FCdata = false;
+            if (NeedsDecoding(raw, false)) {
+                FTextHold.clear();
+                DecodeInto(FTextHold, raw, false);
+                FText = FTextHold;
+            } else {
+                FText = raw;
+            }
+            return xeText;
+        }
+        if (!Ensure(2)) Fail("unexpected end of text");
+        const char next = FBuf[FPos + 1];
+        if (next == '/') {
+            size_t end;
+            if (const char* gt = FindByte(FBuf.get() + FPos + 2, FBuf.get() + FEnd, '>'))
+                end = static_cast<size_t>(gt - FBuf.get()) + 1;
+            else
+                end = TokenEnd(">");
+            std::string_view name(FBuf.get() + FPos + 2, end - FPos - 3);
+            while (!name.empty() && IsXmlSpace(name.back())) name.remove_suffix(1);
+            if (FDepth == 0 || name != FStack[FDepth - 1]) Fail("mismatched end tag");
+            FPos = end;
+            --FDepth;
+            FName = FStack[FDepth];
+            if (FDepth == 0) FDone = true;
+            return xeEnd;
+        }
+        if (next == '?') {
+            SkipPast("?>");
+            continue;
+        }
+        if (next == '!') {
+            Ensure(9);
+            const std::string_view head(FBuf.get() + FPos, std::min<size_t>(FEnd - FPos, 9));
+            if (head.substr(0, 4) == "<!--") {
+                SkipPast("-->");
+                continue;
+            }
+            if (head == "<![CDATA[") {
+                const size_t end = TokenEnd("]]>");
+                const std::string_view raw(FBuf.get() + FPos + 9, end - FPos - 12);
+                FPos = end;
+                FCdata = true;
+                FTextGoesOn = false;
+                if (raw.find('\r') != std::string_view::npos) {
+                    // Line ends are normalised in CDATA too; nothing else is decoded there.
+                    FTextHold.clear();
+                    for (size_t i = 0; i < raw.size(); ++i) {
+                        if (raw[i] != '\r') {
+                            FTextHold.push_back(raw[i]);
+                            continue;
+                        }
+                        FTextHold.push_back('\n');
+                        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+                    }
+                    FText = FTextHold;
+                } else {
+                    FText = raw;
+                }
+                return xeText;
+            }
+            Fail("markup not allowed here");
+        }
+        const size_t end = TagEnd();
+        ParseStartTag(end);
+        FPos = end;
+        return xeStart;
+    }
+}
+
+void TXmlPullParser::SkipElement() {
+    const size_t depth = FDepth - 1;
+    while (FDepth > depth) {
+        if (Next() == xeEof) return;
+    }
+}
+
+void AppendXmlElementText(TXmlPullParser& xml, std::string& out) {
+    const size_t base = out.size();
+    size_t nodes = 0;
+    size_t blankFirst = 0;  // length of a first node of blanks (kept only when it stays alone)
+    bool inText = false;    // a text node handed out in pieces goes on
+    size_t nodeStart = 0;
+    bool nodeBlank = false;
+    for (;;) {
+        const TXmlPullParser::TEvent e = xml.Next();
+        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+        if (e == TXmlPullParser::xeStart) {
+            ++nodes;
+            xml.SkipElement();
+            continue;
+        }
+        if (!inText) {
+            ++nodes;
+            nodeStart = out.size();
+            nodeBlank = !xml.Cdata();
+        }
+        const std::string_view text = xml.Text();
+        for (size_t i = 0; nodeBlank && i < text.size(); ++i) nodeBlank = IsXmlSpace(text[i]);
+        out.append(text);
+        inText = xml.TextGoesOn();
+        if (inText) continue;
+        if (nodeBlank) {
+            if (nodes == 1) blankFirst = out.size() - base;
+            else out.resize(nodeStart);
+        } else if (blankFirst > 0) {
+            out.erase(base, blankFirst);
+            blankFirst = 0;
+        }
+    }
+    if (blankFirst > 0 && nodes > 1) out.resize(base);
+}
+
+std::string_view XmlRelIdAttr(const TXmlPullParser& xml) {
+    const std::string_view id = xml.Attr("r:id");
+    if (!id.empty()) return id;
+    for (size_t i = 0; i < xml.AttrCount(); ++i) {
+        const std::string_view n = xml.AttrName(i);
+        if (n.size() > 3 && n.substr(n.size() - 3) == ":id") return xml.AttrValue(i);
+    }
+    return {};
+}

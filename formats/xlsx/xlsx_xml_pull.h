@@ -1,0 +1,110 @@
+#pragma once
+// A pull parser for the large parts of a package (worksheets, shared strings). It reads the part's
+// text piece by piece from a source, so a part is never held whole, and hands out one event at a
+// time: an element's start (name and attributes), its end, or a piece of its text.
+//
+// Text comes with the five predefined entities and character references decoded and line ends
+// normalised to LF; CDATA sections are text; comments and processing instructions are skipped;
+// unknown entities are kept as written. Attribute values are decoded the same way, with TAB, CR
+// and LF turned into spaces. Names are not resolved against namespaces: they are compared as
+// written, or by their local part (LocalName).
+//
+// Text that is not well-formed (a mismatched or missing end tag, a broken tag, markup after the
+// root element's start that is not allowed there) raises EWorkbookReadError.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TXmlPullParser {
+public:
+    // Writes up to size bytes to out and returns how many; 0 at the end of the text.
+    using TSource = std::function<size_t(char* out, size_t size)>;
+
+    enum TEvent { xeStart, xeEnd, xeText, xeEof };
+
+    // window: the size the read buffer starts with (it grows only for a single larger token).
+    explicit TXmlPullParser(TSource source, size_t window = 256 * 1024);
+    // A parser over text held in memory (it must outlive the parser).
+    static TXmlPullParser OfText(std::string_view text);
+
+    TEvent Next();
+
+    // xeStart and xeEnd: the element's name as written, and without its prefix.
+    std::string_view Name() const { return FName; }
+    std::string_view LocalName() const;
+    // xeStart: the element's attributes, in document order.
+    size_t AttrCount() const { return FAttrs.size(); }
+    std::string_view AttrName(size_t i) const { return FAttrs[i].Name; }
+    std::string_view AttrValue(size_t i) const { return FAttrs[i].Value; }
+    // The value of the first attribute with that name (as written); empty when there is none.
+    std::string_view Attr(std::string_view name) const;
+    // xeText: the decoded text; Cdata tells whether it came from a CDATA section.
+    std::string_view Text() const { return FText; }
+    bool Cdata() const { return FCdata; }
+    // A text longer than the window comes in pieces: true when the next event goes on with it.
+    bool TextGoesOn() const { return FTextGoesOn; }
+    // Elements open after the last event (1 inside the root element).
+    size_t Depth() const { return FDepth; }
+
+    // After xeStart: reads on to the end of that element (its xeEnd is consumed).
+    void SkipElement();
+
+    // Everything handed out is valid until the next call of Next or SkipElement.
+
+private:
+    struct TAttr {
+        std::string_view Name;
+        std::string_view Value;
+    };
+    bool Fill();  // reads more text; false at the end of the source
+    bool Ensure(size_t n);  // at least n bytes from FPos on, as far as the text has them
+    [[noreturn]] void Fail(const char* what) const;
+    // Finds the end of the token starting at FPos, reading more text when needed; returns the
+    // offset just past it (from the buffer's start).
+    size_t TokenEnd(std::string_view close);
+    size_t TagEnd();
+    void SkipPast(std::string_view close);  // comments and processing instructions, kept nowhere
+    void ParseStartTag(size_t end);
+    void DecodeInto(std::string& out, std::string_view raw, bool attribute);
+    void SkipProlog();
+
+    TSource FSource;
+    std::unique_ptr<char[]> FBuf;
+    size_t FCap = 0;
+    size_t FPos = 0;       // next byte to look at
+    size_t FEnd = 0;       // bytes held
+    uint64_t FBase = 0;    // offset of FBuf[0] in the text (for messages)
+    bool FSourceDone = false;
+    bool FStarted = false;
+    bool FDone = false;
+    bool FPendingEnd = false;  // a self-closing element's end comes next
+
+    std::string_view FName;
+    std::string FNameHold;  // the name of a pending end
+    std::vector<TAttr> FAttrs;
+    std::string FAttrText;  // decoded attribute values
+    std::string_view FText;
+    std::string FTextHold;  // decoded text
+    bool FCdata = false;
+    bool FTextGoesOn = false;
+    std::vector<std::string> FStack;  // names of the open elements (the first FDepth)
+    size_t FDepth = 0;
+};
+
+// The local part of a name: what follows its prefix ("x:row" -> "row").
+inline std::string_view XmlLocalName(std::string_view name) {
+    const size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// After xeStart: appends the element's text to out and reads on to its end. Text and CDATA pieces
+// are joined in order (child elements are skipped); a piece of blanks counts only when it is the
+// element's whole content.
+void AppendXmlElementText(TXmlPullParser& xml, std::string& out);
+
+// The value of the attribute naming a relationship: "r:id", or "id" under another prefix.
+std::string_view XmlRelIdAttr(const TXmlPullParser& xml);
