@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "workbook/charset.h"
 
@@ -45,15 +45,7 @@ TZipDateTime DosToZipDateTime(uint16_t dosDate, uint16_t dosTime) {
 }
 
 uint32_t ZipCrc32(uint32_t crc, const void* data, size_t size) {
-    const auto* p = static_cast<const Bytef*>(data);
-    // zlib takes 32-bit lengths; feed very large buffers in pieces.
-    while (size > 0) {
-        uInt piece = size > 0x40000000u ? 0x40000000u : static_cast<uInt>(size);
-        crc = static_cast<uint32_t>(crc32(crc, p, piece));
-        p += piece;
-        size -= piece;
-    }
-    return crc;
+    return size == 0 ? crc : libdeflate_crc32(crc, data, size);
 }
 
 TZipFileEntry::TZipFileEntry() : DateTime(ZipDateTimeNow()) {}

@@ -1,6 +1,7 @@
 #pragma once
 // Entries of a ZIP archive: what the writer is told to store and what the reader finds in the
-// central directory, plus the small helpers both sides share (CRC-32, DOS times, errors of zlib).
+// central directory, plus the small helpers both sides share (CRC-32, DOS times, errors of the
+// compression library).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,14 +9,14 @@
 
 #include "workbook/errors.h"
 
-// zlib failed while compressing; the message is zlib's own text.
+// The compression library failed while compressing.
 class ECompressionError : public Exception {
 public:
     using Exception::Exception;
     ~ECompressionError() override;
 };
 
-// zlib failed while decompressing (a damaged deflate stream); the message is zlib's own text.
+// A damaged deflate stream.
 class EDecompressionError : public Exception {
 public:
     using Exception::Exception;
