@@ -42,6 +42,11 @@ TZipDateTime DosToZipDateTime(uint16_t dosDate, uint16_t dosTime);
 
 uint32_t ZipCrc32(uint32_t crc, const void* data, size_t size);  // start with crc = 0
 
+// Asks for a large buffer that is about to be filled (parts, archives) to be backed by huge pages,
+// so that filling it costs a few page faults instead of one per 4 KB. Call it before the buffer is
+// written; small buffers and systems without the advice are left as they are.
+void AdviseLargeBuffer(const void* data, size_t size);
+
 // Host systems named in the "version made by" field.
 constexpr uint8_t kZipHostFat = 0;
 constexpr uint8_t kZipHostUnix = 3;

@@ -278,6 +278,10 @@ private:
         } decompressor;
         if (decompressor.d == nullptr) throw std::bad_alloc();
         const size_t base = dest.size();
+        if (dest.capacity() < base + size) {
+            dest.reserve(base + size);
+            AdviseLargeBuffer(dest.data() + base, size);
+        }
         dest.resize(base + size);
         size_t produced = 0;
         const libdeflate_result rc = libdeflate_deflate_decompress_ex(

@@ -628,7 +628,8 @@ TEST(ZipReader, EntriesSharingTheirBytesMakeTheArchiveCorrupt) {
     TRawEntry sameHeader = Deflated("b.xml", text);
     sameHeader.offset = 0;  // the first entry's local header
     TRawEntry quoting = Stored("a.xml", text);
-    quoting.compressed = quoting.localCompressed = quoting.size = quoting.localSize = 1000000;  // covers what follows
+    // Its stored data reaches over the whole next entry (local header, name and byte).
+    quoting.compressed = quoting.localCompressed = quoting.size = quoting.localSize = 2000 + 30 + 5 + 1;
     TRawEntry emptyA = Stored("a/", ""), emptyB = Stored("b/", "");
     const std::vector<TCase> cases = {
         {"two entries, one local header", {Deflated("a.xml", text), sameHeader}, true},
@@ -638,11 +639,14 @@ TEST(ZipReader, EntriesSharingTheirBytesMakeTheArchiveCorrupt) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string zip = BuildArchive(c.entries);
-        if (c.what == std::string("an entry whose data runs over the next one")) zip += std::string(1000000, ' ');
+        const std::string zip = BuildArchive(c.entries);
         EXPECT_EQ(ErrorOf(zip, "b.xml"), c.corrupt ? "Corrupt ZIP file ." : "(no error)");
         TStreamUnzipper unzipper(zip);
-        if (c.corrupt) EXPECT_THROW(unzipper.Examine(), EZipError);
+        if (c.corrupt) {
+            EXPECT_THROW(unzipper.Examine(), EZipError);
+        } else {
+            EXPECT_NO_THROW(unzipper.Examine());
+        }
     }
 }
 
