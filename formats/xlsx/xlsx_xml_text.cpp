@@ -56,7 +56,7 @@ void AppendCodeUnitEscape(std::string& out, uint32_t unit) {
 // Bytes that a string's text cannot simply copy: XML specials, '_', controls and every non-ASCII byte.
 constexpr auto kXStringAttention = [] {
     std::array<bool, 256> t{};
-    for (int b = 0; b < 0x20; ++b) t[b] = b != '\t' && b != '\n' && b != '\r';
+    for (int b = 0; b < 0x20; ++b) t[b] = b != '\t' && b != '\n';
     for (int b = 0x80; b < 0x100; ++b) t[b] = true;
     for (unsigned char b : {'&', '<', '>', '"', '\'', '%', '_'}) t[b] = true;
     return t;
@@ -104,6 +104,7 @@ bool AppendXStringText(std::string& out, std::string_view text) {
             case '"': replacement = "&quot;"; break;
             case '\'': replacement = "&apos;"; break;
             case '%': replacement = "&#37;"; break;
+            case '\r': replacement = "&#13;"; break;  // a raw CR would read back as LF
             case '_':
                 if (!StartsEscapeLiteral(text, i)) {
                     ++i;

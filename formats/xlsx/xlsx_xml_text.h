@@ -15,7 +15,7 @@ std::string UTF8TextToXMLText(std::string_view text, bool escapeLineEndings = fa
 void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndings = false);
 
 // Appends text as the content of a SpreadsheetML string (ST_Xstring): escaped like AppendXMLText
-// without touching line endings, and everything XML 1.0 cannot hold as a character written as a
+// with LF kept and CR written as "&#13;" (XML readers turn a raw CR into LF), and everything XML 1.0 cannot hold as a character written as a
 // "_xHHHH_" escape of its UTF-16 code unit: control characters other than TAB, LF and CR, U+FFFE,
 // U+FFFF and lone surrogates; a literal "_xHHHH_" keeps its underscore as "_x005F_". A byte that
 // starts no valid UTF-8 sequence becomes the escape of its own value (U+0080..U+00FF). Returns false

@@ -181,7 +181,7 @@ TEST(XlsxWriter, TextOutsideXmlIsWrittenAsEscapes) {
         bool logged;        // "Invalid character(s)" recorded: the text cannot read back exactly
     };
     const std::vector<TCase> cases = {
-        {"controls other than TAB, LF, CR", std::string("a\x01" "b\x1F\x7F\t\r\n", 8), "a_x0001_b_x001F_\x7F\t\r\n", false},
+        {"controls other than TAB and LF; CR as a reference", std::string("a\x01" "b\x1F\x7F\t\r\n", 8), "a_x0001_b_x001F_\x7F\t&#13;\n", false},
         {"NUL", std::string("a\0b", 3), "a_x0000_b", false},
         {"U+FFFE and U+FFFF", "x\xEF\xBF\xBEy\xEF\xBF\xBF", "x_xFFFE_y_xFFFF_", false},
         {"U+FFFD stays", "\xEF\xBF\xBD", "\xEF\xBF\xBD", false},
@@ -203,6 +203,32 @@ TEST(XlsxWriter, TextOutsideXmlIsWrittenAsEscapes) {
                            c.item + "</t></si></sst>");
         EXPECT_EQ(wb.ErrorLog(), c.logged ? std::vector<std::string>{"Invalid character(s) in cell A1."}
                                           : std::vector<std::string>{});
+    }
+}
+
+// What the escapes are for: every text the converter can hold reads back exactly. Skipped while the
+// reader does not decode escapes yet.
+TEST(XlsxWriter, EscapedTextReadsBackUnchanged) {
+    const std::vector<std::string> texts = {std::string("a\x01" "b\0c", 5), "x\xEF\xBF\xBEy\xEF\xBF\xBF",
+                                            "_x000D_ and _x005F_", "_x0041__x0042_", "tab\there\r\nand & < % _x_"};
+    TsWorkbook written;
+    TsWorksheet* ws = written.AddWorksheet("Contacts", false);
+    for (size_t i = 0; i < texts.size(); ++i) ws->WriteText(static_cast<uint32_t>(i), 0, texts[i]);
+    const std::string package = WritePackage(written);
+    TsWorkbook read;
+    read.ReadFromStream(package, sfidOOXML);
+    TsWorksheet* sheet = read.GetWorksheetByIndex(0);
+    ASSERT_NE(sheet, nullptr);
+    // Without any escape a CR, which XML readers would turn into LF, already comes back.
+    ASSERT_NE(sheet->FindCell(4, 0), nullptr);
+    EXPECT_EQ(sheet->FindCell(4, 0)->TextValue(), texts[4]);
+    const TCell* probe = sheet->FindCell(2, 0);
+    ASSERT_NE(probe, nullptr);
+    if (probe->TextValue() == "_x005F_x000D_ and _x005F_x005F_") GTEST_SKIP() << "the reader keeps escapes as text";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const TCell* cell = sheet->FindCell(static_cast<uint32_t>(i), 0);
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(cell->TextValue(), texts[i]) << i;
     }
 }
 
