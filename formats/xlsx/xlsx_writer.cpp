@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "formats/xlsx/zip_writer.h"
@@ -37,6 +38,8 @@ constexpr std::string_view kRelTypeSharedStrings =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 constexpr int kFirstCustomNumFormatId = 164;
 constexpr size_t kMaxTextBytes = 32767;
+// Room for the declaration and the opening element of the shared strings with two 10-digit counts.
+constexpr size_t kSstHeaderRoom = kXmlHeader.size() + kSchemaSpreadsheet.size() + 64;
 
 void AppendInt(std::string& out, int64_t v) {
     char buf[24];
@@ -57,6 +60,46 @@ void AppendShortest(std::string& out, double v) {
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, res.ptr);
 }
+
+size_t DecimalDigits(uint64_t v) {
+    size_t n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// One cell element, assembled on the stack and appended to the part in one piece: the longest,
+// <c r="XFD1048576" s="-2147483648" t="n"><v>-2.22507385850720e-308</v></c>, takes 73 bytes.
+class TCellElement {
+public:
+    TCellElement(uint32_t row, uint32_t col, int formatIndex) {
+        Add("<c r=\"");
+        char letters[4];
+        int n = 0;
+        for (uint64_t c = uint64_t(col) + 1; c > 0 && n < 4; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
+        while (n > 0) FBuf[FLen++] = letters[--n];
+        AddInt(int64_t(row) + 1);
+        Add("\" s=\"");
+        AddInt(formatIndex);
+        FBuf[FLen++] = '"';
+    }
+    template <size_t N>
+    void Add(const char (&literal)[N]) {
+        std::memcpy(FBuf + FLen, literal, N - 1);
+        FLen += N - 1;
+    }
+    void AddInt(int64_t v) { FLen = static_cast<size_t>(std::to_chars(FBuf + FLen, FBuf + sizeof FBuf, v).ptr - FBuf); }
+    void AddNumber(double v) {
+        FLen = static_cast<size_t>(std::to_chars(FBuf + FLen, FBuf + sizeof FBuf, v, std::chars_format::general, 15).ptr - FBuf);
+    }
+    void AppendTo(std::string& out) const { out.append(FBuf, FLen); }
+
+private:
+    char FBuf[128];
+    size_t FLen = 0;
+};
 
 void AppendHex2(std::string& out, uint32_t byte) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -111,10 +154,9 @@ void TsSpreadOOXMLWriter::AddBuiltinNumFormats() {
 void TsSpreadOOXMLWriter::WriteToStream(std::string& out, TsStreamParams /*params*/) {
     AddBuiltinNumFormats();
     ListAllNumFormats();
-    FSharedStrings.clear();
-    FSharedStringCount = 0;
+    StartSharedStrings();
 
-    std::string core, packageRels, styles, workbookPart, sharedStrings, workbookRels, contentTypes;
+    std::string core, packageRels, styles, workbookPart, workbookRels, contentTypes;
     WriteCoreProperties(core);
     WritePackageRelationships(packageRels);
     WriteStyles(styles);
@@ -122,9 +164,7 @@ void TsSpreadOOXMLWriter::WriteToStream(std::string& out, TsStreamParams /*param
     const int sheetCount = FWorkbook.GetWorksheetCount();
     std::vector<std::string> sheets(static_cast<size_t>(sheetCount));
     for (int i = 0; i < sheetCount; ++i) WriteWorksheet(sheets[static_cast<size_t>(i)], *FWorkbook.GetWorksheetByIndex(i));
-    if (FSharedStringCount > 0) WriteSharedStrings(sharedStrings);
-    FSharedStrings.clear();
-    FSharedStrings.shrink_to_fit();
+    const std::string_view sharedStrings = FSharedStringCount > 0 ? FinishSharedStrings() : std::string_view();
     WriteWorkbookRelationships(workbookRels);
     WriteContentTypes(contentTypes);
 
@@ -139,6 +179,7 @@ void TsSpreadOOXMLWriter::WriteToStream(std::string& out, TsStreamParams /*param
     for (int i = 0; i < sheetCount; ++i)
         zipper.Entries.AddFileEntry(sheets[static_cast<size_t>(i)], "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
     zipper.SaveToStream(out);
+    FSharedStrings = std::string();
 }
 
 void TsSpreadOOXMLWriter::WriteContentTypes(std::string& out) const {
@@ -404,11 +445,30 @@ void TsSpreadOOXMLWriter::WriteCoreProperties(std::string& out) const {
     out += "</cp:coreProperties>";
 }
 
+// What a worksheet part of these dimensions takes at most when its cells hold no formulas (whose
+// texts are unbounded), so that its buffer is sized once. Only what is written is touched.
+size_t TsSpreadOOXMLWriter::WorksheetSizeBound(const TsWorksheet& sheet, uint32_t firstRow, uint32_t lastRow,
+                                               uint32_t lastCol) const {
+    const size_t rowDigits = DecimalDigits(uint64_t(lastRow) + 1);
+    const size_t reference = 3 + rowDigits;  // at most three column letters
+    const size_t formatDigits = DecimalDigits(static_cast<uint64_t>(std::max(1, FWorkbook.GetNumCellFormats())));
+    // <c r="" s="" t="x"><v></v></c> around a value of at most 24 characters (a number, an error
+    // text or a shared-string index).
+    const size_t perCell = 32 + reference + formatDigits + 24;
+    // <row r="" spans=":"></row> and its optional attributes.
+    const size_t perRow = 96 + 3 * rowDigits + 2 * 5 + formatDigits;
+    const size_t perCol = 80 + formatDigits;
+    const uint64_t rows = uint64_t(lastRow) - firstRow + 1;
+    return 4096 + static_cast<size_t>(sheet.GetCellCount()) * perCell + static_cast<size_t>(rows) * perRow +
+           (size_t(lastCol) + 1) * perCol + sheet.MergedRanges().size() * 48;
+}
+
 void TsSpreadOOXMLWriter::WriteWorksheet(std::string& out, TsWorksheet& sheet) {
     FCurrentSheet = &sheet;
     uint32_t firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
     GetSheetDimensions(sheet, firstRow, lastRow, firstCol, lastCol);
-    out.reserve(512 + static_cast<size_t>(sheet.GetCellCount()) * 40);
+    out.reserve(WorksheetSizeBound(sheet, firstRow, lastRow, lastCol));
+    AdviseLargeBuffer(out.data(), out.capacity());
 
     out += kXmlHeader;
     out += "<worksheet xmlns=\"";
@@ -518,26 +578,42 @@ void TsSpreadOOXMLWriter::WriteWorksheet(std::string& out, TsWorksheet& sheet) {
     FCurrentSheet = nullptr;
 }
 
-void TsSpreadOOXMLWriter::WriteSharedStrings(std::string& out) const {
-    out.reserve(FSharedStrings.size() + 256);
-    out += kXmlHeader;
-    out += "<sst xmlns=\"";
-    out += kSchemaSpreadsheet;
-    out += "\" count=\"";
-    AppendInt(out, FSharedStringCount);
-    out += "\" uniqueCount=\"";
-    AppendInt(out, FSharedStringCount);
-    out += "\">";
-    out += FSharedStrings;
-    out += "</sst>";
+// The shared-strings part is collected in one buffer whose first bytes are kept free for the
+// opening element, which can only be written once the number of items is known; the part is then
+// the tail of that buffer, never copied.
+void TsSpreadOOXMLWriter::StartSharedStrings() {
+    FSharedStringCount = 0;
+    size_t textBytes = 0, textCells = 0;
+    for (int i = 0; i < FWorkbook.GetWorksheetCount(); ++i)
+        for (const TCell& cell : FWorkbook.GetWorksheetByIndex(i)->Cells())
+            if (cell.ContentKind == ckText && !(cell.Flags & cflFormula)) {
+                textBytes += cell.TextValue().size();
+                ++textCells;
+            }
+    FSharedStrings.clear();
+    FSharedStrings.reserve(kSstHeaderRoom + textBytes + textBytes / 8 + textCells * 40 + 16);
+    AdviseLargeBuffer(FSharedStrings.data(), FSharedStrings.capacity());
+    FSharedStrings.append(kSstHeaderRoom, ' ');
+}
+
+std::string_view TsSpreadOOXMLWriter::FinishSharedStrings() {
+    std::string header;
+    header += kXmlHeader;
+    header += "<sst xmlns=\"";
+    header += kSchemaSpreadsheet;
+    header += "\" count=\"";
+    AppendInt(header, FSharedStringCount);
+    header += "\" uniqueCount=\"";
+    AppendInt(header, FSharedStringCount);
+    header += "\">";
+    const size_t start = kSstHeaderRoom - header.size();
+    FSharedStrings.replace(start, header.size(), header);
+    FSharedStrings += "</sst>";
+    return std::string_view(FSharedStrings).substr(start);
 }
 
 void TsSpreadOOXMLWriter::AppendCellStart(std::string& out, uint32_t row, uint32_t col, const TCell& cell) const {
-    out += "<c r=\"";
-    AppendCellString(out, row, col);
-    out += "\" s=\"";
-    AppendInt(out, cell.FormatIndex);
-    out += '"';
+    TCellElement(row, col, cell.FormatIndex).AppendTo(out);
 }
 
 void TsSpreadOOXMLWriter::AppendNumberValue(std::string& out, double value) const {
@@ -547,13 +623,18 @@ void TsSpreadOOXMLWriter::AppendNumberValue(std::string& out, double value) cons
 }
 
 void TsSpreadOOXMLWriter::WriteBlank(std::string& out, uint32_t row, uint32_t col, const TCell& cell) {
-    AppendCellStart(out, row, col, cell);
-    out += "><v></v></c>";
+    TCellElement element(row, col, cell.FormatIndex);
+    element.Add("><v></v></c>");
+    element.AppendTo(out);
 }
 
 void TsSpreadOOXMLWriter::WriteBool(std::string& out, uint32_t row, uint32_t col, bool value, const TCell& cell) {
-    AppendCellStart(out, row, col, cell);
-    out += value ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+    TCellElement element(row, col, cell.FormatIndex);
+    if (value)
+        element.Add(" t=\"b\"><v>1</v></c>");
+    else
+        element.Add(" t=\"b\"><v>0</v></c>");
+    element.AppendTo(out);
 }
 
 void TsSpreadOOXMLWriter::WriteDateTime(std::string& out, uint32_t row, uint32_t col, double value, const TCell& cell) {
@@ -587,7 +668,7 @@ void TsSpreadOOXMLWriter::WriteFormula(std::string& out, uint32_t row, uint32_t 
             break;
         case ckText:
             type = " t=\"str\"";
-            AppendXMLText(value, cell.TextValue(), false);
+            AppendXStringText(value, cell.TextValue());
             break;
         default: break;
     }
@@ -604,55 +685,54 @@ void TsSpreadOOXMLWriter::WriteLabel(std::string& out, uint32_t row, uint32_t co
                                      const TCell& cell) {
     std::string_view text = value;
     if (text.size() > kMaxTextBytes) {
-        text = text.substr(0, kMaxTextBytes);
+        // Cut at a character boundary, so no half character is left at the end.
+        size_t cut = kMaxTextBytes;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+        text = text.substr(0, cut);
         FWorkbook.AddErrorMsg("Text value exceeds the " + std::to_string(kMaxTextBytes) +
                               " character limit in cell " + GetCellString(row, col) + " and has been truncated.");
     }
-    // Repair (rarely needed) works on a copy; valid text is escaped straight into the buffer.
-    std::string repairedCopy;
-    std::string_view repaired = text;
-    if (!IsValidXMLText(text)) {
-        repairedCopy.assign(text);
-        ValidXMLText(repairedCopy, false, false);
-        repaired = repairedCopy;
-        FWorkbook.AddErrorMsg("Invalid character(s) in cell " + GetCellString(row, col) + ".");
-    }
+    bool exact = true;
     const TsRichTextParams* runs = FCurrentSheet != nullptr ? FCurrentSheet->GetRichTextParams(&cell) : nullptr;
     if (runs == nullptr || runs->empty()) {
         FSharedStrings += "<si><t xml:space=\"preserve\">";
-        AppendXMLText(FSharedStrings, repaired, false);
+        exact = AppendXStringText(FSharedStrings, text);
         FSharedStrings += "</t></si>";
     } else {
         FSharedStrings += "<si>";
-        const size_t chars = Utf8Length(repaired);
+        const size_t chars = Utf8Length(text);
         if ((*runs)[0].FirstIndex > 1) {
             FSharedStrings += "<r><t xml:space=\"preserve\">";
-            AppendXMLText(FSharedStrings, repaired.substr(0, Utf8Offset(repaired, (*runs)[0].FirstIndex - 1)), false);
+            exact &= AppendXStringText(FSharedStrings, text.substr(0, Utf8Offset(text, (*runs)[0].FirstIndex - 1)));
             FSharedStrings += "</t></r>";
         }
         for (size_t i = 0; i < runs->size(); ++i) {
             size_t from = static_cast<size_t>(std::max(1, (*runs)[i].FirstIndex)) - 1;
             size_t to = i + 1 < runs->size() ? static_cast<size_t>(std::max(1, (*runs)[i + 1].FirstIndex)) - 1 : chars;
             if (to < from) to = from;
-            size_t a = Utf8Offset(repaired, from), b = Utf8Offset(repaired, to);
+            size_t a = Utf8Offset(text, from), b = Utf8Offset(text, to);
             FSharedStrings += "<r><rPr>";
             AppendFontBody(FSharedStrings, (*runs)[i].FontIndex, true);
             FSharedStrings += "</rPr><t xml:space=\"preserve\">";
-            AppendXMLText(FSharedStrings, repaired.substr(a, b - a), false);
+            exact &= AppendXStringText(FSharedStrings, text.substr(a, b - a));
             FSharedStrings += "</t></r>";
         }
         FSharedStrings += "</si>";
     }
-    AppendCellStart(out, row, col, cell);
-    out += " t=\"s\"><v>";
-    AppendInt(out, FSharedStringCount);
-    out += "</v></c>";
+    // Bytes that are no UTF-8 are written as characters of their own value: the text changes.
+    if (!exact) FWorkbook.AddErrorMsg("Invalid character(s) in cell " + GetCellString(row, col) + ".");
+    TCellElement element(row, col, cell.FormatIndex);
+    element.Add(" t=\"s\"><v>");
+    element.AddInt(FSharedStringCount);
+    element.Add("</v></c>");
+    element.AppendTo(out);
     ++FSharedStringCount;
 }
 
 void TsSpreadOOXMLWriter::WriteNumber(std::string& out, uint32_t row, uint32_t col, double value, const TCell& cell) {
-    AppendCellStart(out, row, col, cell);
-    out += " t=\"n\"><v>";
-    AppendNumberValue(out, value);
-    out += "</v></c>";
+    TCellElement element(row, col, cell.FormatIndex);
+    element.Add(" t=\"n\"><v>");
+    element.AddNumber(value);
+    element.Add("</v></c>");
+    element.AppendTo(out);
 }

@@ -32,13 +32,15 @@ private:
     void WriteStyles(std::string& out) const;
     void WriteCoreProperties(std::string& out) const;
     void WriteWorksheet(std::string& out, TsWorksheet& sheet);
-    void WriteSharedStrings(std::string& out) const;
+    size_t WorksheetSizeBound(const TsWorksheet& sheet, uint32_t firstRow, uint32_t lastRow, uint32_t lastCol) const;
+    void StartSharedStrings();
+    std::string_view FinishSharedStrings();
     void AppendFontBody(std::string& out, int fontIndex, bool runFont) const;
     void AppendCellStart(std::string& out, uint32_t row, uint32_t col, const TCell& cell) const;
     void AppendNumberValue(std::string& out, double value) const;
     int NumFormatIdOf(int numberFormatIndex) const;
 
     const TsWorksheet* FCurrentSheet = nullptr;
-    std::string FSharedStrings;  // the <si> items in cell-writing order
+    std::string FSharedStrings;  // room for the opening element, then the <si> items in cell-writing order
     uint32_t FSharedStringCount = 0;
 };

@@ -1,5 +1,6 @@
 #include "formats/xlsx/xlsx_xml_text.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 
@@ -37,7 +38,93 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
     return len;
 }
 
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+// True when text[i] starts a literal "_xHHHH_".
+bool StartsEscapeLiteral(std::string_view text, size_t i) {
+    return text.size() - i >= 7 && text[i + 1] == 'x' && IsHexDigit(text[i + 2]) && IsHexDigit(text[i + 3]) &&
+           IsHexDigit(text[i + 4]) && IsHexDigit(text[i + 5]) && text[i + 6] == '_';
+}
+
+void AppendCodeUnitEscape(std::string& out, uint32_t unit) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char buf[7] = {'_', 'x', kDigits[(unit >> 12) & 0xF], kDigits[(unit >> 8) & 0xF], kDigits[(unit >> 4) & 0xF],
+                   kDigits[unit & 0xF], '_'};
+    out.append(buf, sizeof buf);
+}
+
+// Bytes that a string's text cannot simply copy: XML specials, '_', controls and every non-ASCII byte.
+constexpr auto kXStringAttention = [] {
+    std::array<bool, 256> t{};
+    for (int b = 0; b < 0x20; ++b) t[b] = b != '\t' && b != '\n';
+    for (int b = 0x80; b < 0x100; ++b) t[b] = true;
+    for (unsigned char b : {'&', '<', '>', '"', '\'', '%', '_'}) t[b] = true;
+    return t;
+}();
+
 }  // namespace
+
+bool AppendXStringText(std::string& out, std::string_view text) {
+    bool exact = true;
+    size_t plain = 0;  // start of the run of bytes copied unchanged
+    const auto flush = [&](size_t upTo) { out.append(text.data() + plain, upTo - plain); };
+    for (size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (!kXStringAttention[b]) {
+            ++i;
+            continue;
+        }
+        if (b >= 0x80) {
+            const size_t len = Utf8SequenceLength(text, i);
+            const unsigned b1 = text.size() - i >= 2 ? static_cast<unsigned char>(text[i + 1]) : 0u;
+            if (len == 3 && b == 0xEF && b1 == 0xBF && (static_cast<unsigned char>(text[i + 2]) & 0xFE) == 0xBE) {
+                flush(i);  // U+FFFE or U+FFFF
+                AppendCodeUnitEscape(out, 0xFFFEu | (static_cast<unsigned char>(text[i + 2]) & 1u));
+                plain = i += 3;
+            } else if (len > 0) {
+                i += len;
+            } else if (b == 0xED && text.size() - i >= 3 && (b1 & 0xE0) == 0xA0 &&
+                       (static_cast<unsigned char>(text[i + 2]) & 0xC0) == 0x80) {
+                flush(i);  // a surrogate code unit on its own
+                AppendCodeUnitEscape(out, 0xD000u | ((b1 & 0x3Fu) << 6) | (static_cast<unsigned char>(text[i + 2]) & 0x3Fu));
+                plain = i += 3;
+            } else {
+                flush(i);
+                AppendCodeUnitEscape(out, b);
+                exact = false;
+                plain = ++i;
+            }
+            continue;
+        }
+        const char* replacement;
+        switch (b) {
+            case '&': replacement = "&amp;"; break;
+            case '<': replacement = "&lt;"; break;
+            case '>': replacement = "&gt;"; break;
+            case '"': replacement = "&quot;"; break;
+            case '\'': replacement = "&apos;"; break;
+            case '%': replacement = "&#37;"; break;
+            case '\r': replacement = "&#13;"; break;  // a raw CR would read back as LF
+            case '_':
+                if (!StartsEscapeLiteral(text, i)) {
+                    ++i;
+                    continue;
+                }
+                replacement = "_x005F_";
+                break;
+            default:
+                flush(i);
+                AppendCodeUnitEscape(out, b);
+                plain = ++i;
+                continue;
+        }
+        flush(i);
+        out.append(replacement);
+        plain = ++i;
+    }
+    flush(text.size());
+    return exact;
+}
 
 void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndings) {
     size_t plain = 0;  // start of the run of characters copied unchanged

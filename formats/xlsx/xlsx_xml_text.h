@@ -14,6 +14,14 @@ std::string UTF8TextToXMLText(std::string_view text, bool escapeLineEndings = fa
 // The same, appended to out.
 void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndings = false);
 
+// Appends text as the content of a SpreadsheetML string (ST_Xstring): escaped like AppendXMLText
+// with LF kept and CR written as "&#13;" (XML readers turn a raw CR into LF), and everything XML 1.0 cannot hold as a character written as a
+// "_xHHHH_" escape of its UTF-16 code unit: control characters other than TAB, LF and CR, U+FFFE,
+// U+FFFF and lone surrogates; a literal "_xHHHH_" keeps its underscore as "_x005F_". A byte that
+// starts no valid UTF-8 sequence becomes the escape of its own value (U+0080..U+00FF). Returns false
+// when there was such a byte, that is when the text will not read back exactly.
+bool AppendXStringText(std::string& out, std::string_view text);
+
 // Repairs text for XML in place: every byte that does not start a valid UTF-8 sequence and every
 // control character other than TAB, LF and CR becomes "?". With escapeSpecialChars the result is
 // then escaped by UTF8TextToXMLText. Returns false when something had to be replaced.

@@ -1,8 +1,13 @@
 #include "formats/xlsx/zip_entry.h"
 
+#include <cstdint>
 #include <ctime>
 
-#include <zlib.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include <libdeflate.h>
 
 #include "workbook/charset.h"
 
@@ -45,15 +50,20 @@ TZipDateTime DosToZipDateTime(uint16_t dosDate, uint16_t dosTime) {
 }
 
 uint32_t ZipCrc32(uint32_t crc, const void* data, size_t size) {
-    const auto* p = static_cast<const Bytef*>(data);
-    // zlib takes 32-bit lengths; feed very large buffers in pieces.
-    while (size > 0) {
-        uInt piece = size > 0x40000000u ? 0x40000000u : static_cast<uInt>(size);
-        crc = static_cast<uint32_t>(crc32(crc, p, piece));
-        p += piece;
-        size -= piece;
-    }
-    return crc;
+    return size == 0 ? crc : libdeflate_crc32(crc, data, size);
+}
+
+void AdviseLargeBuffer(const void* data, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    if (size < 2 * kHugePage) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
+#else
+    (void)data;
+    (void)size;
+#endif
 }
 
 TZipFileEntry::TZipFileEntry() : DateTime(ZipDateTimeNow()) {}

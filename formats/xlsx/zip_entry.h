@@ -1,6 +1,7 @@
 #pragma once
 // Entries of a ZIP archive: what the writer is told to store and what the reader finds in the
-// central directory, plus the small helpers both sides share (CRC-32, DOS times, errors of zlib).
+// central directory, plus the small helpers both sides share (CRC-32, DOS times, errors of the
+// compression library).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,14 +9,14 @@
 
 #include "workbook/errors.h"
 
-// zlib failed while compressing; the message is zlib's own text.
+// The compression library failed while compressing.
 class ECompressionError : public Exception {
 public:
     using Exception::Exception;
     ~ECompressionError() override;
 };
 
-// zlib failed while decompressing (a damaged deflate stream); the message is zlib's own text.
+// A damaged deflate stream.
 class EDecompressionError : public Exception {
 public:
     using Exception::Exception;
@@ -40,6 +41,11 @@ void ZipDateTimeToDos(const TZipDateTime& dt, uint16_t& dosDate, uint16_t& dosTi
 TZipDateTime DosToZipDateTime(uint16_t dosDate, uint16_t dosTime);
 
 uint32_t ZipCrc32(uint32_t crc, const void* data, size_t size);  // start with crc = 0
+
+// Asks for a large buffer that is about to be filled (parts, archives) to be backed by huge pages,
+// so that filling it costs a few page faults instead of one per 4 KB. Call it before the buffer is
+// written; small buffers and systems without the advice are left as they are.
+void AdviseLargeBuffer(const void* data, size_t size);
 
 // Host systems named in the "version made by" field.
 constexpr uint8_t kZipHostFat = 0;

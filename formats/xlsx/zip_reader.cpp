@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace {
@@ -22,6 +23,12 @@ constexpr size_t kLocalSize = 30;
 constexpr size_t kEndSearchWindow = 65536 + 22 + 128;
 constexpr uint64_t kMaxOffset = 0x7FFFFFFFFFFFFFFFull;
 constexpr uint64_t kMaxEntries = 2147483647;
+// Entries that claim to inflate beyond both of these are refused unread.
+constexpr uint64_t kLargeEntry = uint64_t(256) << 20;
+constexpr uint64_t kSuspectRatio = 100;
+// Deflate cannot expand by more than this factor (a 258-byte match per 2 bits, plus block overhead).
+constexpr uint64_t kMaxDeflateRatio = 1032;
+constexpr const char* kBadDeflateData = "invalid or incomplete deflate data";
 
 uint16_t Get16(const char* p) {
     const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -34,17 +41,7 @@ uint32_t Get32(const char* p) {
 }
 uint64_t Get64(const char* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
 void CheckOffset(uint64_t offset) {
     if (offset > kMaxOffset)
@@ -85,16 +82,18 @@ class TArchiveWalker {
 public:
     TArchiveWalker(std::string_view archive, const std::string& name) : FData(archive), FName(name) {}
 
-    // Calls visit for every central directory entry, in order.
+    // Calls visit for every central directory entry, in order, once the whole directory has been
+    // read and found sound.
     void ForEachEntry(const std::function<void(TFullZipFileEntry&)>& visit) {
         uint64_t start = 0, count = 0;
         LocateDirectory(start, count);
+        // Every central header takes 46 bytes, so a count the directory cannot hold is corrupt.
+        if (count > (FData.size() - std::min<uint64_t>(start, FData.size())) / kCentralSize) Corrupt();
+        std::vector<TFullZipFileEntry> entries(static_cast<size_t>(count));
         uint64_t pos = start;
-        for (uint64_t i = 0; i < count; ++i) {
-            TFullZipFileEntry entry;
-            pos = ReadCentralHeader(pos, entry);
-            visit(entry);
-        }
+        for (TFullZipFileEntry& entry : entries) pos = ReadCentralHeader(pos, entry);
+        CheckNoOverlap(entries);
+        for (TFullZipFileEntry& entry : entries) visit(entry);
     }
 
     // Where an entry's data is and how it is stored, after the checks of its local header.
@@ -136,7 +135,13 @@ public:
             throw EZipError("Cannot unzip item \"" + name + "\" : Patch sets are not supported.");
         d.Start = extraStart + extraLen;
         if (d.Method != 0 && d.Method != 8) throw EZipError("Unsupported compression format " + std::to_string(d.Method));
-        if (d.Method == 0 && d.Compressed != 0 && d.Compressed > FData.size() - d.Start) Corrupt();
+        if (d.Start > FData.size() || d.Compressed > FData.size() - d.Start) Corrupt();
+        if (d.Method == 8) {
+            // A size deflate cannot reach from these bytes is a lie; a huge size at a ratio that only
+            // crafted data reaches is refused before anything is inflated.
+            if (d.Uncompressed > kMaxDeflateRatio * d.Compressed) Corrupt();
+            if (d.Uncompressed > kLargeEntry && d.Uncompressed > kSuspectRatio * d.Compressed) Corrupt();
+        }
         return d;
     }
 
@@ -149,7 +154,8 @@ public:
             if (d.Compressed == 0) return;
             dest.append(FData.data() + d.Start, static_cast<size_t>(d.Compressed));
         } else {
-            Inflate(FData.substr(static_cast<size_t>(d.Start)), d.Uncompressed, d.ExpectedCrc, name, dest);
+            Inflate(FData.substr(static_cast<size_t>(d.Start), static_cast<size_t>(d.Compressed)),
+                    static_cast<size_t>(d.Uncompressed), d.ExpectedCrc, name, dest);
         }
     }
 
@@ -157,6 +163,18 @@ public:
     [[noreturn]] void Corrupt() const { throw EZipError("Corrupt ZIP file " + FName + "."); }
 
 private:
+    // Entries whose bytes overlap (several directory entries sharing one piece of data, the layout of
+    // a zip bomb) make the archive corrupt. An entry spans at least its 30-byte local header and its
+    // compressed data, which is never more than it really occupies.
+    void CheckNoOverlap(const std::vector<TFullZipFileEntry>& entries) const {
+        std::vector<std::pair<uint64_t, uint64_t>> spans;
+        spans.reserve(entries.size());
+        for (const TFullZipFileEntry& e : entries)
+            spans.emplace_back(e.LocalHeaderOffset, SaturatingAdd(e.LocalHeaderOffset + kLocalSize, e.CompressedSize));
+        std::sort(spans.begin(), spans.end());
+        for (size_t i = 1; i < spans.size(); ++i)
+            if (spans[i].first < spans[i - 1].second) Corrupt();
+    }
 
     // Offset of the end record, or npos when there is none.
     size_t FindEndRecord() const {
@@ -250,47 +268,30 @@ private:
         return next;
     }
 
-    void Inflate(std::string_view input, uint64_t sizeHint, uint32_t expectedCrc, const std::string& name,
+    // Inflates a whole entry into exactly `size` bytes appended to dest: a stream that gives more or
+    // fewer bytes than the entry declares is a corrupt archive.
+    void Inflate(std::string_view input, size_t size, uint32_t expectedCrc, const std::string& name,
                  std::string& dest) {
-        z_stream zs{};
-        if (inflateInit2(&zs, -15) != Z_OK) throw EDecompressionError(zs.msg ? zs.msg : zError(Z_MEM_ERROR));
-        struct TEnd {
-            z_stream* s;
-            ~TEnd() { inflateEnd(s); }
-        } end{&zs};
+        struct TDecompressor {
+            libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+            ~TDecompressor() { libdeflate_free_decompressor(d); }
+        } decompressor;
+        if (decompressor.d == nullptr) throw std::bad_alloc();
         const size_t base = dest.size();
-        // Trust the recorded size only as far as deflate could possibly expand the input.
-        uint64_t bound = static_cast<uint64_t>(input.size()) * 1032 + 64;
-        uint64_t hint = std::min<uint64_t>({sizeHint, bound, uint64_t(1) << 30});
-        dest.resize(base + std::max<size_t>(static_cast<size_t>(hint), 16384));
-        size_t produced = base;
-        uint32_t crc = 0;
-        size_t inPos = 0;
-        for (;;) {
-            if (produced == dest.size()) dest.resize(dest.size() + std::max<size_t>(dest.size() - base, 65536));
-            size_t inChunk = std::min<size_t>(input.size() - inPos, UINT_MAX);
-            size_t outChunk = std::min<size_t>(dest.size() - produced, UINT_MAX);
-            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data() + inPos));
-            zs.avail_in = static_cast<uInt>(inChunk);
-            zs.next_out = reinterpret_cast<Bytef*>(dest.data() + produced);
-            zs.avail_out = static_cast<uInt>(outChunk);
-            int rc = inflate(&zs, Z_NO_FLUSH);
-            size_t out = outChunk - zs.avail_out;
-            crc = ZipCrc32(crc, dest.data() + produced, out);
-            produced += out;
-            inPos += inChunk - zs.avail_in;
-            if (rc == Z_STREAM_END) break;
-            if (rc == Z_OK) continue;
-            if (rc == Z_BUF_ERROR && zs.avail_out != 0) {
-                dest.resize(base);
-                throw EDecompressionError("unexpected end of compressed data");
-            }
-            if (rc == Z_BUF_ERROR) continue;
-            dest.resize(base);
-            throw EDecompressionError(zs.msg ? zs.msg : zError(rc));
+        if (dest.capacity() < base + size) {
+            dest.reserve(base + size);
+            AdviseLargeBuffer(dest.data() + base, size);
         }
-        dest.resize(produced);
-        if (crc != expectedCrc) {
+        dest.resize(base + size);
+        size_t produced = 0;
+        const libdeflate_result rc = libdeflate_deflate_decompress_ex(
+            decompressor.d, input.data(), input.size(), dest.data() + base, size, nullptr, &produced);
+        if (rc != LIBDEFLATE_SUCCESS || produced != size) {
+            dest.resize(base);
+            if (rc == LIBDEFLATE_BAD_DATA) throw EDecompressionError(kBadDeflateData);
+            Corrupt();
+        }
+        if (ZipCrc32(0, dest.data() + base, size) != expectedCrc) {
             dest.resize(base);
             throw EZipError("Invalid CRC checksum while unzipping " + name + ".");
         }
@@ -302,6 +303,20 @@ private:
 
 }  // namespace
 
+bool ZipEntryNamesMatch(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x == '\\') x = '/';
+        if (y == '\\') y = '/';
+        if (x != y) return false;
+    }
+    return true;
+}
+
 TStreamUnzipper::TStreamUnzipper(std::string_view archive, std::string archiveName)
     : FArchive(archive), FArchiveName(std::move(archiveName)) {}
 
@@ -309,7 +324,7 @@ bool TStreamUnzipper::UnzipFile(std::string_view entryName, std::string& dest) {
     TArchiveWalker walker(FArchive, FArchiveName);
     std::vector<TFullZipFileEntry> matches;
     walker.ForEachEntry([&](TFullZipFileEntry& entry) {
-        if (SameNameIgnoringCase(entry.RawArchiveFileName(), entryName)) matches.push_back(std::move(entry));
+        if (ZipEntryNamesMatch(entry.RawArchiveFileName(), entryName)) matches.push_back(std::move(entry));
     });
     if (matches.empty()) return false;
     const size_t before = dest.size();
@@ -337,7 +352,7 @@ bool ZipHasEntry(std::string_view archive, std::string_view entryName) {
     TArchiveWalker walker(archive, std::string());
     bool found = false;
     walker.ForEachEntry([&](TFullZipFileEntry& entry) {
-        if (SameNameIgnoringCase(entry.RawArchiveFileName(), entryName)) found = true;
+        if (ZipEntryNamesMatch(entry.RawArchiveFileName(), entryName)) found = true;
     });
     return found;
 }
@@ -345,7 +360,7 @@ bool ZipHasEntry(std::string_view archive, std::string_view entryName) {
 TZipEntryReader::TZipEntryReader(std::string_view archive, std::string_view entryName) : FArchive(archive) {
     TArchiveWalker walker(archive, std::string());
     walker.ForEachEntry([&](TFullZipFileEntry& entry) {
-        if (SameNameIgnoringCase(entry.RawArchiveFileName(), entryName)) FEntries.push_back(std::move(entry));
+        if (ZipEntryNamesMatch(entry.RawArchiveFileName(), entryName)) FEntries.push_back(std::move(entry));
     });
 }
 
@@ -376,7 +391,8 @@ bool TZipEntryReader::OpenNext() {
             if (d.Compressed == 0) continue;
             FInput = FArchive.substr(static_cast<size_t>(d.Start), static_cast<size_t>(d.Compressed));
         } else {
-            FInput = FArchive.substr(static_cast<size_t>(d.Start));
+            FInput = FArchive.substr(static_cast<size_t>(d.Start), static_cast<size_t>(d.Compressed));
+            FRemaining = d.Uncompressed;
             auto* zs = new z_stream{};
             if (inflateInit2(zs, -15) != Z_OK) {
                 std::string message = zs->msg ? zs->msg : zError(Z_MEM_ERROR);
@@ -413,7 +429,8 @@ size_t TZipEntryReader::Read(char* out, size_t size) {
             return n;
         }
         auto* zs = static_cast<z_stream*>(FStream);
-        const size_t outChunk = std::min<size_t>(size, UINT_MAX);
+        // At most one byte beyond the declared size is asked for: getting it proves the size a lie.
+        const size_t outChunk = static_cast<size_t>(std::min<uint64_t>({size, FRemaining + 1, UINT_MAX}));
         const size_t inChunk = std::min<size_t>(FInput.size() - FInputPos, UINT_MAX);
         zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(FInput.data() + FInputPos));
         zs->avail_in = static_cast<uInt>(inChunk);
@@ -421,16 +438,24 @@ size_t TZipEntryReader::Read(char* out, size_t size) {
         zs->avail_out = static_cast<uInt>(outChunk);
         const int rc = inflate(zs, Z_NO_FLUSH);
         const size_t n = outChunk - zs->avail_out;
-        FCrc = ZipCrc32(FCrc, out, n);
         FInputPos += inChunk - zs->avail_in;
+        if (n > FRemaining) {
+            CloseEntry();
+            throw EZipError("Corrupt ZIP file .");
+        }
+        FRemaining -= n;
+        FCrc = ZipCrc32(FCrc, out, n);
         if (rc == Z_STREAM_END) {
             CloseEntry();
+            if (FRemaining != 0) throw EZipError("Corrupt ZIP file .");
             if (FCrc != FExpectedCrc) throw EZipError("Invalid CRC checksum while unzipping " + FName + ".");
             if (n > 0) return n;
             continue;
         }
-        if (rc == Z_BUF_ERROR && zs->avail_out != 0) throw EDecompressionError("unexpected end of compressed data");
-        if (rc != Z_OK && rc != Z_BUF_ERROR) throw EDecompressionError(zs->msg ? zs->msg : zError(rc));
+        if ((rc == Z_BUF_ERROR && zs->avail_out != 0) || (rc != Z_OK && rc != Z_BUF_ERROR)) {
+            CloseEntry();
+            throw EDecompressionError(kBadDeflateData);
+        }
         if (n > 0) return n;
     }
 }

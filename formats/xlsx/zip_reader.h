@@ -6,14 +6,20 @@
 
 #include "formats/xlsx/zip_entry.h"
 
+// Entries are found by name: ASCII letters compare without regard to case, and a backslash counts as
+// a slash (some writers store "xl\workbook.xml"). Failures raise EZipError; a deflated entry must
+// inflate to exactly its declared size, an entry declaring more than 256 MB at over 100 times its
+// compressed size is refused unread, and entries sharing their bytes make the archive corrupt.
+bool ZipEntryNamesMatch(std::string_view a, std::string_view b);
+
 class TStreamUnzipper {
 public:
     // The archive bytes are not copied and must outlive the unzipper. archiveName only appears in
     // the "Corrupt ZIP file" message (empty for an archive that is not a file).
     explicit TStreamUnzipper(std::string_view archive, std::string archiveName = "");
 
-    // Appends the bytes of every entry whose name equals entryName (ASCII letters compared without
-    // regard to case) to dest, in directory order. False, with dest untouched, when none matches.
+    // Appends the bytes of every entry whose name matches entryName (ZipEntryNamesMatch) to dest, in
+    // directory order. False, with dest untouched, when none matches.
     bool UnzipFile(std::string_view entryName, std::string& dest);
 
     // Reads the central directory into Entries without extracting anything.
@@ -55,6 +61,7 @@ private:
     size_t FInputPos = 0;
     uint32_t FExpectedCrc = 0;
     uint32_t FCrc = 0;
+    uint64_t FRemaining = 0;    // bytes a deflated entry still declares
     void* FStream = nullptr;    // the z_stream of a deflated entry
 };
 

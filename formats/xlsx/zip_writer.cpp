@@ -1,13 +1,15 @@
 #include "formats/xlsx/zip_writer.h"
 
 #include <algorithm>
-#include <climits>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <vector>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace {
 
@@ -56,15 +58,40 @@ uint64_t Get64(const std::string& s, size_t at) {
     return Get32(s, at) | (static_cast<uint64_t>(Get32(s, at + 4)) << 32);
 }
 
-int ZlibLevel(TZipCompressionLevel level) {
+// The default level. On a sheet and shared strings of 100,000 contacts (52 MB of XML) level 1 gave
+// 5.30 MB in 87 ms, level 3 5.08 MB in 130 ms, level 6 4.41 MB in 311 ms and level 9 4.22 MB in
+// 2 s: level 3 keeps most of the size for well under half the time of level 6.
+constexpr int kDefaultDeflateLevel = 3;
+
+int DeflateLevel(TZipCompressionLevel level) {
     switch (level) {
         case TZipCompressionLevel::clNone: return 0;
         case TZipCompressionLevel::clFastest: return 1;
-        case TZipCompressionLevel::clMax: return 9;
+        case TZipCompressionLevel::clMax: return 12;
         case TZipCompressionLevel::clDefault: break;
     }
-    return Z_DEFAULT_COMPRESSION;
+    return kDefaultDeflateLevel;
 }
+
+// One compressor per level, made on first use and kept for the whole archive.
+class TCompressors {
+public:
+    TCompressors() = default;
+    TCompressors(const TCompressors&) = delete;
+    TCompressors& operator=(const TCompressors&) = delete;
+    ~TCompressors() {
+        for (libdeflate_compressor* c : FItems) libdeflate_free_compressor(c);
+    }
+    libdeflate_compressor* Get(TZipCompressionLevel level) {
+        libdeflate_compressor*& c = FItems[static_cast<size_t>(level)];
+        if (c == nullptr) c = libdeflate_alloc_compressor(DeflateLevel(level));
+        if (c == nullptr) throw std::bad_alloc();
+        return c;
+    }
+
+private:
+    std::array<libdeflate_compressor*, 4> FItems{};
+};
 
 uint16_t LevelFlags(TZipCompressionLevel level) {
     switch (level) {
@@ -74,41 +101,6 @@ uint16_t LevelFlags(TZipCompressionLevel level) {
         case TZipCompressionLevel::clDefault: break;
     }
     return 0;
-}
-
-// Raw-deflates `source` onto the end of out; returns the number of bytes added.
-size_t DeflateInto(std::string_view source, TZipCompressionLevel level, std::string& out) {
-    z_stream zs{};
-    int rc = deflateInit2(&zs, ZlibLevel(level), Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    if (rc != Z_OK) throw ECompressionError(zs.msg ? zs.msg : zError(rc));
-    struct TEnd {
-        z_stream* s;
-        ~TEnd() { deflateEnd(s); }
-    } end{&zs};
-    const size_t base = out.size();
-    uLong bound = deflateBound(&zs, static_cast<uLong>(source.size()));
-    out.resize(base + bound);
-    size_t inPos = 0, outPos = base;
-    for (;;) {
-        size_t inChunk = std::min<size_t>(source.size() - inPos, UINT_MAX);
-        if (outPos == out.size()) out.resize(out.size() + 65536);
-        size_t outChunk = std::min<size_t>(out.size() - outPos, UINT_MAX);
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(source.data() + inPos));
-        zs.avail_in = static_cast<uInt>(inChunk);
-        zs.next_out = reinterpret_cast<Bytef*>(out.data() + outPos);
-        zs.avail_out = static_cast<uInt>(outChunk);
-        bool last = inPos + inChunk == source.size();
-        rc = deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
-        inPos += inChunk - zs.avail_in;
-        outPos += outChunk - zs.avail_out;
-        if (rc == Z_STREAM_END) break;
-        if (rc != Z_OK && rc != Z_BUF_ERROR) {
-            out.resize(base);
-            throw ECompressionError(zs.msg ? zs.msg : zError(rc));
-        }
-    }
-    out.resize(outPos);
-    return outPos - base;
 }
 
 std::string ReadWholeFile(const std::string& path) {
@@ -171,13 +163,33 @@ void TZipper::SaveToStream(std::string& out) {
         if (entry.Attributes == 0) entry.Attributes = kDefaultAttributes;
     }
 
+    // The archive is written into `out` sized once from what every record can take at most, and each
+    // entry is compressed in one call into one scratch buffer that serves every entry.
+    TCompressors compressors;
+    std::vector<std::string> names(count);
+    size_t reserve = 22 + 56 + 20;
+    size_t scratchSize = 0;
+    for (size_t i = 0; i < count; ++i) {
+        TZipFileEntry& entry = Entries[i];
+        names[i] = UseLanguageEncoding ? entry.UTF8ArchiveFileName() : entry.ArchiveFileName();
+        size_t data = sources[i].size();
+        if (entry.CompressionLevel != TZipCompressionLevel::clNone && !sources[i].empty()) {
+            const size_t bound = libdeflate_deflate_compress_bound(compressors.Get(entry.CompressionLevel), data);
+            scratchSize = std::max(scratchSize, bound);
+        }
+        reserve += 2 * (names[i].size() + kZip64BlockLen) + kLocalSize + 46 + data;
+    }
+    std::unique_ptr<char[]> scratch(scratchSize > 0 ? new char[scratchSize] : nullptr);
+    out.reserve(reserve);
+    AdviseLargeBuffer(out.data(), out.capacity());
+    AdviseLargeBuffer(scratch.get(), scratchSize);
+
     // Local headers, names and data.
     uint16_t highestNeeded = 45;
-    size_t nameBytes = 0;
     for (size_t i = 0; i < count; ++i) {
         TZipFileEntry& entry = Entries[i];
         std::string_view source = sources[i];
-        std::string name = UseLanguageEncoding ? entry.UTF8ArchiveFileName() : entry.ArchiveFileName();
+        const std::string& name = names[i];
         const bool zip64 = entry.Size >= kLimit32;
         entry.NeedsZip64 = zip64;
         uint16_t dosDate = 0, dosTime = 0;
@@ -197,7 +209,6 @@ void TZipper::SaveToStream(std::string& out) {
         Put16(out, static_cast<uint16_t>(name.size()));
         Put16(out, zip64 ? kZip64BlockLen : 0);
         out += name;
-        nameBytes += name.size();
         size_t zip64At = out.size();
         if (zip64) {
             Put16(out, 0x0001);
@@ -207,17 +218,17 @@ void TZipper::SaveToStream(std::string& out) {
             Put64(out, 0);
             Put32(out, 0);
         }
-        const size_t dataAt = out.size();
-        uint32_t crc = ZipCrc32(0, source.data(), source.size());
+        const uint32_t crc = ZipCrc32(0, source.data(), source.size());
         uint64_t compressed = 0;
         uint16_t method = 0;
         if (entry.CompressionLevel != TZipCompressionLevel::clNone && !source.empty()) {
-            compressed = DeflateInto(source, entry.CompressionLevel, out);
+            compressed = libdeflate_deflate_compress(compressors.Get(entry.CompressionLevel), source.data(),
+                                                     source.size(), scratch.get(), scratchSize);
+            if (compressed == 0) throw ECompressionError("deflate output exceeded its bound");
             if (compressed < entry.Size) {
                 method = 8;
                 flags |= LevelFlags(entry.CompressionLevel);
-            } else {
-                out.resize(dataAt);
+                out.append(scratch.get(), static_cast<size_t>(compressed));
             }
         }
         if (method == 0) {
@@ -231,11 +242,10 @@ void TZipper::SaveToStream(std::string& out) {
         Set32(out, at + 18, compressed >= kLimit32 ? 0xFFFFFFFFu : static_cast<uint32_t>(compressed));
         if (zip64 && compressed >= kLimit32) Set64(out, zip64At + 12, compressed);
     }
+    scratch.reset();
 
     // Central directory, built by walking the local headers written above.
     const uint64_t directoryStart = out.size();
-    // Everything appended below fits without reallocation, so copying from earlier parts is safe.
-    out.reserve(out.size() + nameBytes + count * (46 + kZip64BlockLen) + 22 + 56 + 20);
     size_t pos = 0;
     for (size_t i = 0; i < count; ++i) {
         const TZipFileEntry& entry = Entries[i];

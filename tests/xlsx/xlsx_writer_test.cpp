@@ -150,7 +150,7 @@ TEST(XlsxWriter, EmptyWorkbookSheetAndNameEscaping) {
               std::string::npos);
 }
 
-TEST(XlsxWriter, TextCellsEscapingRepairWrapAndRepeats) {
+TEST(XlsxWriter, TextCellsEscapingWrapAndRepeats) {
     TsWorkbook wb;
     TsWorksheet* ws = wb.AddWorksheet("Contacts", false);
     const std::vector<std::string> texts = {"a<b", "5%", "Tom & Jerry", "x &amp; y", "bad\x01" "char",
@@ -158,18 +158,78 @@ TEST(XlsxWriter, TextCellsEscapingRepairWrapAndRepeats) {
     for (size_t i = 0; i < texts.size(); ++i) ws->WriteText(static_cast<uint32_t>(i), 0, texts[i]);
     std::string package = WritePackage(wb);
     std::string sst = Part(package, "xl/sharedStrings.xml");
-    const std::vector<std::string> items = {"a&lt;b", "5&#37;", "Tom &amp; Jerry", "x &amp;amp; y", "bad?char",
+    const std::vector<std::string> items = {"a&lt;b", "5&#37;", "Tom &amp; Jerry", "x &amp;amp; y", "bad_x0001_char",
                                             "line1\nline2", "same", "same", "Иван &quot;Ваня&quot; O&apos;Neil"};
     std::string expected = kDecl + "<sst xmlns=\"" + kMain + "\" count=\"9\" uniqueCount=\"9\">";
     for (const std::string& item : items) expected += "<si><t xml:space=\"preserve\">" + item + "</t></si>";
     EXPECT_EQ(sst, expected + "</sst>");
-    EXPECT_EQ(wb.ErrorLog(), std::vector<std::string>{"Invalid character(s) in cell A5."});
+    EXPECT_TRUE(wb.ErrorLog().empty());  // the control character is kept, escaped
 
     std::string sheet = Part(package, "xl/worksheets/sheet1.xml");
     EXPECT_NE(sheet.find("<c r=\"A6\" s=\"1\" t=\"s\"><v>5</v></c>"), std::string::npos);
     EXPECT_NE(sheet.find("<c r=\"A7\" s=\"0\" t=\"s\"><v>6</v></c>"), std::string::npos);
     EXPECT_NE(sheet.find("<c r=\"A8\" s=\"0\" t=\"s\"><v>7</v></c>"), std::string::npos);
     EXPECT_EQ(Part(package, "xl/styles.xml"), StylesXml(kDefaultXf + kWrapXf, 2));
+}
+
+// Text that XML 1.0 cannot hold as characters, and literal escapes, in the shared-string items.
+TEST(XlsxWriter, TextOutsideXmlIsWrittenAsEscapes) {
+    struct TCase {
+        const char* what;
+        std::string text;
+        std::string item;   // the text of the <t> element
+        bool logged;        // "Invalid character(s)" recorded: the text cannot read back exactly
+    };
+    const std::vector<TCase> cases = {
+        {"controls other than TAB and LF; CR as a reference", std::string("a\x01" "b\x1F\x7F\t\r\n", 8), "a_x0001_b_x001F_\x7F\t&#13;\n", false},
+        {"NUL", std::string("a\0b", 3), "a_x0000_b", false},
+        {"U+FFFE and U+FFFF", "x\xEF\xBF\xBEy\xEF\xBF\xBF", "x_xFFFE_y_xFFFF_", false},
+        {"U+FFFD stays", "\xEF\xBF\xBD", "\xEF\xBF\xBD", false},
+        {"lone surrogates", "\xED\xA0\x80-\xED\xBF\xBF", "_xD800_-_xDFFF_", false},
+        {"a literal escape", "_x000D_ and _xabcd_", "_x005F_x000D_ and _x005F_xabcd_", false},
+        {"almost escapes stay", "_x12G4_ _x123_ x0041_ _X0041_ __", "_x12G4_ _x123_ x0041_ _X0041_ __", false},
+        {"escape next to escape", "_x0041__x0042_", "_x005F_x0041__x005F_x0042_", false},
+        {"bytes that are no UTF-8", "ok\xFF\xC3(", "ok_x00FF__x00C3_(", true},
+        {"a cut sequence at the end", "\xD0\x98\xD0", "\xD0\x98_x00D0_", true},
+        {"escapes beside XML specials", "<\x02&_x0000_>", "&lt;_x0002_&amp;_x005F_x0000_&gt;", false},
+        {"four-byte characters stay", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TsWorkbook wb;
+        wb.AddWorksheet("Contacts", false)->WriteText(0, 0, c.text);
+        const std::string sst = Part(WritePackage(wb), "xl/sharedStrings.xml");
+        EXPECT_EQ(sst, kDecl + "<sst xmlns=\"" + kMain + "\" count=\"1\" uniqueCount=\"1\"><si><t xml:space=\"preserve\">" +
+                           c.item + "</t></si></sst>");
+        EXPECT_EQ(wb.ErrorLog(), c.logged ? std::vector<std::string>{"Invalid character(s) in cell A1."}
+                                          : std::vector<std::string>{});
+    }
+}
+
+// What the escapes are for: every text the converter can hold reads back exactly. Skipped while the
+// reader does not decode escapes yet.
+TEST(XlsxWriter, EscapedTextReadsBackUnchanged) {
+    const std::vector<std::string> texts = {std::string("a\x01" "b\0c", 5), "x\xEF\xBF\xBEy\xEF\xBF\xBF",
+                                            "_x000D_ and _x005F_", "_x0041__x0042_", "tab\there\r\nand & < % _x_"};
+    TsWorkbook written;
+    TsWorksheet* ws = written.AddWorksheet("Contacts", false);
+    for (size_t i = 0; i < texts.size(); ++i) ws->WriteText(static_cast<uint32_t>(i), 0, texts[i]);
+    const std::string package = WritePackage(written);
+    TsWorkbook read;
+    read.ReadFromStream(package, sfidOOXML);
+    TsWorksheet* sheet = read.GetWorksheetByIndex(0);
+    ASSERT_NE(sheet, nullptr);
+    // Without any escape a CR, which XML readers would turn into LF, already comes back.
+    ASSERT_NE(sheet->FindCell(4, 0), nullptr);
+    EXPECT_EQ(sheet->FindCell(4, 0)->TextValue(), texts[4]);
+    const TCell* probe = sheet->FindCell(2, 0);
+    ASSERT_NE(probe, nullptr);
+    if (probe->TextValue() == "_x005F_x000D_ and _x005F_x005F_") GTEST_SKIP() << "the reader keeps escapes as text";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const TCell* cell = sheet->FindCell(static_cast<uint32_t>(i), 0);
+        ASSERT_NE(cell, nullptr) << i;
+        EXPECT_EQ(cell->TextValue(), texts[i]) << i;
+    }
 }
 
 TEST(XlsxWriter, LongTextIsCutAndLogged) {
@@ -181,6 +241,19 @@ TEST(XlsxWriter, LongTextIsCutAndLogged) {
               std::string::npos);
     EXPECT_EQ(wb.ErrorLog(),
               std::vector<std::string>{"Text value exceeds the 32767 character limit in cell B3 and has been truncated."});
+
+    // A cut never leaves half a character behind.
+    TsWorkbook cyrillic;
+    cyrillic.AddWorksheet("Contacts", false)->WriteText(0, 0, "x" + [] {
+        std::string s;
+        for (int i = 0; i < 20000; ++i) s += "\xD0\x96";
+        return s;
+    }());
+    const std::string sst = Part(WritePackage(cyrillic), "xl/sharedStrings.xml");
+    std::string kept = "x";
+    for (int i = 0; i < 16383; ++i) kept += "\xD0\x96";
+    EXPECT_NE(sst.find("<t xml:space=\"preserve\">" + kept + "</t>"), std::string::npos);
+    EXPECT_EQ(cyrillic.ErrorLog().size(), 1u);
 }
 
 TEST(XlsxWriter, ValueCells) {

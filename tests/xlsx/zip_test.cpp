@@ -552,3 +552,111 @@ TEST(ZipReader, EntriesReadPieceByPieceLikeWhole) {
         for (const char* name : {"bad", "cut"}) EXPECT_EQ(ReadInPieces(zip, name, piece), "error: " + ErrorOf(zip, name));
     }
 }
+
+TEST(ZipReader, DeflatedEntriesMustInflateToTheirDeclaredSize) {
+    const std::string text = "contact;contact;contact;contact;contact;contact;contact";
+    struct TCase {
+        const char* what;
+        int64_t sizeChange;
+        const char* error;  // nullptr: the text comes back
+    };
+    const TCase cases[] = {
+        {"honest size", 0, nullptr},
+        {"one byte more declared than inflated", 1, "Corrupt ZIP file ."},
+        {"one byte fewer declared than inflated", -1, "Corrupt ZIP file ."},
+        {"nothing declared", -static_cast<int64_t>(text.size()), "Corrupt ZIP file ."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRawEntry e = Deflated("part.xml", text);
+        e.size = e.localSize = static_cast<uint32_t>(static_cast<int64_t>(text.size()) + c.sizeChange);
+        const std::string zip = BuildArchive({e, Stored("after", "bytes that follow the entry")});
+        const std::string expected = c.error ? std::string(c.error) : text;
+        EXPECT_EQ(c.error ? ErrorOf(zip, "part.xml") : Extract(zip, "part.xml"), expected);
+        for (size_t piece : {size_t(1), size_t(7), size_t(1) << 16})
+            EXPECT_EQ(ReadInPieces(zip, "part.xml", piece), c.error ? "error: " + expected : expected) << piece;
+    }
+}
+
+TEST(ZipReader, HugeClaimsAtBombRatiosAreRefusedBeforeInflating) {
+    // Neither entry holds valid deflate data: an attempt to inflate would fail differently.
+    struct TCase {
+        const char* what;
+        uint64_t declared;
+        size_t compressed;
+    };
+    const TCase cases[] = {
+        {"300 MB from 2 MB: over 256 MB at 150 times", 300ull << 20, 2u << 20},
+        {"300 MB from 1 KB: beyond what deflate can expand", 300ull << 20, 1024},
+        {"5 GB from 4 MB through a ZIP64 size", 5ull << 30, 4u << 20},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRawEntry e;
+        e.name = "xl/worksheets/sheet1.xml";
+        e.method = 8;
+        e.stored = std::string(c.compressed, '\0');
+        e.crc = e.localCrc = 1;
+        e.compressed = e.localCompressed = static_cast<uint32_t>(c.compressed);
+        e.size = e.localSize = c.declared >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(c.declared);
+        if (c.declared >= 0xFFFFFFFFu) {
+            std::string block;
+            Put16(block, 0x0001);
+            Put16(block, 28);
+            Put64(block, c.declared);
+            Put64(block, 0);
+            Put64(block, 0);
+            Put32(block, 0);
+            e.localExtra = e.centralExtra = block;
+        }
+        const std::string zip = BuildArchive({e});
+        EXPECT_EQ(ErrorOf(zip, e.name), "Corrupt ZIP file .");
+        EXPECT_EQ(ReadInPieces(zip, e.name, 1 << 16), "error: Corrupt ZIP file .");
+    }
+    // A large but plausible ratio is inflated as usual.
+    const std::string zeros(1 << 20, '\0');
+    EXPECT_EQ(Extract(BuildArchive({Deflated("zeros", zeros)}), "zeros"), zeros);
+}
+
+TEST(ZipReader, EntriesSharingTheirBytesMakeTheArchiveCorrupt) {
+    const std::string text(2000, 'k');
+    struct TCase {
+        const char* what;
+        std::vector<TRawEntry> entries;
+        bool corrupt;
+    };
+    TRawEntry sameHeader = Deflated("b.xml", text);
+    sameHeader.offset = 0;  // the first entry's local header
+    TRawEntry quoting = Stored("a.xml", text);
+    // Its stored data reaches over the whole next entry (local header, name and byte).
+    quoting.compressed = quoting.localCompressed = quoting.size = quoting.localSize = 2000 + 30 + 5 + 1;
+    TRawEntry emptyA = Stored("a/", ""), emptyB = Stored("b/", "");
+    const std::vector<TCase> cases = {
+        {"two entries, one local header", {Deflated("a.xml", text), sameHeader}, true},
+        {"an entry whose data runs over the next one", {quoting, Stored("b.xml", "x")}, true},
+        {"adjacent entries", {Deflated("a.xml", text), Stored("b.xml", "x"), Deflated("c.xml", text)}, false},
+        {"empty entries side by side", {emptyA, emptyB, Stored("b.xml", "x")}, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string zip = BuildArchive(c.entries);
+        EXPECT_EQ(ErrorOf(zip, "b.xml"), c.corrupt ? "Corrupt ZIP file ." : "(no error)");
+        TStreamUnzipper unzipper(zip);
+        if (c.corrupt) {
+            EXPECT_THROW(unzipper.Examine(), EZipError);
+        } else {
+            EXPECT_NO_THROW(unzipper.Examine());
+        }
+    }
+}
+
+TEST(ZipReader, BackslashesInNamesCountAsSlashes) {
+    const std::string zip = BuildArchive({Stored("xl\\worksheets\\Sheet1.xml", "sheet"), Deflated("xl/workbook.xml", "book")});
+    EXPECT_EQ(Extract(zip, "xl/worksheets/sheet1.xml"), "sheet");
+    EXPECT_EQ(Extract(zip, "xl\\workbook.xml"), "book");
+    EXPECT_TRUE(ZipHasEntry(zip, "XL/WORKSHEETS/SHEET1.XML"));
+    EXPECT_FALSE(ZipHasEntry(zip, "xl/worksheets"));
+    EXPECT_EQ(ReadInPieces(zip, "xl/worksheets/sheet1.xml", 2), "sheet");
+    EXPECT_TRUE(ZipEntryNamesMatch("a\\B/c", "A/b\\C"));
+    EXPECT_FALSE(ZipEntryNamesMatch("a/b", "ab"));
+}
