@@ -1,6 +1,7 @@
 #include "core/vcf_writer.h"
 
 #include <cstdio>
+#include <utility>
 #include <memory>
 #include <unordered_map>
 
@@ -149,7 +150,9 @@ void AppendGoogleLabels(std::string& out, std::string_view value) {
     bool first = true;
     while (true) {
         const size_t sep = value.find(":::");
-        const std::string_view part = TrimView(value.substr(0, sep));
+        std::string_view part = TrimView(value.substr(0, sep));
+        if (!AsciiEqualsIgnoreCase(part, "* myContacts") && part.size() > 2 && part[0] == '*' && part[1] == ' ')
+            part = TrimView(part.substr(2));   // Google's own labels ("* starred") lose their mark
         if (!part.empty() && !AsciiEqualsIgnoreCase(part, "* myContacts")) {
             if (!first) out.push_back(',');
             AppendEscapedVcfValue(out, part);
@@ -164,6 +167,9 @@ void AppendGoogleLabels(std::string& out, std::string_view value) {
 
 std::string NormalizeVcfDate(std::string_view value) {
     const std::string_view text = TrimView(value);
+    // Outlook's "no date": 0/0/00.
+    if (!text.empty() && text.find_first_not_of("0./-") == std::string_view::npos && text.find('0') != std::string_view::npos)
+        return std::string();
     // Three numbers and two equal separators.
     const size_t first = text.find_first_of(".-/");
     if (first == std::string_view::npos) return std::string(value);
@@ -178,6 +184,7 @@ std::string NormalizeVcfDate(std::string_view value) {
         ok = ParseNumber(b, 1, 2, month) && ParseNumber(c, 1, 2, day);   // yyyy-mm-dd, yyyy.mm.dd
     } else if (sep != '-' && ParseNumber(c, 4, 4, year)) {
         ok = ParseNumber(a, 1, 2, day) && ParseNumber(b, 1, 2, month);   // dd.mm.yyyy, dd/mm/yyyy
+        if (ok && sep == '/' && month > 12 && day <= 12) std::swap(day, month);   // only m/d/yyyy reads
     }
     if (!ok || !IsValidDate(year, month, day)) return std::string(value);
     return IsoDate(year, month, day);
@@ -374,11 +381,20 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
             out.push_back('\n');
             continue;
         }
+        const size_t lineStart = out.size();
         out.append(item.head);
         AppendParam(out, item, row);
         out.push_back(':');
-        if (item.kind == ikDate) AppendEscapedVcfValue(out, NormalizeVcfDate(cell));
-        else AppendEscapedVcfValue(out, cell);
+        if (item.kind == ikDate) {
+            const std::string date = NormalizeVcfDate(cell);
+            if (date.empty()) {   // a date that says "none": no line
+                out.resize(lineStart);
+                continue;
+            }
+            AppendEscapedVcfValue(out, date);
+        } else {
+            AppendEscapedVcfValue(out, cell);
+        }
         out.push_back('\n');
     }
     out.append("END:VCARD\n");

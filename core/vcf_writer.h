@@ -23,7 +23,9 @@ void AppendEscapedVcfValue(std::string& out, std::string_view value);
 std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, int64_t rowIndex);
 
 // A BDAY or ANNIVERSARY value written as yyyy-mm-dd when it is a date of the forms dd.mm.yyyy,
-// d.m.yyyy, dd/mm/yyyy, yyyy-mm-dd or yyyy.mm.dd; any other value (Google's "--mm-dd" included) as it is.
+// d.m.yyyy, dd/mm/yyyy, yyyy-mm-dd or yyyy.mm.dd (a slash date that can only be m/d/yyyy, such as
+// 12/31/1980, is read so); Outlook's "no date" 0/0/00 gives the empty text (no line is written); any
+// other value (Google's "--mm-dd" included) stays as it is.
 std::string NormalizeVcfDate(std::string_view value);
 
 // The TYPE parameter for a contact label such as Google's "Mobile", "* Work" or "Home Fax": CELL, WORK,
