@@ -1,5 +1,6 @@
 #include "ui/mapping.h"
 
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
@@ -286,27 +287,40 @@ bool SplitColumnParam(const std::string& params, std::string& rest, std::string&
 TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& rows)
 {
     TVcfMapArray items;
-    // Normalised header -> its first column, built once: each row is then one lookup.
-    std::unordered_map<std::string, int32_t> columns;
-    auto lookup = [&](const std::string& name) -> int32_t {
-        if (columns.empty() && !headers.empty()) {
+    items.reserve(rows.size());
+    // Normalised header -> its first column, built once: each row is then one lookup. A row naming
+    // the header at its own position (as every proposed row does) is matched without the table.
+    TStringArray normalized;
+    std::vector<int32_t> firstAlike;   // per column: the first column that normalises alike
+    std::unordered_map<std::string_view, int32_t> columns;
+    auto lookup = [&](const std::string& name, size_t position) -> int32_t {
+        if (normalized.empty() && !headers.empty()) {
+            normalized.reserve(headers.size());
+            for (const std::string& header : headers)
+                normalized.push_back(NormalizeHeader(header));
+            firstAlike.reserve(headers.size());
             columns.reserve(headers.size());
             for (size_t i = 0; i < headers.size(); ++i)
-                columns.emplace(NormalizeHeader(headers[i]), static_cast<int32_t>(i));
+                firstAlike.push_back(columns.emplace(normalized[i], static_cast<int32_t>(i)).first->second);
         }
-        const auto found = columns.find(NormalizeHeader(name));
+        const std::string wanted = NormalizeHeader(name);
+        if (position < normalized.size() && normalized[position] == wanted)
+            return firstAlike[position];
+        const auto found = columns.find(wanted);
         return found == columns.end() ? -1 : found->second;
     };
+    size_t position = 0;
     for (const TProMapRow& row : rows) {
+        const size_t index = position++;
         if (!IsEnableText(row.Enable))
             continue;
         const size_t before = items.size();
         std::string params = Trim(row.PropParams);
         std::string rest, name, column;
         const bool fromColumn = SplitColumnParam(params, rest, name, column);
-        AppendMapItem(items, lookup(row.Column), Trim(row.PropName), fromColumn ? rest : params, true);
+        AppendMapItem(items, lookup(row.Column, index), Trim(row.PropName), fromColumn ? rest : params, true);
         if (fromColumn && items.size() > before) {
-            const int32_t source = lookup(column);
+            const int32_t source = lookup(column, SIZE_MAX);
             if (source >= 0) {
                 items.back().ParamName = name;
                 items.back().ParamColumn = source;
