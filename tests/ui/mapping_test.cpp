@@ -340,8 +340,9 @@ TEST(ContactProposal, ExportHeaderRowsHaveOneDisplayNameAtMost)
             EXPECT_FALSE(row.PropName.empty()) << row.Column;
             const bool label = row.Column.find(" - Type") != std::string::npos ||
                                row.Column.find(" - Label") != std::string::npos || row.Column.find("E-mail Type") == 0;
-            if (label)
+            if (label) {
                 EXPECT_EQ(row.Enable, "0") << row.Column;
+            }
         }
         EXPECT_EQ(fn, f.FnRows) << f.File;
     }
