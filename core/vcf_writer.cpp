@@ -251,6 +251,7 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
             prepared.head.pop_back();
             if (name == "BDAY" || name == "ANNIVERSARY") prepared.kind = ikDate;
             else if (name == "CATEGORIES") prepared.kind = ikCategories;
+            else if (name == "TEL" || name == "EMAIL" || name == "URL") prepared.kind = ikList;
             else if (name == "N") prepared.kind = ikWholeN;
         }
         prepared_.push_back(std::move(prepared));
@@ -379,6 +380,23 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
             out.push_back(':');
             out.append(labels);
             out.push_back('\n');
+            continue;
+        }
+        if (item.kind == ikList && cell.find(" ::: ") != std::string_view::npos) {
+            // Google keeps several numbers or addresses of one label in one cell: a line for each.
+            while (true) {
+                const size_t sep = cell.find(":::");
+                const std::string_view part = TrimView(cell.substr(0, sep));
+                if (!part.empty()) {
+                    out.append(item.head);
+                    AppendParam(out, item, row);
+                    out.push_back(':');
+                    AppendEscapedVcfValue(out, part);
+                    out.push_back('\n');
+                }
+                if (sep == std::string_view::npos) break;
+                cell.remove_prefix(sep + 3);
+            }
             continue;
         }
         const size_t lineStart = out.size();

@@ -40,7 +40,9 @@ std::string TypeFromLabel(std::string_view label);
 // joined into one line at the place of the first of them; several values of one component are joined
 // by ','. An N line built from components takes the place of the empty "N:" head, and a plain N
 // item is then left out: a card never has two N lines. Without an FN value the display name is built from the name components ("prefix
-// given additional family suffix") before the general fallback of MakeDisplayName.
+// given additional family suffix") before the general fallback of MakeDisplayName. A TEL, EMAIL or URL
+// value holding Google's " ::: " separator gives one line per value; a CATEGORIES value with it (or
+// Google's "* myContacts" alone) becomes a list without "* myContacts".
 class TVcfCardWriter {
 public:
     explicit TVcfCardWriter(const TVcfMapArray& items);
@@ -51,7 +53,7 @@ public:
     std::vector<int64_t> DateColumns() const;
 
 private:
-    enum TKind : uint8_t { ikPlain, ikDate, ikCategories, ikWholeN, ikComponent };
+    enum TKind : uint8_t { ikPlain, ikDate, ikCategories, ikList, ikWholeN, ikComponent };
     struct Item {
         int64_t column;
         std::string head;       // "NAME" or "NAME;PARAMS", without the ':'

@@ -241,3 +241,10 @@ TEST(VcfWriter, GoogleLabelLists) {
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Work\\;Family\nCATEGORIES:Work\\;Family\nX-RAW:Work\\;Family\nEND:VCARD\n"
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:a\\,b ::: c\nCATEGORIES:a\\,b,c\nX-RAW:a\\,b ::: c\nEND:VCARD\n");
 }
+
+TEST(VcfWriter, GoogleValueListsGiveALineEach) {
+    EXPECT_EQ(Convert("P;M;N\n\"1 ::: 2 ::: \";\"a@x ::: b@x\";\"x ::: y\"\n",
+                      {Item(0, "TEL", "TYPE=CELL"), Item(1, "email"), Item(2, "NOTE"), Item(0, "X-TEL")}),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:1 ::: 2 :::\nTEL;TYPE=CELL:1\nTEL;TYPE=CELL:2\nEMAIL:a@x\nEMAIL:b@x\n"
+              "NOTE:x ::: y\nX-TEL:1 ::: 2 :::\nEND:VCARD\n");
+}
