@@ -16,6 +16,7 @@ struct TCliArgs {
     bool Preview = false;
     bool Help = false;
     bool Pro = false;
+    bool Simple = false;
     std::optional<bool> VcfToXlsx;
     std::vector<std::string> Maps;
     std::vector<std::string> Positional;
@@ -100,6 +101,9 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
         } else if (name == "--pro") {
             noValue();
             cli.Pro = true;
+        } else if (name == "--simple") {
+            noValue();
+            cli.Simple = true;
         } else if (name == "-d" || name == "--delimiter") {
             cli.Options.Delimiter = ParseDelimiter(takeValue());
         } else if (name == "-e" || name == "--encoding") {
@@ -120,6 +124,7 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
     }
     if (cli.Help) return cli;
     if (cli.Pro && !cli.Maps.empty()) throw UsageError("--pro and --map cannot be used together");
+    if (cli.Simple && (cli.Pro || !cli.Maps.empty())) throw UsageError("--simple cannot be used with --pro or --map");
     const size_t wanted = cli.Preview ? 1 : 2;
     if (cli.Positional.size() != wanted)
         throw UsageError(cli.Preview ? "--preview needs exactly one INPUT" : "exactly one INPUT and one OUTPUT are needed");
@@ -139,11 +144,15 @@ TProMapRow ParseMapRow(const std::string& value) {
     return row;
 }
 
-// The map items the window would build for this input: the automatic Simple mapping, the automatic
-// Pro mapping (--pro), or the given Pro rows (--map).
+// The map items the window would build for this input: the automatic proposal (the Pro rows for a
+// recognised contact export, else the Simple selectors), the Simple selectors (--simple), the
+// automatic Pro rows (--pro), or the given Pro rows (--map).
 TVcfMapArray BuildMapItems(const TCliArgs& cli, const TStringArray& headers, std::ostream& err) {
-    if (cli.Pro) return BuildProMapItems(headers, SuggestProRows(headers));
-    if (cli.Maps.empty()) return BuildSimpleMapItems(SuggestSimpleMapping(headers));
+    if (cli.Maps.empty()) {
+        const TMappingProposal proposal = ProposeMapping(headers);
+        if (cli.Pro || (!cli.Simple && proposal.UsePro)) return BuildProMapItems(headers, proposal.ProRows);
+        return BuildSimpleMapItems(proposal.Simple);
+    }
     TProMapRows rows;
     for (const std::string& value : cli.Maps) {
         rows.push_back(ParseMapRow(value));
@@ -196,8 +205,11 @@ std::string ConvertCliUsage() {
            "                                            OUTPUT ends in .xlsx, else csv\n"
            "  -m, --map 'COLUMN=PROP[;PARAMS]'          one mapping row, repeatable, in order\n"
            "      --pro                                 the automatic Pro mapping (one row per column)\n"
+           "      --simple                              the automatic Simple mapping, also for a\n"
+           "                                            recognised contact export\n"
            "  -h, --help                                show this text\n"
-           "Without --map and --pro the automatic Simple mapping is used.\n"
+           "Without --map, --pro and --simple the window's automatic mapping is used: the Pro rows\n"
+           "for a recognised contact export (Google, Outlook, name-part columns), else Simple.\n"
            "Exit status: 0 done, 1 the conversion failed (message on stderr), 2 wrong usage.\n";
 }
 

@@ -25,6 +25,12 @@ struct TVcfMapItem {
     std::string PropName;
     std::string PropParams;
     bool Enabled = true;
+    // One more parameter whose value comes from another column of the same row (for example the TYPE
+    // of a telephone taken from its label column): written as ";ParamName=value" after PropParams when
+    // ParamColumn >= 0 and the cell gives a value. For TYPE the cell's label is translated (Mobile ->
+    // CELL, Work -> WORK, ...); any other name takes the cell's text.
+    std::string ParamName;
+    int32_t ParamColumn = -1;
 };
 using TVcfMapArray = std::vector<TVcfMapItem>;
 

@@ -1,6 +1,9 @@
 #include "core/vcf_writer.h"
 
+#include <cstdio>
+#include <utility>
 #include <memory>
+#include <unordered_map>
 
 #include "core/byte_scan.h"
 #include "core/convert.h"
@@ -94,17 +97,244 @@ std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, 
     return DisplayNameOf(row, items, rowIndex);
 }
 
+namespace {
+
+bool ParseNumber(std::string_view text, size_t minDigits, size_t maxDigits, int& value) {
+    if (text.size() < minDigits || text.size() > maxDigits) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+bool IsValidDate(int year, int month, int day) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+std::string IsoDate(int year, int month, int day) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+    return text;
+}
+
+// The components of the structured properties, in the order of their value.
+int ComponentIndex(std::string_view property, std::string_view component, uint8_t& count) {
+    static const std::string_view nameParts[] = {"FAMILY", "GIVEN", "ADDITIONAL", "PREFIX", "SUFFIX"};
+    static const std::string_view addressParts[] = {"POBOX", "EXTENDED", "STREET", "LOCALITY", "REGION", "CODE", "COUNTRY"};
+    const std::string_view* parts = nullptr;
+    if (property == "N") {
+        parts = nameParts;
+        count = 5;
+    } else if (property == "ADR") {
+        parts = addressParts;
+        count = 7;
+    } else {
+        return -1;
+    }
+    for (int i = 0; i < count; ++i)
+        if (parts[i] == component) return i;
+    return -1;
+}
+
+// Google's labels: "* myContacts" is every contact's, the others are joined by " ::: ".
+bool IsGoogleLabelList(std::string_view value) {
+    return value.find(":::") != std::string_view::npos || AsciiEqualsIgnoreCase(value, "* myContacts");
+}
+
+void AppendGoogleLabels(std::string& out, std::string_view value) {
+    bool first = true;
+    while (true) {
+        const size_t sep = value.find(":::");
+        std::string_view part = TrimView(value.substr(0, sep));
+        if (!AsciiEqualsIgnoreCase(part, "* myContacts") && part.size() > 2 && part[0] == '*' && part[1] == ' ')
+            part = TrimView(part.substr(2));   // Google's own labels ("* starred") lose their mark
+        if (!part.empty() && !AsciiEqualsIgnoreCase(part, "* myContacts")) {
+            if (!first) out.push_back(',');
+            AppendEscapedVcfValue(out, part);
+            first = false;
+        }
+        if (sep == std::string_view::npos) break;
+        value.remove_prefix(sep + 3);
+    }
+}
+
+}  // namespace
+
+std::string NormalizeVcfDate(std::string_view value) {
+    const std::string_view text = TrimView(value);
+    // Outlook's "no date": 0/0/00.
+    if (!text.empty() && text.find_first_not_of("0./-") == std::string_view::npos && text.find('0') != std::string_view::npos)
+        return std::string();
+    // Three numbers and two equal separators.
+    const size_t first = text.find_first_of(".-/");
+    if (first == std::string_view::npos) return std::string(value);
+    const char sep = text[first];
+    const size_t second = text.find(sep, first + 1);
+    if (second == std::string_view::npos || text.find(sep, second + 1) != std::string_view::npos) return std::string(value);
+    const std::string_view a = text.substr(0, first), b = text.substr(first + 1, second - first - 1),
+                           c = text.substr(second + 1);
+    int year = 0, month = 0, day = 0;
+    bool ok = false;
+    if (sep != '/' && ParseNumber(a, 4, 4, year)) {
+        ok = ParseNumber(b, 1, 2, month) && ParseNumber(c, 1, 2, day);   // yyyy-mm-dd, yyyy.mm.dd
+    } else if (sep != '-' && ParseNumber(c, 4, 4, year)) {
+        ok = ParseNumber(a, 1, 2, day) && ParseNumber(b, 1, 2, month);   // dd.mm.yyyy, dd/mm/yyyy
+        if (ok && sep == '/' && month > 12 && day <= 12) std::swap(day, month);   // only m/d/yyyy reads
+    }
+    if (!ok || !IsValidDate(year, month, day)) return std::string(value);
+    return IsoDate(year, month, day);
+}
+
+std::string TypeFromLabel(std::string_view label) {
+    std::string_view text = TrimView(label);
+    bool preferred = false;
+    if (text.size() >= 2 && text[0] == '*' && text[1] == ' ') {
+        preferred = true;
+        text = TrimView(text.substr(2));
+    }
+    const std::string lower = AsciiLower(text);
+    std::string type;
+    if (lower == "mobile" || lower == "cell" || text == "Мобильный" || text == "мобильный") {
+        type = "CELL";
+    } else if (lower == "work" || text == "Рабочий" || text == "рабочий") {
+        type = "WORK";
+    } else if (lower == "home" || text == "Домашний" || text == "домашний") {
+        type = "HOME";
+    } else if (lower == "main" || text == "Основной" || text == "основной") {
+        type = "PREF";
+        preferred = false;
+    } else if (lower.find("fax") != std::string::npos || text.find("акс") != std::string_view::npos) {
+        type = "FAX";
+    }
+    if (preferred) type += type.empty() ? "PREF" : ",PREF";
+    return type;
+}
+
 TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
+    std::unordered_map<std::string, int32_t> groupOf;  // property, parameters and their source -> group
     for (const TVcfMapItem& item : items) {
         if (!item.Enabled || IsBlankText(item.PropName)) continue;
-        prepared_.push_back({item.ColumnIndex, LineHead(item.PropName, item.PropParams),
-                             AsciiEqualsIgnoreCase(TrimView(item.PropName), "FN")});
+        const std::string name = AsciiUpper(TrimView(item.PropName));
+        Item prepared{item.ColumnIndex, std::string(), name == "FN", ikPlain, -1, std::string(), false, -1, 0};
+        if (item.ParamColumn >= 0 && !IsBlankText(item.ParamName)) {
+            prepared.paramColumn = item.ParamColumn;
+            prepared.paramHead.push_back(';');
+            prepared.paramHead.append(TrimView(item.ParamName));
+            prepared.paramHead.push_back('=');
+            prepared.translateType = AsciiEqualsIgnoreCase(TrimView(item.ParamName), "TYPE");
+        }
+        const size_t dot = name.find('.');
+        uint8_t count = 0;
+        const int component =
+            dot == std::string::npos ? -1 : ComponentIndex(std::string_view(name).substr(0, dot), std::string_view(name).substr(dot + 1), count);
+        if (component >= 0) {
+            prepared.head = LineHead(std::string_view(name).substr(0, dot), item.PropParams);
+            prepared.head.pop_back();  // the ':' comes after the parameter taken from a column
+            prepared.kind = ikComponent;
+            prepared.component = static_cast<uint8_t>(component);
+            const std::string key = prepared.head + '\n' + prepared.paramHead + '\n' + std::to_string(prepared.paramColumn);
+            auto found = groupOf.find(key);
+            if (found == groupOf.end()) {
+                found = groupOf.emplace(key, static_cast<int32_t>(groups_.size())).first;
+                groups_.push_back({prepared_.size(), count, name[0] == 'N', {}});
+                if (name[0] == 'N' && nameGroup_ < 0) nameGroup_ = found->second;
+            }
+            prepared.group = found->second;
+            groups_[static_cast<size_t>(found->second)].members.push_back(prepared_.size());
+        } else {
+            prepared.head = LineHead(item.PropName, item.PropParams);
+            prepared.head.pop_back();
+            if (name == "BDAY" || name == "ANNIVERSARY") prepared.kind = ikDate;
+            else if (name == "CATEGORIES") prepared.kind = ikCategories;
+            else if (name == "TEL" || name == "EMAIL" || name == "URL") prepared.kind = ikList;
+            else if (name == "N") prepared.kind = ikWholeN;
+        }
+        prepared_.push_back(std::move(prepared));
     }
+}
+
+std::vector<int64_t> TVcfCardWriter::DateColumns() const {
+    std::vector<int64_t> columns;
+    for (const Item& item : prepared_)
+        if (item.kind == ikDate) columns.push_back(item.column);
+    return columns;
+}
+
+template <class Row>
+void TVcfCardWriter::AppendParam(std::string& out, const Item& item, const Row& row) const {
+    if (item.paramColumn < 0) return;
+    const std::string_view cell = TrimView(CellOf(row, item.paramColumn));
+    if (cell.empty()) return;
+    if (item.translateType) {
+        const std::string type = TypeFromLabel(cell);
+        if (type.empty()) return;
+        out.append(item.paramHead);
+        out.append(type);
+        return;
+    }
+    // Any other parameter takes the text, without quotes and control characters, quoted when it
+    // holds a separator.
+    std::string value;
+    for (char c : cell)
+        if (c != '"' && static_cast<unsigned char>(c) >= 32 && c != 127) value.push_back(c);
+    if (value.empty()) return;
+    out.append(item.paramHead);
+    const bool quote = value.find_first_of(";:,") != std::string::npos;
+    if (quote) out.push_back('"');
+    out.append(value);
+    if (quote) out.push_back('"');
+}
+
+template <class Row>
+bool TVcfCardWriter::GroupHasValue(const Group& group, const Row& row) const {
+    for (size_t member : group.members)
+        if (!TrimView(CellOf(row, prepared_[member].column)).empty()) return true;
+    return false;
+}
+
+template <class Row>
+void TVcfCardWriter::AppendGroupLine(std::string& out, const Group& group, const Row& row) const {
+    const Item& head = prepared_[group.firstItem];
+    out.append(head.head);
+    AppendParam(out, head, row);
+    out.push_back(':');
+    for (uint8_t component = 0; component < group.components; ++component) {
+        if (component > 0) out.push_back(';');
+        bool first = true;
+        for (size_t member : group.members) {
+            const Item& item = prepared_[member];
+            if (item.component != component) continue;
+            const std::string_view cell = TrimView(CellOf(row, item.column));
+            if (cell.empty()) continue;
+            if (!first) out.push_back(',');
+            AppendEscapedVcfValue(out, cell);
+            first = false;
+        }
+    }
+    out.push_back('\n');
 }
 
 template <class Row>
 void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const {
-    out.append("BEGIN:VCARD\nVERSION:3.0\nN:\n");
+    out.append("BEGIN:VCARD\nVERSION:3.0\n");
+    // Name components fill the head's N line; a plain N item is then left out (one N line per card).
+    bool nameWritten = false;
+    if (nameGroup_ >= 0) {
+        for (const Group& group : groups_) {
+            if (group.isN && GroupHasValue(group, row)) {
+                AppendGroupLine(out, group, row);
+                nameWritten = true;
+                break;
+            }
+        }
+    }
+    if (!nameWritten) out.append("N:\n");
+
     bool hasFn = false;
     for (const Item& item : prepared_) {
         if (item.isFn && !TrimView(CellOf(row, item.column)).empty()) {
@@ -113,15 +343,76 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
         }
     }
     if (!hasFn) {
+        std::string name;
+        if (nameGroup_ >= 0) {
+            // prefix given additional family suffix, without the empty parts
+            for (uint8_t component : {3, 1, 2, 0, 4})
+                for (size_t member : groups_[static_cast<size_t>(nameGroup_)].members) {
+                    const Item& item = prepared_[member];
+                    if (item.component != component) continue;
+                    const std::string_view cell = TrimView(CellOf(row, item.column));
+                    if (cell.empty()) continue;
+                    if (!name.empty()) name.push_back(' ');
+                    name.append(cell);
+                }
+        }
+        if (name.empty()) name = DisplayNameOf(row, items_, rowIndex);
         out.append("FN:");
-        AppendEscapedVcfValue(out, DisplayNameOf(row, items_, rowIndex));
+        AppendEscapedVcfValue(out, name);
         out.push_back('\n');
     }
-    for (const Item& item : prepared_) {
+    for (size_t i = 0; i < prepared_.size(); ++i) {
+        const Item& item = prepared_[i];
+        if (item.kind == ikWholeN && nameWritten) continue;
+        if (item.kind == ikComponent) {
+            const Group& group = groups_[static_cast<size_t>(item.group)];
+            if (!group.isN && group.firstItem == i && GroupHasValue(group, row)) AppendGroupLine(out, group, row);
+            continue;
+        }
         std::string_view cell = TrimView(CellOf(row, item.column));
         if (cell.empty()) continue;
+        if (item.kind == ikCategories && IsGoogleLabelList(cell)) {
+            std::string labels;
+            AppendGoogleLabels(labels, cell);
+            if (labels.empty()) continue;
+            out.append(item.head);
+            AppendParam(out, item, row);
+            out.push_back(':');
+            out.append(labels);
+            out.push_back('\n');
+            continue;
+        }
+        if (item.kind == ikList && cell.find(" ::: ") != std::string_view::npos) {
+            // Google keeps several numbers or addresses of one label in one cell: a line for each.
+            while (true) {
+                const size_t sep = cell.find(":::");
+                const std::string_view part = TrimView(cell.substr(0, sep));
+                if (!part.empty()) {
+                    out.append(item.head);
+                    AppendParam(out, item, row);
+                    out.push_back(':');
+                    AppendEscapedVcfValue(out, part);
+                    out.push_back('\n');
+                }
+                if (sep == std::string_view::npos) break;
+                cell.remove_prefix(sep + 3);
+            }
+            continue;
+        }
+        const size_t lineStart = out.size();
         out.append(item.head);
-        AppendEscapedVcfValue(out, cell);
+        AppendParam(out, item, row);
+        out.push_back(':');
+        if (item.kind == ikDate) {
+            const std::string date = NormalizeVcfDate(cell);
+            if (date.empty()) {   // a date that says "none": no line
+                out.resize(lineStart);
+                continue;
+            }
+            AppendEscapedVcfValue(out, date);
+        } else {
+            AppendEscapedVcfValue(out, cell);
+        }
         out.push_back('\n');
     }
     out.append("END:VCARD\n");
@@ -220,6 +511,7 @@ TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outpu
     TWorkbookTable table(inputPath, options);
     const TVcfMapArray items = ResolveMapItems(mapRule, table.Headers(), options);
     const TVcfCardWriter writer(items);
+    table.SetIsoDateColumns(writer.DateColumns());
     std::unique_ptr<TCardOutput> output;
     int64_t rowIndex = 0;
     table.ForEachRow([&](const std::vector<std::string_view>& row) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/records.h"
 
@@ -24,22 +25,67 @@ void AppendEscapedVcfValue(std::string& out, std::string_view value);
 // The first mapped cell with a value, else the first cell with a value, else "Contact <p+1>".
 std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, int64_t rowIndex);
 
+// A BDAY or ANNIVERSARY value written as yyyy-mm-dd when it is a date of the forms dd.mm.yyyy,
+// d.m.yyyy, dd/mm/yyyy, yyyy-mm-dd or yyyy.mm.dd (a slash date that can only be m/d/yyyy, such as
+// 12/31/1980, is read so); Outlook's "no date" 0/0/00 gives the empty text (no line is written); any
+// other value (Google's "--mm-dd" included) stays as it is.
+std::string NormalizeVcfDate(std::string_view value);
+
+// The TYPE parameter for a contact label such as Google's "Mobile", "* Work" or "Home Fax": CELL, WORK,
+// HOME, PREF (for "Main"), FAX, with ",PREF" for the preferred one ("* " in front); empty for other labels.
+std::string TypeFromLabel(std::string_view label);
+
 // Appends the cards of the given rows to `out` (exposed so any table source can share the writer).
+//
+// Beyond plain properties, an item may name one component of a structured property: N.FAMILY,
+// N.GIVEN, N.ADDITIONAL, N.PREFIX, N.SUFFIX, ADR.POBOX, ADR.EXTENDED, ADR.STREET, ADR.LOCALITY,
+// ADR.REGION, ADR.CODE, ADR.COUNTRY. The components of one property (same name, same parameters) are
+// joined into one line at the place of the first of them; several values of one component are joined
+// by ','. An N line built from components takes the place of the empty "N:" head, and a plain N
+// item is then left out: a card never has two N lines. Without an FN value the display name is built from the name components ("prefix
+// given additional family suffix") before the general fallback of MakeDisplayName. A TEL, EMAIL or URL
+// value holding Google's " ::: " separator gives one line per value; a CATEGORIES value with it (or
+// Google's "* myContacts" alone) becomes a list without "* myContacts".
 class TVcfCardWriter {
 public:
     explicit TVcfCardWriter(const TVcfMapArray& items);
     void AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const;
     void AppendCard(std::string& out, const std::vector<std::string_view>& row, int64_t rowIndex) const;
 
-private:
-    template <class Row>
-    void AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const;
+    // The columns holding dates (BDAY, ANNIVERSARY items).
+    std::vector<int64_t> DateColumns() const;
 
+private:
+    enum TKind : uint8_t { ikPlain, ikDate, ikCategories, ikList, ikWholeN, ikComponent };
     struct Item {
         int64_t column;
-        std::string head;  // "NAME;PARAMS:" or "NAME:"
+        std::string head;       // "NAME" or "NAME;PARAMS", without the ':'
         bool isFn;
+        TKind kind;
+        int64_t paramColumn;    // a parameter taken from this column, or -1
+        std::string paramHead;  // ";NAME=" of that parameter
+        bool translateType;     // the parameter is TYPE: the cell is a label to translate
+        int32_t group;          // ikComponent: index into groups_
+        uint8_t component;      // ikComponent: position inside the property's value
     };
+    struct Group {
+        size_t firstItem;
+        uint8_t components;
+        bool isN;
+        std::vector<size_t> members;
+    };
+
+    template <class Row>
+    void AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const;
+    template <class Row>
+    bool GroupHasValue(const Group& group, const Row& row) const;
+    template <class Row>
+    void AppendGroupLine(std::string& out, const Group& group, const Row& row) const;
+    template <class Row>
+    void AppendParam(std::string& out, const Item& item, const Row& row) const;
+
     const TVcfMapArray& items_;
     std::vector<Item> prepared_;
+    std::vector<Group> groups_;
+    int32_t nameGroup_ = -1;  // the first group of N components
 };

@@ -1,6 +1,8 @@
 #include "core/workbook_table.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/output_file.h"
@@ -65,6 +67,34 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
 
 TWorkbookTable::~TWorkbookTable() = default;
 
+void TWorkbookTable::SetIsoDateColumns(const std::vector<int64_t>& columns) {
+    FIsoDate.assign(FColumns, false);
+    for (int64_t column : columns)
+        if (column >= 0 && static_cast<uint64_t>(column) < FColumns) FIsoDate[static_cast<size_t>(column)] = true;
+}
+
+namespace {
+
+// A day count since 30 December 1899 as yyyy-mm-dd (proleptic Gregorian calendar).
+std::string IsoDateText(double dateTime) {
+    const int64_t days = static_cast<int64_t>(std::floor(dateTime)) - 25569;  // since 1970-01-01
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year), static_cast<long long>(month),
+                  static_cast<long long>(day));
+    return text;
+}
+
+}  // namespace
+
 bool TWorkbookTable::LeftRowsOut() const { return FSheet != nullptr && FSheet->HasLeftOutCells(); }
 
 const TStringArray& TWorkbookTable::ReadWarnings() const { return FWorkbook->ErrorLog(); }
@@ -115,6 +145,10 @@ bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
             std::string_view text;
             if (cell.ContentKind == ckText) {
                 text = cell.TextValue();
+            } else if (cell.ContentKind == ckDateTime && cell.Col < FIsoDate.size() && FIsoDate[cell.Col] &&
+                       cell.DateTimeValue >= 1 && cell.DateTimeValue < 2958466) {   // up to 9999-12-31
+                FRendered[cell.Col] = IsoDateText(cell.DateTimeValue);
+                text = FRendered[cell.Col];
             } else if ((cell.ContentKind == ckNumber || cell.ContentKind == ckDateTime) && !(cell.Flags & cflHyperlink)) {
                 // The text depends on nothing else (a hyperlink only counts for an empty text).
                 text = NumberText(cell);

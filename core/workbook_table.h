@@ -31,6 +31,9 @@ public:
     bool LeftRowsOut() const;
     // What the read could not take as it stood (cells that did not parse and the like), one line each.
     const TStringArray& ReadWarnings() const;
+    // Date cells of these columns are handed out as yyyy-mm-dd instead of their formatted text (the
+    // vCard writer's birthdays: a format such as d/m/y loses the century).
+    void SetIsoDateColumns(const std::vector<int64_t>& columns);
 
     // Calls visit(row) for every data row that is not blank, in order; row holds one trimmed text
     // per column and is valid only during the call. Stops early when visit returns false.
@@ -52,6 +55,7 @@ private:
     TsCells::const_iterator FEnd{nullptr, 0, 0};
     size_t FColumns = 0;
     std::vector<std::string> FRendered;  // texts of non-text cells of the current row
+    std::vector<bool> FIsoDate;          // per column: date cells as yyyy-mm-dd
     // Texts of number and date cells by kind, format and value: columns such as birthdays repeat
     // values, and rendering a number format is the costly part of a row. An open-addressing table
     // (one probe is mostly one cache line); it starts afresh when it gets large, so a column of

@@ -417,6 +417,16 @@ QString TMainForm::StatusText() const
     return StatusPanel->text();
 }
 
+QString TMainForm::RecognisedText() const
+{
+    return Utf8(FProposal.RecognisedText);
+}
+
+void TMainForm::SetLoadedStatus(const QString& text)
+{
+    SetStatus(FProposal.RecognisedText.empty() ? text : text + QStringLiteral(". ") + RecognisedText());
+}
+
 void TMainForm::SetStatus(const QString& text)
 {
     StatusPanel->setText(text);
@@ -433,6 +443,7 @@ void TMainForm::ResetState()
     FDirection = cdNone;
     EditFilePath->clear();
     FPreview = EmptyPreview();
+    FProposal = TMappingProposal();
     ConfigureDefaults();
     {
         const QSignalBlocker blocker(ComboSheet);
@@ -626,9 +637,16 @@ void TMainForm::ApplyPreviewToUI()
             for (int c = 0; c < columns; ++c)
                 SetCell(GridPreview, static_cast<int>(r), c, Utf8(GetCell(FPreview.Rows[r], c)));
     }
+    FProposal = ProposeMapping(FPreview.Headers);
     FillSimpleMappingCombos();
     AutoSelectSimpleMappings();
     AutoFillProMappings();
+    if (FProposal.UsePro) {
+        // A recognised contact export: its Pro rows are the proposal to look at.
+        const QSignalBlocker blocker(PageMapping);
+        PageMapping->setCurrentWidget(TabPro);
+        UpdateUIState();
+    }
     LabelPreviewInfo->setText(QStringLiteral("Показаны первые %1 строк файла").arg(FPreview.Rows.size()));
     LabelPreviewInfo->adjustSize();
 }
@@ -650,7 +668,7 @@ void TMainForm::FillSimpleMappingCombos()
 
 void TMainForm::AutoSelectSimpleMappings()
 {
-    const TSimpleMapping mapping = SuggestSimpleMapping(FPreview.Headers);
+    const TSimpleMapping& mapping = FProposal.Simple;
     QComboBox* combos[SimpleFieldCount] = {ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories, ComboMapOrg};
     for (size_t f = 0; f < SimpleFieldCount; ++f)
         if (mapping[f] >= 0)
@@ -683,6 +701,11 @@ void TMainForm::AddProMapRow(const QString& enable, const QString& column, const
     SetCell(GridProMap, row, 1, column);
     SetCell(GridProMap, row, 2, property);
     SetCell(GridProMap, row, 3, parameters);
+    const int open = parameters.indexOf(QStringLiteral("={"));
+    const int close = parameters.indexOf(QLatin1Char('}'), open);
+    if (open > 0 && close > open)
+        GridProMap->item(row, 3)->setToolTip(QStringLiteral("Значение параметра берётся из колонки «%1» той же строки")
+                                                 .arg(parameters.mid(open + 2, close - open - 2)));
 }
 
 void TMainForm::AutoFillProMappings()
@@ -692,7 +715,7 @@ void TMainForm::AutoFillProMappings()
         const QSignalBlocker blocker(GridProMap);
         GridProMap->setRowCount(0);
     }
-    for (const TProMapRow& row : SuggestProRows(FPreview.Headers))
+    for (const TProMapRow& row : FProposal.ProRows)
         AddProMapRow(Utf8(row.Enable), Utf8(row.Column), Utf8(row.PropName), Utf8(row.PropParams));
     if (GridProMap->rowCount() == 0)
         AddProMapRow(QString(), QString(), QString(), QString());
@@ -709,7 +732,7 @@ void TMainForm::OpenInputFile(const QString& path)
     UpdateUIState();
     if (!LoadCurrentPreview())
         return;
-    SetStatus(QStringLiteral("Выбран файл: ") + DescribeDirection(FDirection));
+    SetLoadedStatus(QStringLiteral("Выбран файл: ") + DescribeDirection(FDirection));
 }
 
 void TMainForm::ChooseFileClick()
@@ -728,7 +751,7 @@ void TMainForm::AnyParamChanged()
     UpdateUIState();
     if (ExtensionOf(FInputFile) != QLatin1String(".vcf") && !LoadCurrentPreview())
         return;
-    SetStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
+    SetLoadedStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
 }
 
 void TMainForm::SimpleMappingChanged()

@@ -8,6 +8,7 @@
 
 #include "core/records.h"
 #include "ui/dialogs.h"
+#include "ui/mapping.h"
 
 class QCheckBox;
 class QComboBox;
@@ -46,6 +47,8 @@ public:
     TConversionDirection Direction() const { return FDirection; }
     const TPreviewData& Preview() const { return FPreview; }
     QString StatusText() const;
+    // What the headers of the current preview were recognised as ("" for an ordinary table).
+    QString RecognisedText() const;
 
     TConversionDirection DetectDirection(const QString& path) const;
     static QString DescribeDirection(TConversionDirection direction);
@@ -69,6 +72,8 @@ private:
     bool LoadCurrentPreview();
     void ApplyPreviewToUI();
     void SetStatus(const QString& text);
+    // A status text after a (re)load, naming the recognised contact export when there is one.
+    void SetLoadedStatus(const QString& text);
 
     // Column-mapping controls.
     void FillSimpleMappingCombos();
@@ -101,6 +106,7 @@ private:
     QString FInputFile;
     TConversionDirection FDirection = cdNone;
     TPreviewData FPreview;
+    TMappingProposal FProposal;   // the automatic mapping of FPreview's headers
     bool FLoading = false;
 
     QLabel* LabelTitle = nullptr;

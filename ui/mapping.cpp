@@ -1,6 +1,8 @@
 #include "ui/mapping.h"
 
+#include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -253,14 +255,77 @@ TProMapRows SuggestProRows(const TStringArray& headers)
     return rows;
 }
 
+namespace {
+
+// Splits one NAME={COLUMN} element off a parameter text; false (nothing changed) when there is none.
+bool SplitColumnParam(const std::string& params, std::string& rest, std::string& name, std::string& column)
+{
+    const size_t open = params.find("={");
+    if (open == std::string::npos)
+        return false;
+    const size_t close = params.find('}', open + 2);
+    if (close == std::string::npos)
+        return false;
+    const size_t start = params.rfind(';', open);
+    const size_t nameBegin = start == std::string::npos ? 0 : start + 1;
+    const size_t end = params.find(';', close);
+    if (!Trim(std::string_view(params).substr(close + 1, (end == std::string::npos ? params.size() : end) - close - 1))
+             .empty())
+        return false;   // text after the closing brace: not a column reference
+    name = Trim(std::string_view(params).substr(nameBegin, open - nameBegin));
+    if (name.empty())
+        return false;
+    column = params.substr(open + 2, close - open - 2);
+    std::string before = Trim(std::string_view(params).substr(0, start == std::string::npos ? 0 : start));
+    std::string after = end == std::string::npos ? std::string() : Trim(std::string_view(params).substr(end + 1));
+    rest = before.empty() ? after : after.empty() ? before : before + ";" + after;
+    return true;
+}
+
+}  // namespace
+
 TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& rows)
 {
     TVcfMapArray items;
+    items.reserve(rows.size());
+    // Normalised header -> its first column, built once: each row is then one lookup. A row naming
+    // the header at its own position (as every proposed row does) is matched without the table.
+    TStringArray normalized;
+    std::vector<int32_t> firstAlike;   // per column: the first column that normalises alike
+    std::unordered_map<std::string_view, int32_t> columns;
+    auto lookup = [&](const std::string& name, size_t position) -> int32_t {
+        if (normalized.empty() && !headers.empty()) {
+            normalized.reserve(headers.size());
+            for (const std::string& header : headers)
+                normalized.push_back(NormalizeHeader(header));
+            firstAlike.reserve(headers.size());
+            columns.reserve(headers.size());
+            for (size_t i = 0; i < headers.size(); ++i)
+                firstAlike.push_back(columns.emplace(normalized[i], static_cast<int32_t>(i)).first->second);
+        }
+        const std::string wanted = NormalizeHeader(name);
+        if (position < normalized.size() && normalized[position] == wanted)
+            return firstAlike[position];
+        const auto found = columns.find(wanted);
+        return found == columns.end() ? -1 : found->second;
+    };
+    size_t position = 0;
     for (const TProMapRow& row : rows) {
+        const size_t index = position++;
         if (!IsEnableText(row.Enable))
             continue;
-        AppendMapItem(items, FindHeaderIndexByName(headers, Trim(row.Column)), Trim(row.PropName),
-                      Trim(row.PropParams), true);
+        const size_t before = items.size();
+        std::string params = Trim(row.PropParams);
+        std::string rest, name, column;
+        const bool fromColumn = SplitColumnParam(params, rest, name, column);
+        AppendMapItem(items, lookup(row.Column, index), Trim(row.PropName), fromColumn ? rest : params, true);
+        if (fromColumn && items.size() > before) {
+            const int32_t source = lookup(column, SIZE_MAX);
+            if (source >= 0) {
+                items.back().ParamName = name;
+                items.back().ParamColumn = source;
+            }
+        }
     }
     return items;
 }

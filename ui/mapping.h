@@ -72,5 +72,32 @@ bool IsEnableText(const std::string& text);
 TProMapRows SuggestProRows(const TStringArray& headers);
 
 // Map items for the Pro rows, in row order: enabled rows whose column is found and whose property is not
-// blank.
+// blank. Columns are looked up through one table of the normalised headers, so the work grows linearly
+// with the number of headers and rows.
+//
+// A parameter of the form NAME={COLUMN} in a row's parameter text (for example
+// "TYPE={Phone 1 - Label}", possibly among static ones: "X-A=1;TYPE={Phone 1 - Label}") takes its value
+// from the column COLUMN of the same table row; it becomes the item's ParamName/ParamColumn and leaves
+// PropParams. A COLUMN that names no header drops that one parameter.
 TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& rows);
+
+// --- Contact exports: recognised layouts -------------------------------------------------------------
+
+// What a table's headers were recognised as.
+enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts };
+
+struct TMappingProposal {
+    TContactLayout Layout = clNone;
+    bool UsePro = false;          // a recognised layout: the Pro grid is the proposal to show and use
+    TProMapRows ProRows;          // the Pro proposal, one row per header (always filled)
+    TSimpleMapping Simple{};      // the Simple selectors (never a Type/Label column)
+    std::string RecognisedText;   // a status text naming the layout; empty when none was recognised
+};
+
+// The automatic mapping for a table's headers, shared by the window and the command-line converter.
+// A Google Contacts export, an Outlook export (English or Russian) or a table with a family-name
+// column is a recognised layout: every column gets a deliberate row (name parts as N.* components,
+// addresses as ADR.* components, label columns as the TYPE source of their value column, and never
+// more than one FN). Any other table keeps the rows of SuggestProRows, except that headers those rules
+// can only name as X- properties are recognised where possible (Мобильный -> TEL, День рождения -> BDAY).
+TMappingProposal ProposeMapping(const TStringArray& headers);

@@ -393,8 +393,8 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
     const std::string_view type = FType;
     const std::string_view value = FValue;
 
-    if (type.empty() && value.empty()) {
-        ws.WriteBlank(cell, true);
+    if ((type.empty() || IsKind(type, 'n')) && value.empty()) {
+        ws.WriteBlank(cell, true);  // a number cell without a value (openpyxl writes them) is blank
     } else if (type.empty() || IsKind(type, 'n')) {
         double number = 0;
         if (!TryParseNumber(value, number)) {

@@ -140,3 +140,111 @@ TEST(VcfWriter, LateWindows1251ByteDecidesTheWholeFile) {
     EXPECT_NE(got.find("FN:\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0\n"), std::string::npos);  // "Анна"
     EXPECT_EQ(dir.EntryCount(), 3u);  // the input and the two cards files, no temporary file
 }
+
+namespace {
+
+TVcfMapItem FromColumn(int32_t column, const std::string& name, const std::string& params, const std::string& paramName,
+                       int32_t paramColumn) {
+    TVcfMapItem item = Item(column, name, params);
+    item.ParamName = paramName;
+    item.ParamColumn = paramColumn;
+    return item;
+}
+
+}  // namespace
+
+// Components of one property, joined at the place of the first of them; N takes the head's place.
+TEST(VcfWriter, NameAndAddressComponents) {
+    const std::string csv =
+        "Family;Given;Middle;Prefix;Street;Street2;City;Phone;Full;HomeCity\n"
+        "Doe;Jane;Q;Dr.;1 Main St;Apt 2;Spring;1;;Rome\n"
+        "Иванов;Иван;;;;;;2;Ваня;\n"
+        ";;;;;;;3;;\n"
+        "O;Ann;;;Hay; Lane;;;;\n";
+    const TVcfMapArray items = {Item(7, "TEL"),           Item(4, "adr.street", "TYPE=WORK"), Item(1, "N.GIVEN"),
+                                Item(0, "N.FAMILY"),      Item(6, "ADR.LOCALITY", "TYPE=WORK"), Item(2, "N.ADDITIONAL"),
+                                Item(3, "N.PREFIX"),      Item(5, "ADR.STREET", " TYPE=WORK "), Item(9, "ADR.LOCALITY", "TYPE=HOME"),
+                                Item(8, "FN"),            Item(0, "N")};
+    EXPECT_EQ(Convert(csv, items),
+              // no FN value: the name from its parts; the work address in one line, street values joined by ','
+              "BEGIN:VCARD\nVERSION:3.0\nN:Doe;Jane;Q;Dr.;\nFN:Dr. Jane Q Doe\nTEL:1\n"
+              "ADR;TYPE=WORK:;;1 Main St,Apt 2;Spring;;;\nADR;TYPE=HOME:;;;Rome;;;\nEND:VCARD\n"
+              // a mapped FN wins over the parts
+              "BEGIN:VCARD\nVERSION:3.0\nN:Иванов;Иван;;;\nTEL:2\nFN:Ваня\nEND:VCARD\n"
+              // no part has a value: the empty head, the general display name, and a plain N item as today
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:3\nTEL:3\nEND:VCARD\n"
+              // each component escaped
+              "BEGIN:VCARD\nVERSION:3.0\nN:O;Ann;;;\nFN:Ann O\nADR;TYPE=WORK:;;Hay,Lane;;;;\nEND:VCARD\n");
+    // A plain N item next to components: written only when the parts give no N line.
+    EXPECT_EQ(Convert("A;B\nx;y\n;z\n", {Item(0, "N.FAMILY"), Item(1, "N")}),
+              "BEGIN:VCARD\nVERSION:3.0\nN:x;;;;\nFN:x\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:z\nN:z\nEND:VCARD\n");
+    // Names that are not components stay plain properties.
+    EXPECT_EQ(Convert("A;B\nx;y\n", {Item(0, "item1.TEL"), Item(1, "N.NICK")}),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:x\nITEM1.TEL:x\nN.NICK:y\nEND:VCARD\n");
+}
+
+TEST(VcfWriter, ParameterFromLabelColumn) {
+    const std::string csv =
+        "Label;Phone;Mail label;Mail;Event\n"
+        "Mobile;1;* Work;a@x;Mother's day, \"2nd\"\n"
+        "Work Fax;2;Other;b@x;Day\n"
+        "* Main;3;;c@x;\n"
+        "Pager;4;* Other;;\n";
+    const TVcfMapArray items = {FromColumn(1, "TEL", "", "TYPE", 0), FromColumn(3, "EMAIL", "X-A=1", "type", 2),
+                                FromColumn(1, "X-EVENT", "", "X-LABEL", 4)};
+    EXPECT_EQ(Convert(csv, items),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:1\nTEL;TYPE=CELL:1\nEMAIL;X-A=1;type=WORK,PREF:a@x\n"
+              "X-EVENT;X-LABEL=\"Mother's day, 2nd\":1\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:2\nTEL;TYPE=FAX:2\nEMAIL;X-A=1:b@x\nX-EVENT;X-LABEL=Day:2\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:3\nTEL;TYPE=PREF:3\nEMAIL;X-A=1:c@x\nX-EVENT:3\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:4\nTEL:4\nX-EVENT:4\nEND:VCARD\n");
+}
+
+TEST(VcfWriter, LabelsToTypes) {
+    const struct {
+        const char* Label;
+        const char* Type;
+    } cases[] = {
+        {"Mobile", "CELL"}, {"mobile", "CELL"}, {"Work", "WORK"}, {"Home", "HOME"}, {"Main", "PREF"},
+        {"* Main", "PREF"}, {"Home Fax", "FAX"}, {"Work Fax", "FAX"}, {"Other Fax", "FAX"}, {"* Mobile", "CELL,PREF"},
+        {" * Home ", "HOME,PREF"}, {"* Other", "PREF"}, {"Other", ""}, {"Pager", ""}, {"Custom label", ""},
+        {"", ""}, {"SMTP", ""}, {"Мобильный", "CELL"}, {"Рабочий", "WORK"}, {"*Mobile", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TypeFromLabel(c.Label), c.Type) << c.Label;
+}
+
+TEST(VcfWriter, Dates) {
+    const struct {
+        const char* In;
+        const char* Out;
+    } cases[] = {
+        {"01.05.1990", "1990-05-01"}, {"1.5.1990", "1990-05-01"},  {" 1990-05-01 ", "1990-05-01"},
+        {"1990.5.1", "1990-05-01"},   {"01/05/1990", "1990-05-01"}, {"12/31/1980", "1980-12-31"},  // only m/d reads
+        {"29.02.2000", "2000-02-29"}, {"29.02.1900", "29.02.1900"}, {"31.04.1990", "31.04.1990"},
+        {"--03-08", "--03-08"},       {"1990-05", "1990-05"},       {"05-01-1990", "05-01-1990"},
+        {"1990/05/01", "1990/05/01"}, {"01.05.90", "01.05.90"},     {"1990-05-01 0:00:00", "1990-05-01 0:00:00"},
+        {"May 1, 1990", "May 1, 1990"}, {"13/13/1990", "13/13/1990"}, {"0/0/00", ""}, {"00.00.0000", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NormalizeVcfDate(c.In), c.Out) << c.In;
+    EXPECT_EQ(Convert("B;A\n01.05.1990;01.05.1990\n0/0/00;x\n", {Item(0, "bday"), Item(1, "ANNIVERSARY"), Item(1, "NOTE")}),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:01.05.1990\nBDAY:1990-05-01\nANNIVERSARY:1990-05-01\nNOTE:01.05.1990\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:0/0/00\nANNIVERSARY:x\nNOTE:x\nEND:VCARD\n");
+}
+
+TEST(VcfWriter, GoogleLabelLists) {
+    EXPECT_EQ(Convert("L\n* myContacts ::: Friends ::: * starred\n* myContacts\n\"Work;Family\"\n\"a,b ::: c\"\n",
+                      {Item(0, "CATEGORIES"), Item(0, "X-RAW")}),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:* myContacts ::: Friends ::: * starred\nCATEGORIES:Friends,starred\n"
+              "X-RAW:* myContacts ::: Friends ::: * starred\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:* myContacts\nX-RAW:* myContacts\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Work\\;Family\nCATEGORIES:Work\\;Family\nX-RAW:Work\\;Family\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:a\\,b ::: c\nCATEGORIES:a\\,b,c\nX-RAW:a\\,b ::: c\nEND:VCARD\n");
+}
+
+TEST(VcfWriter, GoogleValueListsGiveALineEach) {
+    EXPECT_EQ(Convert("P;M;N\n\"1 ::: 2 ::: \";\"a@x ::: b@x\";\"x ::: y\"\n",
+                      {Item(0, "TEL", "TYPE=CELL"), Item(1, "email"), Item(2, "NOTE"), Item(0, "X-TEL")}),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:1 ::: 2 :::\nTEL;TYPE=CELL:1\nTEL;TYPE=CELL:2\nEMAIL:a@x\nEMAIL:b@x\n"
+              "NOTE:x ::: y\nX-TEL:1 ::: 2 :::\nEND:VCARD\n");
+}

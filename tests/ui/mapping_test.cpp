@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace {
 
 TEST(MappingTest, NormalizeHeader)
@@ -187,3 +190,217 @@ TEST(MappingTest, ProMapItems)
 }
 
 }  // namespace
+
+namespace {
+
+struct TExpectedRow {
+    const char* Column;
+    const char* Prop;
+    const char* Params;
+    const char* Enable = "1";
+};
+
+void ExpectRows(const TMappingProposal& proposal, const std::vector<TExpectedRow>& expected, const std::string& label)
+{
+    ASSERT_EQ(proposal.ProRows.size(), expected.size()) << label;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const TProMapRow& row = proposal.ProRows[i];
+        EXPECT_EQ(row.Column, expected[i].Column) << label;
+        EXPECT_EQ(row.PropName, expected[i].Prop) << label << ": " << expected[i].Column;
+        EXPECT_EQ(row.PropParams, expected[i].Params) << label << ": " << expected[i].Column;
+        EXPECT_EQ(row.Enable, expected[i].Enable) << label << ": " << expected[i].Column;
+    }
+}
+
+TStringArray HeadersOf(const std::vector<TExpectedRow>& rows)
+{
+    TStringArray headers;
+    for (const TExpectedRow& row : rows)
+        headers.push_back(row.Column);
+    return headers;
+}
+
+}  // namespace
+
+TEST(ContactProposal, LayoutsAndTheirRows)
+{
+    const struct {
+        const char* Name;
+        TContactLayout Layout;
+        const char* Text;
+        std::vector<TExpectedRow> Rows;
+    } cases[] = {
+        // An ordinary table keeps the general rules; only headers they leave as X- names are recognised.
+        {"ordinary", clNone, "",
+         {{"Company name", "FN", ""}, {"Hotel", "TEL", "TYPE=CELL"}, {"Мобильный", "TEL", "TYPE=CELL"},
+          {"День рождения", "BDAY", ""}, {"Рабочий телефон", "TEL", "TYPE=CELL"}, {"Никнейм", "X-CUSTOM", ""},
+          {"Псевдоним", "NICKNAME", ""}, {"Title", "TITLE", ""}, {"Факс", "TEL", "TYPE=FAX"}}},
+        {"given name alone", clNone, "", {{"Имя", "FN", ""}, {"First Name", "FN", ""}, {"Телефон", "TEL", "TYPE=CELL"}}},
+        {"name parts", clNameParts, "Распознаны колонки фамилии и имени",
+         {{"Фамилия", "N.FAMILY", ""}, {"Имя", "N.GIVEN", ""}, {"Отчество", "N.ADDITIONAL", ""},
+          {"ФИО", "FN", ""}, {"Full Name", "X-FULL-NAME", ""},   // one FN per card
+          {"Дата рождения", "BDAY", ""}, {"Рабочий телефон", "TEL", "TYPE=WORK"}, {"Должность", "TITLE", ""},
+          {"Примечание", "NOTE", ""}, {"Title", "TITLE", ""}}},
+        {"google", clGoogle, "Распознан экспорт Google Контактов",
+         {{"Name", "FN", ""}, {"Given Name", "N.GIVEN", ""}, {"Family Name", "N.FAMILY", ""},
+          {"Yomi Name", "X-YOMI-NAME", ""}, {"Maiden Name", "X-MAIDEN-NAME", ""},
+          {"Given Name Yomi", "X-PHONETIC-FIRST-NAME", ""}, {"Group Membership", "CATEGORIES", ""},
+          {"Phone 1 - Type", "X-PHONE-1-TYPE", "", "0"}, {"Phone 1 - Value", "TEL", "TYPE={Phone 1 - Type}"},
+          {"E-mail 1 - Value", "EMAIL", ""},   // no label column for it
+          {"Address 1 - Label", "X-ADDRESS-1-LABEL", "", "0"},
+          {"Address 1 - Formatted", "ADR.STREET", "TYPE={Address 1 - Label}"},   // no parts: the street
+          {"Organization 1 - Name", "ORG", ""}, {"Organization 1 - Yomi Name", "X-ORGANIZATION-1-YOMI-NAME", ""},
+          {"Organization 1 - Title", "TITLE", ""}, {"Organization 1 - Symbol", "X-ORGANIZATION-1-SYMBOL", ""},
+          {"Event 1 - Label", "X-EVENT-1-LABEL", "", "0"}, {"Event 1 - Value", "X-EVENT", "X-LABEL={Event 1 - Label}"}}},
+        {"outlook", clOutlook, "Распознан экспорт Outlook",
+         {{"Title", "N.PREFIX", ""}, {"First Name", "N.GIVEN", ""}, {"Last Name", "N.FAMILY", ""},
+          {"Suffix", "N.SUFFIX", ""}, {"Company", "ORG", ""}, {"Job Title", "TITLE", ""},
+          {"Business Street 2", "ADR.STREET", "TYPE=WORK"}, {"Home Country/Region", "ADR.COUNTRY", "TYPE=HOME"},
+          {"Other Address PO Box", "ADR.POBOX", ""}, {"Company Main Phone", "TEL", "TYPE=WORK"},
+          {"Home Fax", "TEL", "TYPE=FAX"}, {"Telex", "X-TELEX", ""}, {"E-mail Address", "EMAIL", "TYPE={E-mail Type}"},
+          {"E-mail Type", "X-E-MAIL-TYPE", "", "0"}, {"E-mail Display Name", "X-E-MAIL-DISPLAY-NAME", "", "0"},
+          {"E-mail 2 Address", "EMAIL", ""}, {"Manager's Name", "X-MANAGER-S-NAME", ""},
+          {"Organizational ID Number", "X-ORGANIZATIONAL-ID-NUMBER", ""}, {"Anniversary", "ANNIVERSARY", ""}}},
+        {"outlook in Russian", clOutlook, "Распознан экспорт Outlook",
+         {{"Обращение", "N.PREFIX", ""}, {"Имя", "N.GIVEN", ""}, {"Фамилия", "N.FAMILY", ""},
+          {"Улица (раб. адрес)", "ADR.STREET", "TYPE=WORK"}, {"Почтовый код (дом. адрес)", "ADR.CODE", "TYPE=HOME"},
+          {"Телефон сот.", "TEL", "TYPE=CELL"}, {"Адрес эл. почты", "EMAIL", "TYPE={Тип эл. почты}"},
+          {"Тип эл. почты", "X-CUSTOM", "", "0"}, {"Краткое имя эл. почты", "X-CUSTOM", "", "0"}}},
+    };
+    for (const auto& c : cases) {
+        const TMappingProposal proposal = ProposeMapping(HeadersOf(c.Rows));
+        EXPECT_EQ(proposal.Layout, c.Layout) << c.Name;
+        EXPECT_EQ(proposal.UsePro, c.Layout != clNone) << c.Name;
+        EXPECT_EQ(proposal.RecognisedText, c.Text) << c.Name;
+        ExpectRows(proposal, c.Rows, c.Name);
+    }
+}
+
+TEST(ContactProposal, OrdinaryTablesKeepTodaysProposal)
+{
+    for (const TStringArray& headers : std::vector<TStringArray>{
+             {"Name", "Work Phone", "Skype ID"}, {"ФИО", "Телефон", "Почта", "Категории", "Компания"},
+             {"Company Name", "Phone"}, {}}) {
+        const TMappingProposal proposal = ProposeMapping(headers);
+        EXPECT_FALSE(proposal.UsePro);
+        EXPECT_TRUE(proposal.RecognisedText.empty());
+        EXPECT_EQ(proposal.Simple, SuggestSimpleMapping(headers));
+        const TProMapRows today = SuggestProRows(headers);
+        ASSERT_EQ(proposal.ProRows.size(), today.size());
+        for (size_t i = 0; i < today.size(); ++i) {
+            EXPECT_EQ(proposal.ProRows[i].PropName, today[i].PropName);
+            EXPECT_EQ(proposal.ProRows[i].PropParams, today[i].PropParams);
+        }
+    }
+}
+
+TEST(ContactProposal, SimpleSelectorsTakeValueColumns)
+{
+    // Type/Label columns come first in Google's pairs and hold the keywords; the selectors skip them.
+    const TStringArray headers = {"First Name", "Last Name", "Organization Name", "Labels", "E-mail 1 - Label",
+                                  "E-mail 1 - Value", "Phone 1 - Label", "Phone 1 - Value", "Phone 2 - Label",
+                                  "Phone 2 - Value"};
+    const TMappingProposal proposal = ProposeMapping(headers);
+    EXPECT_EQ(proposal.Simple, (TSimpleMapping{0, 7, 5, 3, 2}));
+    // Outlook: the mobile number before the fax that comes first.
+    const TMappingProposal outlook =
+        ProposeMapping({"First Name", "Last Name", "Business Fax", "Business Phone", "Mobile Phone", "E-mail Type",
+                        "E-mail Address", "Company"});
+    EXPECT_EQ(outlook.Simple, (TSimpleMapping{0, 4, 6, -1, 7}));
+}
+
+// The header rows of the real exports: at most one FN, none from the many "...Name" headers, and
+// every label column off.
+TEST(ContactProposal, ExportHeaderRowsHaveOneDisplayNameAtMost)
+{
+    const struct {
+        const char* File;
+        TContactLayout Layout;
+        int FnRows;
+    } files[] = {
+        {"google-current/contacts.csv", clGoogle, 0},
+        {"google-earlier/google.csv", clGoogle, 1},
+        {"outlook-en/outlook.csv", clOutlook, 0},
+    };
+    for (const auto& f : files) {
+        std::ifstream in(std::string(TESSARO_FIXTURES "/contacts/e2e/") + f.File);
+        std::string line;
+        ASSERT_TRUE(std::getline(in, line)) << f.File;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        TStringArray headers;
+        std::stringstream split(line);
+        for (std::string header; std::getline(split, header, ',');)
+            headers.push_back(header);
+        const TMappingProposal proposal = ProposeMapping(headers);
+        EXPECT_EQ(proposal.Layout, f.Layout) << f.File;
+        int fn = 0;
+        for (const TProMapRow& row : proposal.ProRows) {
+            fn += row.PropName == "FN";
+            EXPECT_FALSE(row.PropName.empty()) << row.Column;
+            const bool label = row.Column.find(" - Type") != std::string::npos ||
+                               row.Column.find(" - Label") != std::string::npos || row.Column.find("E-mail Type") == 0;
+            if (label) {
+                EXPECT_EQ(row.Enable, "0") << row.Column;
+            }
+        }
+        EXPECT_EQ(fn, f.FnRows) << f.File;
+    }
+}
+
+TEST(ProMapItems, ParameterFromAnotherColumn)
+{
+    const TStringArray headers = {"Phone 1 - Label", "Phone 1 - Value"};
+    const struct {
+        const char* Params;
+        const char* Static;
+        const char* Name;
+        int32_t Column;
+    } cases[] = {
+        {"TYPE={Phone 1 - Label}", "", "TYPE", 0},
+        {" X-A=1 ; type={phone_1-label} ", "X-A=1", "type", 0},   // matched like a column name
+        {"TYPE={Phone 1 - Label};X-B=2", "X-B=2", "TYPE", 0},
+        {"TYPE={Missing}", "", "", -1},                          // an unknown column drops the parameter
+        {"TYPE={Phone 1 - Label}x", "TYPE={Phone 1 - Label}x", "", -1},   // not a reference: kept as typed
+        {"={Phone 1 - Label}", "={Phone 1 - Label}", "", -1},
+        {"TYPE=CELL", "TYPE=CELL", "", -1},
+    };
+    for (const auto& c : cases) {
+        const TVcfMapArray items = BuildProMapItems(headers, {{"1", "Phone 1 - Value", "TEL", c.Params}});
+        ASSERT_EQ(items.size(), 1u) << c.Params;
+        EXPECT_EQ(items[0].ColumnIndex, 1) << c.Params;
+        EXPECT_EQ(items[0].PropParams, c.Static) << c.Params;
+        EXPECT_EQ(items[0].ParamName, c.Name) << c.Params;
+        EXPECT_EQ(items[0].ParamColumn, c.Column) << c.Params;
+    }
+}
+
+// Matching rows to columns goes through one table of the normalised headers: a very wide table is
+// proposed and matched in one pass (the first of two headers that normalise alike is found).
+TEST(ProMapItems, WideTables)
+{
+    constexpr size_t kColumns = 200000;
+    TStringArray headers;
+    headers.reserve(kColumns);
+    for (size_t i = 0; i < kColumns; ++i)
+        headers.push_back("Column " + std::to_string(i));
+    headers[7] = "Phone 1 - Label";
+    headers[kColumns - 2] = "Phone 1 - Value";
+    headers[kColumns - 1] = "column_5";   // normalises like "Column 5"
+
+    const TProMapRows rows = SuggestProRows(headers);
+    ASSERT_EQ(rows.size(), kColumns);
+    const TVcfMapArray items = BuildProMapItems(headers, rows);
+    ASSERT_EQ(items.size(), kColumns);
+    EXPECT_EQ(items[123456].ColumnIndex, 123456);
+    EXPECT_EQ(items[123456].PropName, "X-COLUMN-123456");
+    EXPECT_EQ(items[kColumns - 1].ColumnIndex, 5);
+
+    const TMappingProposal proposal = ProposeMapping(headers);
+    EXPECT_EQ(proposal.Layout, clGoogle);
+    ASSERT_EQ(proposal.ProRows.size(), kColumns);
+    EXPECT_EQ(proposal.ProRows[kColumns - 2].PropParams, "TYPE={Phone 1 - Label}");
+    const TVcfMapArray proposed = BuildProMapItems(headers, proposal.ProRows);
+    ASSERT_EQ(proposed.size(), kColumns - 1);   // the label column is off
+    EXPECT_EQ(proposed[kColumns - 3].ParamColumn, 7);
+}

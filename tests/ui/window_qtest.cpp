@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -706,6 +707,60 @@ private slots:
         QCOMPARE(Grid("GridPreview")->rowCount(), 8);
     }
 
+    // A recognised contact export opens the Pro page with its proposal and names the layout; an
+    // ordinary table afterwards gets today's proposal and no such text.
+    void recognisedExportOpensTheProProposal()
+    {
+        const QString google = QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/google-current/contacts.csv");
+        ChooseFile(google);
+        QCOMPARE(Find<QTabWidget>("PageMapping")->currentWidget(), Find<QWidget>("TabPro"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Выбран файл: Таблица -> VCF. Распознан экспорт Google Контактов"));
+        const int columns = static_cast<int>(Form->Preview().Headers.size());
+        QCOMPARE(Grid("GridProMap")->rowCount(), columns);
+        auto rowOf = [&](const QString& column) {
+            for (int r = 0; r < columns; ++r)
+                if (Cell("GridProMap", r, 1) == column)
+                    return ProRow(r);
+            return QStringList();
+        };
+        QCOMPARE(rowOf("First Name"), (QStringList{"1", "First Name", "N.GIVEN", ""}));
+        QCOMPARE(rowOf("Last Name"), (QStringList{"1", "Last Name", "N.FAMILY", ""}));
+        QCOMPARE(rowOf("File As"), (QStringList{"1", "File As", "X-FILE-AS", ""}));
+        QCOMPARE(rowOf("Phone 1 - Label"), (QStringList{"0", "Phone 1 - Label", "X-PHONE-1-LABEL", ""}));
+        QCOMPARE(rowOf("Phone 1 - Value"), (QStringList{"1", "Phone 1 - Value", "TEL", "TYPE={Phone 1 - Label}"}));
+        QCOMPARE(rowOf("Address 1 - City"), (QStringList{"1", "Address 1 - City", "ADR.LOCALITY", "TYPE={Address 1 - Label}"}));
+        // The Simple selectors hold value columns, never a label column.
+        QCOMPARE(Combo("ComboMapTel")->currentText(), QStringLiteral("Phone 1 - Value"));
+        QCOMPARE(Combo("ComboMapEmail")->currentText(), QStringLiteral("E-mail 1 - Value"));
+        QCOMPARE(Combo("ComboMapOrg")->currentText(), QStringLiteral("Organization Name"));
+        QCOMPARE(Combo("ComboMapCategories")->currentText(), QStringLiteral("Labels"));
+
+        const TConvertOptions options = Form->BuildOptionsFromUI();
+        QVERIFY(options.ProMapping);
+        const auto tel = std::find_if(options.MapItems.begin(), options.MapItems.end(),
+                                      [](const TVcfMapItem& item) { return item.PropName == "TEL"; });
+        QVERIFY(tel != options.MapItems.end());
+        QCOMPARE(tel->ParamName, std::string("TYPE"));
+        QCOMPARE(Form->Preview().Headers[static_cast<size_t>(tel->ParamColumn)], std::string("Phone 1 - Label"));
+
+        // Converting the proposal writes the cards the converter writes for the same file.
+        Dialogs->FileAnswers.push_back(TempPath("google.vcf"));
+        Click("BtnConvert");
+        QCOMPARE(ReadAll(TempPath("google.vcf")),
+                 ReadAll(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/google-current/out/contacts.vcf")));
+
+        ChooseFile(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/names-xlsx/names.xlsx"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Выбран файл: Таблица -> VCF. Распознаны колонки фамилии и имени"));
+        QCOMPARE(ProRow(0), (QStringList{"1", "Фамилия", "N.FAMILY", ""}));
+        QCOMPARE(ProRow(8), (QStringList{"1", "Дата рождения", "BDAY", ""}));
+
+        ChooseFile(Fixture("contacts.csv"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Выбран файл: Таблица -> VCF"));
+        QVERIFY(Form->RecognisedText().isEmpty());
+        QCOMPARE(ProRow(0), (QStringList{"1", "ФИО", "FN", ""}));
+        QCOMPARE(Combo("ComboMapFN")->currentIndex(), 1);
+    }
+
     // Renders the window in each of its states, and two of its dialogs, to PNG files.
     void screenshots()
     {
@@ -759,6 +814,14 @@ private slots:
         } catch (const std::exception& error) {
             qInfo("no workbook screenshot: %s", error.what());
         }
+        ChooseFile(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/google-current/contacts.csv"));
+        // Scrolled to the telephone rows, whose TYPE comes from the label column.
+        const QList<QTableWidgetItem*> phone = Grid("GridProMap")->findItems(QStringLiteral("Phone 1 - Label"), Qt::MatchExactly);
+        QVERIFY(!phone.isEmpty());
+        QApplication::processEvents();   // the grid lays out its rows first
+        Grid("GridProMap")->scrollToItem(phone.first(), QAbstractItemView::PositionAtTop);
+        QApplication::processEvents();
+        save(Form.get(), "11_google_contacts_pro");
     }
 };
 
