@@ -234,8 +234,10 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         TConvertOptions options = cli.Options;
         options.VcfToXlsx = cli.VcfToXlsx.value_or(EndsWithXlsx(output));
         options.ProMapping = cli.Pro || !cli.Maps.empty();
-        // Like the window: the mapping is proposed from the headers of the preview.
-        const TPreviewData preview = LoadPreviewData(input, options, kPreviewRows);
+        // Like the window: the mapping is proposed from the headers of the preview. A vCard input
+        // takes no mapping, so its cards are not read twice.
+        const TPreviewData preview =
+            LowerCaseExtension(input) == ".vcf" ? EmptyPreview() : LoadPreviewData(input, options, kPreviewRows);
         options.MapItems = BuildMapItems(cli, preview.Headers, err);
         ConvertFile(input, output, options);
         return 0;
