@@ -45,22 +45,29 @@ TVcfEncoding EncodingNamed(std::string_view name) {
     return TVcfEncoding::None;
 }
 
+// The next ';' at or after `from` that is not inside double quotes, or kNone.
+size_t NextSemicolonOutsideQuotes(std::string_view text, size_t from) {
+    bool quoted = false;
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == ';' && !quoted)
+            return i;
+    }
+    return kNone;
+}
+
 // The parameters that decide how a value is decoded, from the text before the value's ':'. Both
 // the vCard 3.0 form ENCODING=QUOTED-PRINTABLE and the bare vCard 2.1 form QUOTED-PRINTABLE count.
 // A parameter value in double quotes may hold ';' (and ':'): the quotes are not part of the value.
 TVcfParams ParseVcfParams(std::string_view header) {
     TVcfParams params;
     size_t pos = header.find(';');
-    if (pos == kNone) return params;
-    size_t start = pos + 1;
-    bool quoted = false;
-    for (size_t i = start; i <= header.size(); ++i) {
-        if (i < header.size()) {
-            if (header[i] == '"') quoted = !quoted;
-            if (header[i] != ';' || quoted) continue;
-        }
-        std::string_view piece = TrimView(header.substr(start, i - start));
-        start = i + 1;
+    const bool hasQuotes = pos != kNone && header.find('"', pos) != kNone;
+    while (pos != kNone) {
+        size_t next = hasQuotes ? NextSemicolonOutsideQuotes(header, pos + 1) : header.find(';', pos + 1);
+        std::string_view piece = TrimView(header.substr(pos + 1, next == kNone ? kNone : next - pos - 1));
+        pos = next;
         size_t eq = piece.find('=');
         if (eq == kNone) {
             if (AsciiEqualsIgnoreCase(piece, "QUOTED-PRINTABLE"sv) || AsciiEqualsIgnoreCase(piece, "BASE64"sv))
@@ -81,22 +88,24 @@ TVcfParams ParseVcfParams(std::string_view header) {
 // only among the parameters (after a ';' that comes before the first ':'). When every ':' stands
 // inside quotes (a quote left open), the first ':' is taken, as if there were no quotes.
 size_t ValueColon(std::string_view line) {
-    const char* data = line.data();
-    const void* hit = std::memchr(data, ':', line.size());
-    if (!hit) return kNone;
-    const size_t colon = static_cast<size_t>(static_cast<const char*>(hit) - data);
-    const void* semi = std::memchr(data, ';', colon);
-    if (!semi) return colon;
-    const size_t from = static_cast<size_t>(static_cast<const char*>(semi) - data);
-    if (!std::memchr(data + from, '"', colon - from)) return colon;
-    bool quoted = false;
-    for (size_t i = from; i < line.size(); ++i) {
-        if (line[i] == '"')
-            quoted = !quoted;
-        else if (line[i] == ':' && !quoted)
-            return i;
+    const char* p = line.data();
+    const size_t n = line.size();
+    size_t i = 0;
+    for (; i < n; ++i) {
+        if (p[i] == ':') return i;
+        if (p[i] == ';') break;
     }
-    return colon;
+    size_t firstColon = kNone;
+    bool quoted = false;
+    for (; i < n; ++i) {
+        if (p[i] == '"') {
+            quoted = !quoted;
+        } else if (p[i] == ':') {
+            if (!quoted) return i;
+            if (firstColon == kNone) firstColon = i;
+        }
+    }
+    return firstColon;
 }
 
 bool IsQuotedPrintableLine(std::string_view line, size_t colon) {

@@ -112,6 +112,7 @@ void TUtf8Converter::Append(std::string& out, std::string_view bytes) {
         out.append(bytes);
         return;
     }
+    const size_t start = out.size();
     iconv_t cd = AsIconv(handle_);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.reserve(out.size() + bytes.size() * 2 + 16);
@@ -136,6 +137,15 @@ void TUtf8Converter::Append(std::string& out, std::string_view bytes) {
     size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    // iconv's own UTF-8 decoder (reached through any alias of UTF-8) passes on sequences that are
+    // not UTF-8 (five- and six-byte forms): what it wrote is checked like any other text.
+    const std::string_view added = std::string_view(out).substr(start);
+    const size_t valid = ValidUtf8Length(added);
+    if (valid < added.size()) {
+        const std::string rest(added.substr(valid));
+        out.resize(start + valid);
+        AppendRepairedUtf8(out, rest);
+    }
 }
 
 std::string ConvertToUtf8(std::string_view bytes, const std::string& charset) {
@@ -189,6 +199,16 @@ size_t ValidUtf8Length(std::string_view bytes) {
         // every continuation byte must follow such a lead. Anything else is checked bytewise.
         unsigned carry = 0;  // a lead byte at the end of the previous block
         while (i + 16 <= n) {
+            // Runs of plain ASCII, the bulk of most text, sixty-four bytes at a time.
+            while (carry == 0 && i + 64 <= n) {
+                const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)));
+                const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48)));
+                if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+                i += 64;
+            }
+            if (i + 16 > n) break;
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
             const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/convert.h"
 #include "tests/core/test_util.h"
+#include "workbook/charset.h"
 
 namespace {
 
@@ -131,6 +133,18 @@ TEST(CsvLoad, ByteOrderMarkAndEncodings) {
     // UTF-16LE with a mark.
     std::string utf16("\xFF\xFE" "a\0;\0b\0\n\0", 10);
     EXPECT_EQ(Load(utf16, Options(0, true, "cp1251")).Headers, (TStringArray{"a", "b"}));
+}
+
+TEST(CsvLoad, ForcedUtf8OnOtherBytesStillWritesWellFormedVcards) {
+    // Windows-1251 "Анна" read as UTF-8: C0 starts nothing, ED cannot go on with ED or E0, E0 is cut
+    // off by the line break; each of the four is one U+FFFD, and the card written is UTF-8.
+    ScratchDir dir;
+    TConvertOptions options = Options(';', true, "utf8");
+    options.MapItems = {TVcfMapItem{0, "FN", "", true}};
+    ConvertFile(dir.Write("in.csv", "Имя\n\xC0\xED\xED\xE0\n"), dir.File("out.vcf"), options);
+    const std::string vcf = ReadAll(dir.File("out.vcf"));
+    EXPECT_NE(vcf.find("FN:\uFFFD\uFFFD\uFFFD\uFFFD\n"), std::string::npos) << vcf;
+    EXPECT_TRUE(IsValidUtf8(vcf));
 }
 
 TEST(CsvLoad, QuotedFieldsSpanLines) {

@@ -22,6 +22,8 @@ TEST(Charset, ConvertsToUtf8) {
         {"C:\\\x83\x5C", "CP932", "C:\\ソ"},         // 0x5C is a backslash, also as a second byte
         {"\x1B$B;3ED\x1B(B", "ISO-2022-JP", "山田"},  // seven-bit bytes with shifts
         {"+BC4EOwRP-", "UTF-7", "Юля"},
+        {"a\xFD\x8A\x8A\x8A\x8A\x8A" "b", "UTF-8", "a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDb"},  // an old six-byte form
+        {"a\xFD\x8A\x8A\x8A\x8A\x8A" "b", "UTF\xA2" "8", "a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDb"},  // iconv's spelling rules
     };
     for (const Case& c : cases) EXPECT_EQ(ConvertToUtf8(c.bytes, c.charset), c.expected) << c.charset;
 }
