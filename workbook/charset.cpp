@@ -30,12 +30,6 @@ private:
     iconv_t handle_;
 };
 
-bool IsAscii(std::string_view bytes) {
-    for (unsigned char c : bytes)
-        if (c >= 0x80) return false;
-    return true;
-}
-
 // ASCII without the bytes that switch seven-bit sets such as ISO-2022-JP into another mode (SO, SI,
 // ESC): text any set that agrees with ASCII reads as itself.
 bool IsUnshiftedAscii(std::string_view bytes) {
