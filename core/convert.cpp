@@ -59,6 +59,8 @@ TPreviewData LoadPreviewData(const std::string& inputPath, const TConvertOptions
             table = LoadCsvTable(inputPath, options, maxRows);
         else if (ext == ".xls" || ext == ".xlsx")
             table = LoadWorkbookTable(inputPath, options, maxRows);
+        else if (ext == ".vcf")
+            table = LoadVcfTable(inputPath, maxRows);
         else
             return preview;
         preview.Headers = std::move(table.Headers);

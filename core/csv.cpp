@@ -248,9 +248,9 @@ bool FirstNonBlankLineIsComplete(std::string_view text) {
 }
 
 std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
-    const std::string encoding = AsciiLower(TrimView(options.EncodingName));
-    const bool utf8 = encoding == "utf8" || encoding == "utf-8";
-    const bool cp1251 = encoding == "cp1251" || encoding == "windows-1251";
+    const TTextEncoding encoding = TextEncodingNamed(options.EncodingName);
+    const bool utf8 = encoding == TTextEncoding::Utf8;
+    const bool cp1251 = encoding == TTextEncoding::Cp1251;
     TFileHead head = ReadFileHead(path, kPreviewHeadBytes, !utf8 && !cp1251);
     if (head.Complete) return ParseCsvTable(std::move(head.Bytes), options, maxRows);
 
@@ -258,8 +258,10 @@ std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvert
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return std::nullopt;
     std::string text;
     if (bytes.starts_with("\xEF\xBB\xBF"))
-        text = bytes.substr(3);
-    else if (utf8 || (!cp1251 && head.WholeFileIsUtf8))
+        text = RepairUtf8(std::string(bytes.substr(3)));
+    else if (utf8)
+        text = RepairUtf8(std::move(head.Bytes));
+    else if (!cp1251 && head.WholeFileIsUtf8)
         text = std::move(head.Bytes);
     else
         text = ConvertToUtf8(bytes, "CP1251");
@@ -306,9 +308,9 @@ TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int3
 
 TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize)
     : file_(std::make_unique<TFileReader>(path)), pieceSize_(std::max<size_t>(pieceSize, 1)) {
-    const std::string encoding = AsciiLower(TrimView(options.EncodingName));
-    const bool utf8 = encoding == "utf8" || encoding == "utf-8";
-    cp1251_ = encoding == "cp1251" || encoding == "windows-1251";
+    const TTextEncoding encoding = TextEncodingNamed(options.EncodingName);
+    cp1251_ = encoding == TTextEncoding::Cp1251;
+    repairUtf8_ = encoding == TTextEncoding::Utf8;
 
     // The byte order mark decides first; UTF-16 text is decoded whole.
     std::string head;
@@ -319,8 +321,9 @@ TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& o
         atEnd_ = true;
     } else if (head == "\xEF\xBB\xBF") {
         cp1251_ = false;
+        repairUtf8_ = true;
     } else {
-        if (!utf8 && !cp1251_) checker_.emplace();
+        if (encoding == TTextEncoding::Auto) checker_.emplace();
         file_->Rewind();
     }
 
@@ -337,6 +340,7 @@ TCsvFileReader::~TCsvFileReader() = default;
 
 bool TCsvFileReader::Refill(size_t keep) {
     window_.erase(0, keep);
+    unchecked_ = keep < unchecked_ ? unchecked_ - keep : 0;
     if (atEnd_) return false;
     // The piece grows with the window, so a record longer than a piece costs no rescans per piece.
     const size_t want = std::max(pieceSize_, window_.size());
@@ -353,7 +357,23 @@ bool TCsvFileReader::Refill(size_t keep) {
         }
     }
     if (got < want) atEnd_ = true;
+    if (repairUtf8_) RepairWindowTail();
     return got > 0;
+}
+
+void TCsvFileReader::RepairWindowTail() {
+    // A character cut by the end of the piece waits for the next piece, unless the file has ended.
+    std::string_view tail = std::string_view(window_).substr(unchecked_);
+    const size_t complete = atEnd_ ? tail.size() : CompleteUtf8Length(tail);
+    const size_t valid = ValidUtf8Length(tail.substr(0, complete));
+    if (valid < complete) {
+        std::string repaired;
+        AppendRepairedUtf8(repaired, tail.substr(valid, complete - valid));
+        window_.replace(unchecked_ + valid, complete - valid, repaired);
+        unchecked_ += valid + repaired.size();
+    } else {
+        unchecked_ += complete;
+    }
 }
 
 bool TCsvFileReader::Next(TFieldViews& fields) {

@@ -92,6 +92,9 @@ private:
 // delimiter comes from the options or from the first line that is not blank. Raises the errors of
 // reading the file.
 //
+// With "utf8" (or a UTF-8 byte order mark) each ill-formed sequence becomes U+FFFD as the pieces
+// arrive; a character cut between two pieces is checked whole.
+//
 // With the encoding "auto" and no byte order mark the text is taken as UTF-8 while every byte
 // read so far is UTF-8. Should a later byte show that the file is not, Next returns false and
 // NotUtf8 tells so: the records given until then were decoded wrongly, and the caller starts
@@ -108,9 +111,14 @@ private:
     // Keeps the text from `keep` on and adds the next piece of the file; false at its end.
     bool Refill(size_t keep);
 
+    // Forced UTF-8: ill-formed bytes of the part of the window not yet checked become U+FFFD.
+    void RepairWindowTail();
+
     std::unique_ptr<TFileReader> file_;
     size_t pieceSize_;
     bool cp1251_ = false;
+    bool repairUtf8_ = false;  // UTF-8 by the option or the byte order mark: ill-formed bytes repaired
+    size_t unchecked_ = 0;     // window_ is checked UTF-8 before this position
     std::optional<TUtf8Checker> checker_;  // "auto": the bytes read so far are UTF-8
     bool notUtf8_ = false;
     bool atEnd_ = false;

@@ -78,9 +78,6 @@ std::string ReadFileBytes(const std::string& path) {
     return bytes;
 }
 
-namespace {
-
-// Length of the part of `data` that does not end inside a multi-byte UTF-8 sequence.
 size_t CompleteUtf8Length(std::string_view data) {
     const size_t n = data.size();
     for (size_t back = 1; back <= 4 && back <= n; ++back) {
@@ -91,8 +88,6 @@ size_t CompleteUtf8Length(std::string_view data) {
     }
     return n;
 }
-
-}  // namespace
 
 void TUtf8Checker::Add(std::string_view piece) {
     if (!valid_ || piece.empty()) return;
@@ -132,18 +127,30 @@ TFileHead ReadFileHead(const std::string& path, size_t limit, bool checkUtf8) {
     return head;
 }
 
-std::string DecodeTextBytes(std::string bytes, const std::string& encodingName) {
+std::string DecodeByteOrderMark(std::string bytes) {
     if (StartsWith(bytes, "\xFF\xFE")) return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16LE");
     if (StartsWith(bytes, "\xFE\xFF")) return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16BE");
-    if (StartsWith(bytes, "\xEF\xBB\xBF")) {
-        bytes.erase(0, 3);
-        return bytes;
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) bytes.erase(0, 3);
+    return bytes;
+}
+
+std::string DecodeTextBytes(std::string bytes, const std::string& encodingName) {
+    if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) return DecodeByteOrderMark(std::move(bytes));
+    if (StartsWith(bytes, "\xEF\xBB\xBF")) return RepairUtf8(DecodeByteOrderMark(std::move(bytes)));
+    switch (TextEncodingNamed(encodingName)) {
+        case TTextEncoding::Utf8: return RepairUtf8(std::move(bytes));
+        case TTextEncoding::Cp1251: return ConvertToUtf8(bytes, "CP1251");
+        case TTextEncoding::Auto: break;
     }
-    std::string encoding = AsciiLower(TrimView(encodingName));
-    if (encoding == "utf8" || encoding == "utf-8") return bytes;
-    if (encoding == "cp1251" || encoding == "windows-1251") return ConvertToUtf8(bytes, "CP1251");
     if (IsValidUtf8(bytes)) return bytes;
     return ConvertToUtf8(bytes, "CP1251");
+}
+
+TTextEncoding TextEncodingNamed(std::string_view encodingName) {
+    const std::string encoding = AsciiLower(TrimView(encodingName));
+    if (encoding == "utf8" || encoding == "utf-8") return TTextEncoding::Utf8;
+    if (encoding == "cp1251" || encoding == "windows-1251") return TTextEncoding::Cp1251;
+    return TTextEncoding::Auto;
 }
 
 std::string ReadTextFile(const std::string& path, const std::string& encodingName) {

@@ -33,6 +33,10 @@ private:
     size_t sizeHint_ = 0;
 };
 
+// The length of the start of `data` that does not end inside a multi-byte UTF-8 sequence (what
+// follows is at most three bytes that may be completed by more text).
+size_t CompleteUtf8Length(std::string_view data);
+
 // Checks UTF-8 piece by piece; a character split between pieces is carried over.
 class TUtf8Checker {
 public:
@@ -46,11 +50,22 @@ private:
     bool valid_ = true;
 };
 
-// Turns the raw bytes of a text file into UTF-8 text. A byte order mark always decides and is
-// removed: FF FE = UTF-16LE, FE FF = UTF-16BE, EF BB BF = UTF-8. Without one, encodingName decides:
-// "utf8" keeps the bytes as they are, "cp1251" decodes Windows-1251, anything else ("auto") keeps
-// well-formed UTF-8 as it is and decodes everything else as Windows-1251.
+// The encoding a user names for a text file: "utf8", "cp1251" (either spelling, any case), else auto.
+enum class TTextEncoding { Auto, Utf8, Cp1251 };
+TTextEncoding TextEncodingNamed(std::string_view encodingName);
+
+// Turns the raw bytes of a text file into well-formed UTF-8 text. A byte order mark always decides
+// and is removed: FF FE = UTF-16LE, FE FF = UTF-16BE, EF BB BF = UTF-8. Without one, encodingName
+// decides: "utf8" takes the bytes as UTF-8, "cp1251" decodes Windows-1251, anything else ("auto")
+// keeps well-formed UTF-8 as it is and decodes everything else as Windows-1251. Bytes taken as
+// UTF-8 that are not keep their valid characters; each maximal ill-formed subpart becomes one
+// U+FFFD (see AppendRepairedUtf8).
 std::string DecodeTextBytes(std::string bytes, const std::string& encodingName);
+
+// Only what a byte order mark says: UTF-16 text is converted to UTF-8 and a UTF-8 mark removed;
+// without a mark the bytes are returned as they are, for a reader that decides their encoding
+// piece by piece.
+std::string DecodeByteOrderMark(std::string bytes);
 
 // The first bytes of a file, for a preview that needs only the start of a large file.
 struct TFileHead {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,13 +45,27 @@ TVcfEncoding EncodingNamed(std::string_view name) {
     return TVcfEncoding::None;
 }
 
-// The parameters that decide how a value is decoded, from the text before the first ':'. Both the
-// vCard 3.0 form ENCODING=QUOTED-PRINTABLE and the bare vCard 2.1 form QUOTED-PRINTABLE count.
+// The next ';' at or after `from` that is not inside double quotes, or kNone.
+size_t NextSemicolonOutsideQuotes(std::string_view text, size_t from) {
+    bool quoted = false;
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == ';' && !quoted)
+            return i;
+    }
+    return kNone;
+}
+
+// The parameters that decide how a value is decoded, from the text before the value's ':'. Both
+// the vCard 3.0 form ENCODING=QUOTED-PRINTABLE and the bare vCard 2.1 form QUOTED-PRINTABLE count.
+// A parameter value in double quotes may hold ';' (and ':'): the quotes are not part of the value.
 TVcfParams ParseVcfParams(std::string_view header) {
     TVcfParams params;
     size_t pos = header.find(';');
+    const bool hasQuotes = pos != kNone && header.find('"', pos) != kNone;
     while (pos != kNone) {
-        size_t next = header.find(';', pos + 1);
+        size_t next = hasQuotes ? NextSemicolonOutsideQuotes(header, pos + 1) : header.find(';', pos + 1);
         std::string_view piece = TrimView(header.substr(pos + 1, next == kNone ? kNone : next - pos - 1));
         pos = next;
         size_t eq = piece.find('=');
@@ -66,6 +82,30 @@ TVcfParams ParseVcfParams(std::string_view header) {
             params.Charset = value;
     }
     return params;
+}
+
+// Where the value of a content line starts: at the first ':' outside double quotes. Quotes count
+// only among the parameters (after a ';' that comes before the first ':'). When every ':' stands
+// inside quotes (a quote left open), the first ':' is taken, as if there were no quotes.
+size_t ValueColon(std::string_view line) {
+    const char* p = line.data();
+    const size_t n = line.size();
+    size_t i = 0;
+    for (; i < n; ++i) {
+        if (p[i] == ':') return i;
+        if (p[i] == ';') break;
+    }
+    size_t firstColon = kNone;
+    bool quoted = false;
+    for (; i < n; ++i) {
+        if (p[i] == '"') {
+            quoted = !quoted;
+        } else if (p[i] == ':') {
+            if (!quoted) return i;
+            if (firstColon == kNone) firstColon = i;
+        }
+    }
+    return firstColon;
 }
 
 bool IsQuotedPrintableLine(std::string_view line, size_t colon) {
@@ -138,7 +178,10 @@ public:
         std::string_view last = first;  // the physical piece appended last
         bool joined = false;
         colon_ = kNone;
+        firstColon_ = kNone;
         scanned_ = 0;
+        inParams_ = false;
+        quoted_ = false;
         quotedPrintable_ = -1;
         while (hasAhead_) {
             std::string_view following = ahead_;
@@ -173,14 +216,22 @@ private:
     // What is learnt about the logical line (its first ':', its encoding) is kept while it grows,
     // so a line of many pieces is still read in linear time.
     bool IsSoftBreak(std::string_view current, size_t equalsAt, std::string_view following) {
-        if (colon_ == kNone) {
-            size_t found = current.find(':', scanned_);
-            scanned_ = current.size();
-            if (found == kNone) return false;
-            colon_ = found;
+        // The value's ':' as ValueColon finds it, looked for only in the part not yet scanned.
+        while (colon_ == kNone && scanned_ < current.size()) {
+            const char c = current[scanned_];
+            if (c == ':') {
+                if (firstColon_ == kNone) firstColon_ = scanned_;
+                if (!quoted_) colon_ = scanned_;
+            } else if (c == ';') {
+                inParams_ = true;
+            } else if (c == '"' && inParams_) {
+                quoted_ = !quoted_;
+            }
+            ++scanned_;
         }
-        if (colon_ >= equalsAt) return false;
-        if (quotedPrintable_ < 0) quotedPrintable_ = IsQuotedPrintableLine(current, colon_) ? 1 : 0;
+        const size_t colon = colon_ != kNone ? colon_ : firstColon_;
+        if (colon == kNone || colon >= equalsAt) return false;
+        if (quotedPrintable_ < 0) quotedPrintable_ = IsQuotedPrintableLine(current, colon) ? 1 : 0;
         return quotedPrintable_ == 1 && !IsCardBoundary(following);
     }
 
@@ -188,8 +239,11 @@ private:
     std::string_view ahead_;
     bool hasAhead_ = false;
     std::string joined_;
-    size_t colon_ = kNone;      // first ':' of the logical line, once found
-    size_t scanned_ = 0;        // the line holds no ':' before this position
+    size_t colon_ = kNone;       // the ':' outside quotes that starts the value, once found
+    size_t firstColon_ = kNone;  // the first ':' of all, once found
+    size_t scanned_ = 0;         // the line before this position has been scanned for them
+    bool inParams_ = false;      // a ';' was seen: quotes count from here on
+    bool quoted_ = false;        // the scan stands inside a quoted parameter value
     int quotedPrintable_ = -1;  // whether its parameters name quoted-printable; -1 not yet known
 };
 
@@ -230,78 +284,133 @@ void NormalizeLineBreaks(std::string& text) {
     text.resize(out);
 }
 
-bool IsAscii(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
-    return true;
+bool IsUtf8Name(std::string_view name) {
+    return AsciiEqualsIgnoreCase(name, "UTF-8"sv) || AsciiEqualsIgnoreCase(name, "UTF8"sv);
 }
 
-// Decodes property values; keeps a scratch buffer and remembers which character sets iconv knows.
+// The name to hand to iconv for a CHARSET parameter. Shift_JIS is read as its Windows form CP932:
+// the two agree on every character phones write, and CP932 keeps 0x5C a backslash, which vCard
+// escaping needs (plain Shift_JIS makes it the yen sign).
+std::string_view IconvCharsetName(std::string_view name) {
+    static constexpr std::string_view kShiftJis[] = {"SHIFT_JIS"sv, "SHIFT-JIS"sv, "SHIFTJIS"sv, "SJIS"sv,
+                                                     "X-SJIS"sv, "MS_KANJI"sv, "CSSHIFTJIS"sv, "WINDOWS-31J"sv};
+    for (std::string_view alias : kShiftJis)
+        if (AsciiEqualsIgnoreCase(name, alias)) return "CP932"sv;
+    return name;
+}
+
+// Decodes property values into UTF-8, whatever the bytes: every value it gives is well-formed.
+//   - CHARSET=UTF-8 (or none given and the bytes are UTF-8): kept; ill-formed sequences of a value
+//     declared UTF-8 become U+FFFD each (see AppendRepairedUtf8);
+//   - no CHARSET and bytes that are not UTF-8: Windows-1251, as the CSV reader's "auto" reads them;
+//   - any other CHARSET iconv knows: converted (Shift_JIS as CP932);
+//   - a CHARSET iconv does not know: treated as if none were given.
+// An 8-bit value stands in a line of text, so a set whose units are wider than a byte (UTF-16,
+// UTF-32) cannot describe it; such a CHARSET counts only for quoted-printable values.
 class TVcfValueDecoder {
 public:
-    explicit TVcfValueDecoder(bool textIsUnicode) : textIsUnicode_(textIsUnicode) {}
+    // `textIsUnicode`: the file was UTF-16, so its 8-bit values are Unicode already. `textIsUtf8`:
+    // the whole text is well-formed UTF-8, so its 8-bit values need no check.
+    TVcfValueDecoder(bool textIsUnicode, bool textIsUtf8) : textIsUnicode_(textIsUnicode), textIsUtf8_(textIsUtf8) {}
 
-    // Appends the decoded value of the content line (whose first ':' is at `colon`) to `out`.
+    // Appends the decoded value of the content line (whose value starts after `colon`) to `out`.
     void Append(std::string& out, std::string_view line, size_t colon) {
         std::string_view raw = colon == kNone ? std::string_view() : line.substr(colon + 1);
         std::string_view header = line.substr(0, colon);
         if (header.find(';') == kNone) {
-            AppendUnescaped(out, raw);
+            AppendUnescaped(out, EightBitText(raw));
             return;
         }
         TVcfParams params = ParseVcfParams(header);
-        bool foreignCharset = !params.Charset.empty() && !AsciiEqualsIgnoreCase(params.Charset, "UTF-8"sv) &&
-                              !AsciiEqualsIgnoreCase(params.Charset, "UTF8"sv);
         if (params.Encoding == TVcfEncoding::QuotedPrintable) {
-            scratch_.clear();
-            AppendQuotedPrintableDecoded(scratch_, raw);
-            if (foreignCharset) {
-                // Decoded bytes may be in any set, UTF-16 included; plain ASCII needs no work in the
-                // sets that agree with ASCII.
-                const TCharsetInfo& info = Charset(params.Charset);
-                if (info.Known && !(info.AsciiCompatible && IsAscii(scratch_)))
-                    scratch_ = ConvertToUtf8(scratch_, info.Name);
-            }
-            NormalizeLineBreaks(scratch_);
-            AppendUnescaped(out, scratch_);
+            decoded_.clear();
+            AppendQuotedPrintableDecoded(decoded_, raw);
+            std::string_view text = Decode(decoded_, params.Charset, true, false);
+            std::string& buffer = text.data() == scratch_.data() ? scratch_ : decoded_;
+            NormalizeLineBreaks(buffer);
+            AppendUnescaped(out, buffer);
             return;
         }
-        if (params.Encoding == TVcfEncoding::None && foreignCharset && !textIsUnicode_ && !IsAscii(raw)) {
-            // An 8-bit value sits in a line of the text, so only a set that agrees with ASCII fits it.
-            const TCharsetInfo& info = Charset(params.Charset);
-            if (info.Known && info.AsciiCompatible) {
-                AppendUnescaped(out, ConvertToUtf8(raw, info.Name));
-                return;
-            }
+        if (textIsUnicode_ || params.Charset.empty()) {
+            AppendUnescaped(out, EightBitText(raw));
+            return;
         }
-        AppendUnescaped(out, raw);
+        AppendUnescaped(out, Decode(raw, params.Charset, !textIsUtf8_, true));
+    }
+
+    // A property name as the text holds it, made well-formed like a value without CHARSET.
+    void MakeNameUtf8(std::string& name) {
+        if (textIsUtf8_ || IsValidUtf8(name)) return;
+        scratch_.clear();
+        Cp1251().Append(scratch_, name);
+        name.swap(scratch_);
     }
 
 private:
-    struct TCharsetInfo {
+    struct TCharset {
         std::string Name;
-        bool Known = false;
-        bool AsciiCompatible = false;  // ASCII text comes out unchanged
+        std::unique_ptr<TUtf8Converter> Converter;
+        bool ByteSet = false;  // single bytes are characters (not a UTF-16 or UTF-32 set)
     };
 
-    // What iconv makes of a character set name, looked up once per name.
-    const TCharsetInfo& Charset(std::string_view name) {
-        for (const TCharsetInfo& info : charsets_)
-            if (info.Name == name) return info;
-        if (charsets_.size() >= 64) charsets_.erase(charsets_.begin());
-        TCharsetInfo& info = charsets_.emplace_back();
-        info.Name = std::string(name);
-        info.Known = IsKnownCharset(info.Name);
-        if (info.Known) {
-            static constexpr std::string_view kProbe = "AZaz09 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~";
-            info.AsciiCompatible = ConvertToUtf8(kProbe, info.Name) == kProbe;
+    // A value with no CHARSET that applies.
+    std::string_view EightBitText(std::string_view raw) {
+        if (textIsUnicode_ || textIsUtf8_) return raw;
+        return Decode(raw, {}, true, true);
+    }
+
+    // The UTF-8 form of `bytes` in the named set (empty: none given); a view of `bytes` itself or of
+    // scratch_. `mayBeIllFormed` false: the bytes are known to be well-formed UTF-8.
+    std::string_view Decode(std::string_view bytes, std::string_view charset, bool mayBeIllFormed, bool eightBit) {
+        const bool declaredUtf8 = IsUtf8Name(charset);
+        if (!charset.empty() && !declaredUtf8) {
+            TCharset& set = Lookup(charset);
+            if (set.Converter->Known() && (set.ByteSet || !eightBit)) {
+                scratch_.clear();
+                set.Converter->Append(scratch_, bytes);
+                return scratch_;
+            }
         }
-        return info;
+        if (!mayBeIllFormed) return bytes;
+        const size_t valid = ValidUtf8Length(bytes);
+        if (valid == bytes.size()) return bytes;
+        scratch_.clear();
+        if (declaredUtf8) {
+            scratch_.append(bytes.substr(0, valid));
+            AppendRepairedUtf8(scratch_, bytes.substr(valid));
+        } else {
+            Cp1251().Append(scratch_, bytes);
+        }
+        return scratch_;
+    }
+
+    // What iconv makes of a character set name, looked up once per name.
+    TCharset& Lookup(std::string_view name) {
+        for (TCharset& set : charsets_)
+            if (set.Name == name) return set;
+        if (charsets_.size() >= 64) charsets_.erase(charsets_.begin());
+        TCharset& set = charsets_.emplace_back();
+        set.Name = std::string(name);
+        set.Converter = std::make_unique<TUtf8Converter>(std::string(IconvCharsetName(name)));
+        if (set.Converter->Known()) {
+            std::string probe;
+            set.Converter->Append(probe, "A"sv);
+            set.ByteSet = probe.size() == 1 || (probe.size() > 1 && probe != "\xEF\xBF\xBD"sv);
+        }
+        return set;
+    }
+
+    TUtf8Converter& Cp1251() {
+        if (!cp1251_) cp1251_ = std::make_unique<TUtf8Converter>("CP1251");
+        return *cp1251_;
     }
 
     bool textIsUnicode_;
+    bool textIsUtf8_;
+    std::string decoded_;
     std::string scratch_;
-    std::vector<TCharsetInfo> charsets_;
+    std::vector<TCharset> charsets_;
+    std::unique_ptr<TUtf8Converter> cp1251_;
 };
 
 // Whether a name as PropNameInto leaves it (trimmed, upper case) is one that never becomes a column.
@@ -334,14 +443,17 @@ void PropNameInto(std::string& out, std::string_view line) {
     AsciiUpperInPlace(out);
 }
 
-// Reads cards line by line. Between cards it waits for BEGIN:VCARD; inside a card it stores every
-// wanted property as a field of the open card. Names first seen in the open card are provisional
-// until END:VCARD, so a card that never ends leaves no column behind.
+// Reads cards line by line. BEGIN:VCARD opens a card, also inside an open card: that embedded card
+// (as a vCard 2.1 AGENT holds) is a card of its own, and the card around it goes on after its
+// END:VCARD. Cards are numbered, and become rows, in the order they begin. A card still open at
+// the end of the text is kept when it holds a field; a card that holds none is kept only when it
+// ended (a row with no cells), so a text cut off right after a BEGIN adds no row.
 class TVcfCardReader {
 public:
     // `expectedFields` reserves room for that many fields at once (a large reservation costs memory
     // only where it is used).
-    TVcfCardReader(bool textIsUnicode, size_t expectedFields) : decoder_(textIsUnicode) {
+    TVcfCardReader(bool textIsUnicode, bool textIsUtf8, size_t expectedFields)
+        : decoder_(textIsUnicode, textIsUtf8) {
         cards_.Fields.reserve(expectedFields);
     }
 
@@ -351,55 +463,63 @@ public:
         if (t.size() == 11 && AsciiEqualsIgnoreCase(t, "BEGIN:VCARD"sv)) {
             BeginCard();
         } else if (t.size() == 9 && AsciiEqualsIgnoreCase(t, "END:VCARD"sv)) {
-            if (open_) EndCard();
-        } else if (open_) {
-            size_t colon = t.find(':');
+            if (!open_.empty()) EndCard();
+        } else if (!open_.empty()) {
+            size_t colon = ValueColon(t);
             if (colon == kNone) return;
-            PropNameInto(name_, t);
+            PropNameInto(name_, t.substr(0, colon));
             if (IsSkippedName(name_)) return;
+            decoder_.MakeNameUtf8(name_);
             value_.clear();
             decoder_.Append(value_, t, colon);
             AddOrAppendValue();
         }
     }
 
-    // The complete cards; a card still open is dropped.
     TVcfCards Finish() {
-        if (open_) DiscardCard();
+        // Cards left open that hold nothing are dropped; later cards move up in their place.
+        std::vector<uint32_t> dropped;
+        for (const TOpenCard& card : open_)
+            if (card.FieldCount == 0) dropped.push_back(card.Card);
+        if (!dropped.empty()) {
+            for (TVcfField& field : cards_.Fields) {
+                auto before = std::lower_bound(dropped.begin(), dropped.end(), field.Card);
+                field.Card -= static_cast<uint32_t>(before - dropped.begin());
+            }
+            cards_.CardCount -= dropped.size();
+        }
+        open_.clear();
         return std::move(cards_);
     }
 
 private:
-    // Where column c sits in the open card: Fields[slot_[c].Field] when slot_[c].Card is the open
-    // card's number.
+    // Where column c sits in the card that used it last: Fields[slots_[c].Field] when
+    // slots_[c].Card is that card's number plus one (0: no card yet).
     struct TSlot {
         uint64_t Card = 0;
         size_t Field = 0;
     };
+    struct TOpenCard {
+        uint32_t Card = 0;     // its number, in the order cards begin
+        size_t FieldCount = 0;
+        size_t UndoMark = 0;   // undo_ size when it began
+    };
 
     void BeginCard() {
-        if (open_) DiscardCard();
-        open_ = true;
-        ++cardNumber_;
+        if (cards_.CardCount >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
+        open_.push_back(TOpenCard{static_cast<uint32_t>(cards_.CardCount), 0, undo_.size()});
+        ++cards_.CardCount;
     }
 
     void EndCard() {
-        CollectFieldNames();
-        cards_.CardEnds.push_back(cards_.Fields.size());
-        open_ = false;
+        // Slots the embedded card took from the cards around it go back to them.
+        const size_t mark = open_.back().UndoMark;
+        while (undo_.size() > mark) {
+            slots_[undo_.back().first] = undo_.back().second;
+            undo_.pop_back();
+        }
+        open_.pop_back();
     }
-
-    void DiscardCard() {
-        TStringArray& names = cards_.Names;
-        for (size_t i = committed_; i < names.size(); ++i) index_.erase(names[i]);
-        names.resize(committed_);
-        slots_.resize(committed_);
-        cards_.Fields.resize(cards_.CardEnds.empty() ? 0 : cards_.CardEnds.back());
-        open_ = false;
-    }
-
-    // The names first used by the card that just ended become columns for good.
-    void CollectFieldNames() { committed_ = cards_.Names.size(); }
 
     // Stores value_ under name_: blank values are dropped, a repeated property is joined with " | ".
     void AddOrAppendValue() {
@@ -414,25 +534,28 @@ private:
             index_.emplace(name_, column);
             slots_.emplace_back();
         }
+        TOpenCard& card = open_.back();
         TSlot& slot = slots_[column];
-        if (slot.Card == cardNumber_) {
+        const uint64_t id = uint64_t{card.Card} + 1;
+        if (slot.Card == id) {
             std::string& cell = cards_.Fields[slot.Field].Value;
             cell += " | ";
             cell += value_;
             return;
         }
-        slot.Card = cardNumber_;
+        if (open_.size() > 1 && slot.Card != 0) undo_.emplace_back(column, slot);
+        slot.Card = id;
         slot.Field = cards_.Fields.size();
-        cards_.Fields.push_back(TVcfField{column, value_});
+        cards_.Fields.push_back(TVcfField{column, card.Card, value_});
+        ++card.FieldCount;
     }
 
     TVcfValueDecoder decoder_;
     TVcfCards cards_;
     std::unordered_map<std::string, uint32_t> index_;
     std::vector<TSlot> slots_;  // one per name
-    size_t committed_ = 0;
-    uint64_t cardNumber_ = 0;
-    bool open_ = false;
+    std::vector<TOpenCard> open_;  // the open cards, innermost last
+    std::vector<std::pair<uint32_t, TSlot>> undo_;  // slots taken by embedded cards, with their old value
     std::string name_;
     std::string value_;
 };
@@ -457,9 +580,9 @@ std::vector<size_t> VcfColumnOrder(const TStringArray& names) {
     return order;
 }
 
-TTableData BuildVcfTable(TVcfCards cards, size_t maxCells) {
+TTableData BuildVcfTable(TVcfCards cards, size_t maxCells, size_t maxRows) {
     TTableData table;
-    size_t cardCount = cards.CardEnds.size();
+    size_t cardCount = cards.CardCount;
     if (cardCount == 0) return table;
     std::vector<size_t> order = VcfColumnOrder(cards.Names);
     size_t count = order.size();
@@ -468,12 +591,10 @@ TTableData BuildVcfTable(TVcfCards cards, size_t maxCells) {
     for (size_t j = 0; j < count; ++j) position[order[j]] = static_cast<uint32_t>(j);
     table.Headers.reserve(count);
     for (size_t i : order) table.Headers.push_back(cards.Names[i]);
-    table.Rows.reserve(cardCount);
-    size_t field = 0;
-    for (size_t end : cards.CardEnds) {
-        TStringArray& row = table.Rows.emplace_back(count);
-        for (; field < end; ++field) row[position[cards.Fields[field].Column]] = std::move(cards.Fields[field].Value);
-    }
+    const size_t rows = maxRows > 0 ? std::min(cardCount, maxRows) : cardCount;
+    table.Rows.assign(rows, TStringArray(count));
+    for (TVcfField& field : cards.Fields)
+        if (field.Card < rows) table.Rows[field.Card][position[field.Column]] = std::move(field.Value);
     return table;
 }
 
@@ -510,11 +631,13 @@ TStringArray UnfoldVcfText(std::string_view text) {
     return lines;
 }
 
-TStringArray UnfoldVcfLines(const std::string& path) { return UnfoldVcfText(ReadTextFile(path, "utf8")); }
+TStringArray UnfoldVcfLines(const std::string& path) {
+    return UnfoldVcfText(DecodeByteOrderMark(ReadFileBytes(path)));
+}
 
 TVcfCards ParseVcfText(std::string_view text, bool textIsUnicode) {
     TVcfLineReader lines(text);
-    TVcfCardReader reader(textIsUnicode, ExpectedFields(text));
+    TVcfCardReader reader(textIsUnicode, textIsUnicode || IsValidUtf8(text), ExpectedFields(text));
     std::string_view line;
     while (lines.Next(line)) reader.Line(line);
     return reader.Finish();
@@ -523,21 +646,21 @@ TVcfCards ParseVcfText(std::string_view text, bool textIsUnicode) {
 TVcfCards ParseVcfCards(const std::string& path) {
     std::string bytes = ReadFileBytes(path);
     bool unicode = HasUtf16ByteOrderMark(bytes);
-    std::string text = DecodeTextBytes(std::move(bytes), "utf8");
+    std::string text = DecodeByteOrderMark(std::move(bytes));
     return ParseVcfText(text, unicode);
 }
 
 std::string GetVcfPropName(std::string_view line) {
     std::string name;
-    PropNameInto(name, line);
+    PropNameInto(name, line.substr(0, ValueColon(line)));
     return name;
 }
 
 std::string GetVcfPropValue(std::string_view line) {
     std::string value;
-    size_t colon = line.find(':');
+    size_t colon = ValueColon(line);
     if (colon == kNone) return value;
-    TVcfValueDecoder decoder(false);
+    TVcfValueDecoder decoder(false, false);
     decoder.Append(value, line, colon);
     return value;
 }
@@ -565,14 +688,18 @@ void OrderVcfColumns(TStringArray& names) {
     names = std::move(ordered);
 }
 
-TTableData ReadVcfBytes(std::string bytes, size_t maxCells) {
+TTableData ReadVcfBytes(std::string bytes, size_t maxCells, size_t maxRows) {
     bool unicode = HasUtf16ByteOrderMark(bytes);
     TVcfCards cards;
     {
-        std::string text = DecodeTextBytes(std::move(bytes), "utf8");
+        std::string text = DecodeByteOrderMark(std::move(bytes));
         cards = ParseVcfText(text, unicode);
     }  // the file text is released before the table is built
-    return BuildVcfTable(std::move(cards), maxCells);
+    return BuildVcfTable(std::move(cards), maxCells, maxRows);
 }
 
 TTableData ReadVcfTable(const std::string& path) { return ReadVcfBytes(ReadFileBytes(path)); }
+
+TTableData LoadVcfTable(const std::string& path, int32_t maxRows) {
+    return ReadVcfBytes(ReadFileBytes(path), kVcfMaxTableCells, maxRows > 0 ? static_cast<size_t>(maxRows) : 0);
+}

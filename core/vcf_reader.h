@@ -1,7 +1,9 @@
 #pragma once
-// Reading vCard files of any version into a table: one row per complete card (BEGIN:VCARD ...
-// END:VCARD), one column per property name found in any card. Parameters and groups are dropped;
-// quoted-printable values are decoded and a CHARSET parameter is honoured, so every cell is UTF-8.
+// Reading vCard files of any version into a table: one row per card (BEGIN:VCARD ... END:VCARD,
+// cards embedded in a card included, in the order they begin; a card cut off by the end of the
+// file when it holds a property), one column per property name found in any card. Parameters and
+// groups are dropped; quoted-printable values are decoded and CHARSET parameters honoured; values
+// without CHARSET that are not UTF-8 are read as Windows-1251, so every cell is well-formed UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,22 +12,23 @@
 
 #include "core/records.h"
 
-// One property of a card: the index of its name in TVcfCards::Names and its value (repeated
-// properties joined with " | ").
+// One property of a card: the index of its name in TVcfCards::Names, the number of its card and
+// its value (repeated properties joined with " | ").
 struct TVcfField {
     uint32_t Column = 0;
+    uint32_t Card = 0;
     std::string Value;
 };
 
 // Cards as read from a file: the distinct upper-case property names in order of first appearance
-// over the whole file, and the fields of the complete cards in file order. Card k holds
-// Fields[CardEnds[k-1] .. CardEnds[k]) (from 0 for the first card): its properties in order of
-// first appearance, each name once, no blank values. One array for all cards keeps reading free of
-// an allocation per card.
+// over the whole file, the number of cards kept, and the fields of all cards in the order they
+// were read (cards embedded in other cards make their fields interleave). Cards are numbered from 0
+// in the order they begin; each holds its properties in order of first appearance, each name
+// once, no blank values. One array for all cards keeps reading free of an allocation per card.
 struct TVcfCards {
     TStringArray Names;
     std::vector<TVcfField> Fields;
-    std::vector<size_t> CardEnds;
+    size_t CardCount = 0;
 };
 
 // The logical lines of a vCard text: a line beginning with a space or TAB continues the line
@@ -35,16 +38,19 @@ TStringArray UnfoldVcfText(std::string_view text);
 // UnfoldVcfText over a file read as the core reads every text file (byte order mark, line breaks).
 TStringArray UnfoldVcfLines(const std::string& path);
 
-// Reads the complete cards of a vCard text. `textIsUnicode` says the file was stored as UTF-16:
-// its 8-bit values are then Unicode already and a CHARSET parameter does not apply to them.
+// Reads the cards of a vCard text (TVcfCardReader in the source has the rules). `textIsUnicode`
+// says the file was stored as UTF-16: its 8-bit values are then Unicode already and a CHARSET
+// parameter does not apply to them.
 TVcfCards ParseVcfText(std::string_view text, bool textIsUnicode = false);
 // ParseVcfText over a file.
 TVcfCards ParseVcfCards(const std::string& path);
 
-// The property name of a content line: the text before the first ':', without parameters (from
+// A content line's value starts at the first ':' outside a quoted parameter value
+// (TEL;TYPE="a:b":1 has the value 1), or at the first ':' when every one stands inside quotes.
+// The property name of a content line: the text before that ':', without parameters (from
 // the first ';') and group (up to the first '.'), trimmed and upper-cased (ASCII).
 std::string GetVcfPropName(std::string_view line);
-// The value of a content line: the text after the first ':', decoded as its parameters say
+// The value of a content line: the text after that ':', decoded as its parameters say
 // (quoted-printable, CHARSET) and unescaped.
 std::string GetVcfPropValue(std::string_view line);
 // Undoes vCard escaping in one pass: "\n" or "\N" becomes LF, "\," ",", "\;" ";", "\\" one
@@ -62,9 +68,13 @@ inline constexpr const char* kVcfTooLargeMessage = "Слишком много д
 // The most cells (cards times columns) a table may have: about 1 GB of cells before any text.
 inline constexpr size_t kVcfMaxTableCells = size_t{1} << 25;
 
-// The table of a vCard file: headers in column order, one row per complete card with exactly one
-// cell per header. Empty when the file holds no complete card. Raises kVcfTooLargeMessage when
-// the table would have more than kVcfMaxTableCells cells (checked before the table is built).
+// The table of a vCard file: headers in column order, one row per card with exactly one cell per
+// header. Empty when the file holds no card. Raises kVcfTooLargeMessage when the table would have
+// more than kVcfMaxTableCells cells (checked before the table is built).
 TTableData ReadVcfTable(const std::string& path);
-// ReadVcfTable over the raw bytes of a file.
-TTableData ReadVcfBytes(std::string bytes, size_t maxCells = kVcfMaxTableCells);
+// ReadVcfTable over the raw bytes of a file; maxRows > 0 keeps only the first rows (the headers
+// and the size check stay those of the whole table).
+TTableData ReadVcfBytes(std::string bytes, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
+// The preview of a vCard file: the headers and the first maxRows rows (all when maxRows <= 0) of
+// the table ReadVcfTable gives.
+TTableData LoadVcfTable(const std::string& path, int32_t maxRows);

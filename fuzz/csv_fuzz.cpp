@@ -1,6 +1,7 @@
 // Arbitrary bytes through the CSV loader, with every combination of options. Besides crashes, hangs
 // and out-of-bounds reads it checks the loader's promises: non-blank headers, no row longer than the
-// headers, and that a loaded table written back as CSV reads back into the same table.
+// headers, every header and cell well-formed UTF-8 whatever the bytes and the encoding chosen, and
+// that a loaded table written back as CSV reads back into the same table.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "core/csv.h"
 #include "core/text_file.h"
+#include "workbook/charset.h"
 
 namespace {
 
@@ -90,6 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (maxRows > 0) Check(table.Rows.size() <= static_cast<size_t>(maxRows));
     for (const std::string& header : table.Headers) Check(!IsBlankText(header));
     for (const TStringArray& row : table.Rows) Check(row.size() <= table.Headers.size());
+    for (const std::string& header : table.Headers) Check(IsValidUtf8(header));
+    for (const TStringArray& row : table.Rows)
+        for (const std::string& cell : row) Check(IsValidUtf8(cell));
 
     // Our own output must read back into the same table (a blank cell alone on its line would be a
     // blank line, which readers skip, so that one shape is left out).

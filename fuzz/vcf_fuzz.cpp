@@ -1,5 +1,7 @@
 // Arbitrary bytes as the content of a .vcf file: the reader must never crash, hang or read out of
-// bounds, and every row it returns has exactly one cell per header.
+// bounds; every row it returns has exactly one cell per header, every header and cell is
+// well-formed UTF-8 whatever the bytes, and a preview's rows are the first rows of the table.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 
 #include "core/text_file.h"
 #include "core/vcf_reader.h"
+#include "workbook/charset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -16,6 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TStringArray& row : table.Rows)
         if (row.size() != table.Headers.size()) std::abort();
     if (table.Rows.empty() && !table.Headers.empty()) std::abort();
+    for (const std::string& header : table.Headers)
+        if (!IsValidUtf8(header)) std::abort();
+    for (const TStringArray& row : table.Rows)
+        for (const std::string& cell : row)
+            if (!IsValidUtf8(cell)) std::abort();
+    TTableData preview = ReadVcfBytes(bytes, kVcfMaxTableCells, 2);
+    if (preview.Headers != table.Headers || preview.Rows.size() != std::min<size_t>(2, table.Rows.size()))
+        std::abort();
+    for (size_t i = 0; i < preview.Rows.size(); ++i)
+        if (preview.Rows[i] != table.Rows[i]) std::abort();
     // Without folding and soft breaks, the logical lines are exactly the text file's lines.
     for (char& c : bytes)
         if (c == ' ' || c == '\t' || c == '=') c = 'x';

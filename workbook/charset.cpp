@@ -30,9 +30,11 @@ private:
     iconv_t handle_;
 };
 
-bool IsAscii(std::string_view bytes) {
+// ASCII without the bytes that switch seven-bit sets such as ISO-2022-JP into another mode (SO, SI,
+// ESC): text any set that agrees with ASCII reads as itself.
+bool IsUnshiftedAscii(std::string_view bytes) {
     for (unsigned char c : bytes)
-        if (c >= 0x80) return false;
+        if (c >= 0x80 || c == 0x0E || c == 0x0F || c == 0x1B) return false;
     return true;
 }
 
@@ -82,21 +84,39 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string ConvertToUtf8(std::string_view bytes, const std::string& charset) {
-    IconvHandle cd(charset);
-    if (!cd.valid()) throw Exception("Unknown character set: " + charset);
-    // Character sets that agree with ASCII need no work for pure ASCII input.
-    if (AgreesWithAscii(charset) && IsAscii(bytes)) return std::string(bytes);
+namespace {
 
-    std::string out;
-    out.reserve(bytes.size() * 2 + 16);
+iconv_t AsIconv(void* handle) { return static_cast<iconv_t>(handle); }
+const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
+
+}  // namespace
+
+TUtf8Converter::TUtf8Converter(const std::string& charset) : handle_(iconv_open("UTF-8", charset.c_str())) {
+    known_ = AsIconv(handle_) != kNoHandle;
+    if (known_) agreesWithAscii_ = ::AgreesWithAscii(charset);
+}
+
+TUtf8Converter::~TUtf8Converter() {
+    if (known_) iconv_close(AsIconv(handle_));
+}
+
+void TUtf8Converter::Append(std::string& out, std::string_view bytes) {
+    // Character sets that agree with ASCII need no work for plain ASCII input.
+    if (agreesWithAscii_ && IsUnshiftedAscii(bytes)) {
+        out.append(bytes);
+        return;
+    }
+    const size_t start = out.size();
+    iconv_t cd = AsIconv(handle_);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.reserve(out.size() + bytes.size() * 2 + 16);
     char* in = const_cast<char*>(bytes.data());
     size_t inLeft = bytes.size();
     char buffer[4096];
     while (inLeft > 0) {
         char* outPtr = buffer;
         size_t outLeft = sizeof buffer;
-        size_t rc = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft);
+        size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer, static_cast<size_t>(outPtr - buffer));
         if (rc != static_cast<size_t>(-1)) continue;
         if (errno == E2BIG) continue;
@@ -104,13 +124,29 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& charset) {
         AppendUtf8(out, 0xFFFD);
         ++in;
         --inLeft;
-        iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     // Flush any shift state.
     char* outPtr = buffer;
     size_t outLeft = sizeof buffer;
-    iconv(cd.get(), nullptr, nullptr, &outPtr, &outLeft);
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    // iconv's own UTF-8 decoder (reached through any alias of UTF-8) passes on sequences that are
+    // not UTF-8 (five- and six-byte forms): what it wrote is checked like any other text.
+    const std::string_view added = std::string_view(out).substr(start);
+    const size_t valid = ValidUtf8Length(added);
+    if (valid < added.size()) {
+        const std::string rest(added.substr(valid));
+        out.resize(start + valid);
+        AppendRepairedUtf8(out, rest);
+    }
+}
+
+std::string ConvertToUtf8(std::string_view bytes, const std::string& charset) {
+    TUtf8Converter converter(charset);
+    if (!converter.Known()) throw Exception("Unknown character set: " + charset);
+    std::string out;
+    converter.Append(out, bytes);
     return out;
 }
 
@@ -146,7 +182,7 @@ inline size_t StepUtf8(const unsigned char* p, size_t n, size_t i) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view bytes) {
+size_t ValidUtf8Length(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
     size_t i = 0;
@@ -157,6 +193,16 @@ bool IsValidUtf8(std::string_view bytes) {
         // every continuation byte must follow such a lead. Anything else is checked bytewise.
         unsigned carry = 0;  // a lead byte at the end of the previous block
         while (i + 16 <= n) {
+            // Runs of plain ASCII, the bulk of most text, sixty-four bytes at a time.
+            while (carry == 0 && i + 64 <= n) {
+                const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)));
+                const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)),
+                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48)));
+                if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+                i += 64;
+            }
+            if (i + 16 > n) break;
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
             const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
@@ -174,9 +220,62 @@ bool IsValidUtf8(std::string_view bytes) {
         const size_t stop = n;
 #endif
         while (i < stop) {
-            i = StepUtf8(p, n, i);
-            if (i == 0) return false;
+            const size_t next = StepUtf8(p, n, i);
+            if (next == 0) return i;
+            i = next;
         }
     }
-    return true;
+    return n;
+}
+
+bool IsValidUtf8(std::string_view bytes) { return ValidUtf8Length(bytes) == bytes.size(); }
+
+namespace {
+
+// The length of the maximal ill-formed subpart at p[i], where a character fails to be well-formed:
+// the lead byte and the continuation bytes that still fit it (1 for a byte that starts nothing).
+size_t IllFormedLength(const unsigned char* p, size_t n, size_t i) {
+    const unsigned char c = p[i];
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the byte after the lead
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) len = 3, lo = 0xA0;
+    else if (c == 0xED) len = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF) len = 3;
+    else if (c == 0xF0) len = 4, lo = 0x90;
+    else if (c == 0xF4) len = 4, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else return 1;
+    size_t k = 1;
+    while (k < len && i + k < n && p[i + k] >= lo && p[i + k] <= hi) {
+        lo = 0x80;
+        hi = 0xBF;
+        ++k;
+    }
+    return k;
+}
+
+}  // namespace
+
+void AppendRepairedUtf8(std::string& out, std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        const size_t valid = ValidUtf8Length(bytes.substr(i));
+        out.append(bytes.data() + i, valid);
+        i += valid;
+        if (i >= n) break;
+        out.append("\xEF\xBF\xBD");
+        i += IllFormedLength(p, n, i);
+    }
+}
+
+std::string RepairUtf8(std::string bytes) {
+    const size_t valid = ValidUtf8Length(bytes);
+    if (valid == bytes.size()) return bytes;
+    std::string out(bytes, 0, valid);
+    out.reserve(bytes.size() + 16);
+    AppendRepairedUtf8(out, std::string_view(bytes).substr(valid));
+    return out;
 }

@@ -1,10 +1,34 @@
 #pragma once
 // Character-set conversion to UTF-8 (through the C library's iconv) and UTF-8 checks.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // True when iconv knows the character set name (e.g. "CP1251", "WINDOWS-1251", "UTF-16LE", "CP437").
 bool IsKnownCharset(const std::string& charset);
+
+// Converts text in one character set to UTF-8 through one iconv handle opened once, for readers
+// that convert many short values in the same set.
+class TUtf8Converter {
+public:
+    explicit TUtf8Converter(const std::string& charset);
+    ~TUtf8Converter();
+    TUtf8Converter(const TUtf8Converter&) = delete;
+    TUtf8Converter& operator=(const TUtf8Converter&) = delete;
+
+    // Whether iconv knows the character set; Append must not be called when it does not.
+    bool Known() const { return known_; }
+    // Whether the set reads every ASCII byte (1 to 127) as that ASCII character, when no escape
+    // sequence (ESC, SO, SI) shifts it (ISO-2022-JP agrees in this sense).
+    bool AgreesWithAscii() const { return agreesWithAscii_; }
+    // Appends the UTF-8 form of `bytes`, as ConvertToUtf8 converts them.
+    void Append(std::string& out, std::string_view bytes);
+
+private:
+    void* handle_;
+    bool known_ = false;
+    bool agreesWithAscii_ = false;
+};
 
 // Converts bytes in `charset` to UTF-8. A byte sequence the character set cannot decode becomes
 // U+FFFD and conversion goes on after it, so nothing after a bad byte is lost. An unknown character
@@ -13,6 +37,16 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& charset);
 
 // True when the bytes form well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
+// The length of the longest well-formed UTF-8 start of the bytes (all of them when they are valid).
+size_t ValidUtf8Length(std::string_view bytes);
+
+// Appends the bytes as well-formed UTF-8: valid characters are copied in bulk and each maximal
+// ill-formed subpart (a byte that cannot start a character, or the longest start of a character
+// that breaks off) becomes one U+FFFD, the practice Unicode recommends. "\xE2\x82" followed by "A"
+// thus gives one U+FFFD and "A"; "\xC0\xAF" gives two (C0 never starts a character).
+void AppendRepairedUtf8(std::string& out, std::string_view bytes);
+// The bytes as well-formed UTF-8 (see AppendRepairedUtf8); valid text is returned as it is.
+std::string RepairUtf8(std::string bytes);
 
 // Appends the UTF-8 form of a code point (values past U+10FFFF and surrogates become U+FFFD).
 void AppendUtf8(std::string& out, char32_t codePoint);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/convert.h"
 #include "tests/core/test_util.h"
+#include "workbook/charset.h"
 
 namespace {
 
@@ -125,10 +127,24 @@ TEST(CsvLoad, ByteOrderMarkAndEncodings) {
     const std::string cp1251 = "\xC8\xEC\xFF;\xD2\xE5\xEB\n";
     EXPECT_EQ(Load(cp1251, Options(0, true, "auto")).Headers, (TStringArray{"Имя", "Тел"}));
     EXPECT_EQ(Load(cp1251, Options(0, true, "cp1251")).Headers, (TStringArray{"Имя", "Тел"}));
-    EXPECT_EQ(Load(cp1251, Options(0, true, "utf8")).Headers[0], "\xC8\xEC\xFF");
+    // Forced UTF-8 on bytes that are not: each ill-formed sequence becomes U+FFFD.
+    EXPECT_EQ(Load(cp1251, Options(0, true, "utf8")).Headers[0], "\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(Load("\xEF\xBB\xBF" "a\x80;b\n", Options(0, true, "cp1251")).Headers[0], "a\uFFFD");
     // UTF-16LE with a mark.
     std::string utf16("\xFF\xFE" "a\0;\0b\0\n\0", 10);
     EXPECT_EQ(Load(utf16, Options(0, true, "cp1251")).Headers, (TStringArray{"a", "b"}));
+}
+
+TEST(CsvLoad, ForcedUtf8OnOtherBytesStillWritesWellFormedVcards) {
+    // Windows-1251 "Анна" read as UTF-8: C0 starts nothing, ED cannot go on with ED or E0, E0 is cut
+    // off by the line break; each of the four is one U+FFFD, and the card written is UTF-8.
+    ScratchDir dir;
+    TConvertOptions options = Options(';', true, "utf8");
+    options.MapItems = {TVcfMapItem{0, "FN", "", true}};
+    ConvertFile(dir.Write("in.csv", "Имя\n\xC0\xED\xED\xE0\n"), dir.File("out.vcf"), options);
+    const std::string vcf = ReadAll(dir.File("out.vcf"));
+    EXPECT_NE(vcf.find("FN:\uFFFD\uFFFD\uFFFD\uFFFD\n"), std::string::npos) << vcf;
+    EXPECT_TRUE(IsValidUtf8(vcf));
 }
 
 TEST(CsvLoad, QuotedFieldsSpanLines) {
@@ -211,6 +227,7 @@ TEST(CsvLoad, PreviewOfLargeFileMatchesWholeFileReading) {
         {"quote never closed", "n;t\n\"a;1\nb;2\n" + filler},
         {"Windows-1251 found only at the end", utf8Rows + filler + "\n\xC0\n"},
         {"Windows-1251 header", cp1251Header + "a;b\n" + filler + "\n"},
+        {"ill-formed bytes in the head and the tail", "n;\xE2\x82\nx;\xF0\x9F\n" + filler + "\n\xC0\xAF;\xD0\n"},
         {"UTF-16 mark", std::string("\xFF\xFE" "a\0;\0b\0\n\0", 10) + filler},
         {"UTF-8 mark", "\xEF\xBB\xBF" + utf8Rows + filler},
         {"character split at the head's end", std::string((1 << 20) - 1, 'a') + "Я\n" + utf8Rows},
@@ -251,6 +268,10 @@ TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
         "",
         "\r\n\r",
         std::string("a,\"\nc\",\0\0\0\n\0d\0\0\0\0\0\0\0\0\0\0\"x!\xFF\xFF\xFF", 29),
+        // Ill-formed UTF-8 of every kind, cut at every piece size: whole, truncated, surrogate,
+        // out of range, a lone continuation byte, and a truncated character at the very end.
+        "a;\xE2\x82\xAC;\xE2\x82;b\n\xF0\x9F\x98\x80x\xF0\x9F\n\xC0\xAF;\xED\xA0\x80;\xF4\x90\x80\x80\n\x80\xE2",
+        "\xEF\xBB\xBF\xD0\xAF;\xD0\n\xE0\x80\xAF;\xF8\n",
     };
     ScratchDir dir;
     for (const std::string& bytes : cases) {

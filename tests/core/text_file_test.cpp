@@ -32,7 +32,9 @@ TEST(TextFile, EncodingWithoutByteOrderMark) {
     EXPECT_EQ(DecodeTextBytes(cp1251, "cp1251"), utf8);
     EXPECT_EQ(DecodeTextBytes(cp1251, "auto"), utf8);
     EXPECT_EQ(DecodeTextBytes(utf8, "auto"), utf8);
-    EXPECT_EQ(DecodeTextBytes(cp1251, "utf8"), cp1251);  // taken as it stands
+    EXPECT_EQ(DecodeTextBytes(cp1251, "utf8"), "\uFFFD\uFFFD");  // taken as UTF-8, ill-formed bytes replaced
+    EXPECT_EQ(DecodeTextBytes(utf8, "utf8"), utf8);
+    EXPECT_EQ(DecodeTextBytes("\xEF\xBB\xBF\xDF\xED", "auto"), "\uFFFD\uFFFD");  // the mark decides
     EXPECT_EQ(DecodeTextBytes(utf8, "cp1251"), "РЇРЅ");  // mojibake, as asked
 }
 

@@ -82,6 +82,23 @@ TEST(VcfDecoding, ValueParametersDecideTheDecoding) {
         {"PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ==", "/9j/4AAQ=="},
         {"PHOTO;ENCODING=BASE64;CHARSET=WINDOWS-1251:QUJD", "QUJD"},
         {"NOTE;CHARSET=WINDOWS-1251:plain ascii", "plain ascii"},
+        // Every set iconv knows, 8-bit or quoted-printable; Shift_JIS as CP932 (0x5C a backslash).
+        {"NOTE;CHARSET=SHIFT_JIS:\x83\x5C\x83t\x83g", "ソフト"},
+        {"NOTE;CHARSET=Shift_JIS:C:\\\\\x95\x5C", "C:\\表"},
+        {"NOTE;CHARSET=SJIS;ENCODING=QUOTED-PRINTABLE:=95\\=8E=A6", "表示"},
+        {"NOTE;CHARSET=ISO-8859-2:\xB1", "ą"},
+        {"NOTE;CHARSET=WINDOWS-1252:\x80", "€"},
+        {"NOTE;CHARSET=ISO-2022-JP:\x1B$B;3ED\x1B(B", "山田"},
+        {"NOTE;CHARSET=UTF-7:+BC4EOwRP-", "Юля"},
+        // No CHARSET (or one iconv does not know) and not UTF-8: Windows-1251.
+        {"NOTE:\xDF\xED", "Ян"},
+        {"NOTE;ENCODING=QUOTED-PRINTABLE:=DF=ED", "Ян"},
+        {"NOTE;CHARSET=NO-SUCH-SET:\xD0\xAF", "Я"},
+        {"NOTE;CHARSET=NO-SUCH-SET;ENCODING=QUOTED-PRINTABLE:=DF", "Я"},
+        {"NOTE;CHARSET=UTF-16LE:\xDF", "Я"},  // a 16-bit set cannot describe an 8-bit value
+        // Declared UTF-8 but not: each ill-formed sequence becomes U+FFFD.
+        {"NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:a=80b", "a\uFFFDb"},
+        {"NOTE;CHARSET=utf-8:a\xE2\x82z", "a\uFFFDz"},
     };
     for (const Case& c : cases) EXPECT_EQ(GetVcfPropValue(c.line), c.value) << c.line;
 }

@@ -37,21 +37,72 @@ TEST(VcfReader, ReadsCardsAndIgnoresTextOutsideThem) {
     EXPECT_TRUE(table.SheetNames.empty());
 }
 
-TEST(VcfReader, IncompleteCardsAreDroppedWithTheirColumns) {
-    // A second BEGIN drops the card read so far, X-LOST included; an unterminated card at the end too.
-    TTableData table = Read(
-        "BEGIN:VCARD\nFN:Lost\nX-LOST:1\n"
-        "BEGIN:VCARD\nFN:Kept\nEND:VCARD\n"
-        "END:VCARD\n"
-        "BEGIN:VCARD\nFN:Unterminated\nX-TAIL:2\n");
-    EXPECT_EQ(table.Headers, (TStringArray{"FN"}));
-    ASSERT_EQ(table.Rows.size(), 1u);
-    EXPECT_EQ(table.Rows[0], (TStringArray{"Kept"}));
+TEST(VcfReader, CardsNestAndCardsCutOffByTheEndAreKept) {
+    struct Case {
+        const char* what;
+        std::string text;
+        TStringArray headers;
+        TStringMatrix rows;
+    };
+    const Case cases[] = {
+        {"an embedded card is a row after its outer card, which goes on after it",
+         "BEGIN:VCARD\nFN:Outer\nX-A:1\nBEGIN:VCARD\nFN:Inner\nX-A:2\nEND:VCARD\nX-A:3\nTEL:9\nEND:VCARD\n"
+         "BEGIN:VCARD\nFN:Next\nEND:VCARD\n",
+         {"FN", "TEL", "X-A"},
+         {{"Outer", "9", "1 | 3"}, {"Inner", "", "2"}, {"Next", "", ""}}},
+        {"three levels, the outermost cut off",
+         "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nBEGIN:VCARD\nFN:C\nEND:VCARD\nNOTE:b\nEND:VCARD\nNOTE:a",
+         {"FN", "NOTE"},
+         {{"A", "a"}, {"B", "b"}, {"C", ""}}},
+        {"a card cut off after complete ones keeps its columns",
+         "BEGIN:VCARD\nFN:One\nEND:VCARD\nBEGIN:VCARD\nFN:Two\nX-TAIL:2\n",
+         {"FN", "X-TAIL"},
+         {{"One", ""}, {"Two", "2"}}},
+        {"cut-off cards holding nothing are dropped, before and after kept ones",
+         "BEGIN:VCARD\nVERSION:2.1\nBEGIN:VCARD\nFN:1\nEND:VCARD\nBEGIN:VCARD\nFN:2\nEND:VCARD\nBEGIN:VCARD\nNOTE:  \n",
+         {"FN"},
+         {{"1"}, {"2"}}},
+        {"a complete card holding nothing is a row; a cut-off one is not",
+         "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\n", {}, {{}}},
+        {"only a cut-off card holding nothing", "BEGIN:VCARD\nVERSION:3.0\n", {}, {}},
+        {"END without BEGIN", "FN:outside\nEND:VCARD\nEND:VCARD\n", {}, {}},
+        {"empty text", "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        TTableData table = Read(c.text);
+        EXPECT_EQ(table.Headers, c.headers) << c.what;
+        EXPECT_EQ(table.Rows, c.rows) << c.what;
+    }
+}
 
-    TTableData none = Read("BEGIN:VCARD\nFN:Only\nTEL:1\n");
-    EXPECT_TRUE(none.Headers.empty());
-    EXPECT_TRUE(none.Rows.empty());
-    EXPECT_TRUE(Read("").Rows.empty());
+TEST(VcfReader, ValueStartsAtTheFirstColonOutsideQuotes) {
+    struct Case {
+        const char* line;
+        const char* name;
+        const char* value;
+    } cases[] = {
+        {"TEL;TYPE=\"COMMA,SEPARATED:INSIDE.DQUOTE\",PREF:1", "TEL", "1"},
+        {"item1.ADR;LABEL=\"a;b:c\";TYPE=work:;;Street 1", "ADR", ";;Street 1"},
+        {"NOTE;X-A=\"x;CHARSET=KOI8-R\":\xD0\xAF", "NOTE", "Я"},  // a quoted ';' starts no parameter
+        {"NOTE;CHARSET=\"KOI8-R\";X=\"a:b\":\xF1", "NOTE", "Я"},
+        {"URL:http://x.org/\"q\":1", "URL", "http://x.org/\"q\":1"},  // quotes in the value are text
+        {"NOTE;X=\"never closed:v", "NOTE", "v"},  // no ':' outside quotes: the first one
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GetVcfPropName(c.line), c.name) << c.line;
+        EXPECT_EQ(GetVcfPropValue(c.line), c.value) << c.line;
+    }
+    // A quoted-printable value after a quoted ':' still continues over its soft breaks.
+    EXPECT_EQ(UnfoldVcfText("NOTE;X=\"a:b=\";ENCODING=QUOTED-PRINTABLE:one=\ntwo\nFN:x\n"),
+              (TStringArray{"NOTE;X=\"a:b=\";ENCODING=QUOTED-PRINTABLE:onetwo", "FN:x"}));
+}
+
+TEST(VcfReader, TextThatIsNotUtf8ComesOutAsUtf8) {
+    // Windows-1251 without CHARSET in a value and in a name; a UTF-8 character folded in its middle.
+    TTableData table = Read(
+        "BEGIN:VCARD\r\nFN:\xC0\xED\xED\xE0\r\nX-\xC8\xEC\xFF:1\r\nNOTE:\xD0\r\n \xAF\r\nEND:VCARD\r\n");
+    EXPECT_EQ(table.Headers, (TStringArray{"FN", "NOTE", "X-Имя"}));
+    EXPECT_EQ(table.Rows, (TStringMatrix{{"Анна", "Я", "1"}}));
 }
 
 TEST(VcfReader, RepeatedPropertiesAreJoinedAndBlankValuesSkipped) {

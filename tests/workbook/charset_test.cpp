@@ -19,6 +19,11 @@ TEST(Charset, ConvertsToUtf8) {
         {"abc", "CP037", "/\xC3\x82\xC3\x84"},    // ASCII bytes read as EBCDIC are not passed through
         {"a\x98z", "CP1251", "a\xEF\xBF\xBDz"},   // an undefined byte becomes U+FFFD, the rest stays
         {"\xD0", "UTF-8", "\xEF\xBF\xBD"},        // a truncated sequence at the end
+        {"C:\\\x83\x5C", "CP932", "C:\\ソ"},         // 0x5C is a backslash, also as a second byte
+        {"\x1B$B;3ED\x1B(B", "ISO-2022-JP", "山田"},  // seven-bit bytes with shifts
+        {"+BC4EOwRP-", "UTF-7", "Юля"},
+        {"a\xFD\x8A\x8A\x8A\x8A\x8A" "b", "UTF-8", "a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDb"},  // an old six-byte form
+        {"a\xFD\x8A\x8A\x8A\x8A\x8A" "b", "UTF\xA2" "8", "a\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDb"},  // iconv's spelling rules
     };
     for (const Case& c : cases) EXPECT_EQ(ConvertToUtf8(c.bytes, c.charset), c.expected) << c.charset;
 }
@@ -27,4 +32,45 @@ TEST(Charset, UnknownCharsetIsAnError) {
     EXPECT_FALSE(IsKnownCharset("NO-SUCH-CHARSET"));
     EXPECT_TRUE(IsKnownCharset("cp1251"));
     EXPECT_THROW(ConvertToUtf8("x", "NO-SUCH-CHARSET"), Exception);
+}
+
+TEST(Charset, OneConverterServesManyValues) {
+    TUtf8Converter converter("ISO-2022-JP");
+    ASSERT_TRUE(converter.Known());
+    std::string out;
+    converter.Append(out, "\x1B$B;3");  // ends in the shifted state
+    converter.Append(out, "AB");         // the next value starts afresh
+    EXPECT_EQ(out, "山AB");
+    EXPECT_TRUE(TUtf8Converter("CP932").AgreesWithAscii());
+    EXPECT_FALSE(TUtf8Converter("NO-SUCH-CHARSET").Known());
+}
+
+TEST(Charset, IllFormedUtf8BecomesOneReplacementPerMaximalSubpart) {
+    const std::string ascii20 = "0123456789abcdefghij";  // long enough for the sixteen-byte path
+    struct Case {
+        std::string bytes;
+        std::string repaired;
+    };
+    const Case cases[] = {
+        {"plain Юля", "plain Юля"},
+        {"a\x80" "b", "a\uFFFDb"},                          // a lone continuation byte
+        {"\xE2\x82" "A", "\uFFFD" "A"},                    // a character broken off: one
+        {"\xE2\x82", "\uFFFD"},                            // ... also at the end
+        {"\xF0\x9F\x98", "\uFFFD"},
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                     // C0 starts nothing (overlong)
+        {"\xE0\x80\xAF", "\uFFFD\uFFFD\uFFFD"},           // overlong three-byte form
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},           // a surrogate
+        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+        {"\xFF\xFE", "\uFFFD\uFFFD"},
+        {"Я\xD0", "Я\uFFFD"},
+        {ascii20 + "Я\x80" + ascii20, ascii20 + "Я\uFFFD" + ascii20},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string repaired = RepairUtf8(c.bytes);
+        EXPECT_EQ(repaired, c.repaired) << testing::PrintToString(c.bytes);
+        EXPECT_TRUE(IsValidUtf8(repaired));
+        EXPECT_EQ(ValidUtf8Length(c.bytes) == c.bytes.size(), c.bytes == c.repaired);
+    }
+    EXPECT_EQ(ValidUtf8Length(ascii20 + "\xC0" + ascii20), ascii20.size());
 }
