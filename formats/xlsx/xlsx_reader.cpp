@@ -21,6 +21,7 @@
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "formats/xlsx/zip_reader.h"
 #include "workbook/errors.h"
+#include "workbook/number_text.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/serial_date.h"
 #include "workbook/workbook.h"
@@ -1054,7 +1055,7 @@ private:
             if (params != nullptr && IsDateTimeFormat(params)) {
                 ws.WriteDateTime(cell, IsTimeIntervalFormat(params) ? number : ConvertExcelDateTimeToDateTime(number, FDateMode));
             } else if (params != nullptr && IsTextFormat(params)) {
-                ws.WriteText(cell, value);
+                ws.WriteText(cell, NumberTextInTextFormat(value, number, FWorkbook.FormatSettings));
             } else {
                 ws.WriteNumber(cell, number);
             }
