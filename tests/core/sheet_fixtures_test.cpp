@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
-#include "test_util.h"
+#include "core/convert.h"
+#include "tests/core/test_util.h"
 
 namespace {
 
