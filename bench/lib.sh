@@ -37,3 +37,16 @@ bench_convert() {
     convert="$root/build/app/tessaro-convert"
   fi
 }
+
+# npm packages of the peers, installed together into bench/node_modules (installing one at a time
+# with --no-save would remove the others).
+bench_npm() {
+  local p dir missing=0
+  for p in papaparse vcf @e965/xlsx ical.js; do
+    dir="bench/node_modules/$p"
+    [ -f "$dir/package.json" ] || missing=1
+  done
+  [ "$missing" = 0 ] && return 0
+  echo "Installing papaparse, vcf, @e965/xlsx and ical.js into bench/node_modules"
+  npm install --prefix bench --no-save --no-audit --no-fund papaparse vcf@2.1.2 @e965/xlsx ical.js >/dev/null
+}
