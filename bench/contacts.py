@@ -11,11 +11,21 @@ Import it to write inputs in any format from the same rows:
 The same N always gives the same rows (a fixed-seed generator of its own, independent of Python's
 random module). Names are Russian and Latin; notes hold commas, semicolons, quotes and line breaks.
 
-Run as a script: contacts.py N OUTPUT.csv [DELIMITER]
+Two shapes share the generator:
+  basic  HEADERS, eight columns, short notes from a small set (the first shape; its rows never change);
+  wide   WIDE_HEADERS, fourteen columns, long multi-line notes with quotes, many distinct strings, a
+         birthday and a creation time (dates become date cells in workbooks).
+rows(n, shape="wide") and write_csv(..., shape="wide") give the second shape; headers(shape) its names.
+The first five columns of both shapes are the ones the automatic Simple mapping takes.
+
+Run as a script: contacts.py N OUTPUT.csv [DELIMITER] [SHAPE]
 """
 import sys
 
 HEADERS = ["Name", "Phone", "Email", "Categories", "Organization", "Title", "Note", "Birthday"]
+WIDE_HEADERS = ["Name", "Phone", "Email", "Categories", "Organization", "Title", "Department", "Note",
+                "Birthday", "Mobile", "Address", "City", "Website", "Created"]
+SHAPES = ("basic", "wide")
 
 # The five properties the automatic Simple mapping writes, with the column each comes from.
 SIMPLE_PROPERTIES = [("FN", "", 0), ("TEL", "TYPE=CELL", 1), ("EMAIL", "", 2), ("CATEGORIES", "", 3),
@@ -69,8 +79,68 @@ def _latin(text):
     return "".join(_TRANSLIT.get(c, c) for c in text.lower())
 
 
-def rows(n, seed=1):
-    """Yields n contact rows, lists of strings in the order of HEADERS."""
+_DEPARTMENTS = ["Отдел продаж", "Sales", "Бухгалтерия", "R&D", "Логистика", "Support", "Маркетинг",
+                "Legal", "Служба \"одного окна\"", ""]
+_STREETS = ["ул. Ленина", "Tverskaya St.", "пр. Мира", "Baker Street", "ул. Гагарина", "Main St.",
+            "наб. Фонтанки", "Elm Street"]
+_CITIES = ["Москва", "Санкт-Петербург", "Новосибирск", "London", "Екатеринбург", "Berlin", "Казань",
+           "New York", "Нижний Новгород", "Paris"]
+_WORDS = ["звонил", "договорились", "встреча", "счёт", "оплата", "поставка", "called back", "sent the offer",
+          "invoice", "meeting", "\"срочно\"", "\"as discussed\"", "перезвонить", "follow up", "скидка 5%",
+          "contract; draft 2", "адрес, доставки", "price list", "Q3 review", "не беспокоить"]
+_MIDDLE = ["Александрович", "Сергеевна", "Иванович", "Петровна", "Дмитриевич", "Олеговна", "A.", "J.",
+           "R.", "", ""]
+
+
+def headers(shape="basic"):
+    """The column names of a shape."""
+    return WIDE_HEADERS if shape == "wide" else HEADERS
+
+
+def _wide_note(rng, i):
+    """A note of 2 to 6 lines, 150 to 600 characters, unique to the row."""
+    lines = []
+    for k in range(2 + rng.below(5)):
+        words = [rng.pick(_WORDS) for _ in range(4 + rng.below(12))]
+        lines.append("%02d.%02d: %s #%d" % (1 + rng.below(28), 1 + rng.below(12), " ".join(words),
+                                            i * 7 + k))
+    return "\n".join(lines)
+
+
+def _wide_rows(n, seed):
+    rng = _Rng(seed + 1000)
+    for i in range(n):
+        russian = rng.below(2) == 0
+        if russian:
+            first, last = rng.pick(_RU_FIRST), rng.pick(_RU_LAST)
+        else:
+            first, last = rng.pick(_EN_FIRST), rng.pick(_EN_LAST)
+        middle = rng.pick(_MIDDLE)
+        name = " ".join(p for p in (first, middle, last) if p)
+        login = f"{_latin(first)}.{_latin(last)}{i}".replace("'", "")
+        phone = f"+7 ({900 + rng.below(100)}) {rng.below(1000):03d}-{rng.below(100):02d}-{rng.below(100):02d}"
+        mobile = f"8 9{rng.below(100):02d} {rng.below(1000):03d} {rng.below(10000):04d}" if rng.below(3) else ""
+        email = f"{login}@{rng.pick(_DOMAINS)}"
+        categories = rng.pick(_CATEGORIES)
+        if rng.below(3) == 0:
+            categories += "," + rng.pick(_CATEGORIES)
+        org = rng.pick(_ORGS)
+        if org and rng.below(2):
+            org += f" #{rng.below(5000)}"
+        birthday = f"{1950 + rng.below(55)}-{1 + rng.below(12):02d}-{1 + rng.below(28):02d}"
+        created = (f"{2010 + rng.below(15)}-{1 + rng.below(12):02d}-{1 + rng.below(28):02d} "
+                   f"{rng.below(24):02d}:{rng.below(60):02d}:{rng.below(60):02d}")
+        address = f"{rng.pick(_STREETS)}, д. {1 + rng.below(200)}, кв. {1 + rng.below(300)}"
+        website = f"https://{_latin(last).replace(chr(39), '')}{i}.example.com/" if rng.below(4) == 0 else ""
+        yield [name, phone, email, categories, org, rng.pick(_TITLES), rng.pick(_DEPARTMENTS),
+               _wide_note(rng, i), birthday, mobile, address, rng.pick(_CITIES), website, created]
+
+
+def rows(n, seed=1, shape="basic"):
+    """Yields n contact rows, lists of strings in the order of headers(shape)."""
+    if shape == "wide":
+        yield from _wide_rows(n, seed)
+        return
     rng = _Rng(seed)
     for i in range(n):
         russian = rng.below(2) == 0
@@ -95,15 +165,16 @@ def csv_field(value, delimiter=";"):
     return value
 
 
-def write_csv(path, n, delimiter=";", seed=1):
-    """Writes HEADERS and n rows as UTF-8 CSV with CRLF line ends."""
+def write_csv(path, n, delimiter=";", seed=1, shape="basic"):
+    """Writes the shape's headers and n rows as UTF-8 CSV with CRLF line ends."""
     with open(path, "w", encoding="utf-8", newline="") as f:
-        f.write(delimiter.join(csv_field(h, delimiter) for h in HEADERS) + "\r\n")
-        for row in rows(n, seed):
+        f.write(delimiter.join(csv_field(h, delimiter) for h in headers(shape)) + "\r\n")
+        for row in rows(n, seed, shape):
             f.write(delimiter.join(csv_field(v, delimiter) for v in row) + "\r\n")
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (3, 4):
-        sys.exit("usage: contacts.py N OUTPUT.csv [DELIMITER]")
-    write_csv(sys.argv[2], int(sys.argv[1]), sys.argv[3] if len(sys.argv) == 4 else ";")
+    if len(sys.argv) not in (3, 4, 5):
+        sys.exit("usage: contacts.py N OUTPUT.csv [DELIMITER] [SHAPE]")
+    write_csv(sys.argv[2], int(sys.argv[1]), sys.argv[3] if len(sys.argv) >= 4 else ";",
+              shape=sys.argv[4] if len(sys.argv) == 5 else "basic")

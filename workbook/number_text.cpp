@@ -1,5 +1,6 @@
 #include "workbook/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -169,16 +170,25 @@ std::string IntegerLayout(std::string digits, const Elements& els, size_t& i, Ru
     const size_t end = RunEnd(els, i, set);
     i = end;
     if (digits == "0" && end - start == 1 && IsOptionalKind(els[start].Token)) digits.clear();
+    // Walking the run from its last element, each zero or space element widens the text on the left to
+    // the running total of the counts, padding with its own character. The padded text is sized once
+    // and filled from the right, so a long run costs its length.
     size_t total = 0;
-    for (size_t k = end; k-- > start;) {
-        const TsNumFormatToken t = els[k].Token;
-        if (IsZeroKind(t)) {
-            total += Count(els[k]);
-            if (digits.size() < total) digits.insert(0, total - digits.size(), '0');
-        } else if (IsSpaceKind(t)) {
-            total += Count(els[k]);
-            if (digits.size() < total) digits.insert(0, total - digits.size(), ' ');
+    for (size_t k = start; k < end; ++k)
+        if (IsZeroKind(els[k].Token) || IsSpaceKind(els[k].Token)) total += Count(els[k]);
+    if (digits.size() < total) {
+        std::string padded(total, ' ');
+        std::copy(digits.begin(), digits.end(), padded.end() - static_cast<std::ptrdiff_t>(digits.size()));
+        size_t filled = digits.size();  // characters in place, counted from the right
+        size_t running = 0;
+        for (size_t k = end; k-- > start && filled < total;) {
+            const TsNumFormatToken t = els[k].Token;
+            if (!IsZeroKind(t) && !IsSpaceKind(t)) continue;
+            running += Count(els[k]);
+            const char pad = IsZeroKind(t) ? '0' : ' ';
+            for (; filled < running; ++filled) padded[total - 1 - filled] = pad;
         }
+        digits.swap(padded);
     }
     if (grouping && !fs.ThousandSeparator.empty()) {
         size_t first = 0;
@@ -231,11 +241,14 @@ bool AllZeros(const std::string& block)
 
 // ---------------------------------------------------------------- number blocks
 
-std::string DecimalBlock(double v, const Elements& els, size_t& i, const TFormatSettings& fs)
+// nextSep: the index of the first decimal separator at or after some earlier block's start (or past
+// the end); blocks come in increasing order, so the search only ever moves forward.
+std::string DecimalBlock(double v, const Elements& els, size_t& i, size_t& nextSep, const TFormatSettings& fs)
 {
     const bool grouping = els[i].Token == ntIntGrouped;
-    size_t sep = i;
-    while (sep < els.size() && els[sep].Token != ntDecimalSep) ++sep;
+    if (nextSep < i) nextSep = i;
+    while (nextSep < els.size() && els[nextSep].Token != ntDecimalSep) ++nextSep;
+    const size_t sep = nextSep;
     std::string intDigits, fracDigits;
     if (sep < els.size()) {
         size_t d = 0;
@@ -601,6 +614,23 @@ std::string GeneralFormatFloat(double value, const TFormatSettings& settings)
     return out;
 }
 
+std::string NumberTextInTextFormat(std::string_view written, double value, const TFormatSettings& settings)
+{
+    // Significant digits: from the first non-zero digit of the mantissa to its last non-zero one.
+    size_t first = std::string_view::npos, last = 0, count = 0;
+    for (size_t k = 0; k < written.size() && written[k] != 'e' && written[k] != 'E'; ++k) {
+        const char c = written[k];
+        if (c < '0' || c > '9') continue;
+        ++count;
+        if (c == '0') continue;
+        if (first == std::string_view::npos) first = count;
+        last = count;
+    }
+    if (first != std::string_view::npos && last - first + 1 > 15 && std::isfinite(value))
+        return GeneralFormatFloat(value, settings);
+    return std::string(written);
+}
+
 void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, int64_t& denominator)
 {
     if (!(std::fabs(value) < kTwoPow63)) throw EWorkbookError("Range error");
@@ -689,6 +719,7 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
     std::string out;
     out.reserve(24);
     size_t i = 0;
+    size_t nextSep = 0;
     while (i < els.size()) {
         const TsNumFormatElement& el = els[i];
         switch (el.Token) {
@@ -701,7 +732,7 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
             FracPattern fp;
             if (FindExpPattern(els, i, ep)) block = ExpBlock(v, els, i, ep, settings);
             else if (FindFracPattern(els, i, fp)) block = FractionBlock(v, els, i, fp, settings);
-            else block = DecimalBlock(v, els, i, settings);
+            else block = DecimalBlock(v, els, i, nextSep, settings);
             if (useSign && !AllZeros(block)) out += '-';
             out += block;
             continue;

@@ -2,6 +2,7 @@
 // Rendering of number and date-time values as text through a parsed number format.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "workbook/format_settings.h"
 #include "workbook/numformat.h"
@@ -15,6 +16,11 @@ std::string GeneralFormatFloat(double value, const TFormatSettings& settings);
 // Never throws: magnitudes a fraction cannot hold are shown over 1, dates beyond year 9999 and values
 // that overflow when scaled are shown by the General rule.
 std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& settings);
+
+// What a number cell in a text ("@") format shows, given the value as the file wrote it: that text,
+// so "007" stays "007", unless it carries more than 15 significant digits ("2.2000000000000002", a
+// writer's round-trip form), which a spreadsheet does not show: then the General text of the number.
+std::string NumberTextInTextFormat(std::string_view written, double value, const TFormatSettings& settings);
 
 // Renders a date-time value through a plain date/time pattern (d, dd, m, mm, y, yy, yyyy, h, hh, n, nn,
 // s, ss, "/" date separator, ":" time separator, double-quoted literals).

@@ -1,6 +1,7 @@
 #include "workbook/numformat.h"
 
 #include <cstdio>
+#include <functional>
 
 bool IsIntToken(TsNumFormatToken t) { return t == ntIntHash || t == ntIntZero || t == ntIntSpace; }
 bool IsDecsToken(TsNumFormatToken t) { return t == ntDecZero || t == ntDecHash || t == ntDecSpace; }
@@ -200,6 +201,38 @@ bool SectionsEqual(const TsNumFormatSections& a, const TsNumFormatSections& b)
             if (!ElementsEqual(x.Elements[k], y.Elements[k])) return false;
     }
     return true;
+}
+
+size_t SectionsHash(const TsNumFormatSections& sections)
+{
+    size_t h = sections.size();
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    const std::hash<std::string> text;
+    const std::hash<double> number;
+    for (const TsNumFormatSection& sec : sections) {
+        mix(sec.Elements.size());
+        mix(static_cast<size_t>(sec.NumFormat));
+        mix(sec.Decimals);
+        mix(static_cast<size_t>(sec.FracInt));
+        mix(static_cast<size_t>(sec.FracNumerator));
+        mix(static_cast<size_t>(sec.FracDenominator));
+        mix(text(sec.CurrencySymbol));
+        mix(sec.Color);
+        for (const TsNumFormatElement& el : sec.Elements) {
+            mix(static_cast<size_t>(el.Token));
+            switch (el.Token) {  // the fields ElementsEqual compares
+            case ntLiteral: case ntThousandsSep: case ntDecimalSep: case ntAmPm: case ntDateTimeSep:
+            case ntSignChar: case ntParen: case ntExpChar: case ntExpSign: case ntPercent: case ntFracSlash:
+            case ntCurrency: case ntLocaleCode: case ntSpace: case ntEscaped: case ntFill: case ntCharWidth:
+            case ntTextPlaceholder: mix(text(el.TextValue)); break;
+            case ntCondition:
+            case ntReserved40: mix(el.FloatValue == 0.0 ? 0 : number(el.FloatValue)); break;
+            case ntDenFixed: break;
+            default: mix(static_cast<size_t>(el.IntValue)); break;
+            }
+        }
+    }
+    return h;
 }
 
 static TsNumFormatKinds FirstKind(const TsNumFormatParams* params)

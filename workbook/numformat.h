@@ -1,6 +1,7 @@
 #pragma once
 // Number formats: the kinds a format can be classified as, the tokens a format string is parsed into,
 // the sections of a parsed format and the parsed-format object that cells refer to by index.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -134,6 +135,8 @@ TsNumberFormat SectionsNumFormat(const TsNumFormatSections& sections);
 std::string BuildFormatStringFromSections(const TsNumFormatSections& sections);
 // Element-by-element equality used to de-duplicate formats.
 bool SectionsEqual(const TsNumFormatSections& a, const TsNumFormatSections& b);
+// A hash that agrees with SectionsEqual (equal sections hash alike).
+size_t SectionsHash(const TsNumFormatSections& sections);
 
 // A parsed number format, owned by a TsNumFormatList; cells refer to it by index.
 class TsNumFormatParams {

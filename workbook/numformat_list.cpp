@@ -16,13 +16,10 @@ int TsNumFormatList::AddFormat(const std::string& formatString, int& status, boo
     auto it = FByString.find(formatString);
     if (it == FByString.end()) {
         TsNumFormatParser parser(formatString, FSettings);
+        const bool isDateTimeFormat = parser.IsDateTimeFormat();
         int index = Find(parser.Sections());
-        if (index < 0) {
-            FItems.push_back(std::make_unique<TsNumFormatParams>(parser.Sections()));
-            FItems.back()->Status = parser.Status();
-            index = Count() - 1;
-        }
-        it = FByString.emplace(formatString, TParsedString{index, parser.Status(), parser.IsDateTimeFormat()}).first;
+        if (index < 0) index = Append(parser.TakeSections(), parser.Status());
+        it = FByString.emplace(formatString, TParsedString{index, parser.Status(), isDateTimeFormat}).first;
     }
     status = it->second.Status;
     isDateTime = it->second.IsDateTime;
@@ -33,15 +30,27 @@ int TsNumFormatList::AddFormat(const TsNumFormatSections& sections)
 {
     int index = Find(sections);
     if (index >= 0) return index;
-    FItems.push_back(std::make_unique<TsNumFormatParams>(sections));
-    return static_cast<int>(FItems.size()) - 1;
+    return Append(sections, 0);
+}
+
+int TsNumFormatList::Append(TsNumFormatSections sections, int status)
+{
+    const size_t hash = SectionsHash(sections);
+    FItems.push_back(std::make_unique<TsNumFormatParams>(std::move(sections)));
+    FItems.back()->Status = status;
+    const int index = Count() - 1;
+    FByHash.emplace(hash, index);
+    return index;
 }
 
 int TsNumFormatList::Find(const TsNumFormatSections& sections) const
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i]->SectionsEqualTo(sections)) return static_cast<int>(i);
-    return -1;
+    int found = -1;
+    auto [first, last] = FByHash.equal_range(SectionsHash(sections));
+    for (auto it = first; it != last; ++it)
+        if ((found < 0 || it->second < found) && FItems[static_cast<size_t>(it->second)]->SectionsEqualTo(sections))
+            found = it->second;
+    return found;
 }
 
 TsNumFormatParams* TsNumFormatList::Items(int index) const
@@ -54,6 +63,7 @@ void TsNumFormatList::Clear()
 {
     FItems.clear();
     FByString.clear();
+    FByHash.clear();
 }
 
 void TsNumFormatList::Delete(int index)
@@ -61,4 +71,6 @@ void TsNumFormatList::Delete(int index)
     if (index < 0 || index >= Count()) return;
     FItems.erase(FItems.begin() + index);
     FByString.clear();  // later indexes moved down
+    FByHash.clear();
+    for (size_t i = 0; i < FItems.size(); ++i) FByHash.emplace(SectionsHash(FItems[i]->Sections), static_cast<int>(i));
 }

@@ -39,4 +39,6 @@ private:
         bool IsDateTime;
     };
     std::unordered_map<std::string, TParsedString> FByString;  // format strings already added
+    std::unordered_multimap<size_t, int> FByHash;  // SectionsHash of every entry -> its index
+    int Append(TsNumFormatSections sections, int status);
 };

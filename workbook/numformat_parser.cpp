@@ -29,6 +29,22 @@ bool SameIgnoringCase(const std::string& a, const std::string& b)
     return true;
 }
 
+// Bracket texts that choose native digits ("DBNum1", "NatNum3") or a calendar ("~buddhist"): the
+// digits and dates are shown the usual way, so they add nothing.
+bool IsDisplayModifier(const std::string& text)
+{
+    auto digitsAfter = [&](size_t n) {
+        if (text.size() <= n) return false;
+        for (size_t i = n; i < text.size(); ++i)
+            if (!IsDigit(static_cast<unsigned char>(text[i]))) return false;
+        return true;
+    };
+    const std::string lower = LowerAscii(text);
+    if (lower.compare(0, 5, "dbnum") == 0) return digitsAfter(5);
+    if (lower.compare(0, 6, "natnum") == 0) return digitsAfter(6);
+    return text.size() > 1 && text[0] == '~';
+}
+
 bool IsFracSecondChar(unsigned char c) { return c == '0' || c == 'z' || c == 'Z'; }
 
 bool IsAmPmChar(unsigned char c)
@@ -69,10 +85,41 @@ bool ToDouble(const std::string& s, double& value)
     return true;
 }
 
+// The whole format string as written back, compared with standard strings while one section is
+// classified. With several sections it holds the ";" that joins them, so a standard string without
+// one cannot equal it: the string is then not built at all, which keeps a format of many sections
+// linear to classify. Built on first use otherwise.
+class RebuiltFormat {
+public:
+    explicit RebuiltFormat(const TsNumFormatSections& sections) : FSections(sections) {}
+    // False when s cannot equal the rebuilt string (whatever its letter case).
+    bool MayEqual(const std::string& s) const { return FSections.size() < 2 || s.find(';') != std::string::npos; }
+    const std::string& Text()
+    {
+        if (!FBuilt) {
+            FText = BuildFormatStringFromSections(FSections);
+            FBuilt = true;
+        }
+        return FText;
+    }
+    bool Equals(const std::string& s) { return MayEqual(s) && SameIgnoringCase(s, Text()); }
+
+private:
+    const TsNumFormatSections& FSections;
+    std::string FText;
+    bool FBuilt = false;
+};
+
 }  // namespace
 
 TsNumFormatParser::TsNumFormatParser(const std::string& formatString, const TFormatSettings& settings)
-    : FStr(formatString), FSettings(settings)
+    : TsNumFormatParser(formatString, settings, true)
+{
+}
+
+TsNumFormatParser::TsNumFormatParser(const std::string& formatString, const TFormatSettings& settings,
+                                     bool expandSystem)
+    : FStr(formatString), FExpandSystem(expandSystem), FSettings(settings)
 {
     FSections.emplace_back();
     if (FStr.empty()) {
@@ -107,10 +154,18 @@ void TsNumFormatParser::AddElement(TsNumFormatToken token, int32_t intValue, con
     el.IntValue = intValue;
     el.TextValue = text;
     el.FloatValue = f;
-    Section().Elements.push_back(std::move(el));
+    auto& els = Section().Elements;
+    if (IsIntToken(token)) FIntElements.push_back(els.size());
+    if (token == ntHour) FLastHour = els.size();
+    els.push_back(std::move(el));
 }
 
-void TsNumFormatParser::NewSection() { FSections.emplace_back(); }
+void TsNumFormatParser::NewSection()
+{
+    FSections.emplace_back();
+    FIntElements.clear();
+    FLastHour = SIZE_MAX;
+}
 
 std::string TsNumFormatParser::Utf8CharAt(size_t pos) const
 {
@@ -124,6 +179,13 @@ std::string TsNumFormatParser::Utf8CharAt(size_t pos) const
     // Only continuation bytes belong to the character; a broken sequence ends early.
     while (n < len && pos + n < FStr.size() && (static_cast<unsigned char>(FStr[pos + n]) & 0xC0) == 0x80) ++n;
     return FStr.substr(pos, n);
+}
+
+void TsNumFormatParser::AddCharAt(TsNumFormatToken token)
+{
+    std::string ch = Utf8CharAt(FPos);
+    if (ch.size() > 1) FPos += ch.size() - 1;
+    AddText(token, ch);
 }
 
 // Main walk: each dispatch leaves the position on the last byte it consumed.
@@ -156,32 +218,24 @@ void TsNumFormatParser::ScanGeneral()
         case ')': AddText(ntParen, ")"); break;
         case '*':
             Next();
-            AddText(ntFill, AtEnd() ? std::string() : std::string(1, static_cast<char>(Cur())));
+            AddCharAt(ntFill);
             break;
         case ';': NewSection(); return;
         case '@': AddText(ntTextPlaceholder, "@"); break;
         case 'A': case 'a': ScanAmPm(); break;
         case 'D': case 'H': case 'M': case 'N': case 'Y':
-        case 'd': case 'h': case 'm': case 'n': case 's': case 'y': ScanDateTime(); break;
+        case 'd': case 'e': case 'h': case 'm': case 'n': case 's': case 'y': ScanDateTime(); break;
         case 'G': case 'g': ScanGeneralWord(); break;
         case '[': ScanBrackets(); break;
         case '\\':
             Next();
-            AddText(ntLiteral, AtEnd() ? std::string() : std::string(1, static_cast<char>(Cur())));
+            AddCharAt(ntLiteral);
             break;
-        case '_': {
+        case '_':
             Next();
-            std::string ch = Utf8CharAt(FPos);
-            AddText(ntCharWidth, ch);
-            if (ch.size() > 1) FPos += ch.size() - 1;
+            AddCharAt(ntCharWidth);
             break;
-        }
-        default: {
-            std::string ch = Utf8CharAt(FPos);
-            AddText(ntLiteral, ch);
-            FPos += ch.size() - 1;
-            break;
-        }
+        default: AddCharAt(ntLiteral); break;
         }
         Next();
     }
@@ -241,12 +295,11 @@ void TsNumFormatParser::ScanNumber()
         case '/': {
             afterSlash = true;
             AddText(ntFracSlash, "/");
-            auto& els = Section().Elements;
-            for (size_t i = els.size() - 1; i-- > 0;) {
-                TsNumFormatToken t = els[i].Token;
-                if (t == ntIntHash) { els[i].Token = ntNumHash; break; }
-                if (t == ntIntZero) { els[i].Token = ntNumZero; break; }
-                if (t == ntIntSpace) { els[i].Token = ntNumSpace; break; }
+            // The nearest integer-digit element before the slash is the numerator.
+            if (!FIntElements.empty()) {
+                TsNumFormatElement& el = Section().Elements[FIntElements.back()];
+                FIntElements.pop_back();
+                el.Token = el.Token == ntIntHash ? ntNumHash : (el.Token == ntIntZero ? ntNumZero : ntNumSpace);
             }
             break;
         }
@@ -328,6 +381,11 @@ void TsNumFormatParser::ScanDateTime()
         case 'H': case 'h': AddElement(ntHour, CountRun(c)); break;
         case 'S': case 's': AddElement(ntSecond, CountRun(c)); break;
         case 'Y': case 'y': AddElement(ntYear, CountRun(c)); break;
+        case 'e':
+            // The year of the era: in the Gregorian calendar the year itself.
+            CountRun(c);
+            AddElement(ntYear, 4);
+            break;
         case 'M': case 'N': case 'm': case 'n': {
             int32_t r = CountRun(c);
             AddElement(ntMonthOrMinute, r, std::string(1, static_cast<char>(c)));
@@ -336,7 +394,7 @@ void TsNumFormatParser::ScanDateTime()
         case '[': ScanBrackets(); break;
         case '\\':
             Next();
-            AddText(ntEscaped, AtEnd() ? std::string() : std::string(1, static_cast<char>(Cur())));
+            AddCharAt(ntEscaped);
             break;
         default: Back(); return;
         }
@@ -387,6 +445,7 @@ void TsNumFormatParser::ScanBrackets()
         FStatus = psErrNoValidBracketContent;
         return;
     }
+    if (IsDisplayModifier(text)) return;
     ScanColor(text);
 }
 
@@ -471,12 +530,7 @@ void TsNumFormatParser::ScanAmPm()
         text += static_cast<char>(Cur());
     }
     AddText(ntAmPm, text);
-    auto& els = Section().Elements;
-    for (size_t i = els.size() - 1; i-- > 0;)
-        if (els[i].Token == ntHour) {
-            els[i].TextValue = "AM";
-            break;
-        }
+    if (FLastHour != SIZE_MAX) Section().Elements[FLastHour].TextValue = "AM";
 }
 
 // On entry the position is on the opening quote; on exit on the closing one.
@@ -498,16 +552,27 @@ void TsNumFormatParser::ScanQuotedText()
         AddText(ntLiteral, text);
 }
 
+// On entry the position is on "G" or "g"; on exit on the last byte taken.
 void TsNumFormatParser::ScanGeneralWord()
 {
-    FStatus = psErrGeneralExpected;
     static const char rest[] = "eneral";
-    for (int i = 0; i < 6; ++i) {
-        Next();
-        if (AtEnd() || LowerAscii(Cur()) != static_cast<unsigned char>(rest[i])) return;
+    size_t matched = 0;
+    while (matched < 6 && LowerAscii(Peek(matched + 1)) == static_cast<unsigned char>(rest[matched])) ++matched;
+    if (matched == 6) {
+        FPos += 6;
+        AddElement(ntGeneral, 0);
+        return;
     }
-    AddElement(ntGeneral, 0);
-    FStatus = psOK;
+    if (matched >= 2) {
+        // A word that starts like General and breaks off.
+        FPos += matched;
+        FStatus = psErrGeneralExpected;
+        return;
+    }
+    // g, gg, ggg: the name of the era, which the Gregorian calendar does not show. The element shows
+    // nothing but makes the section a date section.
+    while (LowerAscii(Peek(1)) == 'g') Next();
+    AddElement(ntYear, 0);
 }
 
 void TsNumFormatParser::CheckSections()
@@ -520,9 +585,37 @@ void TsNumFormatParser::CheckSections()
     for (size_t i = 0; i < FSections.size() && FStatus == psOK; ++i) CheckSection(static_cast<int>(i));
 }
 
+// "[$-F800]" and "[$-x-sysdate]" ask for the system's long date, "[$-F400]" and "[$-x-systime]" for its
+// time. Files usually spell that format out after the code, and then it is shown as written; a code
+// standing alone gets the settings' long date or long time.
+void TsNumFormatParser::ExpandSystemDateTime(TsNumFormatSection& sec)
+{
+    size_t codeAt = SIZE_MAX;
+    bool date = false;
+    for (size_t i = 0; i < sec.Elements.size(); ++i) {
+        const TsNumFormatElement& el = sec.Elements[i];
+        if (el.Token >= ntYear && el.Token <= ntMonthOrMinute) return;
+        if (el.Token != ntLocaleCode || codeAt != SIZE_MAX) continue;
+        const std::string code = LowerAscii(el.TextValue);
+        if (code == "f800" || code == "x-sysdate") {
+            codeAt = i;
+            date = true;
+        } else if (code == "f400" || code == "x-systime") {
+            codeAt = i;
+        }
+    }
+    if (codeAt == SIZE_MAX) return;
+    TsNumFormatParser system(date ? FSettings.LongDateFormat : FSettings.LongTimeFormat, FSettings, false);
+    if (system.Status() != psOK || system.FSections.size() != 1) return;
+    auto& from = system.FSections[0].Elements;
+    sec.Elements.insert(sec.Elements.begin() + static_cast<std::ptrdiff_t>(codeAt) + 1,
+                        std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
 void TsNumFormatParser::CheckSection(int index)
 {
     TsNumFormatSection& sec = FSections[static_cast<size_t>(index)];
+    if (FExpandSystem) ExpandSystemDateTime(sec);
     bool hasMonthOrMinute = false;
     int32_t lastIntCount = 0;
     bool haveInt = false;
@@ -618,33 +711,42 @@ void TsNumFormatParser::CheckSection(int index)
     }
 }
 
+// Each m or n is decided by its nearest date/time neighbour: the next one (year or day: month, second:
+// minute), else the previous one as it stands by then (year or day: month, hour: minute), else month.
+// One walk: the next neighbour is found by a pointer that only moves forward, the previous one is
+// remembered.
 void TsNumFormatParser::ResolveMonthMinute(TsNumFormatSection& sec)
 {
     auto& els = sec.Elements;
+    auto isPart = [](TsNumFormatToken t) { return t >= ntYear && t <= ntSecond; };
+    size_t next = 0;
+    size_t prev = SIZE_MAX;
     for (size_t i = 0; i < els.size(); ++i) {
-        if (els[i].Token != ntMonthOrMinute) continue;
+        if (els[i].Token != ntMonthOrMinute) {
+            if (isPart(els[i].Token)) prev = i;
+            continue;
+        }
+        if (next <= i) {
+            next = i + 1;
+            while (next < els.size() && !isPart(els[next].Token)) ++next;
+        }
         TsNumFormatToken decided = ntMonthOrMinute;
-        for (size_t j = i + 1; j < els.size(); ++j) {
-            TsNumFormatToken t = els[j].Token;
-            if (t < ntYear || t > ntSecond) continue;
+        if (next < els.size()) {
+            const TsNumFormatToken t = els[next].Token;
             if (t == ntYear || t == ntDay) decided = ntMonth;
             else if (t == ntSecond) decided = ntMinute;
-            break;
         }
-        if (decided == ntMonthOrMinute) {
-            for (size_t j = i; j-- > 0;) {
-                TsNumFormatToken t = els[j].Token;
-                if (t < ntYear || t > ntSecond) continue;
-                if (t == ntYear || t == ntDay) decided = ntMonth;
-                else if (t == ntHour) decided = ntMinute;
-                break;
-            }
+        if (decided == ntMonthOrMinute && prev != SIZE_MAX) {
+            const TsNumFormatToken t = els[prev].Token;
+            if (t == ntYear || t == ntDay) decided = ntMonth;
+            else if (t == ntHour) decided = ntMinute;
         }
         if (decided == ntMonthOrMinute) {
             decided = ntMonth;
             sec.Kind |= skDate;
         }
         els[i].Token = decided;
+        prev = i;
     }
 }
 
@@ -654,12 +756,15 @@ void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec)
         sec.NumFormat = nfTimeInterval;
         return;
     }
-    const std::string rebuilt = BuildFormatStringFromSections(FSections);
+    RebuiltFormat rebuilt(FSections);
     for (int k = nfShortDateTime; k <= nfMonthYear; ++k) {
         const TsNumberFormat nf = static_cast<TsNumberFormat>(k);
         std::string built = BuildDateTimeFormatString(nf, FSettings);
-        if (built.size() != rebuilt.size()) continue;
-        if (SameIgnoringCase(built, rebuilt)) {
+        // The variants compared below differ from built only in separators and minute letters.
+        if (!rebuilt.MayEqual(built) && !rebuilt.MayEqual(FSettings.DateSeparator + FSettings.TimeSeparator))
+            continue;
+        if (built.size() != rebuilt.Text().size()) continue;
+        if (SameIgnoringCase(built, rebuilt.Text())) {
             sec.NumFormat = nf;
             return;
         }
@@ -667,7 +772,7 @@ void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec)
         std::string minutesAsM = built;
         for (char& c : minutesAsM)
             if (c == 'n') c = 'm';
-        if (SameIgnoringCase(minutesAsM, rebuilt)) {
+        if (SameIgnoringCase(minutesAsM, rebuilt.Text())) {
             sec.NumFormat = nf;
             return;
         }
@@ -678,7 +783,7 @@ void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec)
             else if (c == 'n') replaced += 'm';
             else replaced += c;
         }
-        if (SameIgnoringCase(replaced, rebuilt)) {
+        if (SameIgnoringCase(replaced, rebuilt.Text())) {
             sec.NumFormat = nf;
             return;
         }
@@ -687,13 +792,13 @@ void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec)
 
 void TsNumFormatParser::ClassifyNumber(TsNumFormatSection& sec)
 {
-    const std::string rebuilt = BuildFormatStringFromSections(FSections);
-    if (SameIgnoringCase(rebuilt, BuildFractionFormatString(sec.FracInt > 0, sec.FracNumerator, sec.FracDenominator))) {
+    RebuiltFormat rebuilt(FSections);
+    if (rebuilt.Equals(BuildFractionFormatString(sec.FracInt > 0, sec.FracNumerator, sec.FracDenominator))) {
         sec.NumFormat = nfFraction;
         return;
     }
     for (TsNumberFormat nf : {nfFixed, nfFixedTh, nfExp, nfPercentage}) {
-        if (SameIgnoringCase(rebuilt, BuildNumberFormatString(nf, FSettings, sec.Decimals, 1))) {
+        if (rebuilt.Equals(BuildNumberFormatString(nf, FSettings, sec.Decimals, 1))) {
             sec.NumFormat = nf;
             return;
         }

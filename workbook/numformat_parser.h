@@ -1,7 +1,9 @@
 #pragma once
 // Parses a number-format string into sections of tokens and classifies each section. The parser never
 // throws: it stops at the first problem with a non-zero Status() and keeps what it parsed so far.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "workbook/format_settings.h"
 #include "workbook/numformat.h"
@@ -35,11 +37,20 @@ public:
     std::string FormatString() const { return BuildFormatStringFromSections(FSections); }
 
 private:
+    // expandSystem: a section marked as the system long date or time without date/time elements of its
+    // own gets the settings' long date or long time (off while parsing those settings strings).
+    TsNumFormatParser(const std::string& formatString, const TFormatSettings& settings, bool expandSystem);
+
     std::string FStr;
+    bool FExpandSystem = true;
     size_t FPos = 0;
     TFormatSettings FSettings;
     TsNumFormatSections FSections;
     int FStatus = psOK;
+    // Indexes of the current section's integer-digit elements not yet taken as a numerator, and of its
+    // last hour element: a slash or an AM/PM marker finds its element without searching back.
+    std::vector<size_t> FIntElements;
+    size_t FLastHour = SIZE_MAX;
 
     unsigned char Cur() const;
     unsigned char Peek(size_t ahead) const;
@@ -68,9 +79,12 @@ private:
     void ScanGeneralWord();
     void ScanColor(const std::string& text);
     std::string Utf8CharAt(size_t pos) const;
+    // Adds the whole UTF-8 character at the position as an element and leaves the position on its last byte.
+    void AddCharAt(TsNumFormatToken token);
 
     void CheckSections();
     void CheckSection(int index);
+    void ExpandSystemDateTime(TsNumFormatSection& section);
     void ResolveMonthMinute(TsNumFormatSection& section);
     void ClassifyDateTime(TsNumFormatSection& section);
     void ClassifyNumber(TsNumFormatSection& section);

@@ -6,7 +6,11 @@ Nine cards in ten are vCard 3.0: long lines folded at 75 octets, two or three TE
 EMAIL, a NOTE whose commas, semicolons, backslashes and line breaks are escaped, a BDAY, sometimes an
 X-SKYPE. Every tenth card is a vCard 2.1 phone export: N, FN and NOTE in quoted-printable UTF-8 with
 soft line breaks at column 0 (and the note's line breaks as =0D=0A).
-Usage: make_vcf.py OUTPUT [COUNT]
+The wide shape (SHAPE "wide", from bench/contacts.py's wide rows) writes vCard 3.0 cards with long
+multi-line notes full of quotes and escaped commas and semicolons, up to three TEL and two EMAIL,
+ORG with department, and X- properties for address, city, web site and creation time, so the table
+read back has 14 columns.
+Usage: make_vcf.py OUTPUT [COUNT] [SHAPE]
 """
 import os
 import sys
@@ -106,9 +110,50 @@ def card21(i, row, other):
     return lines
 
 
+def card_wide(i, row, other):
+    (name, phone, email, categories, org, title, department, note, birthday, mobile, address, city,
+     website, created) = row
+    parts = name.split(" ")
+    lines = ["BEGIN:VCARD", "VERSION:3.0",
+             "N:%s;%s;%s;;" % (escape(parts[-1]), escape(parts[0]), escape(" ".join(parts[1:-1]))),
+             "FN:" + escape(name), "TEL;TYPE=WORK,VOICE:" + phone]
+    if mobile:
+        lines.append("TEL;TYPE=CELL:" + mobile)
+    if i % 4 == 0:
+        lines.append("TEL;TYPE=HOME:" + other[1])
+    lines.append("EMAIL;TYPE=INTERNET:" + email)
+    if i % 3 == 0:
+        lines.append("EMAIL;TYPE=HOME:" + other[2])
+    if categories:
+        lines.append("CATEGORIES:" + ",".join(escape(c) for c in categories.split(",")))
+    if org:
+        lines.append("ORG:" + escape(org) + (";" + escape(department) if department else ""))
+    if title:
+        lines.append("TITLE:" + escape(title))
+    lines.append("NOTE:" + escape(note + "\n" + other[7]))
+    lines.append("BDAY:" + birthday)
+    lines.append("X-ADDRESS:" + escape(address))
+    lines.append("X-CITY:" + escape(city))
+    if website:
+        lines.append("X-WEBSITE:" + website)
+    lines.append("X-CREATED:" + created.replace(" ", "T"))
+    lines.append("END:VCARD")
+    out = []
+    for line in lines:
+        out.extend(fold(line))
+    return out
+
+
 def main():
     path = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
+    if len(sys.argv) > 3 and sys.argv[3] == "wide":
+        rows = list(contacts.rows(count, shape="wide"))
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            for i, row in enumerate(rows):
+                f.write("\r\n".join(card_wide(i, row, rows[(i * 7 + 3) % count])))
+                f.write("\r\n")
+        return
     rows = list(contacts.rows(count))
     with open(path, "w", encoding="utf-8", newline="") as f:
         for i, row in enumerate(rows):

@@ -11,6 +11,7 @@
 #include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "workbook/calendar.h"
+#include "workbook/number_text.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
@@ -407,7 +408,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
         if (params != nullptr && IsDateTimeFormat(params)) {
             ws.WriteDateTime(cell, IsTimeIntervalFormat(params) ? number : ConvertExcelDateTimeToDateTime(number, FDateMode));
         } else if (params != nullptr && IsTextFormat(params)) {
-            ws.WriteText(cell, value);
+            ws.WriteText(cell, NumberTextInTextFormat(value, number, FWorkbook.FormatSettings));
         } else {
             ws.WriteNumber(cell, number);
         }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "workbook/calendar.h"
@@ -349,6 +350,88 @@ TEST(ConvertFloatToStr, CustomDatesAndTimes)
         {1e10, "dd.mm.yyyy", "10000000000"},   // beyond year 9999: the plain number
         {1e15, "[h]:mm", "1E15"},
     });
+}
+
+// Locale, calendar and digit-shape prefixes and era tokens leave a date a date; the system long date
+// and time codes standing alone take the settings' long date and long time.
+TEST(ConvertFloatToStr, DatesUnderLocaleAndCalendarPrefixes)
+{
+    RunCases({
+        {45000.75, "[$-409]d/m/yyyy", "15-3-2023"},
+        {45000.75, "[$-409]mmmm d, yyyy;@", "March 15, 2023"},
+        {45000.75, "[$-ru-RU]dd.mm.yyyy", "15.03.2023"},
+        {45000.75, "[$-FC19]dd mmmm yyyy \\г\\.;@", "15 March 2023 г."},
+        {45000.75, "[$-1010409]d/m/yyyy", "15-3-2023"},
+        {45000.75, "[DBNum1]yyyy\"年\"m\"月\"d\"日\"", "2023年3月15日"},
+        {45000.75, "[NatNum1]d.m.yyyy", "15.3.2023"},
+        {45000.75, "[~buddhist]d.m.yyyy", "15.3.2023"},
+        {45000.75, "[$-411]ggge\"年\"m\"月\"d\"日\"", "2023年3月15日"},
+        {45000.75, "[$-411]ge.m.d", "2023.3.15"},
+        {45000.75, "gg e/m/d", " 2023-3-15"},
+        {45000.75, "[$-F800]dddd\\,\\ mmmm\\ dd\\,\\ yyyy", "Wednesday, March 15, 2023"},
+        {45000.75, "[$-x-sysdate]dddd, mmmm dd, yyyy", "Wednesday, March 15, 2023"},
+        {45000.75, "[$-F800]", "15 March 2023"},
+        {45000.75, "[$-x-sysdate]", "15 March 2023"},
+        {45000.75, "[$-F400]h:mm:ss\\ AM/PM", "6:00:00 PM"},
+        {45000.75, "[$-F400]", "18:00:00"},
+        {45000.75, "[$-x-systime]", "18:00:00"},
+    });
+}
+
+// Very long formats, as a hostile file can declare them, are parsed and rendered whole: a format made
+// of a repeated unit gives a text made of a repeated piece and a tail.
+TEST(ConvertFloatToStr, LongGeneratedFormats)
+{
+    struct Case {
+        const char* Unit;
+        size_t Repeat;
+        double Value;
+        const char* Piece;
+        size_t Pieces;
+        const char* Tail;
+    };
+    const Case cases[] = {
+        {"0 ", 100000, 7, "7 ", 100000, ""},        // many digit runs, no decimal point anywhere
+        {"0.0 ", 100000, 7, "7.0 ", 100000, ""},    // each run takes the next decimal point
+        {"0#", 100000, 7, "0", 99999, "7"},           // one run of 200,000 digit elements
+        {"m ", 100000, 45000, "3 ", 100000, ""},    // month or minute, decided element by element
+        {"h a ", 100000, 0.75, "6 PM ", 100000, ""}, // AM/PM markers, each finding its hour
+        {"#/0 ", 100000, 0.5, "", 0, "0.5"},        // many slashes: a broken format, shown by General
+        {"\"x\";", 100000, -2, "", 0, "x"},         // 100,000 sections: the second one is chosen
+        {"0;", 100000, -3, "", 0, "3"},
+        {"d;", 100000, 45000, "", 0, "15"},
+        {"e;", 100000, 45000, "", 0, "2023"},
+    };
+    TsNumFormatList list(FS());
+    for (const Case& c : cases) {
+        std::string format;
+        for (size_t k = 0; k < c.Repeat; ++k) format += c.Unit;
+        std::string expected;
+        for (size_t k = 0; k < c.Pieces; ++k) expected += c.Piece;
+        expected += c.Tail;
+        const std::string text = ConvertFloatToStr(c.Value, list.Items(list.AddFormat(format)), FS());
+        EXPECT_EQ(text.size(), expected.size()) << c.Unit;
+        EXPECT_TRUE(text == expected) << c.Unit;
+    }
+}
+
+TEST(NumberTextInTextFormat, RoundTripFormsShowTheirGeneralText)
+{
+    const std::tuple<const char*, double, const char*> cases[] = {
+        {"2.2000000000000002", 2.2000000000000002, "2.2"},
+        {"-2.2000000000000002", -2.2000000000000002, "-2.2"},
+        {"0.10000000000000001", 0.1, "0.1"},
+        {"1234567890123456", 1234567890123456.0, "1.23456789012346E15"},
+        {"1.0000000000000002E-3", 1.0000000000000002E-3, "0.001"},
+        {"007", 7, "007"},
+        {"123456789012345", 123456789012345.0, "123456789012345"},
+        {"0.000123456789012345", 0.000123456789012345, "0.000123456789012345"},
+        {"100000000000000000000", 1e20, "100000000000000000000"},  // one significant digit
+        {"1.5E+300", 1.5e300, "1.5E+300"},
+        {" 12 ", 12, " 12 "},
+    };
+    for (const auto& [written, value, expected] : cases)
+        EXPECT_EQ(NumberTextInTextFormat(written, value, FS()), expected) << written;
 }
 
 TEST(DateTimeWithoutFormat, StandardPatterns)

@@ -132,6 +132,17 @@ const ParseCase kParseCases[] = {
     {"0 \"zero\"", 0, nfCustom, "17:1 41:' ' 1:'zero'", nullptr},
     {"#,####0", 0, nfCustom, "", nullptr},
     {"#,0", 0, nfFixed, "17:1", "0"},
+    // Locale, calendar and digit-shape prefixes; era tokens (g: the era name, shown as nothing; e: the year).
+    {"[DBNum1]0", 0, nfFixed, "17:1", "0"},
+    {"[NatNum12]0", 0, nfFixed, "17:1", "0"},
+    {"[DBNum]0", 3, nfCustom, "", nullptr},
+    {"[$-411]ge.m.d", 0, nfCustom, "37:'411' 4:0 4:4 13:'.' 5:1 13:'.' 6:1", "yyyy.m.d"},
+    {"Gene", 12, nfCustom, "", nullptr},
+    {"[$-F800]", 0, nfLongDate, "37:'F800' 6:2 1:' ' 5:4 1:' ' 4:4", "dd\" \"mmmm\" \"yyyy"},
+    {"[$-F400]", 0, nfLongTime, "37:'F400' 7:2 13:':' 8:2 13:':' 9:2", "hh:mm:ss"},
+    {"[$-F800]d/m/y", 0, nfShortDate, "37:'F800' 6:1 13:'/' 5:1 13:'/' 4:1", "d/m/y"},
+    // An escaped or fill character is a whole UTF-8 character.
+    {"0\\г*ж", 0, nfCustom, "17:1 1:'г' 43:'ж'", "0\"г\"*ж"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, ParseTable, ::testing::ValuesIn(kParseCases));
@@ -290,10 +301,25 @@ TEST(NumFormatList, DeduplicatesByParsedContent)
 
     list.Delete(a);
     EXPECT_EQ(list.Items(a)->NumFormatStr(), "#,##0.00");
+    EXPECT_EQ(list.Find(TsNumFormatParser("#,##0.00", FS()).Sections()), a);  // found at its new index
     EXPECT_NE(list.AddFormat("0.00"), a);  // re-added at the end
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     EXPECT_EQ(list.AddFormat("0"), 0);
+}
+
+TEST(NumFormatList, ManyDistinctFormatsKeepTheirIndexes)
+{
+    TsNumFormatList list(FS());
+    std::vector<int> indexes;
+    for (int k = 0; k < 3000; ++k) indexes.push_back(list.AddFormat("0\"" + std::to_string(k) + "\""));
+    EXPECT_EQ(list.Count(), 3000);
+    for (int k = 0; k < 3000; k += 7) {
+        TsNumFormatParser p("0\"" + std::to_string(k) + "\"", FS());
+        EXPECT_EQ(list.Find(p.Sections()), indexes[static_cast<size_t>(k)]) << k;
+        EXPECT_EQ(list.AddFormat(p.Sections()), indexes[static_cast<size_t>(k)]) << k;
+    }
+    EXPECT_EQ(list.Count(), 3000);
 }
 
 struct DateTimeBuilderCase {
