@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 
+#include "core/input_kind.h"
 #include "core/text_file.h"
 #include "core/workbook_table.h"
 #include "formats/register_formats.h"
@@ -80,6 +81,19 @@ TEST(Convert, ExtensionIsLowerCasedFileNamePart) {
     EXPECT_EQ(LowerCaseExtension("/a.b/LIST"), "");
     EXPECT_EQ(LowerCaseExtension("dir/x.tar.XlSx"), ".xlsx");
     EXPECT_EQ(LowerCaseExtension(".csv"), ".csv");
+}
+
+TEST(Convert, InputKindComesFromTheExtension) {
+    struct Case {
+        const char* path;
+        TInputKind kind;
+    };
+    const Case cases[] = {
+        {"Contacts.CSV", TInputKind::Csv},  {"a/b.Vcf", TInputKind::Vcf},      {"old.XLS", TInputKind::Xls},
+        {"x.tar.xlsx", TInputKind::Xlsx},   {"book.xlsm", TInputKind::Other},  {"dir.csv/LIST", TInputKind::Other},
+        {"csv", TInputKind::Other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InputKindOf(c.path), c.kind) << c.path;
 }
 
 TEST(Convert, PreviewDispatchesByExtension) {
