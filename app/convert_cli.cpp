@@ -184,7 +184,7 @@ void PrintLine(std::ostream& out, const char* tag, const TStringArray& values) {
     out << '\n';
 }
 
-void PrintPreview(std::ostream& out, const std::string& input, const TPreviewData& preview) {
+void PrintPreview(std::ostream& out, const std::string& input, const TTableData& preview) {
     if (IsWorkbookInput(InputKindOf(input))) PrintLine(out, "sheets", preview.SheetNames);
     PrintLine(out, "headers", preview.Headers);
     for (const TStringArray& row : preview.Rows) PrintLine(out, "row", row);

@@ -46,25 +46,13 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
 
 }  // namespace
 
-TPreviewData EmptyPreview() { return TPreviewData{}; }
-
-TPreviewData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows) {
+TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows) {
     return ReportingMemoryExhaustion([&] {
-        TPreviewData preview = EmptyPreview();
         const TInputKind kind = InputKindOf(inputPath);
-        TTableData table;
-        if (kind == TInputKind::Csv)
-            table = LoadCsvTable(inputPath, options, maxRows);
-        else if (IsWorkbookInput(kind))
-            table = LoadWorkbookTable(inputPath, options, maxRows);
-        else if (kind == TInputKind::Vcf)
-            table = LoadVcfTable(inputPath, maxRows);
-        else
-            return preview;
-        preview.Headers = std::move(table.Headers);
-        preview.Rows = std::move(table.Rows);
-        preview.SheetNames = std::move(table.SheetNames);
-        return preview;
+        if (kind == TInputKind::Csv) return LoadCsvTable(inputPath, options, maxRows);
+        if (IsWorkbookInput(kind)) return LoadWorkbookTable(inputPath, options, maxRows);
+        if (kind == TInputKind::Vcf) return LoadVcfTable(inputPath, maxRows);
+        return TTableData{};
     });
 }
 

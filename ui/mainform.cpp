@@ -434,7 +434,7 @@ void TMainForm::ResetState()
     FInputFile.clear();
     FDirection = cdNone;
     EditFilePath->clear();
-    FPreview = EmptyPreview();
+    FPreview = TTableData{};
     FProposal = TMappingProposal();
     ConfigureDefaults();
     {

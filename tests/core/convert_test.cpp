@@ -99,7 +99,7 @@ TEST(Convert, InputKindComesFromTheExtension) {
 TEST(Convert, PreviewDispatchesByExtension) {
     ScratchDir dir;
     TConvertOptions options;
-    TPreviewData p = LoadPreviewData(dir.Write("A.CSV", "n;t\n1;2\n3;4\n"), options, 1);
+    TTableData p = LoadPreviewData(dir.Write("A.CSV", "n;t\n1;2\n3;4\n"), options, 1);
     EXPECT_EQ(p.Headers, (TStringArray{"n", "t"}));
     EXPECT_EQ(p.Rows, (TStringMatrix{{"1", "2"}}));
     EXPECT_TRUE(p.SheetNames.empty());
@@ -168,7 +168,7 @@ TEST(Convert, MapRuleIsAnsweredForThePreviewHeadersOfTheConvertingRead) {
         SCOPED_TRACE(c.name);
         TConvertOptions options;
         options.FirstRowIsHeader = c.header;
-        const TPreviewData preview = LoadPreviewData(c.path, options, kPreviewRowCount);
+        const TTableData preview = LoadPreviewData(c.path, options, kPreviewRowCount);
         TStringArray asked;
         const TConvertResult result = ConvertFileWithMapRule(c.path, dir.File("rule.vcf"), options, [&](const TStringArray& headers) {
             asked = headers;
@@ -272,7 +272,7 @@ TEST(Convert, XlsxOutputLeavesOutWhatTheFormatCannotHoldAndSaysHowMuch) {
               (TStringArray{"Не записано столбцов: 2 — лист XLSX вмещает не больше 16384 столбцов; контактов, "
                             "потерявших значения: 1. Сохраните результат в CSV, чтобы записать все данные"}));
     TConvertOptions options;
-    const TPreviewData back = LoadPreviewData(dir.File("wide.xlsx"), options, 8);
+    const TTableData back = LoadPreviewData(dir.File("wide.xlsx"), options, 8);
     EXPECT_EQ(back.Headers.size(), kColumns);
     EXPECT_EQ(back.Headers.back(), "H16383");
     EXPECT_EQ(back.Rows.size(), 3u);

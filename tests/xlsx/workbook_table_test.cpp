@@ -68,7 +68,7 @@ TEST(WorkbookTable, SheetChoiceHeadersAndRows) {
     std::string path = SaveWorkbook(dir, "book.xlsx",
                                     {{"Лист1", {{"Name", "Phone"}, {" Ann ", "123"}, {"", ""}, {"Bob", ""}}},
                                      {"Контакты", {{"Only", "Headers"}}}});
-    TPreviewData preview = LoadPreviewData(path, Options(true, 5), 8);  // out of range: the first sheet
+    TTableData preview = LoadPreviewData(path, Options(true, 5), 8);  // out of range: the first sheet
     EXPECT_EQ(preview.SheetNames, (TStringArray{"Лист1", "Контакты"}));
     EXPECT_EQ(preview.Headers, (TStringArray{"Name", "Phone"}));
     EXPECT_EQ(preview.Rows, (TStringMatrix{{"Ann", "123"}, {"Bob", ""}}));
@@ -87,12 +87,12 @@ TEST(WorkbookTable, EmptySheetsAndLeadingBlankRows) {
     std::string path = SaveWorkbook(dir, "gaps.xlsx",
                                     {{"Empty", {}}, {"Late", {{"", ""}, {"", ""}, {"a", "b"}, {"", "c"}}}});
     for (bool header : {true, false}) {
-        TPreviewData preview = LoadPreviewData(path, Options(header, 0), 8);
+        TTableData preview = LoadPreviewData(path, Options(header, 0), 8);
         EXPECT_EQ(preview.Headers, (TStringArray{"Column 1"}));
         EXPECT_TRUE(preview.Rows.empty());
         EXPECT_EQ(preview.SheetNames.size(), 2u);
     }
-    TPreviewData preview = LoadPreviewData(path, Options(true, 1), 8);
+    TTableData preview = LoadPreviewData(path, Options(true, 1), 8);
     EXPECT_EQ(preview.Headers, (TStringArray{"Column 1", "Column 2"}));
     EXPECT_EQ(preview.Rows, (TStringMatrix{{"a", "b"}, {"", "c"}}));
 }
@@ -105,7 +105,7 @@ TEST(WorkbookTable, PreviewLimitAndNumbersAsTheirText) {
     for (uint32_t r = 0; r < 20; ++r) ws->WriteNumber(r, 0, 79001234500.0 + r);
     std::string path = dir.File("numbers.xlsx");
     wb.WriteToFile(path, true);
-    TPreviewData preview = LoadPreviewData(path, Options(false), 8);
+    TTableData preview = LoadPreviewData(path, Options(false), 8);
     ASSERT_EQ(preview.Rows.size(), 8u);
     EXPECT_EQ(preview.Rows[0], (TStringArray{"79001234500"}));
     EXPECT_EQ(preview.Rows[7], (TStringArray{"79001234507"}));
@@ -311,8 +311,8 @@ TEST(WorkbookTable, VcfToXlsxReadsBackIntoTheSameTable) {
     ConvertFile(vcf, xlsx, options);
     options.VcfToXlsx = false;
     ConvertFile(vcf, csv, options);
-    TPreviewData fromXlsx = LoadPreviewData(xlsx, Options(true), 0);
-    TPreviewData fromCsv = LoadPreviewData(csv, Options(true), 0);
+    TTableData fromXlsx = LoadPreviewData(xlsx, Options(true), 0);
+    TTableData fromCsv = LoadPreviewData(csv, Options(true), 0);
     EXPECT_EQ(fromXlsx.SheetNames, (TStringArray{"Contacts"}));
     EXPECT_EQ(fromXlsx.Headers, fromCsv.Headers);
     EXPECT_EQ(fromXlsx.Rows, fromCsv.Rows);
