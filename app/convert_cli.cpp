@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/convert.h"
+#include "core/input_kind.h"
 #include "ui/mapping.h"
 #include "workbook/spread_registry.h"
 
@@ -183,9 +184,8 @@ void PrintLine(std::ostream& out, const char* tag, const TStringArray& values) {
     out << '\n';
 }
 
-void PrintPreview(std::ostream& out, const std::string& input, const TPreviewData& preview) {
-    const std::string ext = LowerCaseExtension(input);
-    if (ext == ".xls" || ext == ".xlsx") PrintLine(out, "sheets", preview.SheetNames);
+void PrintPreview(std::ostream& out, const std::string& input, const TTableData& preview) {
+    if (IsWorkbookInput(InputKindOf(input))) PrintLine(out, "sheets", preview.SheetNames);
     PrintLine(out, "headers", preview.Headers);
     for (const TStringArray& row : preview.Rows) PrintLine(out, "row", row);
 }

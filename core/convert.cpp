@@ -4,17 +4,15 @@
 #include <stdexcept>
 
 #include "core/csv.h"
+#include "core/input_kind.h"
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "core/vcf_reader.h"
 #include "core/vcf_writer.h"
 #include "core/workbook_table.h"
 #include "workbook/errors.h"
-#include "workbook/spread_registry.h"
 
 namespace {
-
-bool IsTableExtension(const std::string& ext) { return ext == ".csv" || ext == ".xls" || ext == ".xlsx"; }
 
 // Runs one entry point's work; running out of memory anywhere in it is reported as such. A
 // length error is a request larger than any memory (a size taken from a damaged file), so it is
@@ -32,9 +30,9 @@ auto ReportingMemoryExhaustion(F&& work) -> decltype(work()) {
 
 TConvertResult Convert(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                        const TVcfMapRule& mapRule) {
-    const std::string ext = LowerCaseExtension(inputPath);
-    const bool table = IsTableExtension(ext);
-    if (!table && ext != ".vcf") throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF");
+    const TInputKind kind = InputKindOf(inputPath);
+    const bool table = IsTableInput(kind);
+    if (!table && kind != TInputKind::Vcf) throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF");
     // Writing goes through a temporary file renamed over the target, so an output that is the
     // input would replace it with the result: refused before anything is read.
     if (IsSameExistingFile(inputPath, outputPath)) throw Exception(kOutputIsInputMessage);
@@ -48,25 +46,13 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
 
 }  // namespace
 
-TPreviewData EmptyPreview() { return TPreviewData{}; }
-
-TPreviewData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows) {
+TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows) {
     return ReportingMemoryExhaustion([&] {
-        TPreviewData preview = EmptyPreview();
-        const std::string ext = LowerCaseExtension(inputPath);
-        TTableData table;
-        if (ext == ".csv")
-            table = LoadCsvTable(inputPath, options, maxRows);
-        else if (ext == ".xls" || ext == ".xlsx")
-            table = LoadWorkbookTable(inputPath, options, maxRows);
-        else if (ext == ".vcf")
-            table = LoadVcfTable(inputPath, maxRows);
-        else
-            return preview;
-        preview.Headers = std::move(table.Headers);
-        preview.Rows = std::move(table.Rows);
-        preview.SheetNames = std::move(table.SheetNames);
-        return preview;
+        const TInputKind kind = InputKindOf(inputPath);
+        if (kind == TInputKind::Csv) return LoadCsvTable(inputPath, options, maxRows);
+        if (IsWorkbookInput(kind)) return LoadWorkbookTable(inputPath, options, maxRows);
+        if (kind == TInputKind::Vcf) return LoadVcfTable(inputPath, maxRows);
+        return TTableData{};
     });
 }
 

@@ -20,8 +20,7 @@ struct TConvertResult {
     TStringArray Warnings;
 };
 
-TPreviewData EmptyPreview();
-TPreviewData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows);
+TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows);
 TConvertResult ConvertFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options);
 
 // ConvertFile for a caller that shows no preview: the input is read once, and the map items come

@@ -10,12 +10,6 @@ bool IsTrimmedEmpty(const std::string& s) {
 }
 }  // namespace
 
-void EmptyTable(TTableData& table) {
-    table.Headers.clear();
-    table.Rows.clear();
-    table.SheetNames.clear();
-}
-
 const std::string& GetCell(const TStringArray& row, int64_t index) {
     if (index < 0 || static_cast<uint64_t>(index) >= row.size()) return kEmpty;
     return row[static_cast<size_t>(index)];

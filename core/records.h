@@ -8,13 +8,9 @@
 using TStringArray = std::vector<std::string>;
 using TStringMatrix = std::vector<TStringArray>;
 
+// A table as read for the preview or the conversion: header names, rows, and the names of the
+// workbook's sheets (empty for CSV and vCard input).
 struct TTableData {
-    TStringArray Headers;
-    TStringMatrix Rows;
-    TStringArray SheetNames;
-};
-
-struct TPreviewData {
     TStringArray Headers;
     TStringMatrix Rows;
     TStringArray SheetNames;

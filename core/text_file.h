@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/records.h"
+#include "workbook/ascii_case.h"
 
 // Reads the whole file as raw bytes. A file that cannot be opened or read raises Exception.
 std::string ReadFileBytes(const std::string& path);
@@ -102,7 +103,3 @@ void WriteTextFile(const std::string& path, const TStringArray& lines);
 bool IsBlankText(std::string_view text);
 // Removes characters with codes up to 32 from both ends.
 std::string_view TrimView(std::string_view text);
-// ASCII-only case folding.
-std::string AsciiUpper(std::string_view text);
-std::string AsciiLower(std::string_view text);
-bool AsciiEqualsIgnoreCase(std::string_view a, std::string_view b);

@@ -29,11 +29,6 @@ struct TVcfParams {
 
 bool IsSpaceOrTab(char c) { return c == ' ' || c == '\t'; }
 
-void AsciiUpperInPlace(std::string& text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-}
-
 std::string_view Unquote(std::string_view text) {
     if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
     return text;

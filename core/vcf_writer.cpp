@@ -8,11 +8,11 @@
 #include "core/byte_scan.h"
 #include "core/convert.h"
 #include "core/csv.h"
+#include "core/input_kind.h"
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "core/workbook_table.h"
 #include "workbook/errors.h"
-#include "workbook/spread_registry.h"
 
 namespace {
 
@@ -497,7 +497,7 @@ bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, 
 
 TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                           const TVcfMapRule& mapRule) {
-    if (LowerCaseExtension(inputPath) == ".csv") {
+    if (InputKindOf(inputPath) == TInputKind::Csv) {
         if (!WriteCsvCards(inputPath, outputPath, options, mapRule)) {
             // The file is not UTF-8 after all: what "auto" takes then is Windows-1251.
             TConvertOptions cp1251 = options;

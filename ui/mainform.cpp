@@ -24,6 +24,7 @@
 #include <exception>
 
 #include "core/convert.h"
+#include "core/input_kind.h"
 #include "ui/mapping.h"
 
 #ifndef TESSARO_WEBSITE
@@ -47,18 +48,9 @@ std::string LocalPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-// The extension of a path: from the last '.' of its file name to the end, ASCII lower-cased.
-QString ExtensionOf(const QString& path)
+TInputKind InputKindOfPath(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return {};
-    QString ext = name.mid(dot);
-    for (QChar& c : ext)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return ext;
+    return InputKindOf(LocalPath(path));
 }
 
 // The selected position of a selector whose text may have been typed: the current item when its text
@@ -442,7 +434,7 @@ void TMainForm::ResetState()
     FInputFile.clear();
     FDirection = cdNone;
     EditFilePath->clear();
-    FPreview = EmptyPreview();
+    FPreview = TTableData{};
     FProposal = TMappingProposal();
     ConfigureDefaults();
     {
@@ -468,10 +460,10 @@ void TMainForm::ResetState()
 
 TConversionDirection TMainForm::DetectDirection(const QString& path) const
 {
-    const QString ext = ExtensionOf(path);
-    if (ext == QLatin1String(".csv") || ext == QLatin1String(".xlsx") || ext == QLatin1String(".xls"))
+    const TInputKind kind = InputKindOfPath(path);
+    if (IsTableInput(kind))
         return cdTableToVcf;
-    if (ext == QLatin1String(".vcf"))
+    if (kind == TInputKind::Vcf)
         return SelectedPosition(ComboVcfOutput) == 1 ? cdVcfToXlsx : cdVcfToCsv;
     return cdNone;
 }
@@ -554,10 +546,10 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
 
 void TMainForm::UpdateUIState()
 {
-    const QString ext = ExtensionOf(FInputFile);
-    const bool csv = ext == QLatin1String(".csv");
-    const bool excel = ext == QLatin1String(".xls") || ext == QLatin1String(".xlsx");
-    const bool vcf = ext == QLatin1String(".vcf");
+    const TInputKind kind = InputKindOfPath(FInputFile);
+    const bool csv = kind == TInputKind::Csv;
+    const bool excel = IsWorkbookInput(kind);
+    const bool vcf = kind == TInputKind::Vcf;
     const bool table = csv || excel;
     const bool file = !FInputFile.isEmpty();
 
@@ -601,8 +593,7 @@ bool TMainForm::LoadCurrentPreview()
         ShowMessage(mkError, QStringLiteral("Ошибка"), QString::fromUtf8(error.what()));
         return false;
     }
-    const QString ext = ExtensionOf(FInputFile);
-    if (ext == QLatin1String(".xls") || ext == QLatin1String(".xlsx")) {
+    if (IsWorkbookInput(InputKindOfPath(FInputFile))) {
         FLoading = true;
         const QSignalBlocker blocker(ComboSheet);
         ComboSheet->clear();
@@ -749,7 +740,7 @@ void TMainForm::AnyParamChanged()
         return;
     FDirection = DetectDirection(FInputFile);
     UpdateUIState();
-    if (ExtensionOf(FInputFile) != QLatin1String(".vcf") && !LoadCurrentPreview())
+    if (InputKindOfPath(FInputFile) != TInputKind::Vcf && !LoadCurrentPreview())
         return;
     SetLoadedStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
 }

@@ -45,7 +45,7 @@ public:
 
     const QString& InputFile() const { return FInputFile; }
     TConversionDirection Direction() const { return FDirection; }
-    const TPreviewData& Preview() const { return FPreview; }
+    const TTableData& Preview() const { return FPreview; }
     QString StatusText() const;
     // What the headers of the current preview were recognised as ("" for an ordinary table).
     QString RecognisedText() const;
@@ -105,7 +105,7 @@ private:
     std::unique_ptr<TWindowDialogs> FDialogs;
     QString FInputFile;
     TConversionDirection FDirection = cdNone;
-    TPreviewData FPreview;
+    TTableData FPreview;
     TMappingProposal FProposal;   // the automatic mapping of FPreview's headers
     bool FLoading = false;
 

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "workbook/ascii_case.h"
+
 namespace {
 
 // Removes the characters with codes up to 32 from both ends.
@@ -18,15 +20,6 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
-std::string AsciiLower(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
-
 // Lower-cases ASCII letters and the Russian capitals in UTF-8: U+0410..U+042F (D0 90..D0 AF) become
 // U+0430..U+044F (D0 B0..D0 BF, D1 80..D1 8F) and U+0401 Ё (D0 81) becomes U+0451 ё (D1 91).
 // Every other byte is kept as it is.
@@ -36,8 +29,8 @@ std::string FoldCase(std::string_view text)
     result.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 'A' && c <= 'Z') {
-            result.push_back(static_cast<char>(c - 'A' + 'a'));
+        if (c < 0x80) {
+            result.push_back(AsciiLower(static_cast<char>(c)));
             continue;
         }
         if (c == 0xD0 && i + 1 < text.size()) {
@@ -121,9 +114,7 @@ std::string BuildCustomXName(const std::string& header)
     std::string text;
     text.reserve(trimmed.size());
     for (char ch : trimmed) {
-        char c = ch;
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        const char c = AsciiUpper(ch);
         const bool keep = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         if (keep)
             text.push_back(c);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "workbook/ascii_case.h"
 #include "workbook/calendar.h"
 #include "workbook/errors.h"
 #include "workbook/numformat_builders.h"
@@ -449,18 +450,6 @@ void AppendInt(std::string& out, int64_t v, int width)
     out.append(buf, r.ptr);
 }
 
-bool EqualsIgnoreCase(const std::string& a, const char* b)
-{
-    size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t k = 0; k < n; ++k) {
-        char x = a[k];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (x != b[k]) return false;
-    }
-    return true;
-}
-
 struct DateTimeParts {
     TDateParts Date;
     TTimeParts Time;
@@ -520,7 +509,7 @@ void AppendDateTimeElement(std::string& out, const TsNumFormatElement& el, const
     }
     case ntAmPm: {
         const bool first = dt.Fraction < 0.5;
-        if (EqualsIgnoreCase(el.TextValue, "ampm")) {
+        if (AsciiEqualsIgnoreCase(el.TextValue, "ampm")) {
             out += first ? fs.TimeAMString : fs.TimePMString;
         } else {
             size_t slash = el.TextValue.find('/');
@@ -791,7 +780,7 @@ std::string FormatDateTime(const std::string& pattern, double value, const TForm
     size_t i = 0;
     while (i < pattern.size()) {
         const char c = pattern[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        const char lower = AsciiLower(c);
         size_t run = 1;
         while (i + run < pattern.size() && pattern[i + run] == c) ++run;
         switch (lower) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "workbook/ascii_case.h"
+
 bool IsIntToken(TsNumFormatToken t) { return t == ntIntHash || t == ntIntZero || t == ntIntSpace; }
 bool IsDecsToken(TsNumFormatToken t) { return t == ntDecZero || t == ntDecHash || t == ntDecSpace; }
 bool IsFracNumToken(TsNumFormatToken t) { return t == ntNumHash || t == ntNumSpace || t == ntNumZero; }
@@ -55,18 +57,6 @@ static void AppendTimeLetters(std::string& out, char c, int32_t count)
     }
 }
 
-static bool EqualsIgnoreCaseAscii(const std::string& a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return i == a.size() && b[i] == 0;
-}
-
 static void AppendSection(std::string& out, const TsNumFormatSection& section)
 {
     std::string s;
@@ -94,7 +84,7 @@ static void AppendSection(std::string& out, const TsNumFormatSection& section)
         case ntMinute: AppendTimeLetters(s, 'm', el.IntValue); break;
         case ntSecond: AppendTimeLetters(s, 's', el.IntValue); break;
         case ntFracSeconds: Repeat(s, '0', el.IntValue); break;
-        case ntAmPm: s += EqualsIgnoreCaseAscii(el.TextValue, "ampm") ? std::string("AM/PM") : el.TextValue; break;
+        case ntAmPm: s += AsciiEqualsIgnoreCase(el.TextValue, "ampm") ? std::string("AM/PM") : el.TextValue; break;
         case ntIntHash:
         case ntDecHash:
         case ntNumHash:

@@ -3,21 +3,10 @@
 #include <mutex>
 #include <vector>
 
+#include "workbook/ascii_case.h"
 #include "workbook/format_settings.h"
 
 namespace {
-
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 struct Registry {
     std::mutex Lock;
@@ -31,7 +20,7 @@ struct Registry {
     int Find(const std::string& s) const
     {
         for (size_t i = 0; i < Symbols.size(); ++i)
-            if (SameIgnoringCase(Symbols[i], s)) return static_cast<int>(i);
+            if (AsciiEqualsIgnoreCase(Symbols[i], s)) return static_cast<int>(i);
         return -1;
     }
     int Add(const std::string& s)

@@ -4,30 +4,13 @@
 #include <cmath>
 #include <cstdint>
 
+#include "workbook/ascii_case.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/numformat_currency.h"
 
 namespace {
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-unsigned char LowerAscii(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
-std::string LowerAscii(const std::string& s)
-{
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(LowerAscii(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // Bracket texts that choose native digits ("DBNum1", "NatNum3") or a calendar ("~buddhist"): the
 // digits and dates are shown the usual way, so they add nothing.
@@ -39,7 +22,7 @@ bool IsDisplayModifier(const std::string& text)
             if (!IsDigit(static_cast<unsigned char>(text[i]))) return false;
         return true;
     };
-    const std::string lower = LowerAscii(text);
+    const std::string lower = AsciiLower(text);
     if (lower.compare(0, 5, "dbnum") == 0) return digitsAfter(5);
     if (lower.compare(0, 6, "natnum") == 0) return digitsAfter(6);
     return text.size() > 1 && text[0] == '~';
@@ -102,7 +85,7 @@ public:
         }
         return FText;
     }
-    bool Equals(const std::string& s) { return MayEqual(s) && SameIgnoringCase(s, Text()); }
+    bool Equals(const std::string& s) { return MayEqual(s) && AsciiEqualsIgnoreCase(s, Text()); }
 
 private:
     const TsNumFormatSections& FSections;
@@ -421,7 +404,7 @@ void TsNumFormatParser::ScanBrackets()
         return;
     }
     std::string text;
-    unsigned char lower = LowerAscii(first);
+    const char lower = AsciiLower(static_cast<char>(first));
     if (lower == 'h' || lower == 'm' || lower == 'n' || lower == 's') {
         int32_t n = 1;
         while (Peek(1) == first) {
@@ -457,7 +440,7 @@ void TsNumFormatParser::ScanColor(const std::string& text)
     } names[] = {{"red", 0x0000FF},     {"black", 0x000000},   {"blue", 0xFF0000},
                  {"white", 0xFFFFFF},   {"green", 0x00FF00},   {"cyan", 0xFFFF00},
                  {"magenta", 0xFF00FF}, {"yellow", 0x00FFFF}};
-    const std::string lower = LowerAscii(text);
+    const std::string lower = AsciiLower(text);
     for (const auto& n : names)
         if (lower == n.Name) {
             AddElement(ntColor, static_cast<int32_t>(n.Color));
@@ -557,7 +540,7 @@ void TsNumFormatParser::ScanGeneralWord()
 {
     static const char rest[] = "eneral";
     size_t matched = 0;
-    while (matched < 6 && LowerAscii(Peek(matched + 1)) == static_cast<unsigned char>(rest[matched])) ++matched;
+    while (matched < 6 && AsciiLower(static_cast<char>(Peek(matched + 1))) == rest[matched]) ++matched;
     if (matched == 6) {
         FPos += 6;
         AddElement(ntGeneral, 0);
@@ -571,7 +554,7 @@ void TsNumFormatParser::ScanGeneralWord()
     }
     // g, gg, ggg: the name of the era, which the Gregorian calendar does not show. The element shows
     // nothing but makes the section a date section.
-    while (LowerAscii(Peek(1)) == 'g') Next();
+    while (AsciiLower(static_cast<char>(Peek(1))) == 'g') Next();
     AddElement(ntYear, 0);
 }
 
@@ -596,7 +579,7 @@ void TsNumFormatParser::ExpandSystemDateTime(TsNumFormatSection& sec)
         const TsNumFormatElement& el = sec.Elements[i];
         if (el.Token >= ntYear && el.Token <= ntMonthOrMinute) return;
         if (el.Token != ntLocaleCode || codeAt != SIZE_MAX) continue;
-        const std::string code = LowerAscii(el.TextValue);
+        const std::string code = AsciiLower(el.TextValue);
         if (code == "f800" || code == "x-sysdate") {
             codeAt = i;
             date = true;
@@ -764,7 +747,7 @@ void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec)
         if (!rebuilt.MayEqual(built) && !rebuilt.MayEqual(FSettings.DateSeparator + FSettings.TimeSeparator))
             continue;
         if (built.size() != rebuilt.Text().size()) continue;
-        if (SameIgnoringCase(built, rebuilt.Text())) {
+        if (AsciiEqualsIgnoreCase(built, rebuilt.Text())) {
             sec.NumFormat = nf;
             return;
         }
@@ -772,7 +755,7 @@ void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec)
         std::string minutesAsM = built;
         for (char& c : minutesAsM)
             if (c == 'n') c = 'm';
-        if (SameIgnoringCase(minutesAsM, rebuilt.Text())) {
+        if (AsciiEqualsIgnoreCase(minutesAsM, rebuilt.Text())) {
             sec.NumFormat = nf;
             return;
         }
@@ -783,7 +766,7 @@ void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec)
             else if (c == 'n') replaced += 'm';
             else replaced += c;
         }
-        if (SameIgnoringCase(replaced, rebuilt.Text())) {
+        if (AsciiEqualsIgnoreCase(replaced, rebuilt.Text())) {
             sec.NumFormat = nf;
             return;
         }

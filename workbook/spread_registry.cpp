@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "workbook/ascii_case.h"
 #include "workbook/errors.h"
 
 namespace {
@@ -32,12 +33,6 @@ int CanonicalRank(TsSpreadFormatID id) {
     for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
         if (order[i] == id) return i;
     return 1000;  // user formats go last
-}
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
 }
 
 TsSpreadFormatData* FindEntry(TsSpreadFormatID id) {
@@ -115,7 +110,7 @@ TsSpreadFormatIDArray GetSpreadFormatsFromFileName(TsSpreadFileAccess access, co
     for (const auto& e : reg) {
         if (!HasClass(e, access)) continue;
         for (const auto& x : e.Extensions)
-            if (LowerAscii(x) == ext) {
+            if (AsciiLower(x) == ext) {
                 result.push_back(e.ID);
                 break;
             }
@@ -155,7 +150,7 @@ std::string LowerCaseExtension(const std::string& fileName) {
     const size_t slash = fileName.find_last_of('/');
     const size_t dot = fileName.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
-    return LowerAscii(fileName.substr(dot));
+    return AsciiLower(fileName.substr(dot));
 }
 
 void ClearSpreadFormatRegistry() { Registry().clear(); }

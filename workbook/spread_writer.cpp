@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "workbook/ascii_case.h"
 #include "workbook/errors.h"
 #include "workbook/file_bytes.h"
 #include "workbook/workbook.h"
@@ -14,17 +15,6 @@ size_t Utf8Length(const std::string& s) {
     for (unsigned char c : s)
         if ((c & 0xC0) != 0x80) ++n;
     return n;
-}
-
-bool SameTextIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -103,7 +93,7 @@ void TsCustomSpreadWriter::ListAllNumFormats() {
         const std::string s = params->NumFormatStr();
         bool listed = false;
         for (const auto& existing : FNumFormatList)
-            if (SameTextIgnoringAsciiCase(existing, s)) {
+            if (AsciiEqualsIgnoreCase(existing, s)) {
                 listed = true;
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "workbook/ascii_case.h"
 #include "workbook/errors.h"
 
 namespace {
@@ -34,7 +35,7 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
 
 // Lower case of the letters of the common European scripts (Latin, Greek, Cyrillic).
 char32_t FoldCase(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
+    if (c < 0x80) return static_cast<char32_t>(AsciiLower(static_cast<char>(c)));
     if (c < 0xC0) return c;
     if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 32;
     if (c >= 0x100 && c <= 0x17F) {
@@ -66,17 +67,6 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
         if (FoldCase(NextCodePoint(a, i)) != FoldCase(NextCodePoint(b, j))) return false;
     }
     return i == a.size() && j == b.size();
-}
-
-bool SameTextIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -134,7 +124,7 @@ int TsWorkbook::GetWorksheetIndex(const TsWorksheet* sheet) const {
 
 int TsWorkbook::GetWorksheetIndex(std::string_view name) const {
     for (size_t i = 0; i < FWorksheets.size(); ++i)
-        if (SameTextIgnoringAsciiCase(FWorksheets[i]->Name(), name)) return static_cast<int>(i);
+        if (AsciiEqualsIgnoreCase(FWorksheets[i]->Name(), name)) return static_cast<int>(i);
     return -1;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "formats/xls/stream_error.h"
+#include "workbook/ascii_case.h"
 #include "workbook/charset.h"
 #include "workbook/errors.h"
 #include "workbook/number_text.h"
@@ -14,17 +15,6 @@
 #include "workbook/workbook.h"
 
 namespace {
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // Column ranges of COLINFO and similar records are bounded by the format's column count, so a
 // hostile range cannot make one record touch tens of thousands of columns.
@@ -332,9 +322,7 @@ int TsSpreadBIFFReader::WorkbookFontIndex(int fontNumber) {
             for (int i = 0; i < FWorkbook.GetBuiltinFontCount() && mapped < 0; ++i)
                 if (SameFont(*FWorkbook.GetFont(i), f)) mapped = i;
             if (mapped < 0) {
-                std::string key = f.FontName;
-                for (char& c : key)
-                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+                std::string key = AsciiLower(f.FontName);
                 key += '\0' + std::to_string(f.Size) + '\0' + std::to_string(f.Style) + '\0' +
                        std::to_string(f.Color) + '\0' + std::to_string(f.Position);
                 auto [it, added] = FAddedFonts.emplace(key, 0);
@@ -362,7 +350,7 @@ void TsSpreadBIFFReader::AddXF(int fontNumber, uint32_t numFormatIndex, bool nor
         return;
     }
     const std::string& str = FNumFormatList[numFormatIndex];
-    const bool general = normaliseString ? false : (numFormatIndex == 0 || EqualsIgnoringAsciiCase(str, "General"));
+    const bool general = normaliseString ? false : (numFormatIndex == 0 || AsciiEqualsIgnoreCase(str, "General"));
     if (!general && !str.empty()) {
         int index = FWorkbook.AddNumberFormat(str);
         if (const TsNumFormatParams* params = FWorkbook.GetNumberFormat(index)) {
@@ -622,19 +610,11 @@ std::string TsSpreadBIFFReader::CellName(uint32_t row, uint32_t col) const {
     return FWorksheet != nullptr ? "cell " + name + " of sheet \"" + FWorksheet->Name() + "\"" : "cell " + name;
 }
 
-namespace {
-std::string AsciiLowerKey(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-}  // namespace
-
 TsWorksheet* TsSpreadBIFFReader::AddSheet(const std::string& name, bool hidden) {
     if (FWorkbook.GetWorksheetCount() >= kMaxSheets)
         throw EWorkbookReadError("The workbook lists more than " + std::to_string(kMaxSheets) + " sheets.");
     std::string wanted = name;
-    const std::string key = AsciiLowerKey(name);
+    const std::string key = AsciiLower(name);
     if (!name.empty() && FSheetKeys.count(key) != 0) {
         uint64_t& counter = FNextCounter[key];
         if (counter == 0) counter = 1;
@@ -643,7 +623,7 @@ TsWorksheet* TsSpreadBIFFReader::AddSheet(const std::string& name, bool hidden) 
         ++counter;
     }
     TsWorksheet* sheet = FWorkbook.AddWorksheet(wanted, true);
-    FSheetKeys.insert(AsciiLowerKey(sheet->Name()));
+    FSheetKeys.insert(AsciiLower(sheet->Name()));
     if (hidden) sheet->Options |= soHidden;
     return sheet;
 }

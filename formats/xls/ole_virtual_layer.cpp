@@ -1,6 +1,7 @@
 #include "formats/xls/ole_virtual_layer.h"
 
 #include "formats/xls/stream_error.h"
+#include "workbook/ascii_case.h"
 #include "workbook/charset.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::string DecodeEntryName(const uint8_t* field) {
 // Upper case of one character, as compound-file names are compared: simple (one-to-one) case
 // mapping of ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the full-width letters.
 char32_t UpperNameChar(char32_t c) {
-    if (c < 0x80) return (c >= 'a' && c <= 'z') ? c - 0x20 : c;
+    if (c < 0x80) return static_cast<char32_t>(AsciiUpper(static_cast<char>(c)));
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
     if (c == 0xFF) return 0x178;
     if (c == 0x131) return 'I';

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "formats/xlsx/zip_reader.h"
+#include "workbook/ascii_case.h"
 #include "workbook/errors.h"
 
 TXlsxPartParser::TXlsxPartParser() = default;
@@ -270,22 +271,8 @@ void AppendNodeText(const pugi::xml_node& node, std::string& out) {
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
 }
 
-namespace {
-
-bool EqualsLower(std::string_view s, std::string_view lower) {
-    if (s.size() != lower.size()) return false;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool IsTrue(std::string_view s) { return s == "1" || EqualsLower(s, "true"); }
-bool IsFalse(std::string_view s) { return s == "0" || EqualsLower(s, "false"); }
+bool IsTrue(std::string_view s) { return s == "1" || AsciiEqualsIgnoreCase(s, "true"); }
+bool IsFalse(std::string_view s) { return s == "0" || AsciiEqualsIgnoreCase(s, "false"); }
 
 std::string_view TrimBlanks(std::string_view s) {
     while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);

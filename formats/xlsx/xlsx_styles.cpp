@@ -6,20 +6,10 @@
 #include <pugixml.hpp>
 
 #include "formats/xlsx/xlsx_package.h"
+#include "workbook/ascii_case.h"
 #include "workbook/workbook.h"
 
 namespace {
-
-bool IsGeneral(std::string_view code) {
-    static constexpr std::string_view kGeneral = "general";
-    if (code.size() != kGeneral.size()) return false;
-    for (size_t i = 0; i < code.size(); ++i) {
-        char c = code[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kGeneral[i]) return false;
-    }
-    return true;
-}
 
 // The usual form of indexes: one to nine digits, nothing else.
 bool ParsePlainDigits(std::string_view s, int64_t& value) {
@@ -129,7 +119,7 @@ void TXlsxStyles::Read(TXlsxPackage& package, std::string_view partName) {
             if (!defined) {
                 FWorkbook.AddErrorMsg("Error reading styles: number format " + std::string(numFmtId) +
                                       " of cell format " + std::to_string(FXfs.size()) + " is not defined.");
-            } else if (!code.empty() && !IsGeneral(code)) {
+            } else if (!code.empty() && !AsciiEqualsIgnoreCase(code, "general")) {
                 const int index = FWorkbook.AddNumberFormat(code);
                 if (const TsNumFormatParams* params = FWorkbook.GetNumberFormat(index)) {
                     fmt.NumberFormatIndex = index;

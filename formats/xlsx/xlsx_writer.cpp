@@ -6,6 +6,7 @@
 
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "formats/xlsx/zip_writer.h"
+#include "workbook/ascii_case.h"
 #include "workbook/cell_text.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/serial_date.h"
@@ -105,17 +106,6 @@ void AppendHex2(std::string& out, uint32_t byte) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     out += kDigits[(byte >> 4) & 0xF];
     out += kDigits[byte & 0xF];
-}
-
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
 }
 
 // Number of UTF-8 characters in text (continuation bytes do not count).
@@ -317,7 +307,7 @@ int TsSpreadOOXMLWriter::NumFormatIdOf(int numberFormatIndex) const {
     if (params == nullptr) return 0;
     const std::string text = params->NumFormatStr();
     for (size_t i = 0; i < FNumFormatList.size(); ++i)
-        if (SameTextIgnoringCase(FNumFormatList[i], text)) return static_cast<int>(i);
+        if (AsciiEqualsIgnoreCase(FNumFormatList[i], text)) return static_cast<int>(i);
     return 0;
 }
 

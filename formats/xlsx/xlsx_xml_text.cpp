@@ -162,42 +162,6 @@ std::string UTF8TextToXMLText(std::string_view text, bool escapeLineEndings) {
     return out;
 }
 
-bool IsValidXMLText(std::string_view text) {
-    for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x20 && b < 0x80) {
-            ++i;
-            continue;
-        }
-        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return false;
-        size_t len = Utf8SequenceLength(text, i);
-        if (len == 0) return false;
-        i += len;
-    }
-    return true;
-}
-
-bool ValidXMLText(std::string& text, bool escapeSpecialChars, bool escapeLineEndings) {
-    bool valid = true;
-    for (size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') {
-            text[i++] = '?';
-            valid = false;
-            continue;
-        }
-        size_t len = Utf8SequenceLength(text, i);
-        if (len == 0) {
-            text[i++] = '?';
-            valid = false;
-            continue;
-        }
-        i += len;
-    }
-    if (escapeSpecialChars) text = UTF8TextToXMLText(text, escapeLineEndings);
-    return valid;
-}
-
 void AppendCellString(std::string& out, uint32_t row, uint32_t col) {
     char letters[8];
     int n = 0;

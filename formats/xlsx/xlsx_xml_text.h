@@ -22,13 +22,6 @@ void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndin
 // when there was such a byte, that is when the text will not read back exactly.
 bool AppendXStringText(std::string& out, std::string_view text);
 
-// Repairs text for XML in place: every byte that does not start a valid UTF-8 sequence and every
-// control character other than TAB, LF and CR becomes "?". With escapeSpecialChars the result is
-// then escaped by UTF8TextToXMLText. Returns false when something had to be replaced.
-bool ValidXMLText(std::string& text, bool escapeSpecialChars = true, bool escapeLineEndings = false);
-// True when ValidXMLText would change nothing but the escaping.
-bool IsValidXMLText(std::string_view text);
-
 // "A1" style reference of a zero-based cell position, appended to out.
 void AppendCellString(std::string& out, uint32_t row, uint32_t col);
 std::string GetCellString(uint32_t row, uint32_t col);

@@ -8,6 +8,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include "workbook/ascii_case.h"
+
 namespace {
 
 constexpr uint32_t kLocalSig = 0x04034B50;
@@ -306,12 +308,8 @@ private:
 bool ZipEntryNamesMatch(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x == '\\') x = '/';
-        if (y == '\\') y = '/';
+        const char x = a[i] == '\\' ? '/' : AsciiLower(a[i]);
+        const char y = b[i] == '\\' ? '/' : AsciiLower(b[i]);
         if (x != y) return false;
     }
     return true;

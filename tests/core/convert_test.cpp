@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 
+#include "core/input_kind.h"
 #include "core/text_file.h"
 #include "core/workbook_table.h"
 #include "formats/register_formats.h"
@@ -82,10 +83,23 @@ TEST(Convert, ExtensionIsLowerCasedFileNamePart) {
     EXPECT_EQ(LowerCaseExtension(".csv"), ".csv");
 }
 
+TEST(Convert, InputKindComesFromTheExtension) {
+    struct Case {
+        const char* path;
+        TInputKind kind;
+    };
+    const Case cases[] = {
+        {"Contacts.CSV", TInputKind::Csv},  {"a/b.Vcf", TInputKind::Vcf},      {"old.XLS", TInputKind::Xls},
+        {"x.tar.xlsx", TInputKind::Xlsx},   {"book.xlsm", TInputKind::Other},  {"dir.csv/LIST", TInputKind::Other},
+        {"csv", TInputKind::Other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InputKindOf(c.path), c.kind) << c.path;
+}
+
 TEST(Convert, PreviewDispatchesByExtension) {
     ScratchDir dir;
     TConvertOptions options;
-    TPreviewData p = LoadPreviewData(dir.Write("A.CSV", "n;t\n1;2\n3;4\n"), options, 1);
+    TTableData p = LoadPreviewData(dir.Write("A.CSV", "n;t\n1;2\n3;4\n"), options, 1);
     EXPECT_EQ(p.Headers, (TStringArray{"n", "t"}));
     EXPECT_EQ(p.Rows, (TStringMatrix{{"1", "2"}}));
     EXPECT_TRUE(p.SheetNames.empty());
@@ -154,7 +168,7 @@ TEST(Convert, MapRuleIsAnsweredForThePreviewHeadersOfTheConvertingRead) {
         SCOPED_TRACE(c.name);
         TConvertOptions options;
         options.FirstRowIsHeader = c.header;
-        const TPreviewData preview = LoadPreviewData(c.path, options, kPreviewRowCount);
+        const TTableData preview = LoadPreviewData(c.path, options, kPreviewRowCount);
         TStringArray asked;
         const TConvertResult result = ConvertFileWithMapRule(c.path, dir.File("rule.vcf"), options, [&](const TStringArray& headers) {
             asked = headers;
@@ -258,7 +272,7 @@ TEST(Convert, XlsxOutputLeavesOutWhatTheFormatCannotHoldAndSaysHowMuch) {
               (TStringArray{"Не записано столбцов: 2 — лист XLSX вмещает не больше 16384 столбцов; контактов, "
                             "потерявших значения: 1. Сохраните результат в CSV, чтобы записать все данные"}));
     TConvertOptions options;
-    const TPreviewData back = LoadPreviewData(dir.File("wide.xlsx"), options, 8);
+    const TTableData back = LoadPreviewData(dir.File("wide.xlsx"), options, 8);
     EXPECT_EQ(back.Headers.size(), kColumns);
     EXPECT_EQ(back.Headers.back(), "H16383");
     EXPECT_EQ(back.Rows.size(), 3u);

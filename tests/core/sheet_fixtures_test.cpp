@@ -53,7 +53,7 @@ TEST_P(SheetFixture, PreviewShowsTheExpectedCells) {
     ASSERT_TRUE(fs::exists(input)) << input;
     std::ostringstream got;
     TConvertOptions options;
-    const TPreviewData preview = LoadPreviewData(input.string(), options, 8);
+    const TTableData preview = LoadPreviewData(input.string(), options, 8);
     PrintLine(got, "sheets", preview.SheetNames);
     PrintLine(got, "headers", preview.Headers);
     for (const TStringArray& row : preview.Rows) PrintLine(got, "row", row);

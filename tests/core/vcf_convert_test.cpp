@@ -61,7 +61,7 @@ TEST(VcfConvert, CardsWithoutPropertiesGiveEmptyLines) {
     std::string out = dir.File("out.csv");
     ConvertFile(in, out, TConvertOptions{});
     EXPECT_EQ(ReadAll(out), "\n\n\n");
-    TPreviewData preview = LoadPreviewData(in, TConvertOptions{}, 8);
+    TTableData preview = LoadPreviewData(in, TConvertOptions{}, 8);
     EXPECT_TRUE(preview.Headers.empty() && preview.SheetNames.empty());
     EXPECT_EQ(preview.Rows, (TStringMatrix{{}, {}}));
 }
@@ -163,7 +163,7 @@ TEST(VcfConvert, EveryVcfFixtureBecomesValidUtf8) {
             continue;
         }
         EXPECT_TRUE(IsValidUtf8(ReadAll(csv)));
-        const TPreviewData preview = LoadPreviewData(entry.path().string(), TConvertOptions{}, 8);
+        const TTableData preview = LoadPreviewData(entry.path().string(), TConvertOptions{}, 8);
         for (const std::string& header : preview.Headers) EXPECT_TRUE(IsValidUtf8(header));
         for (const TStringArray& row : preview.Rows)
             for (const std::string& cell : row) EXPECT_TRUE(IsValidUtf8(cell));
@@ -188,7 +188,7 @@ TEST(VcfConvert, PreviewShowsTheRowsOfTheConversion) {
                                     dir.Write("many.vcf", many)}) {
         SCOPED_TRACE(path);
         const TTableData whole = ReadVcfTable(path);
-        const TPreviewData preview = LoadPreviewData(path, TConvertOptions{}, 8);
+        const TTableData preview = LoadPreviewData(path, TConvertOptions{}, 8);
         EXPECT_EQ(preview.Headers, whole.Headers);
         EXPECT_EQ(preview.Rows, TStringMatrix(whole.Rows.begin(), whole.Rows.begin() + std::min<size_t>(8, whole.Rows.size())));
         EXPECT_TRUE(preview.SheetNames.empty());

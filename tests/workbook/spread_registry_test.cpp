@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "tests/scratch_dir.h"
 #include "workbook/errors.h"
 #include "workbook/file_bytes.h"
 #include "workbook/spread_reader.h"
@@ -122,21 +123,12 @@ protected:
         gTried.clear();
         gFailures.clear();
         gWritten.clear();
-        dir_ = fs::temp_directory_path() /
-               ("tessaro_registry_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
     void TearDown() override {
         ClearSpreadFormatRegistry();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     std::string File(const std::string& name, const std::string& content) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
+        return dir_.Write(name, content);
     }
     // Every reader fails; returns the readers tried and checks the final message.
     std::vector<std::string> TriedWhenAllFail(const std::string& path) {
@@ -152,7 +144,7 @@ protected:
         EXPECT_EQ(wb.GetWorksheetCount(), 0) << "a failed read leaves nothing behind";
         return gTried;
     }
-    fs::path dir_;
+    ScratchDir dir_;
 };
 
 using Names = std::vector<std::string>;
@@ -287,7 +279,7 @@ TEST_F(Registry, EncryptedFileIsReportedAsEncrypted) {
 TEST_F(Registry, MissingFileAndUnsupportedFormat) {
     RegisterAllTen();
     TsWorkbook wb;
-    const std::string missing = (dir_ / "nothere.xlsx").string();
+    const std::string missing = dir_.File("nothere.xlsx");
     try {
         wb.ReadFromFile(missing);
         FAIL();
@@ -357,7 +349,7 @@ TEST_F(Registry, WritingByExtension) {
     ws->WriteText(0, 0, "Name");
     ws->WriteNumber(1, 0, 7);
 
-    const std::string out = (dir_ / "out.xlsx").string();
+    const std::string out = dir_.File("out.xlsx");
     std::ofstream(out) << "old content";
     wb.WriteToFile(out, true);
     EXPECT_EQ(LoadFileBytes(out).View(), "written:Name;n7;");
@@ -371,12 +363,12 @@ TEST_F(Registry, WritingByExtension) {
         EXPECT_EQ(std::string(e.what()), "File \"" + out + "\" already exists.");
     }
     try {
-        wb.WriteToFile((dir_ / "out.ABC").string(), true);
+        wb.WriteToFile(dir_.File("out.ABC"), true);
         FAIL();
     } catch (const EWorkbookWriteError& e) {
         EXPECT_STREQ(e.what(), "Attempting to save a spreadsheet by extension, but the extension .abc is not valid.");
     }
-    EXPECT_FALSE(fs::exists(dir_ / "out.ABC"));
+    EXPECT_FALSE(fs::exists(dir_.File("out.ABC")));
     try {
         wb.WriteToFile(out, sfidWikiTable_Pipes, true);
         FAIL();
@@ -394,7 +386,7 @@ TEST_F(Registry, WriterLimitations) {
     RegisterAllTen();
     TsWorkbook wb;
     wb.AddWorksheet(std::string(40, 'x'));
-    const std::string out = (dir_ / "long.xlsx").string();
+    const std::string out = dir_.File("long.xlsx");
     try {
         wb.WriteToFile(out, true);
         FAIL();

@@ -11,7 +11,7 @@ TEST(XlsPreview, ProgramWrittenWorkbooks) {
     for (const char* name : {"biff8_libreoffice.xls", "biff8_gnumeric.xls", "biff5_gnumeric_cp1251.xls"}) {
         SCOPED_TRACE(name);
         TConvertOptions options;
-        TPreviewData p = LoadPreviewData(std::string(TESSARO_FIXTURES) + "/xls/" + name, options, 8);
+        TTableData p = LoadPreviewData(std::string(TESSARO_FIXTURES) + "/xls/" + name, options, 8);
         EXPECT_EQ(p.SheetNames, (TStringArray{"Контакты", "Second", "Hidden"}));
         ASSERT_GE(p.Headers.size(), 5u);
         EXPECT_EQ(p.Headers[0], "Имя");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/register_formats.h"
+#include "tests/scratch_dir.h"
 #include "tests/xls/biff_builder.h"
 #include "tests/xls/cfb_builder.h"
 #include "workbook/workbook.h"
@@ -19,15 +20,11 @@ namespace xlstest {
 // A file in the temporary folder, removed when the object goes.
 class TempFile {
 public:
-    TempFile(const std::string& name, const std::string& content) {
-        path_ = (std::filesystem::temp_directory_path() /
-                 ("tessaro_xls_" + std::to_string(getpid()) + "_" + name)).string();
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
+    TempFile(const std::string& name, const std::string& content) : path_(dir_.Write(name, content)) {}
     const std::string& Path() const { return path_; }
 
 private:
+    ScratchDir dir_;
     std::string path_;
 };
 

@@ -11,37 +11,16 @@
 #include "core/convert.h"
 #include "core/workbook_table.h"
 #include "formats/register_formats.h"
+#include "tests/scratch_dir.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
 namespace {
 
-class Scratch {
-public:
-    Scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tessaro-xlsx-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        FPath = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(FPath, ec);
-    }
-    std::string File(const std::string& name) const { return (FPath / name).string(); }
-    size_t EntryCount() const {
-        size_t n = 0;
-        for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator(FPath)) ++n;
-        return n;
-    }
-
-private:
-    std::filesystem::path FPath;
-};
-
 using TRows = std::vector<std::vector<std::string>>;
 
 // Saves a workbook whose sheets hold the given text cells ("" leaves no cell) as XLSX.
-std::string SaveWorkbook(const Scratch& dir, const std::string& name,
+std::string SaveWorkbook(const ScratchDir& dir, const std::string& name,
                          const std::vector<std::pair<std::string, TRows>>& sheets) {
     RegisterSpreadFormats();
     TsWorkbook wb;
@@ -64,11 +43,11 @@ TConvertOptions Options(bool header, int sheet = 0) {
 }
 
 TEST(WorkbookTable, SheetChoiceHeadersAndRows) {
-    Scratch dir;
+    ScratchDir dir;
     std::string path = SaveWorkbook(dir, "book.xlsx",
                                     {{"Лист1", {{"Name", "Phone"}, {" Ann ", "123"}, {"", ""}, {"Bob", ""}}},
                                      {"Контакты", {{"Only", "Headers"}}}});
-    TPreviewData preview = LoadPreviewData(path, Options(true, 5), 8);  // out of range: the first sheet
+    TTableData preview = LoadPreviewData(path, Options(true, 5), 8);  // out of range: the first sheet
     EXPECT_EQ(preview.SheetNames, (TStringArray{"Лист1", "Контакты"}));
     EXPECT_EQ(preview.Headers, (TStringArray{"Name", "Phone"}));
     EXPECT_EQ(preview.Rows, (TStringMatrix{{"Ann", "123"}, {"Bob", ""}}));
@@ -83,29 +62,29 @@ TEST(WorkbookTable, SheetChoiceHeadersAndRows) {
 }
 
 TEST(WorkbookTable, EmptySheetsAndLeadingBlankRows) {
-    Scratch dir;
+    ScratchDir dir;
     std::string path = SaveWorkbook(dir, "gaps.xlsx",
                                     {{"Empty", {}}, {"Late", {{"", ""}, {"", ""}, {"a", "b"}, {"", "c"}}}});
     for (bool header : {true, false}) {
-        TPreviewData preview = LoadPreviewData(path, Options(header, 0), 8);
+        TTableData preview = LoadPreviewData(path, Options(header, 0), 8);
         EXPECT_EQ(preview.Headers, (TStringArray{"Column 1"}));
         EXPECT_TRUE(preview.Rows.empty());
         EXPECT_EQ(preview.SheetNames.size(), 2u);
     }
-    TPreviewData preview = LoadPreviewData(path, Options(true, 1), 8);
+    TTableData preview = LoadPreviewData(path, Options(true, 1), 8);
     EXPECT_EQ(preview.Headers, (TStringArray{"Column 1", "Column 2"}));
     EXPECT_EQ(preview.Rows, (TStringMatrix{{"a", "b"}, {"", "c"}}));
 }
 
 TEST(WorkbookTable, PreviewLimitAndNumbersAsTheirText) {
-    Scratch dir;
+    ScratchDir dir;
     RegisterSpreadFormats();
     TsWorkbook wb;
     TsWorksheet* ws = wb.AddWorksheet("Numbers", false);
     for (uint32_t r = 0; r < 20; ++r) ws->WriteNumber(r, 0, 79001234500.0 + r);
     std::string path = dir.File("numbers.xlsx");
     wb.WriteToFile(path, true);
-    TPreviewData preview = LoadPreviewData(path, Options(false), 8);
+    TTableData preview = LoadPreviewData(path, Options(false), 8);
     ASSERT_EQ(preview.Rows.size(), 8u);
     EXPECT_EQ(preview.Rows[0], (TStringArray{"79001234500"}));
     EXPECT_EQ(preview.Rows[7], (TStringArray{"79001234507"}));
@@ -115,7 +94,7 @@ TEST(WorkbookTable, PreviewLimitAndNumbersAsTheirText) {
 // A preview stores only the first rows of a sheet; what it shows must not differ from a complete
 // read: the columns come from every row, and blank rows at the top are looked past.
 TEST(WorkbookTable, PreviewOfALargeSheetMatchesACompleteRead) {
-    Scratch dir;
+    ScratchDir dir;
     TRows wide(300, TRows::value_type{"a", "b"});
     wide[0] = {"Name", "Phone"};
     wide[250] = {"x", "y", "", "", "far"};  // the widest row is long past the preview's rows
@@ -175,7 +154,7 @@ TEST(WorkbookTable, KeptRowsLeaveExtentsAsTheyAre) {
 // Number texts are remembered by value and format; with more distinct values than that memory
 // holds, every row must still get its own texts.
 TEST(WorkbookTable, ManyDistinctAndRepeatedNumbers) {
-    Scratch dir;
+    ScratchDir dir;
     RegisterSpreadFormats();
     TsWorkbook wb;
     TsWorksheet* ws = wb.AddWorksheet("Numbers", false);
@@ -201,7 +180,7 @@ TEST(WorkbookTable, ManyDistinctAndRepeatedNumbers) {
 TEST(WorkbookTable, LoadAfterPreviewSeesTheFileAsItIsNow) {
     // A preview keeps its parsed workbook for the conversion that follows; a file rewritten in
     // between (here with the same size) must be read again.
-    Scratch dir;
+    ScratchDir dir;
     std::string path = dir.File("people.xlsx");
     TTableData table;
     table.Headers = {"Name", "Phone"};
@@ -224,7 +203,7 @@ TEST(WorkbookTable, LoadAfterPreviewSeesTheFileAsItIsNow) {
 
 TEST(WorkbookTable, ConversionErrorsComeBeforeAnyOutput) {
     // Rows are checked first, then the mapping; the existing output stays as it was.
-    Scratch dir;
+    ScratchDir dir;
     TTableData headerOnly;
     headerOnly.Headers = {"Name", "Phone"};
     headerOnly.Rows = {{"", " "}};  // blank rows do not count
@@ -257,7 +236,7 @@ TEST(WorkbookTable, ConversionErrorsComeBeforeAnyOutput) {
 }
 
 TEST(WorkbookTable, WritingTablesAndRefusedOutputNames) {
-    Scratch dir;
+    ScratchDir dir;
     TTableData table;
     table.Headers = {"Name", "Phone"};
     table.Rows = {{"Ann", "1"}, {"Bob"}, {"Иван", "line1\nline2"}};
@@ -280,7 +259,7 @@ TEST(WorkbookTable, WritingTablesAndRefusedOutputNames) {
 }
 
 TEST(WorkbookTable, BrokenAndMissingFiles) {
-    Scratch dir;
+    ScratchDir dir;
     std::string broken = dir.File("broken.xlsx");
     std::ofstream(broken, std::ios::binary) << std::string("PK\3\4 not really a package", 26);
     try {
@@ -299,7 +278,7 @@ TEST(WorkbookTable, BrokenAndMissingFiles) {
 }
 
 TEST(WorkbookTable, VcfToXlsxReadsBackIntoTheSameTable) {
-    Scratch dir;
+    ScratchDir dir;
     std::string vcf = dir.File("people.vcf");
     std::ofstream(vcf, std::ios::binary) << "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Иван Петров\r\nTEL;TYPE=CELL:+7 900 123-45-67\r\n"
                                             "EMAIL:ivan@example.org\r\nEND:VCARD\r\n"
@@ -311,8 +290,8 @@ TEST(WorkbookTable, VcfToXlsxReadsBackIntoTheSameTable) {
     ConvertFile(vcf, xlsx, options);
     options.VcfToXlsx = false;
     ConvertFile(vcf, csv, options);
-    TPreviewData fromXlsx = LoadPreviewData(xlsx, Options(true), 0);
-    TPreviewData fromCsv = LoadPreviewData(csv, Options(true), 0);
+    TTableData fromXlsx = LoadPreviewData(xlsx, Options(true), 0);
+    TTableData fromCsv = LoadPreviewData(csv, Options(true), 0);
     EXPECT_EQ(fromXlsx.SheetNames, (TStringArray{"Contacts"}));
     EXPECT_EQ(fromXlsx.Headers, fromCsv.Headers);
     EXPECT_EQ(fromXlsx.Rows, fromCsv.Rows);

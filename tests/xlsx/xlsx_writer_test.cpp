@@ -274,16 +274,11 @@ TEST(XlsxWriter, ValueCells) {
         << sheet;
 }
 
-TEST(XlsxXmlText, EscapingAndRepair) {
+TEST(XlsxXmlText, EscapingAndCellNames) {
     EXPECT_EQ(UTF8TextToXMLText("a\r\nb", true), "a&#13;&#10;b");
     EXPECT_EQ(UTF8TextToXMLText("a\r\nb", false), "a\r\nb");
     EXPECT_EQ(UTF8TextToXMLText("&lt; &#37;"), "&amp;lt; &amp;#37;");  // text that looks escaped stays text
-    std::string text = "ok\xC3(\xFF\tend\x1F";
-    EXPECT_FALSE(ValidXMLText(text, false));
-    EXPECT_EQ(text, "ok?(?\tend?");
-    std::string fine = "Привет <b>";
-    EXPECT_TRUE(ValidXMLText(fine));
-    EXPECT_EQ(fine, "Привет &lt;b&gt;");
+    EXPECT_EQ(UTF8TextToXMLText("Привет <b>"), "Привет &lt;b&gt;");
     EXPECT_EQ(GetCellString(0, 0), "A1");
     EXPECT_EQ(GetCellString(99, 26), "AA100");
     EXPECT_EQ(GetCellString(1048575, 16383), "XFD1048576");

@@ -1,0 +1,13 @@
+#pragma once
+// The kind of input a path names, decided by its extension with ASCII case ignored. The converter,
+// the window and the command-line preview all ask here.
+#include <string>
+
+enum class TInputKind { Csv, Vcf, Xls, Xlsx, Other };
+
+TInputKind InputKindOf(const std::string& path);
+
+// XLS or XLSX: a workbook whose sheets can be chosen.
+inline bool IsWorkbookInput(TInputKind kind) { return kind == TInputKind::Xls || kind == TInputKind::Xlsx; }
+// CSV or a workbook: rows that are turned into vCards.
+inline bool IsTableInput(TInputKind kind) { return kind == TInputKind::Csv || IsWorkbookInput(kind); }
