@@ -32,8 +32,8 @@ inline char* PutSurrogatePair(char* out, char16_t high, char16_t low) {
     return out + 4;
 }
 
-// UTF-16 code units to UTF-8 at `out`, which has room for three bytes per unit; returns the end
-// of what was written. A high surrogate at the end of the units waits in `pending` for the low
+// UTF-16 code units to UTF-8 at `out`, which has room for three bytes per unit and three more;
+// returns the end of what was written. A high surrogate at the end of the units waits in `pending` for the low
 // surrogate that may start the next chunk (the string goes on in a CONTINUE record). An unpaired
 // surrogate becomes U+FFFD.
 char* PutUtf16Units(const unsigned char* bytes, uint32_t n, char16_t& pending, char* out) {
@@ -199,7 +199,9 @@ void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs,
         if (option & 0x01) {
             uint32_t n = static_cast<uint32_t>(std::min<int64_t>(remaining, left / 2));
             std::string_view bytes = ReadBytes(static_cast<size_t>(n) * 2);
-            AppendWritten(out, static_cast<size_t>(n) * 3, [&](char* dest) {
+            // Three bytes a unit, and three more for the U+FFFD of a high half that ended the
+            // last chunk without its low half.
+            AppendWritten(out, static_cast<size_t>(n) * 3 + 3, [&](char* dest) {
                 return PutUtf16Units(reinterpret_cast<const unsigned char*>(bytes.data()), n, pending, dest);
             });
             remaining -= n;
