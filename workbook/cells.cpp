@@ -7,9 +7,6 @@
 
 namespace {
 
-// Index blocks are split when they grow past this many entries, so an insertion in the middle
-// moves at most this many pointers.
-constexpr size_t kMaxBlock = 512;
 // Record chunks grow from small (small sheets stay small) to this many cells.
 constexpr size_t kFirstChunk = 64;
 constexpr size_t kMaxChunk = 16384;
@@ -99,10 +96,10 @@ void TsCells::InsertAt(size_t block, size_t pos, TCell* cell) {
     }
 }
 
-TCell* TsCells::Add(uint32_t row, uint32_t col) {
+TCell* TsCells::AddSlow(uint32_t row, uint32_t col) {
     const uint64_t k = Key(row, col);
-    // Fast path: cells added in (row, col) order go to the end.
-    if (FBlocks.empty() || Key(FBlocks.back().Items.back()) < k) {
+    // Cells added in (row, col) order go to the end.
+    if (FCount == 0 || FLastKey < k) {
         TCell* cell = NewRecord();
         cell->Row = row;
         cell->Col = col;
@@ -114,6 +111,7 @@ TCell* TsCells::Add(uint32_t row, uint32_t col) {
         }
         FBlocks.back().Items.push_back(cell);
         ++FCount;
+        FLastKey = k;
         return cell;
     }
     size_t b, p;
@@ -148,6 +146,7 @@ bool TsCells::Delete(uint32_t row, uint32_t col) {
         FFirstKeys[b] = Key(items.front());
     }
     --FCount;
+    if (FCount > 0) FLastKey = Key(FBlocks.back().Items.back());
     return true;
 }
 
@@ -155,6 +154,7 @@ void TsCells::Clear() {
     FBlocks.clear();
     FFirstKeys.clear();
     FCount = 0;
+    FLastKey = 0;
     FHintBlock = 0;
     FChunks.clear();
     FChunkCapacity = 0;
@@ -164,6 +164,7 @@ void TsCells::Clear() {
     FTextChunkCapacity = 0;
     FTextChunkUsed = 0;
     FTextBytes = 0;
+    FHeldTexts.clear();
 }
 
 TCell* TsCells::First() const { return FBlocks.empty() ? nullptr : FBlocks.front().Items.front(); }
@@ -194,6 +195,13 @@ const char* TsCells::StoreText(std::string_view text) {
     return dest;
 }
 
+void TsCells::HoldTexts(std::shared_ptr<const std::string> block) {
+    if (block == nullptr) return;
+    for (const auto& held : FHeldTexts)
+        if (held == block) return;
+    FHeldTexts.push_back(std::move(block));
+}
+
 size_t TsCells::MemoryUsage() const {
     size_t bytes = 0;
     size_t cap = kFirstChunk;
@@ -205,5 +213,6 @@ size_t TsCells::MemoryUsage() const {
     for (const auto& b : FBlocks) bytes += b.Items.capacity() * sizeof(TCell*);
     bytes += FBlocks.capacity() * sizeof(Block) + FFirstKeys.capacity() * sizeof(uint64_t);
     bytes += FTextBytes + FTextChunks.capacity() * sizeof(FTextChunks[0]);
+    for (const auto& held : FHeldTexts) bytes += held->capacity();
     return bytes;
 }

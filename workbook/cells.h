@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,7 +24,22 @@ public:
     TCell* Find(uint32_t row, uint32_t col) const;
     // Adds a zeroed cell at (row, col). If a cell is already there, it is reset to a zeroed cell
     // (keeping its address), so positions stay unique.
-    TCell* Add(uint32_t row, uint32_t col);
+    TCell* Add(uint32_t row, uint32_t col) {
+        // Cells added in (row, col) order go to the end: answered here while the last block and
+        // the current chunk of records have room.
+        const uint64_t k = Key(row, col);
+        if (FCount != 0 && FLastKey < k && FChunkUsed < FChunkCapacity && FBlocks.back().Items.size() < kMaxBlock) {
+            TCell* cell = &FChunks.back()[FChunkUsed++];
+            ++FRecords;
+            cell->Row = row;
+            cell->Col = col;
+            FBlocks.back().Items.push_back(cell);
+            ++FCount;
+            FLastKey = k;
+            return cell;
+        }
+        return AddSlow(row, col);
+    }
     // Removes the cell at (row, col) from the order; returns false when there was none.
     bool Delete(uint32_t row, uint32_t col);
     void Clear();
@@ -37,6 +53,9 @@ public:
 
     // Text storage for text cells: returns a stable copy of the bytes. Texts live until Clear.
     const char* StoreText(std::string_view text);
+    // Keeps a block of texts (a reader's shared strings) until Clear, so that text cells can
+    // point into it instead of holding copies. Holding the same block again costs nothing.
+    void HoldTexts(std::shared_ptr<const std::string> block);
 
     // Approximate heap bytes held by cells, index and texts.
     size_t MemoryUsage() const;
@@ -68,6 +87,10 @@ public:
 private:
     static uint64_t Key(uint32_t row, uint32_t col) { return (static_cast<uint64_t>(row) << 32) | col; }
     static uint64_t Key(const TCell* c) { return Key(c->Row, c->Col); }
+    // Index blocks are split when they grow past this many entries, so an insertion in the middle
+    // moves at most this many pointers.
+    static constexpr size_t kMaxBlock = 512;
+    TCell* AddSlow(uint32_t row, uint32_t col);
     struct Block {
         std::vector<TCell*> Items;  // ordered, never empty
     };
@@ -80,6 +103,7 @@ private:
     std::vector<Block> FBlocks;
     std::vector<uint64_t> FFirstKeys;  // key of each block's first entry
     uint32_t FCount = 0;
+    uint64_t FLastKey = 0;             // key of the last entry (when FCount > 0)
     mutable size_t FHintBlock = 0;     // where the last lookup ended (sequential scans)
 
     std::vector<std::unique_ptr<TCell[]>> FChunks;
@@ -91,4 +115,5 @@ private:
     size_t FTextChunkCapacity = 0;
     size_t FTextChunkUsed = 0;
     size_t FTextBytes = 0;
+    std::vector<std::shared_ptr<const std::string>> FHeldTexts;
 };

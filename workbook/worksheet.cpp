@@ -58,7 +58,7 @@ namespace {
 constexpr uint32_t kLeftOutColBound = 1u << 20;
 }  // namespace
 
-TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
+TCell* TsWorksheet::AddCellSlow(uint32_t row, uint32_t col) {
     TCell* cell;
     if (row >= FKeptRows) {
         ++FLeftOut.Count;
@@ -79,11 +79,18 @@ TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
         FCellCols.First = std::min(FCellCols.First, col);
         FCellCols.Last = std::max(FCellCols.Last, col);
     }
-    ClearSideData(cell);
-    int32_t fmt = GetRowFormatIndex(row);
-    if (fmt == 0) fmt = GetColFormatIndex(col);
-    cell->FormatIndex = fmt;
+    if (!(FRichText.empty() && FHyperlinks.empty() && FComments.empty() && FFormulas.empty())) ClearSideData(cell);
+    cell->FormatIndex = FRows.empty() && FCols.empty() ? 0 : RowOrColFormatIndex(row, col);
 
+    // The cached extents take the cell in; one not computed yet is computed (the cell included).
+    if (FFirstColIndex != UNASSIGNED_INDEX && FFirstRowIndex != UNASSIGNED_INDEX &&
+        FLastColIndex != UNASSIGNED_INDEX && FLastRowIndex != UNASSIGNED_INDEX) {
+        FFirstColIndex = std::min(FFirstColIndex, col);
+        FFirstRowIndex = std::min(FFirstRowIndex, row);
+        FLastColIndex = std::max(FLastColIndex, col);
+        FLastRowIndex = std::max(FLastRowIndex, row);
+        return cell;
+    }
     if (FFirstColIndex == UNASSIGNED_INDEX) GetFirstColIndex(true);
     else FFirstColIndex = std::min(FFirstColIndex, col);
     if (FFirstRowIndex == UNASSIGNED_INDEX) GetFirstRowIndex(true);
@@ -93,6 +100,11 @@ TCell* TsWorksheet::AddCell(uint32_t row, uint32_t col) {
     if (FLastRowIndex == UNASSIGNED_INDEX) GetLastRowIndex(true);
     else FLastRowIndex = std::max(FLastRowIndex, row);
     return cell;
+}
+
+int32_t TsWorksheet::RowOrColFormatIndex(uint32_t row, uint32_t col) const {
+    const int32_t fmt = GetRowFormatIndex(row);
+    return fmt != 0 ? fmt : GetColFormatIndex(col);
 }
 
 void TsWorksheet::DeleteCell(TCell* cell) {
@@ -180,11 +192,6 @@ void TsWorksheet::UpdateCaches() {
 // ---------------------------------------------------------------------------------------------
 // Writing values
 
-void TsWorksheet::ChangedCell(uint32_t /*row*/, uint32_t /*col*/) {
-    // Nothing listens for cell changes and formulas are never recalculated in this program; the
-    // hook stays so that every write passes one place.
-}
-
 TCell* TsWorksheet::WriteText(uint32_t row, uint32_t col, std::string_view text, const TsRichTextParams& runs) {
     TCell* cell = GetCell(row, col);
     WriteText(cell, text, runs);
@@ -223,6 +230,22 @@ void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichText
         cell->ContentKind = ckEmpty;
         FRichText.erase(k);
     }
+    ChangedCell(cell->Row, cell->Col);
+}
+
+void TsWorksheet::WriteHeldTextSlow(TCell* cell, std::string_view text, const TsRichTextParams* runs) {
+    if (cell == nullptr) return;
+    if (text.empty()) {
+        WriteText(cell, text);
+        return;
+    }
+    if (text.size() > std::numeric_limits<uint32_t>::max()) throw EWorkbookError("Text too long.");
+    DeleteFormula(cell);
+    cell->TextData = text.data();
+    cell->TextLength = static_cast<uint32_t>(text.size());
+    cell->ContentKind = ckText;
+    if (runs != nullptr && !runs->empty() && cell != &FScratch) FRichText[Key(cell)] = *runs;
+    else if (!FRichText.empty()) FRichText.erase(Key(cell));
     ChangedCell(cell->Row, cell->Col);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -57,7 +58,23 @@ public:
     // cached extents. A cell already at that position is reset and returned. In a row the workbook
     // does not keep (TsWorkbook::KeptRows) the cell is counted for the extents but not stored: the
     // result is a scratch cell, valid until the next AddCell, that no lookup or iteration finds.
-    TCell* AddCell(uint32_t row, uint32_t col);
+    TCell* AddCell(uint32_t row, uint32_t col) {
+        // What readers mostly do, answered here: a cell of a kept row added to a sheet without
+        // row or column records and without side data, whose extents are known.
+        if (row < FKeptRows && FRows.empty() && FCols.empty() && FRichText.empty() && FHyperlinks.empty() &&
+            FComments.empty() && FFormulas.empty() && FFirstRowIndex != UNASSIGNED_INDEX &&
+            FFirstColIndex != UNASSIGNED_INDEX && FLastRowIndex != UNASSIGNED_INDEX && FLastColIndex != UNASSIGNED_INDEX) {
+            TCell* cell = FCells.Add(row, col);
+            FCellCols.First = std::min(FCellCols.First, col);
+            FCellCols.Last = std::max(FCellCols.Last, col);
+            FFirstRowIndex = std::min(FFirstRowIndex, row);
+            FFirstColIndex = std::min(FFirstColIndex, col);
+            FLastRowIndex = std::max(FLastRowIndex, row);
+            FLastColIndex = std::max(FLastColIndex, col);
+            return cell;
+        }
+        return AddCellSlow(row, col);
+    }
     // Whether cells of rows beyond the kept ones were left out, and in which columns.
     bool HasLeftOutCells() const { return FLeftOut.Count > 0; }
     bool HasLeftOutCellInCol(uint32_t col) const {
@@ -90,6 +107,23 @@ public:
     // --- Writing values ---
     TCell* WriteText(uint32_t row, uint32_t col, std::string_view text, const TsRichTextParams& runs = {});
     void WriteText(TCell* cell, std::string_view text, const TsRichTextParams& runs = {});
+    // Lets text cells of this sheet point into `texts` (a reader's shared strings) instead of
+    // holding copies; the sheet keeps the block as long as its cells.
+    void HoldTexts(std::shared_ptr<const std::string> texts) { FCells.HoldTexts(std::move(texts)); }
+    // The text of a cell a reader has just added (AddCell), lying in a block given to HoldTexts:
+    // the cell points at it. Unlike WriteText this sets no word wrap for a text with line breaks,
+    // as the reader gives the cell the format the file stores for it right after.
+    void WriteHeldText(TCell* cell, std::string_view text, const TsRichTextParams* runs = nullptr) {
+        if (cell != nullptr && !text.empty() && runs == nullptr && !(cell->Flags & cflFormula) && FRichText.empty() &&
+            text.size() <= UINT32_MAX) {
+            cell->TextData = text.data();
+            cell->TextLength = static_cast<uint32_t>(text.size());
+            cell->ContentKind = ckText;
+            ChangedCell(cell->Row, cell->Col);
+            return;
+        }
+        WriteHeldTextSlow(cell, text, runs);
+    }
     TCell* WriteNumber(uint32_t row, uint32_t col, double value);
     void WriteNumber(TCell* cell, double value);
     // Stores the number and gives the cell the number format (nfGeneral: no number format).
@@ -165,8 +199,13 @@ private:
     static uint64_t Key(uint32_t row, uint32_t col) { return (static_cast<uint64_t>(row) << 32) | col; }
     static uint64_t Key(const TCell* c) { return Key(c->Row, c->Col); }
     void SetName(const std::string& name) { FName = name; }
-    void ChangedCell(uint32_t row, uint32_t col);
+    // Nothing listens for cell changes and formulas are never recalculated in this program; the
+    // hook stays so that every write passes one place.
+    void ChangedCell(uint32_t /*row*/, uint32_t /*col*/) {}
     void ClearSideData(const TCell* cell);
+    TCell* AddCellSlow(uint32_t row, uint32_t col);
+    void WriteHeldTextSlow(TCell* cell, std::string_view text, const TsRichTextParams* runs);
+    int32_t RowOrColFormatIndex(uint32_t row, uint32_t col) const;
 
     TsWorkbook* FWorkbook;
     std::string FName;

@@ -1,6 +1,7 @@
 #include "formats/xls/biff8_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formats/xls/byte_source.h"
 #include "formats/xls/ole_storage.h"
@@ -15,46 +16,109 @@ const char* const kContinueExpected = "[TsSpreadBIFF8Reader.ReadWideString] CONT
 const char* const kRStringContinue = "[TsSpreadBIFF8Reader.ReadWideString] Expected CONTINUE record not found.";
 const char* const kSSTContinue = "[TsSpreadBIFF8Reader.ReadSST] Expected CONTINUE record not found.";
 
-// UTF-16 code units to UTF-8, a chunk at a time: a high surrogate at the end of a chunk waits in
-// `pending` for the low surrogate that may start the next one. An unpaired surrogate becomes
-// U+FFFD.
-void AppendUtf16Units(const unsigned char* bytes, uint32_t n, char16_t& pending, std::string& out) {
-    for (uint32_t i = 0; i < n; ++i) {
-        const char16_t u = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-        if (pending != 0) {
-            if (u >= 0xDC00 && u <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(pending) - 0xD800) << 10) + (u - 0xDC00));
-                pending = 0;
-                continue;
-            }
-            AppendUtf8(out, 0xFFFD);
-            pending = 0;
-        }
-        if (u < 0x80) {
-            out.push_back(static_cast<char>(u));
-        } else if (u < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        } else if (u >= 0xD800 && u <= 0xDBFF) {
-            pending = u;
-        } else {
-            AppendUtf8(out, u);  // a lone low surrogate becomes U+FFFD
-        }
-    }
+inline char* PutUtf8Of3(char* out, char32_t c) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return out + 3;
 }
 
-// One-byte characters (the low bytes of UTF-16 units, i.e. Latin-1) to UTF-8.
-void AppendLatin1(const unsigned char* bytes, uint32_t n, std::string& out) {
-    uint32_t i = 0;
-    while (i < n) {
-        uint32_t ascii = i;
-        while (ascii < n && bytes[ascii] < 0x80) ++ascii;
-        out.append(reinterpret_cast<const char*>(bytes) + i, ascii - i);
-        for (i = ascii; i < n && bytes[i] >= 0x80; ++i) {
-            out.push_back(static_cast<char>(0xC0 | (bytes[i] >> 6)));
-            out.push_back(static_cast<char>(0x80 | (bytes[i] & 0x3F)));
+inline char* PutSurrogatePair(char* out, char16_t high, char16_t low) {
+    const char32_t c = 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (low - 0xDC00);
+    out[0] = static_cast<char>(0xF0 | (c >> 18));
+    out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return out + 4;
+}
+
+// UTF-16 code units to UTF-8 at `out`, which has room for three bytes per unit and three more;
+// returns the end of what was written. A high surrogate at the end of the units waits in `pending` for the low
+// surrogate that may start the next chunk (the string goes on in a CONTINUE record). An unpaired
+// surrogate becomes U+FFFD.
+char* PutUtf16Units(const unsigned char* bytes, uint32_t n, char16_t& pending, char* out) {
+    const unsigned char* p = bytes;
+    const unsigned char* const end = bytes + 2 * static_cast<size_t>(n);
+    if (pending != 0 && p != end) {
+        const char16_t u = static_cast<char16_t>(p[0] | (p[1] << 8));
+        if (u >= 0xDC00 && u <= 0xDFFF) {
+            out = PutSurrogatePair(out, pending, u);
+            p += 2;
+        } else {
+            out = PutUtf8Of3(out, 0xFFFD);
+        }
+        pending = 0;
+    }
+    while (p != end) {
+        const char16_t u = static_cast<char16_t>(p[0] | (p[1] << 8));
+        p += 2;
+        if (u < 0x80) {
+            *out++ = static_cast<char>(u);
+            // Runs of ASCII, four units at a time.
+            while (end - p >= 8) {
+                uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                if (word & 0xFF80FF80FF80FF80ull) break;
+                out[0] = static_cast<char>(p[0]);
+                out[1] = static_cast<char>(p[2]);
+                out[2] = static_cast<char>(p[4]);
+                out[3] = static_cast<char>(p[6]);
+                out += 4;
+                p += 8;
+            }
+        } else if (u < 0x800) {
+            out[0] = static_cast<char>(0xC0 | (u >> 6));
+            out[1] = static_cast<char>(0x80 | (u & 0x3F));
+            out += 2;
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            out = PutUtf8Of3(out, u);
+        } else if (u >= 0xDC00) {
+            out = PutUtf8Of3(out, 0xFFFD);  // a low surrogate without its high half
+        } else if (p == end) {
+            pending = u;
+        } else if (const char16_t low = static_cast<char16_t>(p[0] | (p[1] << 8)); low >= 0xDC00 && low <= 0xDFFF) {
+            out = PutSurrogatePair(out, u, low);
+            p += 2;
+        } else {
+            out = PutUtf8Of3(out, 0xFFFD);
         }
     }
+    return out;
+}
+
+// One-byte characters (the low bytes of UTF-16 units, i.e. Latin-1) to UTF-8 at `out`, which has
+// room for two bytes per character; returns the end of what was written.
+char* PutLatin1(const unsigned char* bytes, uint32_t n, char* out) {
+    uint32_t i = 0;
+    while (i < n) {
+        while (n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            if (word & 0x8080808080808080ull) break;
+            std::memcpy(out, &word, sizeof word);
+            out += 8;
+            i += 8;
+        }
+        if (i == n) break;
+        const unsigned char b = bytes[i++];
+        if (b < 0x80) {
+            *out++ = static_cast<char>(b);
+        } else {
+            out[0] = static_cast<char>(0xC0 | (b >> 6));
+            out[1] = static_cast<char>(0x80 | (b & 0x3F));
+            out += 2;
+        }
+    }
+    return out;
+}
+
+// Appends what `put` writes into room for `room` bytes at the end of `out`.
+template <class Put>
+void AppendWritten(std::string& out, size_t room, Put put) {
+    const size_t old = out.size();
+    out.resize(old + room);
+    char* end = put(out.data() + old);
+    out.resize(static_cast<size_t>(end - out.data()));
 }
 
 // Whether the compound document holds the named root stream (case-insensitive lookup).
@@ -135,7 +199,11 @@ void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs,
         if (option & 0x01) {
             uint32_t n = static_cast<uint32_t>(std::min<int64_t>(remaining, left / 2));
             std::string_view bytes = ReadBytes(static_cast<size_t>(n) * 2);
-            AppendUtf16Units(reinterpret_cast<const unsigned char*>(bytes.data()), n, pending, out);
+            // Three bytes a unit, and three more for the U+FFFD of a high half that ended the
+            // last chunk without its low half.
+            AppendWritten(out, static_cast<size_t>(n) * 3 + 3, [&](char* dest) {
+                return PutUtf16Units(reinterpret_cast<const unsigned char*>(bytes.data()), n, pending, dest);
+            });
             remaining -= n;
         } else {
             uint32_t n = static_cast<uint32_t>(std::min<int64_t>(remaining, left));
@@ -144,7 +212,9 @@ void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs,
                 AppendUtf8(out, 0xFFFD);
                 pending = 0;
             }
-            AppendLatin1(reinterpret_cast<const unsigned char*>(bytes.data()), n, out);
+            AppendWritten(out, static_cast<size_t>(n) * 2, [&](char* dest) {
+                return PutLatin1(reinterpret_cast<const unsigned char*>(bytes.data()), n, dest);
+            });
             remaining -= n;
         }
         if (remaining == 0) break;
@@ -206,11 +276,14 @@ void TsSpreadBIFF8Reader::ReadSST() {
     FSSTRead = true;
     ReadDWord();  // total number of references
     const uint32_t declared = ReadDWord();
-    const size_t left = FSize - std::min(FPos, FSize);
-    FSSTStart.reserve(std::min<uint64_t>(declared, left / 3) + 1);
-    FSSTText.reserve(left);
+    // The table's bytes bound its strings: a character takes at most two bytes of UTF-8 per byte
+    // it takes in the file, and a string at least three bytes of the file.
+    const size_t bytes = static_cast<size_t>(std::max<int64_t>(BytesLeft(), 0)) + ContinueBytesAhead();
+    std::string& text = *FSSTText;
+    FSSTStart.reserve(std::min<uint64_t>(declared, bytes / 3) + 1);
+    text.reserve(2 * bytes + 16);
     for (;;) {
-        const size_t textSize = FSSTText.size();
+        const size_t textSize = text.size();
         try {
             // A string never starts inside the previous record's last bytes: it begins in a CONTINUE.
             if (BytesLeft() <= 0) {
@@ -222,28 +295,38 @@ void TsSpreadBIFF8Reader::ReadSST() {
             if (count == 0) {
                 ReadByte();  // the option byte of an empty string
             } else {
-                ReadWideString(count, &runs, FSSTText);
+                ReadWideString(count, &runs, text);
             }
-            FSSTStart.push_back(FSSTText.size());
+            FSSTStart.push_back(text.size());
             if (!runs.empty()) FSSTRuns.emplace(static_cast<uint32_t>(SSTCount() - 1), std::move(runs));
         } catch (const EMissingContinue&) {
-            FSSTText.resize(textSize);
+            text.resize(textSize);
             break;
         } catch (const ERecordTooShort&) {
-            FSSTText.resize(textSize);
+            text.resize(textSize);
             break;
         }
     }
     if (SSTCount() != declared)
         Warn("The shared string table declares " + std::to_string(declared) + " strings but holds " +
              std::to_string(SSTCount()) + ".");
-    FSSTText.shrink_to_fit();
 }
 
 void TsSpreadBIFF8Reader::ReadLabelSST() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    uint32_t index = ReadDWord();
+    uint32_t row, col, xf, index;
+    if (BytesLeft() >= 10) {
+        // The whole record in one read.
+        char tmp[10];
+        const auto p = reinterpret_cast<const uint8_t*>(Fetch(10, tmp));
+        row = static_cast<uint32_t>(p[0] | (p[1] << 8));
+        col = static_cast<uint32_t>(p[2] | (p[3] << 8));
+        xf = static_cast<uint32_t>(p[4] | (p[5] << 8));
+        index = static_cast<uint32_t>(p[6]) | (static_cast<uint32_t>(p[7]) << 8) |
+                (static_cast<uint32_t>(p[8]) << 16) | (static_cast<uint32_t>(p[9]) << 24);
+    } else {
+        ReadCellHeader(row, col, xf);
+        index = ReadDWord();
+    }
     TCell* cell = FWorksheet->AddCell(row, col);
     if (index >= SSTCount()) {
         // One bad cell never refuses the workbook: it stays empty.
@@ -252,13 +335,17 @@ void TsSpreadBIFF8Reader::ReadLabelSST() {
         ApplyCellFormatting(cell, xf);
         return;
     }
-    const std::string_view text(FSSTText.data() + FSSTStart[index], FSSTStart[index + 1] - FSSTStart[index]);
-    if (FSSTRuns.empty()) {
-        FWorksheet->WriteText(cell, text);
-    } else {
-        auto runs = FSSTRuns.find(index);
-        FWorksheet->WriteText(cell, text, runs != FSSTRuns.end() ? runs->second : TsRichTextParams{});
+    if (FSSTHolder != FWorksheet) {
+        FWorksheet->HoldTexts(FSSTText);
+        FSSTHolder = FWorksheet;
     }
+    const std::string_view text(FSSTText->data() + FSSTStart[index], FSSTStart[index + 1] - FSSTStart[index]);
+    const TsRichTextParams* runs = nullptr;
+    if (!FSSTRuns.empty()) {
+        auto found = FSSTRuns.find(index);
+        if (found != FSSTRuns.end()) runs = &found->second;
+    }
+    FWorksheet->WriteHeldText(cell, text, runs);
     ApplyCellFormatting(cell, xf);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Reader of Excel 97-2003 workbooks (BIFF8): the "Workbook" stream of a compound document, with
 // Unicode strings (compressed or UTF-16, split across CONTINUE records) and a shared string table.
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,8 +41,9 @@ private:
     void ReadXF();
 
     // The shared strings, one after another in one buffer: entry i is
-    // FSSTText[FSSTStart[i] .. FSSTStart[i + 1]).
-    std::string FSSTText;
+    // FSSTText[FSSTStart[i] .. FSSTStart[i + 1]). Text cells point into it (the sheets hold it).
+    std::shared_ptr<std::string> FSSTText = std::make_shared<std::string>();
+    TsWorksheet* FSSTHolder = nullptr;  // the last sheet given the buffer
     std::vector<size_t> FSSTStart{0};
     size_t SSTCount() const { return FSSTStart.size() - 1; }
     std::unordered_map<uint32_t, TsRichTextParams> FSSTRuns;

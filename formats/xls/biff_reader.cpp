@@ -176,11 +176,33 @@ bool TsSpreadBIFFReader::ReadRecordHeader(uint16_t& id) {
     if (FPos > FSize || FSize - FPos < 4) return false;
     FRecordStart = FPos;
     FRecordEnd = FPos + 4;
-    id = ReadWord();
-    const uint16_t size = ReadWord();
+    char tmp[4];
+    const auto p = reinterpret_cast<const uint8_t*>(Fetch(4, tmp));
+    id = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    const size_t size = static_cast<size_t>(p[2] | (p[3] << 8));
     FRecordStart = FPos;
     FRecordEnd = FPos + size;
     return true;
+}
+
+size_t TsSpreadBIFFReader::ContinueBytesAhead() const {
+    auto byteAt = [this](size_t pos) {
+        auto it = std::upper_bound(FPieces.begin(), FPieces.end(), pos,
+                                   [](size_t p, const TPiece& piece) { return p < piece.Start; });
+        const TPiece& piece = *(it - 1);
+        return static_cast<uint8_t>(piece.Bytes[pos - piece.Start]);
+    };
+    size_t total = 0;
+    // Every header read moves on by at least four bytes, so the loop ends at the stream's end.
+    for (size_t pos = FRecordEnd; pos <= FSize && FSize - pos >= 4;) {
+        const uint16_t id = static_cast<uint16_t>(byteAt(pos) | (byteAt(pos + 1) << 8));
+        const size_t size = static_cast<size_t>(byteAt(pos + 2) | (byteAt(pos + 3) << 8));
+        if (id != biff::CONTINUE) break;
+        pos += 4;
+        total += std::min(size, FSize - pos);
+        pos += size;
+    }
+    return total;
 }
 
 void TsSpreadBIFFReader::NextContinueRecord(const char* message) {
@@ -196,11 +218,15 @@ void TsSpreadBIFFReader::HandleRecordBounded(uint16_t id, bool globals) {
     try {
         HandleRecord(id, globals);
     } catch (const ERecordTooShort& e) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X", id);
-        Warn("Record 0x" + std::string(hex) + " at stream offset " + std::to_string(FRecordStart - 4) +
-             " is shorter than its fields (" + e.what() + "); it is skipped.");
+        WarnShortRecord(id, e);
     }
+}
+
+void TsSpreadBIFFReader::WarnShortRecord(uint16_t id, const ERecordTooShort& e) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04X", id);
+    Warn("Record 0x" + std::string(hex) + " at stream offset " + std::to_string(FRecordStart - 4) +
+         " is shorter than its fields (" + e.what() + "); it is skipped.");
 }
 
 void TsSpreadBIFFReader::InternalReadFromStream(std::string_view stream) {
@@ -235,23 +261,34 @@ void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_vi
 void TsSpreadBIFFReader::RunPass(bool globals) {
     FPendingFormula = nullptr;
     int depth = 0;  // BOF...EOF nesting inside the pass
-    // A stream that ends in fewer bytes than a record header ends there.
     uint16_t id = 0;
-    while (ReadRecordHeader(id)) {
-        const size_t end = FRecordEnd;
-        if (biff::IsBof(id)) {
-            ++depth;
-        } else if (id == biff::EOF_) {
-            --depth;
+    size_t end = 0;  // where the record being handled ends (CONTINUE records it reads are read again)
+    // The handler is called inside one try block for the whole loop; a record shorter than its
+    // fields leaves the loop, is logged and skipped, and the loop goes on after it.
+    for (;;) {
+        try {
+            // A stream that ends in fewer bytes than a record header ends there.
+            while (ReadRecordHeader(id)) {
+                end = FRecordEnd;
+                if (biff::IsBof(id)) {
+                    ++depth;
+                } else if (id == biff::EOF_) {
+                    --depth;
+                    FPos = std::min(end, FSize);
+                    if (globals || depth <= 0) return;
+                    continue;
+                } else if (globals || depth <= 1) {
+                    HandleRecord(id, globals);
+                }
+                FPos = std::min(end, FSize);
+            }
+            FPos = FSize;
+            return;
+        } catch (const ERecordTooShort& e) {
+            WarnShortRecord(id, e);
             FPos = std::min(end, FSize);
-            if (globals || depth <= 0) return;
-            continue;
-        } else if (globals || depth <= 1) {
-            HandleRecordBounded(id, globals);
         }
-        FPos = std::min(end, FSize);
     }
-    FPos = FSize;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,13 +445,6 @@ int32_t TsSpreadBIFFReader::XFToFormatIndexSlow(uint32_t xf) {
     return info.WorkbookIndex;
 }
 
-void TsSpreadBIFFReader::ApplyCellFormatting(TCell* cell, uint32_t xf) {
-    const int32_t index = XFToFormatIndex(xf);
-    // A cell that has the format already (a new cell and the default format) needs no write.
-    if (cell != nullptr && cell->FormatIndex == index) return;
-    FWorksheet->WriteCellFormatIndex(cell, index);
-}
-
 // The cell's number format comes from its XF (ApplyCellFormatting), so the value is stored with
 // the plain writers.
 void TsSpreadBIFFReader::StoreNumber(TCell* cell, double value, uint32_t xf, bool textRule) {
@@ -443,13 +473,7 @@ void TsSpreadBIFFReader::StoreNumber(TCell* cell, double value, uint32_t xf, boo
 // ---------------------------------------------------------------------------------------------
 // Common records
 
-void TsSpreadBIFFReader::ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf) {
-    char tmp[6];
-    auto p = reinterpret_cast<const uint8_t*>(Fetch(6, tmp));
-    row = static_cast<uint32_t>(p[0] | (p[1] << 8));
-    col = static_cast<uint32_t>(p[2] | (p[3] << 8));
-    xf = static_cast<uint32_t>(p[4] | (p[5] << 8));
-}
+void TsSpreadBIFFReader::ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf) { ReadCellHeader(row, col, xf); }
 
 void TsSpreadBIFFReader::ReadBlank() {
     uint32_t row, col, xf;

@@ -17,6 +17,7 @@
 #include "workbook/numformat.h"
 #include "workbook/serial_date.h"
 #include "workbook/spread_reader.h"
+#include "workbook/worksheet.h"
 
 // A field read that runs past the end of its record (the record is shorter than its fields). The
 // record loop skips such a record with a line in the workbook's error log.
@@ -81,6 +82,7 @@ protected:
     // Hands a record to HandleRecord; a record shorter than its fields is skipped with a line in
     // the error log.
     void HandleRecordBounded(uint16_t id, bool globals);
+    void WarnShortRecord(uint16_t id, const ERecordTooShort& e);
     // The BOF record id of the reader's version (BIFF5 and BIFF8: 0x0809).
     uint16_t FBofId = biff::BOF;
     // Handles one record; `globals` tells the pass. Returns nothing; unknown ids are ignored.
@@ -106,6 +108,9 @@ protected:
     double ReadDouble();
     std::string_view ReadBytes(size_t count);
     void Skip(size_t count);
+    // Bytes of data in the CONTINUE records that directly follow the current record (their
+    // headers read ahead, the position kept). At most the rest of the stream.
+    size_t ContinueBytesAhead() const;
     // Moves to the end of the current record and reads the next record's header, which must be
     // CONTINUE; otherwise raises EMissingContinue with `message`.
     void NextContinueRecord(const char* message);
@@ -117,7 +122,16 @@ protected:
     std::string ReadByteString16();
 
     // --- Common records ---
+    // Row, column and XF index of a cell record: three words (BIFF3 to BIFF8); BIFF2 overrides
+    // ReadRowColXF.
     virtual void ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf);
+    void ReadCellHeader(uint32_t& row, uint32_t& col, uint32_t& xf) {
+        char tmp[6];
+        auto p = reinterpret_cast<const uint8_t*>(Fetch(6, tmp));
+        row = static_cast<uint32_t>(p[0] | (p[1] << 8));
+        col = static_cast<uint32_t>(p[2] | (p[3] << 8));
+        xf = static_cast<uint32_t>(p[4] | (p[5] << 8));
+    }
     void ReadBlank();
     void ReadMulBlank();
     void ReadBool();
@@ -173,7 +187,12 @@ protected:
     void AddFileFont(TsFont font);
     // Stores a number read from a cell record: date/time, text (text format) or number.
     void StoreNumber(TCell* cell, double value, uint32_t xf, bool textRule);
-    void ApplyCellFormatting(TCell* cell, uint32_t xf);
+    void ApplyCellFormatting(TCell* cell, uint32_t xf) {
+        const int32_t index = XFToFormatIndex(xf);
+        // A cell that has the format already (a new cell and the default format) needs no write.
+        if (cell != nullptr && cell->FormatIndex == index) return;
+        FWorksheet->WriteCellFormatIndex(cell, index);
+    }
     // The workbook cell format of an XF; after the first cell of an XF this is one array read.
     int32_t XFToFormatIndex(uint32_t xf) {
         if (xf < FXFInfo.size() && FXFInfo[xf].WorkbookIndex >= 0) return FXFInfo[xf].WorkbookIndex;

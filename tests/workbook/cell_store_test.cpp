@@ -68,6 +68,31 @@ TEST(CellContainer, MatchesOrderedMapUnderMixedInserts) {
     EXPECT_EQ(cells.Last(), reference.rbegin()->second);
 }
 
+// Cells added in order after the last ones were deleted, or after a cell went in the middle:
+// the in-order path must go by the cells that are there now.
+TEST(CellContainer, InOrderAddsAfterDeletesAndMiddleInserts) {
+    TsCells cells;
+    for (uint32_t r = 0; r < 1200; ++r) cells.Add(r, 0);  // several index blocks
+    EXPECT_TRUE(cells.Delete(1199, 0));
+    EXPECT_TRUE(cells.Delete(1198, 0));
+    cells.Add(1198, 5);  // below the deleted last key, above the present one
+    cells.Add(600, 3);   // in the middle
+    cells.Add(1199, 0);
+    cells.Add(1199, 0);  // again: the same cell, not a second one
+    std::vector<std::pair<uint32_t, uint32_t>> order;
+    for (const TCell& c : cells) order.emplace_back(c.Row, c.Col);
+    ASSERT_EQ(order.size(), 1201u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(order[601], std::make_pair(600u, 3u));
+    EXPECT_EQ(order[1199], std::make_pair(1198u, 5u));
+    EXPECT_EQ(cells.Last(), cells.Find(1199, 0));
+    while (cells.Count() > 0) cells.Delete(cells.Last()->Row, cells.Last()->Col);
+    cells.Add(7, 7);
+    cells.Add(3, 3);
+    EXPECT_EQ(cells.First(), cells.Find(3, 3));
+    EXPECT_EQ(cells.Last(), cells.Find(7, 7));
+}
+
 TEST(CellContainer, RecordIsSmallAndAddressesAreStable) {
     EXPECT_LE(sizeof(TCell), 32u);
     TsCells cells;

@@ -396,3 +396,43 @@ TEST(Biff8Sheets, RepeatedSheetNames) {
     EXPECT_EQ(wb.GetWorksheetByIndex(5)->Name(), "x");
     EXPECT_EQ(wb.GetWorksheetByIndex(1004)->Name(), "x999");
 }
+
+// Characters of every UTF-8 length in shared strings, around the decoder's runs of ASCII (four
+// units at a time) and across CONTINUE records; unpaired surrogates become U+FFFD.
+TEST(Biff8Strings, Utf16AndLatin1ToUtf8) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> records;  // the string: the SST record's part, then CONTINUE parts
+        std::string expected;
+    };
+    auto str = [](uint16_t count, const std::string& chars) { return U16(count) + chars; };
+    const std::u16string pair = u"\U0001F600";  // a surrogate pair
+    const std::vector<Case> cases = {
+        {"ascii runs of every length", {str(11, Uncompressed(u"abcdefghijk"))}, "abcdefghijk"},
+        {"ascii runs broken by other characters",
+         {str(17, Uncompressed(u"Жabcde fЖghijkl€m"))}, "Жabcde fЖghijkl€m"},
+        {"cyrillic, three-byte and four-byte characters",
+         {str(8, Uncompressed(u"Ивн№€" + pair + u"z"))}, "Ивн№€\xF0\x9F\x98\x80z"},
+        {"latin-1 above ASCII, compressed", {str(11, Compressed("caf\xE9 na\xEFve!"))}, "caf\xC3\xA9 na\xC3\xAFve!"},
+        {"pair split across CONTINUE", {str(3, Uncompressed(u"a" + pair.substr(0, 1))), Uncompressed(pair.substr(1))},
+         "a\xF0\x9F\x98\x80"},
+        {"high half, then a compressed CONTINUE", {str(2, Uncompressed(pair.substr(0, 1))), Compressed("b")},
+         "\xEF\xBF\xBD" "b"},
+        {"high half, then an uncompressed CONTINUE without the low half",
+         {str(3, Uncompressed(pair.substr(0, 1))), Uncompressed(u"€€")}, "\xEF\xBF\xBD€€"},
+        {"high half at the string's end", {str(2, Uncompressed(u"a" + pair.substr(0, 1)))}, "a\xEF\xBF\xBD"},
+        {"high half before a letter", {str(3, Uncompressed(pair.substr(0, 1) + u"bc"))}, "\xEF\xBF\xBD" "bc"},
+        {"low half alone", {str(2, Uncompressed(pair.substr(1) + u"b"))}, "\xEF\xBF\xBD" "b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Records globals;
+        globals.Add(kSST, U32(1) + U32(1) + c.records[0]);
+        for (size_t i = 1; i < c.records.size(); ++i) globals.Add(kContinue, c.records[i]);
+        Records cells;
+        cells.Add(kLabelSST, Cell(0, 0, 0) + U32(0));
+        TsWorkbook wb;
+        ReadSheet(wb, cells, globals);
+        EXPECT_EQ(Text(wb, 0, 0), c.expected);
+    }
+}
