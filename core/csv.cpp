@@ -311,6 +311,8 @@ TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int3
 
 TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize)
     : file_(std::make_unique<TFileReader>(path)), pieceSize_(std::max<size_t>(pieceSize, 1)) {
+    // Room for a piece and the part of a record left from the previous one, reserved once.
+    window_.Reserve(2 * pieceSize_);
     const TTextEncoding encoding = TextEncodingNamed(options.EncodingName);
     cp1251_ = encoding == TTextEncoding::Cp1251;
     repairUtf8_ = encoding == TTextEncoding::Utf8;

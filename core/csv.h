@@ -103,7 +103,7 @@ private:
 // again with "cp1251" (what "auto" means for such a file).
 class TCsvFileReader {
 public:
-    TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize = 1 << 19);
+    TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize = 1 << 18);
     ~TCsvFileReader();
     // Fills `fields` with the next record; the views stay valid until the next call.
     bool Next(TFieldViews& fields);
@@ -136,9 +136,9 @@ private:
         void Replace(size_t pos, size_t count, std::string_view text);
         // Appends up to `count` bytes read from the file; returns how many.
         size_t AppendFrom(TFileReader& file, size_t count);
+        void Reserve(size_t total);
 
     private:
-        void Reserve(size_t total);
         std::unique_ptr<char[]> data_;
         size_t size_ = 0;
         size_t capacity_ = 0;
