@@ -7,5 +7,7 @@
 // mimalloc reads its options when the program is loaded, before main, so the first call starts the
 // program again with MIMALLOC_LARGE_OS_PAGES=1 in its environment (one exec, about a millisecond)
 // unless the variable is already set; a user's MIMALLOC_LARGE_OS_PAGES=0 keeps small pages. When the
-// program cannot be started again it simply goes on with small pages.
+// program cannot be started again it simply goes on with small pages. tessaro-convert calls it only
+// for a job that holds much memory (convert_main.cpp): a second start costs several milliseconds,
+// more than a streamed CSV conversion gains from huge pages.
 void ConfigureAllocator(char** argv);

@@ -1,5 +1,6 @@
 #include "core/csv.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -92,6 +93,7 @@ size_t TCsvRecordReader::FindClosingQuote(size_t from) {
     const size_t n = text_.size();
     size_t q = from;
     const bool knownOpen = from >= noCloseFrom_;
+    doubledQuotes_ = false;
     while (q < n) {
         if (data[q] != kQuote) {
             if (knownOpen) break;
@@ -102,6 +104,7 @@ size_t TCsvRecordReader::FindClosingQuote(size_t from) {
         // A run of quotes: pairs stand for one quote each; an odd run ends with the closing quote.
         size_t run = 0;
         while (q + run < n && data[q + run] == kQuote) ++run;
+        if (run > 1) doubledQuotes_ = true;
         if (run % 2 == 1) return q + run - 1;
         q += run;
         if (knownOpen) break;
@@ -128,7 +131,7 @@ size_t TCsvRecordReader::ParseRecord(size_t pos, Fields& fields) {
         if (data[p] == kQuote) {
             size_t close = FindClosingQuote(p + 1);
             if (close != std::string_view::npos) {
-                SetField(fields, count++, data + p + 1, data + close, true);
+                SetField(fields, count++, data + p + 1, data + close, doubledQuotes_);
                 p = close + 1;
             } else {
                 size_t lineEnd = FindLineEnd(p + 1);
@@ -308,6 +311,8 @@ TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int3
 
 TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize)
     : file_(std::make_unique<TFileReader>(path)), pieceSize_(std::max<size_t>(pieceSize, 1)) {
+    // Room for a piece and the part of a record left from the previous one, reserved once.
+    window_.Reserve(2 * pieceSize_);
     const TTextEncoding encoding = TextEncodingNamed(options.EncodingName);
     cp1251_ = encoding == TTextEncoding::Cp1251;
     repairUtf8_ = encoding == TTextEncoding::Utf8;
@@ -317,7 +322,7 @@ TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& o
     file_->Append(head, 3);
     if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
         file_->Rewind();
-        window_ = DecodeTextBytes(ReadFileBytes(path), options.EncodingName);
+        window_.Append(DecodeTextBytes(ReadFileBytes(path), options.EncodingName));
         atEnd_ = true;
     } else if (head == "\xEF\xBB\xBF") {
         cp1251_ = false;
@@ -330,29 +335,29 @@ TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& o
     // The delimiter: from the options, else from the first non-blank line, read whole.
     delimiter_ = options.Delimiter;
     if (delimiter_ == 0) {
-        while (!atEnd_ && !notUtf8_ && !FirstNonBlankLineIsComplete(window_)) Refill(0);
-        delimiter_ = DetectCsvDelimiterInText(window_);
+        while (!atEnd_ && !notUtf8_ && !FirstNonBlankLineIsComplete(window_.View())) Refill(0);
+        delimiter_ = DetectCsvDelimiterInText(window_.View());
     }
-    reader_.emplace(window_, delimiter_);
+    reader_.emplace(window_.View(), delimiter_);
 }
 
 TCsvFileReader::~TCsvFileReader() = default;
 
 bool TCsvFileReader::Refill(size_t keep) {
-    window_.erase(0, keep);
+    window_.DropFront(keep);
     unchecked_ = keep < unchecked_ ? unchecked_ - keep : 0;
     if (atEnd_) return false;
     // The piece grows with the window, so a record longer than a piece costs no rescans per piece.
-    const size_t want = std::max(pieceSize_, window_.size());
+    const size_t want = std::max(pieceSize_, window_.Size());
     size_t got;
     if (cp1251_) {
         raw_.clear();
         got = file_->Append(raw_, want);
-        window_.append(ConvertToUtf8(raw_, "CP1251"));
+        window_.Append(ConvertToUtf8(raw_, "CP1251"));
     } else {
-        got = file_->Append(window_, want);
+        got = window_.AppendFrom(*file_, want);
         if (checker_) {
-            checker_->Add(std::string_view(window_).substr(window_.size() - got));
+            checker_->Add(window_.View().substr(window_.Size() - got));
             if (!checker_->StillValid() || (got < want && !checker_->Finish())) notUtf8_ = true;
         }
     }
@@ -363,13 +368,13 @@ bool TCsvFileReader::Refill(size_t keep) {
 
 void TCsvFileReader::RepairWindowTail() {
     // A character cut by the end of the piece waits for the next piece, unless the file has ended.
-    std::string_view tail = std::string_view(window_).substr(unchecked_);
+    std::string_view tail = window_.View().substr(unchecked_);
     const size_t complete = atEnd_ ? tail.size() : CompleteUtf8Length(tail);
     const size_t valid = ValidUtf8Length(tail.substr(0, complete));
     if (valid < complete) {
         std::string repaired;
         AppendRepairedUtf8(repaired, tail.substr(valid, complete - valid));
-        window_.replace(unchecked_ + valid, complete - valid, repaired);
+        window_.Replace(unchecked_ + valid, complete - valid, repaired);
         unchecked_ += valid + repaired.size();
     } else {
         unchecked_ += complete;
@@ -384,8 +389,43 @@ bool TCsvFileReader::Next(TFieldViews& fields) {
         // A record that ran into the end of the window may go on in the next piece.
         if (atEnd_ || (found && !reader_->ReachedEnd())) return found && !notUtf8_;
         Refill(start);
-        reader_.emplace(window_, delimiter_);
+        reader_.emplace(window_.View(), delimiter_);
     }
+}
+
+void TCsvFileReader::TWindow::Reserve(size_t total) {
+    if (total <= capacity_) return;
+    const size_t capacity = std::max(total, capacity_ * 2);
+    std::unique_ptr<char[]> data(new char[capacity]);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+void TCsvFileReader::TWindow::DropFront(size_t count) {
+    count = std::min(count, size_);
+    if (count < size_) std::memmove(data_.get(), data_.get() + count, size_ - count);
+    size_ -= count;
+}
+
+void TCsvFileReader::TWindow::Append(std::string_view text) {
+    Reserve(size_ + text.size());
+    if (!text.empty()) std::memcpy(data_.get() + size_, text.data(), text.size());
+    size_ += text.size();
+}
+
+void TCsvFileReader::TWindow::Replace(size_t pos, size_t count, std::string_view text) {
+    const std::string rest(View().substr(pos + count));
+    size_ = pos;
+    Append(text);
+    Append(rest);
+}
+
+size_t TCsvFileReader::TWindow::AppendFrom(TFileReader& file, size_t count) {
+    Reserve(size_ + count);
+    const size_t got = file.Read(data_.get() + size_, count);
+    size_ += got;
+    return got;
 }
 
 namespace {

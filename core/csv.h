@@ -68,6 +68,7 @@ private:
     bool NextRecord(Fields& fields);
     template <class Fields>
     size_t ParseRecord(size_t pos, Fields& fields);
+    // `quoted`: the field may hold doubled quotes, each standing for one quote.
     void SetField(TStringArray& fields, size_t index, const char* begin, const char* end, bool quoted);
     void SetField(TFieldViews& fields, size_t index, const char* begin, const char* end, bool quoted);
     size_t FindClosingQuote(size_t from);
@@ -82,6 +83,7 @@ private:
     // Every quoted scan from this position on is known to find no closing quote after its first
     // run of quotes, which keeps stray quotes from making reading quadratic.
     size_t noCloseFrom_;
+    bool doubledQuotes_ = false;  // the last closing quote found had doubled quotes before it
     char stopSet_[3] = {};  // the bytes that end an unquoted field
     std::deque<std::string> unquoted_;  // storage behind views of fields with doubled quotes
     size_t unquotedUsed_ = 0;
@@ -101,7 +103,7 @@ private:
 // again with "cp1251" (what "auto" means for such a file).
 class TCsvFileReader {
 public:
-    TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize = 1 << 19);
+    TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize = 1 << 18);
     ~TCsvFileReader();
     // Fills `fields` with the next record; the views stay valid until the next call.
     bool Next(TFieldViews& fields);
@@ -123,7 +125,25 @@ private:
     bool notUtf8_ = false;
     bool atEnd_ = false;
     char delimiter_ = ';';
-    std::string window_;  // decoded text from the start of the current record on
+    // Decoded text from the start of the current record on. Its storage is kept across pieces and
+    // a piece is read straight into it, without clearing the bytes first.
+    class TWindow {
+    public:
+        std::string_view View() const { return {data_.get(), size_}; }
+        size_t Size() const { return size_; }
+        void DropFront(size_t count);
+        void Append(std::string_view text);
+        void Replace(size_t pos, size_t count, std::string_view text);
+        // Appends up to `count` bytes read from the file; returns how many.
+        size_t AppendFrom(TFileReader& file, size_t count);
+        void Reserve(size_t total);
+
+    private:
+        std::unique_ptr<char[]> data_;
+        size_t size_ = 0;
+        size_t capacity_ = 0;
+    };
+    TWindow window_;
     std::string raw_;     // a piece as read, when it must be decoded
     std::optional<TCsvRecordReader> reader_;
 };

@@ -433,7 +433,7 @@ namespace {
 // replaced only by Commit, and an output never committed leaves nothing behind.
 class TCardOutput {
 public:
-    explicit TCardOutput(const std::string& path) : file_(path) { out_.reserve(kFlushSize + 65536); }
+    explicit TCardOutput(const std::string& path) : file_(path) { out_.reserve(kFlushSize + 16384); }
 
     template <class Row>
     void Add(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
@@ -450,7 +450,7 @@ public:
     }
 
 private:
-    static constexpr size_t kFlushSize = 1 << 20;
+    static constexpr size_t kFlushSize = 1 << 18;
     TOutputFile file_;
     std::string out_;
 };

@@ -192,9 +192,11 @@ size_t ValidUtf8Length(std::string_view bytes) {
         // Cyrillic text): every lead byte C2-DF must be followed by a continuation byte 80-BF and
         // every continuation byte must follow such a lead. Anything else is checked bytewise.
         unsigned carry = 0;  // a lead byte at the end of the previous block
+        unsigned high = 0;   // the high bits of the previous block
         while (i + 16 <= n) {
-            // Runs of plain ASCII, the bulk of most text, sixty-four bytes at a time.
-            while (carry == 0 && i + 64 <= n) {
+            // Runs of plain ASCII, the bulk of most text, sixty-four bytes at a time; tried only
+            // after a block of ASCII, so mixed text does not pay for a failed attempt per block.
+            while (high == 0 && carry == 0 && i + 64 <= n) {
                 const __m128i a = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)),
                                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)));
                 const __m128i b = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)),
@@ -204,7 +206,7 @@ size_t ValidUtf8Length(std::string_view bytes) {
             }
             if (i + 16 > n) break;
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(v));
+            high = static_cast<unsigned>(_mm_movemask_epi8(v));
             const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
             const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
             const unsigned c = static_cast<unsigned>(_mm_movemask_epi8(cont));
