@@ -28,7 +28,8 @@ public:
 
     // window: the size the read buffer starts with (it grows only for a single larger token).
     explicit TXmlPullParser(TSource source, size_t window = 256 * 1024);
-    // A parser over text held in memory (it must outlive the parser).
+    // A parser over text held in memory, read where it lies (it must outlive the parser and is
+    // never written to).
     static TXmlPullParser OfText(std::string_view text);
 
     TEvent Next();
@@ -68,12 +69,16 @@ private:
     size_t TokenEnd(std::string_view close);
     size_t TagEnd();
     void SkipPast(std::string_view close);  // comments and processing instructions, kept nowhere
+    bool ScanStartTag();  // the common case in one pass; false leaves everything to the two below
     void ParseStartTag(size_t end);
     void DecodeInto(std::string& out, std::string_view raw, bool attribute);
     void SkipProlog();
 
+    explicit TXmlPullParser(std::string_view text);
+
     TSource FSource;
-    std::unique_ptr<char[]> FBuf;
+    std::unique_ptr<char[]> FOwned;  // the window, unless the text is read where it lies
+    char* FBuf = nullptr;
     size_t FCap = 0;
     size_t FPos = 0;       // next byte to look at
     size_t FEnd = 0;       // bytes held
