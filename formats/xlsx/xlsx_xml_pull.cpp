@@ -109,7 +109,6 @@ TXmlPullParser::TXmlPullParser(std::string_view text)
 
 TXmlPullParser TXmlPullParser::OfText(std::string_view text) { return TXmlPullParser(text); }
 
-std::string_view TXmlPullParser::LocalName() const { return XmlLocalName(FName); }
 
 std::string_view TXmlPullParser::Attr(std::string_view name) const {
     for (const TAttr& a : FAttrs)

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+inline std::string_view XmlLocalName(std::string_view name);
+
 class TXmlPullParser {
 public:
     // Writes up to size bytes to out and returns how many; 0 at the end of the text.
@@ -36,7 +38,7 @@ public:
 
     // xeStart and xeEnd: the element's name as written, and without its prefix.
     std::string_view Name() const { return FName; }
-    std::string_view LocalName() const;
+    std::string_view LocalName() const { return XmlLocalName(FName); }
     // xeStart: the element's attributes, in document order.
     size_t AttrCount() const { return FAttrs.size(); }
     std::string_view AttrName(size_t i) const { return FAttrs[i].Name; }
@@ -102,8 +104,10 @@ private:
 
 // The local part of a name: what follows its prefix ("x:row" -> "row").
 inline std::string_view XmlLocalName(std::string_view name) {
-    const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+    // Names are short: a plain loop beats a library search here.
+    for (size_t i = 0; i < name.size(); ++i)
+        if (name[i] == ':') return name.substr(i + 1);
+    return name;
 }
 
 // After xeStart: appends the element's text to out and reads on to its end. Text and CDATA pieces
