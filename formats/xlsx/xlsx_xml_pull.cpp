@@ -500,7 +500,28 @@ void TXmlPullParser::SkipElement() {
     }
 }
 
+bool TXmlPullParser::TakePlainText(std::string& out) {
+    if (FPendingEnd || FDepth == 0) return false;
+    const char* const p = FBuf + FPos;
+    const char* const end = FBuf + FEnd;
+    const char* const lt = FindByte(p, end, '<');
+    if (lt == nullptr) return false;
+    for (const char* q = p; q < lt; ++q)
+        if (*q == '&' || *q == '\r') return false;
+    const std::string_view name = FStack[FDepth - 1];
+    if (static_cast<size_t>(end - lt) < name.size() + 3 || lt[1] != '/' ||
+        std::memcmp(lt + 2, name.data(), name.size()) != 0 || lt[2 + name.size()] != '>')
+        return false;
+    out.append(p, static_cast<size_t>(lt - p));
+    FPos = static_cast<size_t>(lt + 3 + name.size() - FBuf);
+    --FDepth;
+    FName = FStack[FDepth];
+    if (FDepth == 0) FDone = true;
+    return true;
+}
+
 void AppendXmlElementText(TXmlPullParser& xml, std::string& out) {
+    if (xml.TakePlainText(out)) return;
     const size_t base = out.size();
     size_t nodes = 0;
     size_t blankFirst = 0;  // length of a first node of blanks (kept only when it stays alone)

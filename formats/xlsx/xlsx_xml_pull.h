@@ -55,6 +55,10 @@ public:
 
     // After xeStart: reads on to the end of that element (its xeEnd is consumed).
     void SkipElement();
+    // After xeStart of an element that holds nothing but text with nothing to decode, its end tag
+    // already in the buffer: appends that text to out, consumes the end and returns true. Otherwise
+    // returns false and consumes nothing.
+    bool TakePlainText(std::string& out);
 
     // Everything handed out is valid until the next call of Next or SkipElement.
 
