@@ -320,15 +320,18 @@ void TXlsxSheetReader::ReadRows(TXmlPullParser& xml, TsWorksheet& ws) {
 
 void TXlsxSheetReader::ReadCell(TXmlPullParser& xml, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws) {
     // The last of a repeated attribute counts.
-    FRef.clear();
-    FStyle.clear();
-    FType.clear();
+    FRef = FStyle = FType = {};
     for (size_t i = 0; i < xml.AttrCount(); ++i) {
         const std::string_view n = xml.AttrName(i);
         if (n.size() != 1) continue;
-        if (n[0] == 'r') FRef.assign(xml.AttrValue(i));
-        else if (n[0] == 's') FStyle.assign(xml.AttrValue(i));
-        else if (n[0] == 't') FType.assign(xml.AttrValue(i));
+        if (n[0] == 'r') FRef = xml.AttrValue(i);
+        else if (n[0] == 's') FStyle = xml.AttrValue(i);
+        else if (n[0] == 't') FType = xml.AttrValue(i);
+    }
+    if (!xml.ReadsInPlace()) {  // the values would not outlive the next event
+        FRef = FHold[0].assign(FRef);
+        FStyle = FHold[1].assign(FStyle);
+        FType = FHold[2].assign(FType);
     }
     FValue.clear();
     for (;;) {
@@ -389,7 +392,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
         const int index = FStyles.FormatIndexOfStyle(FStyle);
         if (index >= 0) ws.WriteCellFormatIndex(cell, index);
         else if (!(FStyle == "0" && FStyles.Count() == 0))  // style 0 of a package without styles is the default
-            CellError(row, col, "style \"" + FStyle + "\" does not exist.");
+            CellError(row, col, "style \"" + std::string(FStyle) + "\" does not exist.");
     }
     const std::string_view type = FType;
     const std::string_view value = FValue;
@@ -459,7 +462,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
             }
         }
     } else {
-        CellError(row, col, "unknown cell type \"" + FType + "\".");
+        CellError(row, col, "unknown cell type \"" + std::string(FType) + "\".");
     }
 }
 

@@ -50,6 +50,9 @@ public:
     bool Cdata() const { return FCdata; }
     // A text longer than the window comes in pieces: true when the next event goes on with it.
     bool TextGoesOn() const { return FTextGoesOn; }
+    // True for a parser over text held in memory (OfText): what it hands out stays valid as long
+    // as that text.
+    bool ReadsInPlace() const { return FOwned == nullptr; }
     // Elements open after the last event (1 inside the root element).
     size_t Depth() const { return FDepth; }
 
