@@ -18,7 +18,7 @@ const char* FindByte(const char* p, const char* end, char c) {
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Byte classes for the start-tag scanner.
-enum : uint8_t { kSpace = 1, kNameEnd = 2, kValueSpecial = 4 };
+enum : uint8_t { kSpace = 1, kNameEnd = 2, kValueSpecial = 4, kValueStop = 8 };
 
 constexpr struct TByteClasses {
     uint8_t Of[256] = {};
@@ -27,7 +27,9 @@ constexpr struct TByteClasses {
         // Quotes end a name here so that a name holding one goes the careful way.
         for (const char c : {'/', '>', '=', '<', '"', '\''}) Of[static_cast<unsigned char>(c)] |= kNameEnd;
         // Bytes that make an attribute value need decoding or checking.
-        for (const char c : {'<', '&', '\r', '\n', '\t'}) Of[static_cast<unsigned char>(c)] |= kValueSpecial;
+        for (const char c : {'<', '&', '\r', '\n', '\t'}) Of[static_cast<unsigned char>(c)] |= kValueSpecial | kValueStop;
+        Of[static_cast<unsigned char>('"')] |= kValueStop;
+        Of[static_cast<unsigned char>('\'')] |= kValueStop;
     }
 } kClasses;
 
@@ -307,11 +309,17 @@ bool TXmlPullParser::ScanStartTag() {
         const std::string_view attr(attrName, static_cast<size_t>(p - attrName));
         const char quote = p[1];
         const char* const value = p + 2;
-        const char* const close =
-            value < end ? static_cast<const char*>(std::memchr(value, quote, static_cast<size_t>(end - value))) : nullptr;
-        if (close == nullptr || close + 1 == end) return false;
-        for (const char* v = value; v < close; ++v)
-            if (ClassOf(*v) & kValueSpecial) return false;
+        // Values are short: one pass finds the closing quote and anything that needs decoding.
+        const char* close = value;
+        for (;;) {
+            if (close >= end) return false;
+            if (ClassOf(*close) & kValueStop) {
+                if (*close == quote) break;
+                if (ClassOf(*close) & kValueSpecial) return false;
+            }
+            ++close;
+        }
+        if (close + 1 == end) return false;
         FAttrs.push_back({attr, std::string_view(value, static_cast<size_t>(close - value))});
         p = close + 1;
     }
@@ -506,8 +514,13 @@ bool TXmlPullParser::TakePlainText(std::string& out) {
     const char* const end = FBuf + FEnd;
     const char* const lt = FindByte(p, end, '<');
     if (lt == nullptr) return false;
-    for (const char* q = p; q < lt; ++q)
-        if (*q == '&' || *q == '\r') return false;
+    const size_t length = static_cast<size_t>(lt - p);
+    if (length <= 32) {
+        for (const char* q = p; q < lt; ++q)
+            if (*q == '&' || *q == '\r') return false;
+    } else if (std::memchr(p, '&', length) != nullptr || std::memchr(p, '\r', length) != nullptr) {
+        return false;
+    }
     const std::string_view name = FStack[FDepth - 1];
     if (static_cast<size_t>(end - lt) < name.size() + 3 || lt[1] != '/' ||
         std::memcmp(lt + 2, name.data(), name.size()) != 0 || lt[2 + name.size()] != '>')
