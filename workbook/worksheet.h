@@ -58,6 +58,8 @@ public:
     // does not keep (TsWorkbook::KeptRows) the cell is counted for the extents but not stored: the
     // result is a scratch cell, valid until the next AddCell, that no lookup or iteration finds.
     TCell* AddCell(uint32_t row, uint32_t col);
+    // Whether the cells of that row are stored (see AddCell).
+    bool KeepsRow(uint32_t row) const { return row < FKeptRows; }
     // Whether cells of rows beyond the kept ones were left out, and in which columns.
     bool HasLeftOutCells() const { return FLeftOut.Count > 0; }
     bool HasLeftOutCellInCol(uint32_t col) const {

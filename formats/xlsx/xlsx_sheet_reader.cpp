@@ -396,6 +396,9 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
     }
     const std::string_view type = FType;
     const std::string_view value = FValue;
+    // A cell of a row the worksheet does not keep is still checked (the log is the same either
+    // way) but its value is not converted.
+    const bool keep = ws.KeepsRow(row);
 
     if ((type.empty() || IsKind(type, 'n')) && value.empty()) {
         ws.WriteBlank(cell, true);  // a number cell without a value (openpyxl writes them) is blank
@@ -405,6 +408,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
             CellError(row, col, "Failure to convert \"" + FValue + "\" to number.");
             return;
         }
+        if (!keep) return;  // a cell left out: only where it is counts
         const TsCellFormat* fmt = FWorkbook.GetPointerToCellFormat(cell->FormatIndex);
         const TsNumFormatParams* params =
             fmt->IsUsed(uffNumberFormat) ? FWorkbook.GetNumberFormat(fmt->NumberFormatIndex) : nullptr;
@@ -426,6 +430,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
             CellError(row, col, "shared string " + std::to_string(index) + " does not exist.");
             return;
         }
+        if (!keep) return;
         const size_t i = static_cast<size_t>(index);
         if (const TsRichTextParams* runs = FStrings.Runs(i)) ws.WriteText(cell, FStrings.Text(i), *runs);
         else ws.WriteText(cell, FStrings.Text(i));
