@@ -75,6 +75,8 @@ public:
         }
         return AddCellSlow(row, col);
     }
+    // Whether the cells of that row are stored (see AddCell).
+    bool KeepsRow(uint32_t row) const { return row < FKeptRows; }
     // Whether cells of rows beyond the kept ones were left out, and in which columns.
     bool HasLeftOutCells() const { return FLeftOut.Count > 0; }
     bool HasLeftOutCellInCol(uint32_t col) const {

@@ -86,110 +86,49 @@ std::string RelationshipPartOf(std::string_view partName) {
 
 namespace {
 
-// The text of a part as UTF-8: a part that starts with a UTF-16 byte order mark is converted
-// while it is read; any other part is handed on as it is.
-class TUtf8Source {
-public:
-    explicit TUtf8Source(TZipEntryReader* entry) : FEntry(entry) {}
+void AppendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
 
-    size_t operator()(char* out, size_t size) {
-        if (FMode == mUnknown) Start();
-        size_t n = 0;
-        if (FHeldPos < FHeld.size()) {
-            n = std::min(size, FHeld.size() - FHeldPos);
-            std::memcpy(out, FHeld.data() + FHeldPos, n);
-            FHeldPos += n;
-            return n;
-        }
-        if (FMode == mUtf8) return FEntry->Read(out, size);
-        FHeld.clear();
-        FHeldPos = 0;
-        while (FHeld.empty()) {
-            char raw[16384];
-            const size_t got = FEntry->Read(raw + FCarry.size(), sizeof raw - FCarry.size());
-            std::memcpy(raw, FCarry.data(), FCarry.size());
-            const size_t total = FCarry.size() + got;
-            FCarry.clear();
-            if (got == 0) {
-                if (total > 0) AppendUtf8(0xFFFD);  // a cut code unit
-                break;
+// A part that starts with a UTF-16 byte order mark, as UTF-8: a surrogate without its pair gives
+// U+FFFD, and so does a code unit cut by the end of the part.
+std::string Utf16ToUtf8(std::string_view raw, bool little) {
+    auto unit = [&](size_t i) -> uint32_t {
+        const auto a = static_cast<unsigned char>(raw[i]), b = static_cast<unsigned char>(raw[i + 1]);
+        return little ? (a | (b << 8)) : ((a << 8) | b);
+    };
+    std::string out;
+    out.reserve(raw.size() / 2 + raw.size() / 4);
+    size_t i = 2;  // past the mark
+    for (; i + 2 <= raw.size(); i += 2) {
+        const uint32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 4 > raw.size()) break;
+            const uint32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                i += 2;
+                continue;
             }
-            size_t i = 0;
-            for (; i + 2 <= total; i += 2) {
-                const uint32_t unit = Unit(raw + i);
-                if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    if (i + 4 > total) break;  // its pair comes with the next piece
-                    const uint32_t low = Unit(raw + i + 2);
-                    if (low >= 0xDC00 && low <= 0xDFFF) {
-                        AppendUtf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                        i += 2;
-                        continue;
-                    }
-                }
-                AppendUtf8(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
-            }
-            FCarry.assign(raw + i, total - i);
         }
-        n = std::min(size, FHeld.size());
-        std::memcpy(out, FHeld.data(), n);
-        FHeldPos = n;
-        return n;
+        AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
     }
-
-private:
-    enum TMode { mUnknown, mUtf8, mLittle, mBig };
-
-    void Start() {
-        char bom[2];
-        size_t got = 0;
-        while (got < 2) {
-            const size_t n = FEntry->Read(bom + got, 2 - got);
-            if (n == 0) break;
-            got += n;
-        }
-        if (got == 2 && static_cast<unsigned char>(bom[0]) == 0xFF && static_cast<unsigned char>(bom[1]) == 0xFE) {
-            FMode = mLittle;
-        } else if (got == 2 && static_cast<unsigned char>(bom[0]) == 0xFE && static_cast<unsigned char>(bom[1]) == 0xFF) {
-            FMode = mBig;
-        } else {
-            FMode = mUtf8;
-            FHeld.assign(bom, got);
-        }
-    }
-
-    uint32_t Unit(const char* p) const {
-        const auto a = static_cast<unsigned char>(p[0]), b = static_cast<unsigned char>(p[1]);
-        return FMode == mLittle ? (a | (b << 8)) : ((a << 8) | b);
-    }
-
-    void AppendUtf8(uint32_t cp) {
-        if (cp < 0x80) {
-            FHeld.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            FHeld.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            FHeld.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            FHeld.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            FHeld.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            FHeld.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            FHeld.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            FHeld.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            FHeld.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            FHeld.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-
-    TZipEntryReader* FEntry;
-    TMode FMode = mUnknown;
-    std::string FHeld;  // converted text not handed out yet
-    size_t FHeldPos = 0;
-    std::string FCarry;  // bytes of a code unit or surrogate pair cut by the end of a piece
-};
-
-TXmlPullParser::TSource Utf8Source(TZipEntryReader* entry) {
-    auto source = std::make_shared<TUtf8Source>(entry);
-    return [source](char* out, size_t size) { return (*source)(out, size); };
+    if (i < raw.size()) AppendUtf8(out, 0xFFFD);
+    return out;
 }
 
 }  // namespace
@@ -218,12 +157,11 @@ pugi::xml_node TXlsxPackage::Load(std::string_view partName, pugi::xml_document&
 
 bool TXlsxPackage::Open(std::string_view partName, TXlsxPartParser& part) {
     part.Xml.reset();
-    part.Entry = std::make_unique<TZipEntryReader>(FData, partName);
-    if (!part.Entry->Found()) {
-        part.Entry.reset();
-        return false;
-    }
-    part.Xml = std::make_unique<TXmlPullParser>(Utf8Source(part.Entry.get()));
+    part.Text.clear();
+    if (!UnzipToStream(FData, partName, part.Text)) return false;
+    const std::string_view head = std::string_view(part.Text).substr(0, 2);
+    if (head == "\xFF\xFE" || head == "\xFE\xFF") part.Text = Utf16ToUtf8(part.Text, head[0] == '\xFF');
+    part.Xml = std::make_unique<TXmlPullParser>(TXmlPullParser::OfText(part.Text));
     return true;
 }
 

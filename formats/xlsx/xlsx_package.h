@@ -12,11 +12,10 @@
 
 #include "formats/xlsx/xlsx_xml_pull.h"
 
-class TZipEntryReader;
-
-// A part read by a pull parser while it is inflated.
+// A part inflated whole (with libdeflate, into one buffer of its declared size) and read by a
+// pull parser where it lies.
 struct TXlsxPartParser {
-    std::unique_ptr<TZipEntryReader> Entry;
+    std::string Text;
     std::unique_ptr<TXmlPullParser> Xml;
     TXlsxPartParser();
     ~TXlsxPartParser();
@@ -70,7 +69,8 @@ public:
     pugi::xml_node Parse(pugi::xml_document& doc);
     // Extracts and parses a part in one step; an empty node when the part is missing.
     pugi::xml_node Load(std::string_view partName, pugi::xml_document& doc);
-    // A pull parser reading the part while it is inflated; false when the part is missing.
+    // A pull parser over the whole inflated part (UTF-16 converted to UTF-8); false when the part
+    // is missing.
     bool Open(std::string_view partName, TXlsxPartParser& part);
     bool Has(std::string_view partName) const;
 

@@ -320,15 +320,18 @@ void TXlsxSheetReader::ReadRows(TXmlPullParser& xml, TsWorksheet& ws) {
 
 void TXlsxSheetReader::ReadCell(TXmlPullParser& xml, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws) {
     // The last of a repeated attribute counts.
-    FRef.clear();
-    FStyle.clear();
-    FType.clear();
+    FRef = FStyle = FType = {};
     for (size_t i = 0; i < xml.AttrCount(); ++i) {
         const std::string_view n = xml.AttrName(i);
         if (n.size() != 1) continue;
-        if (n[0] == 'r') FRef.assign(xml.AttrValue(i));
-        else if (n[0] == 's') FStyle.assign(xml.AttrValue(i));
-        else if (n[0] == 't') FType.assign(xml.AttrValue(i));
+        if (n[0] == 'r') FRef = xml.AttrValue(i);
+        else if (n[0] == 's') FStyle = xml.AttrValue(i);
+        else if (n[0] == 't') FType = xml.AttrValue(i);
+    }
+    if (!xml.ReadsInPlace()) {  // the values would not outlive the next event
+        FRef = FHold[0].assign(FRef);
+        FStyle = FHold[1].assign(FStyle);
+        FType = FHold[2].assign(FType);
     }
     FValue.clear();
     for (;;) {
@@ -389,10 +392,13 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
         const int index = FStyles.FormatIndexOfStyle(FStyle);
         if (index >= 0) ws.WriteCellFormatIndex(cell, index);
         else if (!(FStyle == "0" && FStyles.Count() == 0))  // style 0 of a package without styles is the default
-            CellError(row, col, "style \"" + FStyle + "\" does not exist.");
+            CellError(row, col, "style \"" + std::string(FStyle) + "\" does not exist.");
     }
     const std::string_view type = FType;
     const std::string_view value = FValue;
+    // A cell of a row the worksheet does not keep is still checked (the log is the same either
+    // way) but its value is not converted.
+    const bool keep = ws.KeepsRow(row);
 
     if ((type.empty() || IsKind(type, 'n')) && value.empty()) {
         ws.WriteBlank(cell, true);  // a number cell without a value (openpyxl writes them) is blank
@@ -402,6 +408,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
             CellError(row, col, "Failure to convert \"" + FValue + "\" to number.");
             return;
         }
+        if (!keep) return;  // a cell left out: only where it is counts
         const TsCellFormat* fmt = FWorkbook.GetPointerToCellFormat(cell->FormatIndex);
         const TsNumFormatParams* params =
             fmt->IsUsed(uffNumberFormat) ? FWorkbook.GetNumberFormat(fmt->NumberFormatIndex) : nullptr;
@@ -423,6 +430,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
             CellError(row, col, "shared string " + std::to_string(index) + " does not exist.");
             return;
         }
+        if (!keep) return;
         const size_t i = static_cast<size_t>(index);
         if (const TsRichTextParams* runs = FStrings.Runs(i)) ws.WriteText(cell, FStrings.Text(i), *runs);
         else ws.WriteText(cell, FStrings.Text(i));
@@ -459,7 +467,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
             }
         }
     } else {
-        CellError(row, col, "unknown cell type \"" + FType + "\".");
+        CellError(row, col, "unknown cell type \"" + std::string(FType) + "\".");
     }
 }
 

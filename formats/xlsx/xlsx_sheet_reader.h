@@ -44,8 +44,11 @@ private:
     TXlsxStyles& FStyles;
     const TXlsxSharedStrings& FStrings;
     TDateMode FDateMode;
-    // The cell being read (buffers reused from cell to cell).
-    std::string FRef, FStyle, FType, FValue, FScratch;
+    // The cell being read (buffers reused from cell to cell). The attributes are looked at where
+    // the parser holds them, or in FHold when it streams.
+    std::string_view FRef, FStyle, FType;
+    std::string FHold[3];
+    std::string FValue, FScratch;
 };
 
 // Parses an ISO 8601 date ("2024-01-31"), time ("13:45", "13:45:10.5") or date and time

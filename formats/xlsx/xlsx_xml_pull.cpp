@@ -17,6 +17,24 @@ const char* FindByte(const char* p, const char* end, char c) {
 
 bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Byte classes for the start-tag scanner.
+enum : uint8_t { kSpace = 1, kNameEnd = 2, kValueSpecial = 4, kValueStop = 8 };
+
+constexpr struct TByteClasses {
+    uint8_t Of[256] = {};
+    constexpr TByteClasses() {
+        for (const char c : {' ', '\t', '\n', '\r'}) Of[static_cast<unsigned char>(c)] |= kSpace | kNameEnd;
+        // Quotes end a name here so that a name holding one goes the careful way.
+        for (const char c : {'/', '>', '=', '<', '"', '\''}) Of[static_cast<unsigned char>(c)] |= kNameEnd;
+        // Bytes that make an attribute value need decoding or checking.
+        for (const char c : {'<', '&', '\r', '\n', '\t'}) Of[static_cast<unsigned char>(c)] |= kValueSpecial | kValueStop;
+        Of[static_cast<unsigned char>('"')] |= kValueStop;
+        Of[static_cast<unsigned char>('\'')] |= kValueStop;
+    }
+} kClasses;
+
+inline uint8_t ClassOf(char c) { return kClasses.Of[static_cast<unsigned char>(c)]; }
+
 bool IsNameStart(char c) {
     const unsigned char u = static_cast<unsigned char>(c);
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' || u >= 0x80;
@@ -85,22 +103,14 @@ bool NeedsDecoding(std::string_view raw, bool attribute) {
 }  // namespace
 
 TXmlPullParser::TXmlPullParser(TSource source, size_t window)
-    : FSource(std::move(source)), FBuf(std::make_unique_for_overwrite<char[]>(std::max<size_t>(window, 64))),
-      FCap(std::max<size_t>(window, 64)) {}
+    : FSource(std::move(source)), FOwned(std::make_unique_for_overwrite<char[]>(std::max<size_t>(window, 64))),
+      FBuf(FOwned.get()), FCap(std::max<size_t>(window, 64)) {}
 
-TXmlPullParser TXmlPullParser::OfText(std::string_view text) {
-    auto rest = std::make_shared<std::string_view>(text);
-    return TXmlPullParser(
-        [rest](char* out, size_t size) {
-            const size_t n = std::min(size, rest->size());
-            std::memcpy(out, rest->data(), n);
-            rest->remove_prefix(n);
-            return n;
-        },
-        std::min<size_t>(std::max<size_t>(text.size(), 64), 256 * 1024));
-}
+TXmlPullParser::TXmlPullParser(std::string_view text)
+    : FBuf(const_cast<char*>(text.data())), FCap(text.size()), FEnd(text.size()), FSourceDone(true) {}
 
-std::string_view TXmlPullParser::LocalName() const { return XmlLocalName(FName); }
+TXmlPullParser TXmlPullParser::OfText(std::string_view text) { return TXmlPullParser(text); }
+
 
 std::string_view TXmlPullParser::Attr(std::string_view name) const {
     for (const TAttr& a : FAttrs)
@@ -115,18 +125,19 @@ void TXmlPullParser::Fail(const char* what) const {
 bool TXmlPullParser::Fill() {
     if (FSourceDone) return false;
     if (FPos > 0) {
-        std::memmove(FBuf.get(), FBuf.get() + FPos, FEnd - FPos);
+        std::memmove(FBuf, FBuf + FPos, FEnd - FPos);
         FBase += FPos;
         FEnd -= FPos;
         FPos = 0;
     }
     if (FEnd == FCap) {
         auto bigger = std::make_unique_for_overwrite<char[]>(FCap * 2);
-        std::memcpy(bigger.get(), FBuf.get(), FEnd);
-        FBuf = std::move(bigger);
+        std::memcpy(bigger.get(), FBuf, FEnd);
+        FOwned = std::move(bigger);
+        FBuf = FOwned.get();
         FCap *= 2;
     }
-    const size_t n = FSource(FBuf.get() + FEnd, FCap - FEnd);
+    const size_t n = FSource(FBuf + FEnd, FCap - FEnd);
     if (n == 0) {
         FSourceDone = true;
         return false;
@@ -144,7 +155,7 @@ bool TXmlPullParser::Ensure(size_t n) {
 size_t TXmlPullParser::TokenEnd(std::string_view close) {
     size_t from = 2;  // offset from FPos where the search goes on
     for (;;) {
-        const std::string_view held(FBuf.get() + FPos, FEnd - FPos);
+        const std::string_view held(FBuf + FPos, FEnd - FPos);
         const size_t at = held.find(close, from);
         if (at != std::string_view::npos) return FPos + at + close.size();
         if (held.size() >= close.size()) from = std::max(from, held.size() - close.size() + 1);
@@ -155,7 +166,7 @@ size_t TXmlPullParser::TokenEnd(std::string_view close) {
 void TXmlPullParser::SkipPast(std::string_view close) {
     size_t from = 2;
     for (;;) {
-        const std::string_view held(FBuf.get() + FPos, FEnd - FPos);
+        const std::string_view held(FBuf + FPos, FEnd - FPos);
         const size_t at = held.find(close, from);
         if (at != std::string_view::npos) {
             FPos += at + close.size();
@@ -174,7 +185,7 @@ size_t TXmlPullParser::TagEnd() {
     // The first ">" outside quoted attribute values.
     size_t d = 1;
     for (;;) {
-        const char* p = FBuf.get() + FPos;
+        const char* p = FBuf + FPos;
         const size_t n = FEnd - FPos;
         while (d < n) {
             const char* gt = FindByte(p + d, p + n, '>');
@@ -222,7 +233,7 @@ void TXmlPullParser::DecodeInto(std::string& out, std::string_view raw, bool att
 }
 
 void TXmlPullParser::SkipProlog() {
-    if (Ensure(3) && std::memcmp(FBuf.get() + FPos, "\xEF\xBB\xBF", 3) == 0) FPos += 3;
+    if (Ensure(3) && std::memcmp(FBuf + FPos, "\xEF\xBB\xBF", 3) == 0) FPos += 3;
     for (;;) {
         while (FPos < FEnd || Fill()) {
             if (!IsXmlSpace(FBuf[FPos])) break;
@@ -231,7 +242,7 @@ void TXmlPullParser::SkipProlog() {
         if (FPos == FEnd) Fail("no root element");
         if (FBuf[FPos] != '<') Fail("text before the root element");
         Ensure(4);
-        const std::string_view head(FBuf.get() + FPos, FEnd - FPos);
+        const std::string_view head(FBuf + FPos, FEnd - FPos);
         if (head.substr(0, 2) == "<?") {
             SkipPast("?>");
         } else if (head.substr(0, 4) == "<!--") {
@@ -266,9 +277,64 @@ void TXmlPullParser::SkipProlog() {
     }
 }
 
+bool TXmlPullParser::ScanStartTag() {
+    // The usual start tag, held whole in the buffer: a name, attributes written name="value" with
+    // nothing to decode, then ">" or "/>". Anything else is left to TagEnd and ParseStartTag.
+    const char* p = FBuf + FPos + 1;
+    const char* const end = FBuf + FEnd;
+    if (p == end || !IsNameStart(*p)) return false;
+    const char* const nameStart = p;
+    while (p < end && !(ClassOf(*p) & kNameEnd)) ++p;
+    if (p == end) return false;
+    const std::string_view name(nameStart, static_cast<size_t>(p - nameStart));
+    FAttrs.clear();
+    bool selfClosing = false;
+    for (;;) {
+        if (*p == '>') break;
+        if (*p == '/') {
+            if (p + 1 == end || p[1] != '>') return false;
+            selfClosing = true;
+            ++p;
+            break;
+        }
+        if (!(ClassOf(*p) & kSpace)) return false;
+        do {
+            if (++p == end) return false;
+        } while (ClassOf(*p) & kSpace);
+        if (*p == '>' || *p == '/') continue;
+        if (!IsNameStart(*p)) return false;
+        const char* const attrName = p;
+        while (p < end && !(ClassOf(*p) & kNameEnd)) ++p;
+        if (end - p < 2 || *p != '=' || (p[1] != '"' && p[1] != '\'')) return false;
+        const std::string_view attr(attrName, static_cast<size_t>(p - attrName));
+        const char quote = p[1];
+        const char* const value = p + 2;
+        // Values are short: one pass finds the closing quote and anything that needs decoding.
+        const char* close = value;
+        for (;;) {
+            if (close >= end) return false;
+            if (ClassOf(*close) & kValueStop) {
+                if (*close == quote) break;
+                if (ClassOf(*close) & kValueSpecial) return false;
+            }
+            ++close;
+        }
+        if (close + 1 == end) return false;
+        FAttrs.push_back({attr, std::string_view(value, static_cast<size_t>(close - value))});
+        p = close + 1;
+    }
+    if (FStack.size() <= FDepth) FStack.emplace_back();
+    FStack[FDepth].assign(name);
+    FName = FStack[FDepth];
+    ++FDepth;
+    FPendingEnd = selfClosing;
+    FPos = static_cast<size_t>(p + 1 - FBuf);
+    return true;
+}
+
 void TXmlPullParser::ParseStartTag(size_t end) {
-    const char* p = FBuf.get() + FPos + 1;
-    const char* const stop = FBuf.get() + end - 1;  // at ">"
+    const char* p = FBuf + FPos + 1;
+    const char* const stop = FBuf + end - 1;  // at ">"
     if (p == stop || !IsNameStart(*p)) Fail("invalid element name");
     const char* nameStart = p;
     while (p < stop && !EndsName(*p)) ++p;
@@ -341,16 +407,16 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
             size_t d = 0;
             FTextGoesOn = false;
             for (;;) {
-                const char* lt = FindByte(FBuf.get() + FPos + d, FBuf.get() + FEnd, '<');
+                const char* lt = FindByte(FBuf + FPos + d, FBuf + FEnd, '<');
                 if (lt != nullptr) {
-                    d = static_cast<size_t>(lt - (FBuf.get() + FPos));
+                    d = static_cast<size_t>(lt - (FBuf + FPos));
                     break;
                 }
                 d = FEnd - FPos;
-                if (FPos == 0 && FEnd == FCap) {
+                if (FPos == 0 && FEnd == FCap && !FSourceDone) {
                     // The window is full of text: it is handed out in pieces, each cut before a
                     // reference or a CR it could split.
-                    const std::string_view held(FBuf.get(), d);
+                    const std::string_view held(FBuf, d);
                     const size_t amp = held.rfind('&');
                     if (amp != std::string_view::npos && held.size() - amp <= 12 &&
                         held.find(';', amp) == std::string_view::npos)
@@ -361,7 +427,7 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
                 }
                 if (!Fill()) break;
             }
-            const std::string_view raw(FBuf.get() + FPos, d);
+            const std::string_view raw(FBuf + FPos, d);
             FPos += d;
             if (FDepth == 0) Fail("text outside the root element");
             FCdata = false;
@@ -378,11 +444,11 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
         const char next = FBuf[FPos + 1];
         if (next == '/') {
             size_t end;
-            if (const char* gt = FindByte(FBuf.get() + FPos + 2, FBuf.get() + FEnd, '>'))
-                end = static_cast<size_t>(gt - FBuf.get()) + 1;
+            if (const char* gt = FindByte(FBuf + FPos + 2, FBuf + FEnd, '>'))
+                end = static_cast<size_t>(gt - FBuf) + 1;
             else
                 end = TokenEnd(">");
-            std::string_view name(FBuf.get() + FPos + 2, end - FPos - 3);
+            std::string_view name(FBuf + FPos + 2, end - FPos - 3);
             while (!name.empty() && IsXmlSpace(name.back())) name.remove_suffix(1);
             if (FDepth == 0 || name != FStack[FDepth - 1]) Fail("mismatched end tag");
             FPos = end;
@@ -397,14 +463,14 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
         }
         if (next == '!') {
             Ensure(9);
-            const std::string_view head(FBuf.get() + FPos, std::min<size_t>(FEnd - FPos, 9));
+            const std::string_view head(FBuf + FPos, std::min<size_t>(FEnd - FPos, 9));
             if (head.substr(0, 4) == "<!--") {
                 SkipPast("-->");
                 continue;
             }
             if (head == "<![CDATA[") {
                 const size_t end = TokenEnd("]]>");
-                const std::string_view raw(FBuf.get() + FPos + 9, end - FPos - 12);
+                const std::string_view raw(FBuf + FPos + 9, end - FPos - 12);
                 FPos = end;
                 FCdata = true;
                 FTextGoesOn = false;
@@ -427,6 +493,7 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
             }
             Fail("markup not allowed here");
         }
+        if (ScanStartTag()) return xeStart;
         const size_t end = TagEnd();
         ParseStartTag(end);
         FPos = end;
@@ -441,7 +508,33 @@ void TXmlPullParser::SkipElement() {
     }
 }
 
+bool TXmlPullParser::TakePlainText(std::string& out) {
+    if (FPendingEnd || FDepth == 0) return false;
+    const char* const p = FBuf + FPos;
+    const char* const end = FBuf + FEnd;
+    const char* const lt = FindByte(p, end, '<');
+    if (lt == nullptr) return false;
+    const size_t length = static_cast<size_t>(lt - p);
+    if (length <= 32) {
+        for (const char* q = p; q < lt; ++q)
+            if (*q == '&' || *q == '\r') return false;
+    } else if (std::memchr(p, '&', length) != nullptr || std::memchr(p, '\r', length) != nullptr) {
+        return false;
+    }
+    const std::string_view name = FStack[FDepth - 1];
+    if (static_cast<size_t>(end - lt) < name.size() + 3 || lt[1] != '/' ||
+        std::memcmp(lt + 2, name.data(), name.size()) != 0 || lt[2 + name.size()] != '>')
+        return false;
+    out.append(p, static_cast<size_t>(lt - p));
+    FPos = static_cast<size_t>(lt + 3 + name.size() - FBuf);
+    --FDepth;
+    FName = FStack[FDepth];
+    if (FDepth == 0) FDone = true;
+    return true;
+}
+
 void AppendXmlElementText(TXmlPullParser& xml, std::string& out) {
+    if (xml.TakePlainText(out)) return;
     const size_t base = out.size();
     size_t nodes = 0;
     size_t blankFirst = 0;  // length of a first node of blanks (kept only when it stays alone)

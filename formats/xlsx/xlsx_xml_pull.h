@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+inline std::string_view XmlLocalName(std::string_view name);
+
 class TXmlPullParser {
 public:
     // Writes up to size bytes to out and returns how many; 0 at the end of the text.
@@ -28,14 +30,15 @@ public:
 
     // window: the size the read buffer starts with (it grows only for a single larger token).
     explicit TXmlPullParser(TSource source, size_t window = 256 * 1024);
-    // A parser over text held in memory (it must outlive the parser).
+    // A parser over text held in memory, read where it lies (it must outlive the parser and is
+    // never written to).
     static TXmlPullParser OfText(std::string_view text);
 
     TEvent Next();
 
     // xeStart and xeEnd: the element's name as written, and without its prefix.
     std::string_view Name() const { return FName; }
-    std::string_view LocalName() const;
+    std::string_view LocalName() const { return XmlLocalName(FName); }
     // xeStart: the element's attributes, in document order.
     size_t AttrCount() const { return FAttrs.size(); }
     std::string_view AttrName(size_t i) const { return FAttrs[i].Name; }
@@ -47,11 +50,18 @@ public:
     bool Cdata() const { return FCdata; }
     // A text longer than the window comes in pieces: true when the next event goes on with it.
     bool TextGoesOn() const { return FTextGoesOn; }
+    // True for a parser over text held in memory (OfText): what it hands out stays valid as long
+    // as that text.
+    bool ReadsInPlace() const { return FOwned == nullptr; }
     // Elements open after the last event (1 inside the root element).
     size_t Depth() const { return FDepth; }
 
     // After xeStart: reads on to the end of that element (its xeEnd is consumed).
     void SkipElement();
+    // After xeStart of an element that holds nothing but text with nothing to decode, its end tag
+    // already in the buffer: appends that text to out, consumes the end and returns true. Otherwise
+    // returns false and consumes nothing.
+    bool TakePlainText(std::string& out);
 
     // Everything handed out is valid until the next call of Next or SkipElement.
 
@@ -68,12 +78,16 @@ private:
     size_t TokenEnd(std::string_view close);
     size_t TagEnd();
     void SkipPast(std::string_view close);  // comments and processing instructions, kept nowhere
+    bool ScanStartTag();  // the common case in one pass; false leaves everything to the two below
     void ParseStartTag(size_t end);
     void DecodeInto(std::string& out, std::string_view raw, bool attribute);
     void SkipProlog();
 
+    explicit TXmlPullParser(std::string_view text);
+
     TSource FSource;
-    std::unique_ptr<char[]> FBuf;
+    std::unique_ptr<char[]> FOwned;  // the window, unless the text is read where it lies
+    char* FBuf = nullptr;
     size_t FCap = 0;
     size_t FPos = 0;       // next byte to look at
     size_t FEnd = 0;       // bytes held
@@ -97,8 +111,10 @@ private:
 
 // The local part of a name: what follows its prefix ("x:row" -> "row").
 inline std::string_view XmlLocalName(std::string_view name) {
-    const size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+    // Names are short: a plain loop beats a library search here.
+    for (size_t i = 0; i < name.size(); ++i)
+        if (name[i] == ':') return name.substr(i + 1);
+    return name;
 }
 
 // After xeStart: appends the element's text to out and reads on to its end. Text and CDATA pieces

@@ -535,6 +535,9 @@ TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
              std::string(500, '-') + "x-->" + "</a>",
          "<a>[" + std::string(61, 'y') + "&Я\n" + std::string(100, ' ') + "<\n\n" + std::string(70, 'w') + "]</a>"},
         {"<a>&#0;&#xD800;&nope;&#x110000;</a>", "<a>[&#0;&#xD800;&nope;&#x110000;]</a>"},
+        // Quotes of the other kind inside values, blanks around "=" and in an end tag.
+        {"<a x=\"it's\" y = 'say \"hi\"'><v>1</v ><w z=\"a&amp;b\"/></a>",
+         "<a x=it's y=say \"hi\"><v>[1]</v><w z=a&b></w></a>"},
         {"<a><b></a>", "<a><b> error: XML error: mismatched end tag at offset 6"},
         {"<a b=\"1\"c=\"2\"/>", " error: XML error: invalid attribute at offset 0"},
         {"<a>", "<a> error: XML error: unexpected end of text at offset 3"},
@@ -557,6 +560,35 @@ TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
             EXPECT_EQ(events(dribbled), expected) << step;
         }
     }
+}
+
+// An element's text is the same whether the parser holds the whole text (plain content taken in one
+// step) or reads it a few bytes at a time.
+TEST(XlsxReader, ElementTextDoesNotDependOnTheWindow) {
+    const std::string text = "<a><t>plain</t><t>x&amp;y</t><t>  </t><t> <b/>c</t><t/><t>r\r\n</t ><t>" +
+                             std::string(100, 'q') + "</t></a>";
+    const std::string expected = "plain|x&y|  |c||r\n|" + std::string(100, 'q') + "|";
+    auto texts = [](TXmlPullParser& xml) {
+        std::string out;
+        xml.Next();
+        while (xml.Next() == TXmlPullParser::xeStart) {
+            AppendXmlElementText(xml, out);
+            out += "|";
+        }
+        return out;
+    };
+    TXmlPullParser whole = TXmlPullParser::OfText(text);
+    EXPECT_EQ(texts(whole), expected);
+    size_t pos = 0;
+    TXmlPullParser dribbled(
+        [&](char* out, size_t size) {
+            const size_t n = std::min({size_t{5}, size, text.size() - pos});
+            std::memcpy(out, text.data() + pos, n);
+            pos += n;
+            return n;
+        },
+        64);
+    EXPECT_EQ(texts(dribbled), expected);
 }
 
 // One bad cell or style reference gives an empty or default-formatted cell and one line in the
