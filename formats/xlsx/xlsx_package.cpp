@@ -9,6 +9,7 @@
 
 #include "formats/xlsx/zip_reader.h"
 #include "workbook/ascii_case.h"
+#include "workbook/charset.h"
 #include "workbook/errors.h"
 
 TXlsxPartParser::TXlsxPartParser() = default;
@@ -86,24 +87,6 @@ std::string RelationshipPartOf(std::string_view partName) {
 
 namespace {
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // A part that starts with a UTF-16 byte order mark, as UTF-8: a surrogate without its pair gives
 // U+FFFD, and so does a code unit cut by the end of the part.
 std::string Utf16ToUtf8(std::string_view raw, bool little) {
@@ -125,7 +108,7 @@ std::string Utf16ToUtf8(std::string_view raw, bool little) {
                 continue;
             }
         }
-        AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u);
+        AppendUtf8(out, u);  // a lone surrogate becomes U+FFFD
     }
     if (i < raw.size()) AppendUtf8(out, 0xFFFD);
     return out;

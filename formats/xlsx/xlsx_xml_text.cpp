@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "workbook/charset.h"
+
 namespace {
 
 // Length of the valid UTF-8 sequence starting at s[i], or 0 when none starts there.
@@ -255,24 +257,6 @@ int32_t XStringEscapeAt(std::string_view text, size_t at) {
     return unit;
 }
 
-void AppendCodePoint(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 }  // namespace
 
 bool HasXStringEscape(std::string_view text) {
@@ -300,8 +284,7 @@ void AppendXStringDecoded(std::string& out, std::string_view text) {
                 next += 7;
             }
         }
-        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-        AppendCodePoint(out, cp);
+        AppendUtf8(out, cp);  // a lone surrogate becomes U+FFFD
         done = next;
         at = text.find("_x", next);
     }
