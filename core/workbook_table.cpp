@@ -1,13 +1,13 @@
 #include "core/workbook_table.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/output_file.h"
 #include "core/text_file.h"
 #include "formats/register_formats.h"
+#include "workbook/calendar.h"
 #include "workbook/file_bytes.h"
 #include "workbook/spread_writer.h"
 #include "workbook/workbook.h"
@@ -75,21 +75,12 @@ void TWorkbookTable::SetIsoDateColumns(const std::vector<int64_t>& columns) {
 
 namespace {
 
-// A day count since 30 December 1899 as yyyy-mm-dd (proleptic Gregorian calendar).
+// A date-time inside years 1..9999 (the caller checks) as yyyy-mm-dd.
 std::string IsoDateText(double dateTime) {
-    const int64_t days = static_cast<int64_t>(std::floor(dateTime)) - 25569;  // since 1970-01-01
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year), static_cast<long long>(month),
-                  static_cast<long long>(day));
+    TDateParts parts;
+    DecodeDateParts(dateTime, parts);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.Year, parts.Month, parts.Day);
     return text;
 }
 
