@@ -32,7 +32,7 @@ const TVocabularyRow kVocabularyRows[] = {
                                        "second given name|patronymic"},
 {"N",   "PREFIX",     "", O, "", "",   "обращени*|prefix|name prefix|nameprefix|honorific prefix|salutation"},
 {"N",   "SUFFIX",     "", O, "", "",   "суффикс*|suffix|name suffix|namesuffix|honorific suffix"},
-{"NICKNAME", "",      "", O, "Псевдоним", "", "псевдоним*|прозвищ*|ник|nickname|nick|nick name"},
+{"NICKNAME", "",      "", O, "Псевдоним", "", "псевдоним*|прозвищ*|ник|никнейм*|nickname|nick|nick name"},
 // --- telephones -------------------------------------------------------------------------------------
 {"TEL", "",           "", P, "Телефон", "",
     "телефон*|тел.|телеф.|phone*|telephone*|tel|tel.|phone number|номер телефон*|тел. номер|"

@@ -822,6 +822,11 @@ void TMainForm::ConvertClick()
         return;
     }
     SetStatus(QStringLiteral("Готово"));
+    if (FDirection == cdTableToVcf) {
+        const std::string leftOut = LeftOutWarning(FPreview.Headers, options.MapItems);
+        if (!leftOut.empty())
+            result.Warnings.insert(result.Warnings.begin(), leftOut);
+    }
     ShowMessage(mkInformation, QStringLiteral("Готово"),
                 QStringLiteral("Файл успешно сохранён:\n") + outputPath + ConversionWarningsNote(result.Warnings));
 }

@@ -84,7 +84,9 @@ TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& ro
 // --- Contact exports: recognised layouts -------------------------------------------------------------
 
 // What a table's headers were recognised as.
-enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts };
+// clTable: an ordinary table with columns the Simple selectors cannot carry (a title, an address, ...);
+// clVcardTable: a table whose headers are vCard property names (our own vCard tables read back).
+enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts, clTable, clVcardTable };
 
 struct TMappingProposal {
     TContactLayout Layout = clNone;
@@ -95,9 +97,19 @@ struct TMappingProposal {
 };
 
 // The automatic mapping for a table's headers, shared by the window and the command-line converter.
-// A Google Contacts export, an Outlook export (English or Russian) or a table with a family-name
-// column is a recognised layout: every column gets a deliberate row (name parts as N.* components,
-// addresses as ADR.* components, label columns as the TYPE source of their value column, and never
-// more than one FN). Any other table keeps the rows of SuggestProRows, except that headers those rules
-// can only name as X- properties are recognised where possible (Мобильный -> TEL, День рождения -> BDAY).
+// Every column's meaning comes from the contact vocabulary (contacts/vocabulary.h). A Google Contacts
+// export, an Outlook export (English or Russian), a table with a family-name column, a table of vCard
+// property names, and any table with a column the Simple selectors cannot carry (a title, an address,
+// a birthday, a note, a messenger, ...) get the Pro proposal: every column a deliberate row (name parts
+// as N.* components, address parts of one group as ADR.* components of one address, date parts as one
+// date, label columns as the TYPE source of their value column, never more than one FN, custom X- names
+// for the rest). A table whose every named column a Simple selector carries keeps the Simple proposal
+// and the rows of SuggestProRows exactly.
 TMappingProposal ProposeMapping(const TStringArray& headers);
+
+// The headers of the columns no enabled map item reads (as a value or as a parameter source), in
+// column order; blank headers are left out.
+TStringArray ColumnsLeftOut(const TStringArray& headers, const TVcfMapArray& items);
+
+// The one warning naming the columns left out of a conversion ("" when there are none).
+std::string LeftOutWarning(const TStringArray& headers, const TVcfMapArray& items);

@@ -214,9 +214,11 @@ void ExpectRows(const TMappingProposal& proposal, const std::vector<TExpectedRow
 
 TStringArray HeadersOf(const std::vector<TExpectedRow>& rows)
 {
+    // A column filling two properties has two rows, one after the other.
     TStringArray headers;
     for (const TExpectedRow& row : rows)
-        headers.push_back(row.Column);
+        if (headers.empty() || headers.back() != row.Column)
+            headers.push_back(row.Column);
     return headers;
 }
 
@@ -230,12 +232,35 @@ TEST(ContactProposal, LayoutsAndTheirRows)
         const char* Text;
         std::vector<TExpectedRow> Rows;
     } cases[] = {
-        // An ordinary table keeps the general rules; only headers they leave as X- names are recognised.
-        {"ordinary", clNone, "",
-         {{"Company name", "FN", ""}, {"Hotel", "TEL", "TYPE=CELL"}, {"Мобильный", "TEL", "TYPE=CELL"},
-          {"День рождения", "BDAY", ""}, {"Рабочий телефон", "TEL", "TYPE=CELL"}, {"Никнейм", "X-CUSTOM", ""},
+        // An ordinary table with columns the Simple selectors cannot carry: every column from the vocabulary.
+        {"ordinary", clTable, "Распознаны колонки: Мобильный, День рождения, Рабочий телефон, Никнейм, Псевдоним, Title, …",
+         {{"Company name", "ORG", ""}, {"Hotel", "X-HOTEL", ""}, {"Мобильный", "TEL", "TYPE=CELL"},
+          {"День рождения", "BDAY", ""}, {"Рабочий телефон", "TEL", "TYPE=WORK"}, {"Никнейм", "NICKNAME", ""},
           {"Псевдоним", "NICKNAME", ""}, {"Title", "TITLE", ""}, {"Факс", "TEL", "TYPE=FAX"}}},
-        {"given name alone", clNone, "", {{"Имя", "FN", ""}, {"First Name", "FN", ""}, {"Телефон", "TEL", "TYPE=CELL"}}},
+        {"given name alone", clTable, "Распознаны колонки: First Name",
+         {{"Имя", "N.GIVEN", ""}, {"First Name", "N.GIVEN", ""}, {"Телефон", "TEL", "TYPE=CELL"}}},
+        {"the most ordinary Russian table", clTable, "Распознаны колонки: Должность, Адрес, Дата рождения, Примечание",
+         {{"ФИО", "FN", ""}, {"ФИО", "N.FIO", ""}, {"Телефон", "TEL", "TYPE=CELL"}, {"Email", "EMAIL", ""},
+          {"Организация", "ORG", ""}, {"Должность", "TITLE", ""}, {"Адрес", "ADR", ""},
+          {"Дата рождения", "BDAY", ""}, {"Примечание", "NOTE", ""}}},
+        {"messengers", clTable, "Распознаны колонки: Telegram, WhatsApp, Skype",
+         {{"Имя контакта", "FN", ""}, {"Имя контакта", "N.FULL", ""}, {"Телефон (WhatsApp)", "TEL", "TYPE=CELL"},
+          {"Telegram", "IMPP", "X-SERVICE-TYPE=Telegram"}, {"WhatsApp", "IMPP", "X-SERVICE-TYPE=WhatsApp"},
+          {"Skype", "IMPP", "X-SERVICE-TYPE=Skype"}}},
+        {"our own vCard table", clVcardTable, "Распознана таблица свойств vCard",
+         {{"FN", "FN", ""}, {"N", "N", ""}, {"TEL", "TEL", ""}, {"TEL;TYPE=CELL", "TEL", "TYPE=CELL"},
+          {"ADR", "ADR", ""}, {"X-ABLABEL", "X-ABLABEL", ""}, {"BDAY", "BDAY", ""}}},
+        {"Thunderbird", clNameParts, "Распознаны колонки фамилии и имени",
+         {{"First Name", "N.GIVEN", ""}, {"Last Name", "N.FAMILY", ""}, {"Display Name", "FN", ""},
+          {"Primary Email", "EMAIL", "TYPE=PREF"}, {"Fax Number", "TEL", "TYPE=FAX"},
+          {"Home Address", "ADR.STREET", "TYPE=HOME"}, {"Home Address 2", "ADR.STREET2", "TYPE=HOME"},
+          {"Home City", "ADR.LOCALITY", "TYPE=HOME"}, {"Home ZipCode", "ADR.CODE", "TYPE=HOME"},
+          {"Work Address", "ADR", "TYPE=WORK"}, {"Birth Year", "BDAY.YEAR", ""}, {"Birth Month", "BDAY.MONTH", ""},
+          {"Birth Day", "BDAY.DAY", ""}, {"Custom 1", "X-CUSTOM-1", ""}}},
+        {"Russian address parts after a typed address", clTable, "Распознаны колонки: Домашний адрес, Город, Индекс, Рабочий адрес, Город 2",
+         {{"Имя", "FN", ""}, {"Имя", "N.FULL", ""}, {"Домашний адрес", "ADR.STREET", "TYPE=HOME"},
+          {"Город", "ADR.LOCALITY", "TYPE=HOME"}, {"Индекс", "ADR.CODE", "TYPE=HOME"},
+          {"Рабочий адрес", "ADR.STREET", "TYPE=WORK"}, {"Город 2", "ADR.LOCALITY", "TYPE=WORK"}}},
         {"name parts", clNameParts, "Распознаны колонки фамилии и имени",
          {{"Фамилия", "N.FAMILY", ""}, {"Имя", "N.GIVEN", ""}, {"Отчество", "N.ADDITIONAL", ""},
           {"ФИО", "FN", ""}, {"Full Name", "X-FULL-NAME", ""},   // one FN per card
@@ -255,15 +280,15 @@ TEST(ContactProposal, LayoutsAndTheirRows)
         {"outlook", clOutlook, "Распознан экспорт Outlook",
          {{"Title", "N.PREFIX", ""}, {"First Name", "N.GIVEN", ""}, {"Last Name", "N.FAMILY", ""},
           {"Suffix", "N.SUFFIX", ""}, {"Company", "ORG", ""}, {"Job Title", "TITLE", ""},
-          {"Business Street 2", "ADR.STREET", "TYPE=WORK"}, {"Home Country/Region", "ADR.COUNTRY", "TYPE=HOME"},
+          {"Business Street 2", "ADR", "TYPE=WORK"}, {"Home Country/Region", "ADR.COUNTRY", "TYPE=HOME"},
           {"Other Address PO Box", "ADR.POBOX", ""}, {"Company Main Phone", "TEL", "TYPE=WORK"},
           {"Home Fax", "TEL", "TYPE=FAX"}, {"Telex", "X-TELEX", ""}, {"E-mail Address", "EMAIL", "TYPE={E-mail Type}"},
           {"E-mail Type", "X-E-MAIL-TYPE", "", "0"}, {"E-mail Display Name", "X-E-MAIL-DISPLAY-NAME", "", "0"},
-          {"E-mail 2 Address", "EMAIL", ""}, {"Manager's Name", "X-MANAGER-S-NAME", ""},
+          {"E-mail 2 Address", "EMAIL", ""}, {"Manager's Name", "X-MANAGER", ""},
           {"Organizational ID Number", "X-ORGANIZATIONAL-ID-NUMBER", ""}, {"Anniversary", "ANNIVERSARY", ""}}},
         {"outlook in Russian", clOutlook, "Распознан экспорт Outlook",
          {{"Обращение", "N.PREFIX", ""}, {"Имя", "N.GIVEN", ""}, {"Фамилия", "N.FAMILY", ""},
-          {"Улица (раб. адрес)", "ADR.STREET", "TYPE=WORK"}, {"Почтовый код (дом. адрес)", "ADR.CODE", "TYPE=HOME"},
+          {"Улица (раб. адрес)", "ADR", "TYPE=WORK"}, {"Почтовый код (дом. адрес)", "ADR.CODE", "TYPE=HOME"},
           {"Телефон сот.", "TEL", "TYPE=CELL"}, {"Адрес эл. почты", "EMAIL", "TYPE={Тип эл. почты}"},
           {"Тип эл. почты", "X-CUSTOM", "", "0"}, {"Краткое имя эл. почты", "X-CUSTOM", "", "0"}}},
     };
@@ -271,6 +296,8 @@ TEST(ContactProposal, LayoutsAndTheirRows)
         const TMappingProposal proposal = ProposeMapping(HeadersOf(c.Rows));
         EXPECT_EQ(proposal.Layout, c.Layout) << c.Name;
         EXPECT_EQ(proposal.UsePro, c.Layout != clNone) << c.Name;
+        if (c.Layout == clNone)
+            continue;
         EXPECT_EQ(proposal.RecognisedText, c.Text) << c.Name;
         ExpectRows(proposal, c.Rows, c.Name);
     }
@@ -279,8 +306,8 @@ TEST(ContactProposal, LayoutsAndTheirRows)
 TEST(ContactProposal, OrdinaryTablesKeepTodaysProposal)
 {
     for (const TStringArray& headers : std::vector<TStringArray>{
-             {"Name", "Work Phone", "Skype ID"}, {"ФИО", "Телефон", "Почта", "Категории", "Компания"},
-             {"Company Name", "Phone"}, {}}) {
+             {"Name", "Work Phone", "E-mail"}, {"ФИО", "Телефон", "Почта", "Категории", "Компания"},
+             {"Company Name", "Phone"}, {"Name", "Phone", "Источник", "ID"}, {}}) {
         const TMappingProposal proposal = ProposeMapping(headers);
         EXPECT_FALSE(proposal.UsePro);
         EXPECT_TRUE(proposal.RecognisedText.empty());
