@@ -69,9 +69,10 @@ const TVocabularyRow kVocabularyRows[] = {
 // --- organisation -----------------------------------------------------------------------------------
 {"ORG", "",           "", O, "Организация", "",
     "организаци*|компани*|фирм*|предприяти*|работодател*|место работы|org|company|organization|"
-    "organisation|employer|business name|company name|название компани*|название организаци*|"
+    "organisation|employer|business name|company name|organization name|название компани*|название организаци*|"
     "наименовани* организаци*|наименовани* компани*|организация компания|юр. лицо|юрлиц*"},
 {"TITLE", "",         "", O, "Должность", "", "должност*|job title|jobtitle|title|position|job|"
+                                       "organization title|organisation title|company title|"
                                        "job position|позици*|занимаем* должност*"},
 {"ROLE", "",          "", O, "Роль", "", "роль|role"},
 {"X-DEPARTMENT", "",  "", O, "Отдел", "", "отдел*|подразделени*|департамент*|department|dept|"

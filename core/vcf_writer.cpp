@@ -213,7 +213,6 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
             continue;
         }
         if (component >= 0) {
-            prepared.nextLine = name == "ADR.STREET2";
             prepared.head = LineHead(std::string_view(name).substr(0, dot), item.PropParams);
             prepared.head.pop_back();  // the ':' comes after the parameter taken from a column
             prepared.kind = ikComponent;
@@ -324,7 +323,7 @@ void TVcfCardWriter::AppendGroupLine(std::string& out, const Group& group, const
             if (item.component != component) continue;
             const std::string_view cell = TrimView(CellOf(row, item.column));
             if (cell.empty()) continue;
-            if (!first) out.append(item.nextLine ? "\\n" : ",");
+            if (!first) out.push_back(',');
             AppendEscapedVcfValue(out, cell);
             first = false;
         }
@@ -348,6 +347,19 @@ void AppendStructuredValue(std::string& out, std::string_view value) {
 
 }  // namespace
 
+// Whether a plain N, ADR or ORG value holds its components separated by ';' (as our own tables write
+// them). An organisation name may hold a ';' of its own ("ООО \"Вектор\";", "Рога; и копыта"): ORG is
+// split only where every ';' stands between two non-blank characters.
+bool TVcfCardWriter::IsComponentList(const Item& item, std::string_view value) {
+    if (value.find(';') == std::string_view::npos) return false;
+    if (item.head.compare(0, 3, "ORG") != 0) return true;
+    for (size_t i = value.find(';'); i != std::string_view::npos; i = value.find(';', i + 1))
+        if (i == 0 || i + 1 == value.size() || static_cast<unsigned char>(value[i - 1]) <= 32 ||
+            static_cast<unsigned char>(value[i + 1]) <= 32)
+            return false;
+    return true;
+}
+
 template <class Row>
 void TVcfCardWriter::AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value) const {
     const size_t lineStart = out.size();
@@ -366,7 +378,7 @@ void TVcfCardWriter::AppendValueLine(std::string& out, const Item& item, const R
         }
         case ikWholeN:
         case ikStructured:
-            if (value.find(';') != std::string_view::npos) {
+            if (IsComponentList(item, value)) {
                 AppendStructuredValue(out, value);
             } else {
                 if (item.head.compare(0, 3, "ADR") == 0 && (item.head.size() == 3 || item.head[3] == ';'))
@@ -401,7 +413,25 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
         }
     }
     if (!nameWritten) {
-        // A full name whose order is certain (a ФИО cell, or a name with a patronymic).
+        // A plain N value, then a full name whose order is certain (a ФИО cell, or a name with a
+        // patronymic).
+        for (const Item& item : prepared_) {
+            if (item.kind != ikWholeN) continue;
+            const std::string_view cell = TrimView(CellOf(row, item.column));
+            if (cell.empty()) continue;
+            out.append(item.head);
+            AppendParam(out, item, row);
+            out.push_back(':');
+            if (cell.find(';') != std::string_view::npos)
+                AppendStructuredValue(out, cell);
+            else
+                AppendEscapedVcfValue(out, cell);
+            out.push_back('\n');
+            nameWritten = true;
+            break;
+        }
+    }
+    if (!nameWritten) {
         for (const Item& item : prepared_) {
             if (item.kind != ikFullName) continue;
             const std::string_view cell = TrimView(CellOf(row, item.column));
@@ -455,8 +485,7 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
     }
     for (size_t i = 0; i < prepared_.size(); ++i) {
         const Item& item = prepared_[i];
-        if (item.kind == ikFullName) continue;
-        if (item.kind == ikWholeN && nameWritten) continue;
+        if (item.kind == ikFullName || item.kind == ikWholeN) continue;   // the N line is written above
         if (item.kind == ikComponent) {
             const Group& group = groups_[static_cast<size_t>(item.group)];
             if (!group.isN && group.firstItem == i && GroupHasValue(group, row)) AppendGroupLine(out, group, row);

@@ -41,12 +41,13 @@ std::string TypeFromLabel(std::string_view label);
 // N.GIVEN, N.ADDITIONAL, N.PREFIX, N.SUFFIX, ADR.POBOX, ADR.EXTENDED, ADR.STREET, ADR.LOCALITY,
 // ADR.REGION, ADR.CODE, ADR.COUNTRY. The components of one property (same name, same parameters) are
 // joined into one line at the place of the first of them; several values of one component are joined
-// by ',' (ADR.STREET2, a further street line, joins the street with a line break). An N line built
+// by ',' (ADR.STREET2, a further street line, is one more value of the street). An N line built
 // from components takes the place of the empty "N:" head, and a plain N item is then left out: a
-// card never has two N lines. Without name components, N.FIO (a ФИО cell: family, given, patronymic)
-// or N.FULL (a full name, split only around a patronymic) fills that N line. BDAY.YEAR, BDAY.MONTH
-// and BDAY.DAY (also of ANNIVERSARY) make one date. A plain N, ADR or ORG value holding ';' is split
-// into its components (our own tables); a plain ADR value without ';' is the street. A cell holding
+// card never has two N lines. Without name components, a plain N value, else N.FIO (a ФИО cell:
+// family, given, patronymic) or N.FULL (a full name, split only around a patronymic) fills that line. BDAY.YEAR, BDAY.MONTH
+// and BDAY.DAY (also of ANNIVERSARY) make one date. A plain N or ADR value holding ';' is split
+// into its components (our own tables), an ORG value only where every ';' stands between two
+// non-blank characters; a plain ADR value without ';' is the street. A cell holding
 // values joined by " | " (our own tables' repeated properties) gives a line for each. An IMPP value
 // takes the URI scheme of its X-SERVICE-TYPE. Without an FN value the display name is built from the name components ("prefix
 // given additional family suffix") before the general fallback of MakeDisplayName. A TEL, EMAIL or URL
@@ -73,7 +74,6 @@ private:
         bool translateType;     // the parameter is TYPE: the cell is a label to translate
         int32_t group;          // ikComponent: index into groups_
         uint8_t component;      // ikComponent: position inside the property's value
-        bool nextLine = false;  // ikComponent: a further line of its component (ADR.STREET2)
         bool familyFirst = false;  // ikFullName: a ФИО cell (N.FIO)
         std::string service;    // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
     };
@@ -93,6 +93,7 @@ private:
     void AppendGroupLine(std::string& out, const Group& group, const Row& row) const;
     template <class Row>
     void AppendParam(std::string& out, const Item& item, const Row& row) const;
+    static bool IsComponentList(const Item& item, std::string_view value);
     template <class Row>
     void AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value) const;
 

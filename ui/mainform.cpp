@@ -416,7 +416,8 @@ QString TMainForm::RecognisedText() const
 
 void TMainForm::SetLoadedStatus(const QString& text)
 {
-    SetStatus(FProposal.RecognisedText.empty() ? text : text + QStringLiteral(". ") + RecognisedText());
+    const bool toVcf = FDirection == cdTableToVcf;   // a vCard input's columns are not proposed
+    SetStatus(FProposal.RecognisedText.empty() || !toVcf ? text : text + QStringLiteral(". ") + RecognisedText());
 }
 
 void TMainForm::SetStatus(const QString& text)
@@ -632,7 +633,7 @@ void TMainForm::ApplyPreviewToUI()
     FillSimpleMappingCombos();
     AutoSelectSimpleMappings();
     AutoFillProMappings();
-    if (FProposal.UsePro) {
+    if (FProposal.UsePro && FDirection == cdTableToVcf) {
         // A recognised contact export: its Pro rows are the proposal to look at.
         const QSignalBlocker blocker(PageMapping);
         PageMapping->setCurrentWidget(TabPro);

@@ -21,7 +21,9 @@ int32_t FindColumnByKeywords(const TStringArray& headers, const TStringArray& ke
 // Index of the first header whose normalised form equals the normalised name; -1 when none.
 int32_t FindHeaderIndexByName(const TStringArray& headers, const std::string& name);
 
-// A custom property name "X-..." made of the header's ASCII letters and digits.
+// A custom property name "X-..." made of the header's letters and digits, Russian letters transliterated
+// ("Источник" -> X-ISTOCHNIK, "Skype ID" -> X-SKYPE-ID); a header that already starts with "X-" keeps it
+// once (X-ABLABEL). "X-CUSTOM" for a header without letters or digits.
 std::string BuildCustomXName(const std::string& header);
 
 // The vCard property proposed for a column header (a custom X- name when no rule applies).
@@ -73,7 +75,9 @@ TProMapRows SuggestProRows(const TStringArray& headers);
 
 // Map items for the Pro rows, in row order: enabled rows whose column is found and whose property is not
 // blank. Columns are looked up through one table of the normalised headers, so the work grows linearly
-// with the number of headers and rows.
+// with the number of headers and rows. Rows in column order keep to their own columns when two headers
+// are alike (a row naming the header of the column after the previous row's, or of that same column,
+// takes it); any other row takes the first column of its header.
 //
 // A parameter of the form NAME={COLUMN} in a row's parameter text (for example
 // "TYPE={Phone 1 - Label}", possibly among static ones: "X-A=1;TYPE={Phone 1 - Label}") takes its value

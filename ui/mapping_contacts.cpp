@@ -426,9 +426,8 @@ private:
         JoinAddresses(decisions);
     }
 
-    // Address columns of one group (one TYPE): with parts (city, code, ...) the free-form columns are
-    // the street and its further lines; without parts each free-form column is an address of its own.
-    // A part without a qualifier belongs to the group of the qualified address column before it
+    // Address columns of one group (one TYPE) make one address: its free-form columns are the street
+    // and its further lines. A part without a qualifier belongs to the group of the qualified address column before it
     // (Thunderbird's "Рабочий адрес", "Город", ...) unless that group has such a part already.
     void JoinAddresses(std::vector<TDecision>& decisions)
     {
@@ -451,11 +450,8 @@ private:
             }
             groups[d.Params].push_back(i);
         }
-        for (auto& [params, columns] : groups) {
-            bool parts = false;
-            for (size_t c : columns)
-                parts = parts || (decisions[c].Prop != "ADR.STREET" && decisions[c].Prop != "ADR.STREET2" &&
-                                  decisions[c].Prop != "ADR");
+        for (auto& group : groups) {
+            const std::vector<size_t>& columns = group.second;
             bool street = false;
             for (size_t c : columns) {
                 TDecision& d = decisions[c];
@@ -463,10 +459,9 @@ private:
                     continue;
                 if (FMeanings[c].Exact)
                     continue;
-                if (!parts)
-                    d.Prop = "ADR";   // one free-form address: the writer puts it in the street
-                else
-                    d.Prop = street ? "ADR.STREET2" : "ADR.STREET";
+                // A free-form address is the street (never the post-office box); a further one in the
+                // same group is a further street line.
+                d.Prop = street ? "ADR.STREET2" : "ADR.STREET";
                 street = true;
             }
         }

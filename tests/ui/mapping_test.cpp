@@ -55,8 +55,9 @@ TEST(MappingTest, BuildCustomXName)
         {"   ", "X-CUSTOM"},
         {"", "X-CUSTOM"},
         {"--Skype--", "X-SKYPE"},
-        {"Никнейм", "X-CUSTOM"},
-        {"ICQ номер 2", "X-ICQ-2"},
+        {"Никнейм", "X-NIKNEIM"},         // Russian letters transliterated, never the anonymous X-CUSTOM
+        {"ICQ номер 2", "X-ICQ-NOMER-2"},
+        {"X-ABLABEL", "X-ABLABEL"},       // not X-X-ABLABEL
         {"a  +  b", "X-A-B"},
     };
     for (const auto& c : cases)
@@ -241,7 +242,7 @@ TEST(ContactProposal, LayoutsAndTheirRows)
          {{"Имя", "N.GIVEN", ""}, {"First Name", "N.GIVEN", ""}, {"Телефон", "TEL", "TYPE=CELL"}}},
         {"the most ordinary Russian table", clTable, "Распознаны колонки: Должность, Адрес, Дата рождения, Примечание",
          {{"ФИО", "FN", ""}, {"ФИО", "N.FIO", ""}, {"Телефон", "TEL", "TYPE=CELL"}, {"Email", "EMAIL", ""},
-          {"Организация", "ORG", ""}, {"Должность", "TITLE", ""}, {"Адрес", "ADR", ""},
+          {"Организация", "ORG", ""}, {"Должность", "TITLE", ""}, {"Адрес", "ADR.STREET", ""},
           {"Дата рождения", "BDAY", ""}, {"Примечание", "NOTE", ""}}},
         {"messengers", clTable, "Распознаны колонки: Telegram, WhatsApp, Skype",
          {{"Имя контакта", "FN", ""}, {"Имя контакта", "N.FULL", ""}, {"Телефон (WhatsApp)", "TEL", "TYPE=CELL"},
@@ -255,7 +256,7 @@ TEST(ContactProposal, LayoutsAndTheirRows)
           {"Primary Email", "EMAIL", "TYPE=PREF"}, {"Fax Number", "TEL", "TYPE=FAX"},
           {"Home Address", "ADR.STREET", "TYPE=HOME"}, {"Home Address 2", "ADR.STREET2", "TYPE=HOME"},
           {"Home City", "ADR.LOCALITY", "TYPE=HOME"}, {"Home ZipCode", "ADR.CODE", "TYPE=HOME"},
-          {"Work Address", "ADR", "TYPE=WORK"}, {"Birth Year", "BDAY.YEAR", ""}, {"Birth Month", "BDAY.MONTH", ""},
+          {"Work Address", "ADR.STREET", "TYPE=WORK"}, {"Birth Year", "BDAY.YEAR", ""}, {"Birth Month", "BDAY.MONTH", ""},
           {"Birth Day", "BDAY.DAY", ""}, {"Custom 1", "X-CUSTOM-1", ""}}},
         {"Russian address parts after a typed address", clTable, "Распознаны колонки: Домашний адрес, Город, Индекс, Рабочий адрес, Город 2",
          {{"Имя", "FN", ""}, {"Имя", "N.FULL", ""}, {"Домашний адрес", "ADR.STREET", "TYPE=HOME"},
@@ -280,7 +281,7 @@ TEST(ContactProposal, LayoutsAndTheirRows)
         {"outlook", clOutlook, "Распознан экспорт Outlook",
          {{"Title", "N.PREFIX", ""}, {"First Name", "N.GIVEN", ""}, {"Last Name", "N.FAMILY", ""},
           {"Suffix", "N.SUFFIX", ""}, {"Company", "ORG", ""}, {"Job Title", "TITLE", ""},
-          {"Business Street 2", "ADR", "TYPE=WORK"}, {"Home Country/Region", "ADR.COUNTRY", "TYPE=HOME"},
+          {"Business Street 2", "ADR.STREET", "TYPE=WORK"}, {"Home Country/Region", "ADR.COUNTRY", "TYPE=HOME"},
           {"Other Address PO Box", "ADR.POBOX", ""}, {"Company Main Phone", "TEL", "TYPE=WORK"},
           {"Home Fax", "TEL", "TYPE=FAX"}, {"Telex", "X-TELEX", ""}, {"E-mail Address", "EMAIL", "TYPE={E-mail Type}"},
           {"E-mail Type", "X-E-MAIL-TYPE", "", "0"}, {"E-mail Display Name", "X-E-MAIL-DISPLAY-NAME", "", "0"},
@@ -288,9 +289,9 @@ TEST(ContactProposal, LayoutsAndTheirRows)
           {"Organizational ID Number", "X-ORGANIZATIONAL-ID-NUMBER", ""}, {"Anniversary", "ANNIVERSARY", ""}}},
         {"outlook in Russian", clOutlook, "Распознан экспорт Outlook",
          {{"Обращение", "N.PREFIX", ""}, {"Имя", "N.GIVEN", ""}, {"Фамилия", "N.FAMILY", ""},
-          {"Улица (раб. адрес)", "ADR", "TYPE=WORK"}, {"Почтовый код (дом. адрес)", "ADR.CODE", "TYPE=HOME"},
+          {"Улица (раб. адрес)", "ADR.STREET", "TYPE=WORK"}, {"Почтовый код (дом. адрес)", "ADR.CODE", "TYPE=HOME"},
           {"Телефон сот.", "TEL", "TYPE=CELL"}, {"Адрес эл. почты", "EMAIL", "TYPE={Тип эл. почты}"},
-          {"Тип эл. почты", "X-CUSTOM", "", "0"}, {"Краткое имя эл. почты", "X-CUSTOM", "", "0"}}},
+          {"Тип эл. почты", "X-TIP-EL-POCHTY", "", "0"}, {"Краткое имя эл. почты", "X-KRATKOE-IMIA-EL-POCHTY", "", "0"}}},
     };
     for (const auto& c : cases) {
         const TMappingProposal proposal = ProposeMapping(HeadersOf(c.Rows));
@@ -421,7 +422,7 @@ TEST(ProMapItems, WideTables)
     ASSERT_EQ(items.size(), kColumns);
     EXPECT_EQ(items[123456].ColumnIndex, 123456);
     EXPECT_EQ(items[123456].PropName, "X-COLUMN-123456");
-    EXPECT_EQ(items[kColumns - 1].ColumnIndex, 5);
+    EXPECT_EQ(items[kColumns - 1].ColumnIndex, static_cast<int32_t>(kColumns - 1));   // its own, not column 5's
 
     const TMappingProposal proposal = ProposeMapping(headers);
     EXPECT_EQ(proposal.Layout, clGoogle);
