@@ -120,8 +120,9 @@ std::string ParseContactDate(std::string_view text)
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
     if (text.empty() || text.size() > 64) return {};
-    // An ISO date with a time: the date.
-    if (text.size() > 10 && (text[10] == 'T' || text[10] == ' ') && text[4] == '-') text = text.substr(0, 10);
+    // A spreadsheet's date with a time of day ("1990-05-01 0:00:00"): the date. (A vCard date-time
+    // with 'T' is left as written.)
+    if (text.size() > 10 && text[10] == ' ' && text[4] == '-') text = text.substr(0, 10);
     // "г." / "г" after the year ("14 марта 1985 г.").
     std::string separators;
     std::vector<std::string_view> tokens = Tokens(text, separators);

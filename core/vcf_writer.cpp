@@ -381,11 +381,7 @@ void TVcfCardWriter::AppendValueLine(std::string& out, const Item& item, const R
             if (IsComponentList(item, value)) {
                 AppendStructuredValue(out, value);
             } else {
-                if (item.head.compare(0, 3, "ADR") == 0 && (item.head.size() == 3 || item.head[3] == ';'))
-                    out.append(";;");   // a free-form address is the street, never the post-office box
                 AppendEscapedVcfValue(out, value);
-                if (item.head.compare(0, 3, "ADR") == 0 && (item.head.size() == 3 || item.head[3] == ';'))
-                    out.append(";;;;");
             }
             break;
         default:

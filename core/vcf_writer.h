@@ -47,7 +47,7 @@ std::string TypeFromLabel(std::string_view label);
 // family, given, patronymic) or N.FULL (a full name, split only around a patronymic) fills that line. BDAY.YEAR, BDAY.MONTH
 // and BDAY.DAY (also of ANNIVERSARY) make one date. A plain N or ADR value holding ';' is split
 // into its components (our own tables), an ORG value only where every ';' stands between two
-// non-blank characters; a plain ADR value without ';' is the street. A cell holding
+// non-blank characters. A cell holding
 // values joined by " | " (our own tables' repeated properties) gives a line for each. An IMPP value
 // takes the URI scheme of its X-SERVICE-TYPE. Without an FN value the display name is built from the name components ("prefix
 // given additional family suffix") before the general fallback of MakeDisplayName. A TEL, EMAIL or URL

@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Every .vcf file under tests/fixtures/ goes VCF -> CSV -> VCF and VCF -> XLSX -> VCF with
+tessaro-convert's automatic mapping; the table of the card file written must hold every value of the
+first table (property layout: one column per property, repeated values joined by " | "). A card
+written may hold more (an FN made up for a card without one), never less.
+
+Usage: vcf_round_trip_test.py TESSARO_CONVERT FIXTURES_DIR
+"""
+import csv
+import os
+import subprocess
+import sys
+import tempfile
+
+
+def convert(binary, source, target):
+    run = subprocess.run([binary, source, target], capture_output=True, text=True)
+    return run.returncode == 0, run.stderr
+
+
+def read_table(path):
+    with open(path, encoding="utf-8", newline="") as f:
+        rows = list(csv.reader(f, delimiter=";"))
+    if not rows:
+        return []
+    header = rows[0]
+    return [{h: v for h, v in zip(header, row) if v != ""} for row in rows[1:]]
+
+
+def main():
+    binary, fixtures = sys.argv[1], sys.argv[2]
+    failures = checked = 0
+    for folder, _, files in sorted(os.walk(fixtures)):
+        for name in sorted(files):
+            if not name.lower().endswith(".vcf"):
+                continue
+            source = os.path.join(folder, name)
+            with tempfile.TemporaryDirectory() as tmp:
+                first = os.path.join(tmp, "first.csv")
+                ok, _ = convert(binary, source, first)
+                if not ok:
+                    continue   # a file without a card to read (its own cases test that)
+                expected = read_table(first)
+                for table in ("table.csv", "table.xlsx"):
+                    middle = os.path.join(tmp, table)
+                    cards = os.path.join(tmp, "cards.vcf")
+                    last = os.path.join(tmp, "last.csv")
+                    steps = [(source, middle), (middle, cards), (cards, last)]
+                    for step_source, step_target in steps:
+                        ok, err = convert(binary, step_source, step_target)
+                        if not ok:
+                            break
+                    label = "%s via %s" % (os.path.relpath(source, fixtures), table[6:])
+                    checked += 1
+                    if not ok:
+                        print("%s: %s" % (label, err.strip()))
+                        failures += 1
+                        continue
+                    got = read_table(last)
+                    if len(got) != len(expected):
+                        print("%s: %d cards, expected %d" % (label, len(got), len(expected)))
+                        failures += 1
+                        continue
+                    for i, (want, have) in enumerate(zip(expected, got)):
+                        for column, value in sorted(want.items()):
+                            if have.get(column) != value:
+                                print("%s card %d %s: got %r, expected %r" % (label, i + 1, column, have.get(column), value))
+                                failures += 1
+    print("%d round trip(s), %d failure(s)" % (checked, failures))
+    return 1 if failures or not checked else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
