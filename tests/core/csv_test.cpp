@@ -96,6 +96,36 @@ TEST(CsvLoad, HeadersRowsAndRaggedLines) {
     EXPECT_TRUE(t.Rows.empty());
 }
 
+// Lines above the table (a title, notes) are not the table; a table whose first record holds two or
+// more values starts there, as does a one-column table.
+TEST(CsvLoad, TheTableStartsAtItsHeaderRow) {
+    const struct {
+        const char* Name;
+        const char* Text;
+        bool Header;
+        TStringArray Headers;
+        size_t Rows;
+    } cases[] = {
+        {"notes above", "Notes:\n\"When exporting, a, b\"\n\nFirst Name,Last Name\nAnna,P\n", true, {"First Name", "Last Name"}, 1},
+        {"title above", "Контакты отдела;;\nИмя;Телефон\nАнна;1\n", true, {"Имя", "Телефон"}, 1},
+        {"no header", "Список\nАнна;1\nБорис;2\n", false, {"Column 1", "Column 2"}, 2},
+        {"first row is the header", "a;b\nx\ny;z\n", true, {"a", "b"}, 2},
+        {"one column", "Email\na@x\nb@x\n", true, {"Email"}, 2},
+    };
+    for (const auto& c : cases) {
+        const TTableData t = Load(c.Text, Options(0, c.Header));
+        EXPECT_EQ(t.Headers, c.Headers) << c.Name;
+        EXPECT_EQ(t.Rows.size(), c.Rows) << c.Name;
+    }
+    // The preview's eight rows are still eight.
+    std::string text = "Report\nwritten today\na;b\n";
+    for (int i = 0; i < 12; ++i) text += std::to_string(i) + ";x\n";
+    const TTableData preview = Load(text, Options(), 8);
+    EXPECT_EQ(preview.Headers, (TStringArray{"a", "b"}));
+    ASSERT_EQ(preview.Rows.size(), 8u);
+    EXPECT_EQ(preview.Rows.front(), (TStringArray{"0", "x"}));
+}
+
 TEST(CsvLoad, BlankLinesAreSkippedButDelimiterOnlyLinesKept) {
     TTableData t = Load("\n  \r\na;b;c\r\n\t\n;;\r1;2;3", Options(), 1);
     EXPECT_EQ(t.Headers, (TStringArray{"a", "b", "c"}));
