@@ -762,6 +762,18 @@ private slots:
         QVERIFY(Form->RecognisedText().isEmpty());
         QCOMPARE(ProRow(0), (QStringList{"1", "ФИО", "FN", ""}));
         QCOMPARE(Combo("ComboMapFN")->currentIndex(), 1);
+
+        // An ordinary table with columns the Simple selectors cannot carry: the Pro page, the columns
+        // found named, and the cards the converter writes.
+        ChooseFile(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/ru-table/контакты.csv"));
+        QCOMPARE(Find<QTabWidget>("PageMapping")->currentWidget(), Find<QWidget>("TabPro"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Выбран файл: Таблица -> VCF. Распознаны колонки: Должность, "
+                                                    "Адрес, Дата рождения, Примечание"));
+        QCOMPARE(ProRow(1), (QStringList{"1", "ФИО", "N.FIO", ""}));
+        Dialogs->FileAnswers.push_back(TempPath("ru.vcf"));
+        Click("BtnConvert");
+        QCOMPARE(ReadAll(TempPath("ru.vcf")),
+                 ReadAll(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/ru-table/out/contacts.vcf")));
     }
 
     // Renders the window in each of its states, and two of its dialogs, to PNG files.
@@ -825,6 +837,8 @@ private slots:
         Grid("GridProMap")->scrollToItem(phone.first(), QAbstractItemView::PositionAtTop);
         QApplication::processEvents();
         save(Form.get(), "11_google_contacts_pro");
+        ChooseFile(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/ru-table/контакты.csv"));
+        save(Form.get(), "12_table_columns_found");
     }
 };
 
