@@ -7,6 +7,7 @@
 #include "core/input_kind.h"
 #include "core/output_file.h"
 #include "core/text_file.h"
+#include "core/vcf_full_table.h"
 #include "core/vcf_reader.h"
 #include "core/vcf_writer.h"
 #include "core/workbook_table.h"
@@ -40,7 +41,7 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
     if (table)
         result.Warnings = WriteVcfFile(inputPath, outputPath, options, mapRule);
     else
-        result.Warnings = WriteContactTable(ReadVcfTable(inputPath), outputPath, options);
+        result.Warnings = WriteContactTable(ReadVcfTableAs(inputPath, options.VcfTable), outputPath, options);
     return result;
 }
 
@@ -51,7 +52,8 @@ TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& 
         const TInputKind kind = InputKindOf(inputPath);
         if (kind == TInputKind::Csv) return LoadCsvTable(inputPath, options, maxRows);
         if (IsWorkbookInput(kind)) return LoadWorkbookTable(inputPath, options, maxRows);
-        if (kind == TInputKind::Vcf) return LoadVcfTable(inputPath, maxRows);
+        if (kind == TInputKind::Vcf)
+            return ReadVcfTableAs(inputPath, options.VcfTable, maxRows > 0 ? static_cast<size_t>(maxRows) : 0);
         return TTableData{};
     });
 }
@@ -59,6 +61,13 @@ TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& 
 TStringArray WriteContactTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options) {
     if (table.Rows.empty()) throw Exception("В VCF не найдено контактов");
     if (options.VcfToXlsx) return WriteXlsxFile(table, outputPath);
+    if (options.CsvBom) {
+        // Excel reads a CSV file without a byte order mark in the system's code page.
+        std::string text = "\xEF\xBB\xBF";
+        text += FormatCsvText(table, ';');
+        WriteFileAtomically(outputPath, text);
+        return {};
+    }
     WriteCsvFile(table, outputPath, ';');
     return {};
 }

@@ -84,7 +84,7 @@ TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& ro
 // --- Contact exports: recognised layouts -------------------------------------------------------------
 
 // What a table's headers were recognised as.
-enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts };
+enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts, clVcfFullTable };
 
 struct TMappingProposal {
     TContactLayout Layout = clNone;

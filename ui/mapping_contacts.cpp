@@ -6,6 +6,7 @@
 
 #include "core/text_file.h"
 #include "ui/mapping.h"
+#include "ui/mapping_full_table.h"
 
 namespace {
 
@@ -480,5 +481,7 @@ private:
 
 TMappingProposal ProposeMapping(const TStringArray& headers)
 {
+    TMappingProposal full = ProposeFullTableMapping(headers);
+    if (full.UsePro) return full;
     return TProposer(headers).Run();
 }

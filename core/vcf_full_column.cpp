@@ -1,0 +1,478 @@
+#include "core/vcf_full_column.h"
+
+#include <algorithm>
+
+#include "core/quoted_printable.h"
+#include "core/text_file.h"
+#include "workbook/ascii_case.h"
+#include "workbook/charset.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr size_t kNone = std::string_view::npos;
+
+// --- Words -------------------------------------------------------------------------------------------
+
+struct TWord {
+    std::string_view Code;
+    std::string_view Word;
+};
+
+constexpr TWord kPropertyWords[] = {
+    {"FN", "Полное имя"},      {"NICKNAME", "Псевдоним"},   {"TEL", "Телефон"},       {"EMAIL", "Эл. почта"},
+    {"ORG", "Организация"},    {"TITLE", "Должность"},      {"ROLE", "Роль"},         {"ADR", "Адрес"},
+    {"LABEL", "Надпись адреса"}, {"BDAY", "День рождения"}, {"ANNIVERSARY", "Годовщина"}, {"NOTE", "Заметка"},
+    {"URL", "Сайт"},           {"CATEGORIES", "Категории"}, {"PHOTO", "Фото"},        {"IMPP", "Мессенджер"},
+};
+constexpr TWord kTypeWords[] = {
+    {"CELL", "мобильный"}, {"HOME", "домашний"}, {"WORK", "рабочий"},   {"FAX", "факс"},
+    {"PREF", "основной"},  {"VOICE", "голосовой"}, {"PAGER", "пейджер"}, {"VIDEO", "видео"},
+    {"MSG", "сообщения"},  {"CAR", "автомобильный"}, {"INTERNET", "интернет"}, {"OTHER", "другой"},
+};
+constexpr std::string_view kNameParts[] = {"Фамилия", "Имя", "Отчество", "Обращение", "Суффикс"};
+constexpr std::string_view kAddressParts[] = {"а/я", "доп. адрес", "улица", "город", "регион", "индекс", "страна"};
+constexpr std::string_view kOrgUnit = "отдел";
+// The writer's names of the components.
+constexpr std::string_view kNameCodes[] = {"FAMILY", "GIVEN", "ADDITIONAL", "PREFIX", "SUFFIX"};
+constexpr std::string_view kAddressCodes[] = {"POBOX", "EXTENDED", "STREET", "LOCALITY", "REGION", "CODE", "COUNTRY"};
+// ORG: the name, then its units (ORG.UNIT, ORG.UNIT2 ...), up to this many components.
+constexpr int32_t kOrgComponents = 10;
+
+std::string_view WordOf(std::string_view code, const TWord* words, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (words[i].Code == code) return words[i].Word;
+    return {};
+}
+
+std::string_view CodeOf(std::string_view word, const TWord* words, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        if (words[i].Word == word) return words[i].Code;
+    return {};
+}
+
+std::string_view PropertyWord(std::string_view property) {
+    return WordOf(property, kPropertyWords, std::size(kPropertyWords));
+}
+std::string_view PropertyOfWord(std::string_view word) {
+    return CodeOf(word, kPropertyWords, std::size(kPropertyWords));
+}
+std::string_view TypeWord(std::string_view type) { return WordOf(type, kTypeWords, std::size(kTypeWords)); }
+std::string_view TypeOfWord(std::string_view word) { return CodeOf(word, kTypeWords, std::size(kTypeWords)); }
+
+// The position of a type among the named ones (the order qualifiers are written in); past the end
+// for a type without a name.
+size_t TypeRank(std::string_view type) {
+    for (size_t i = 0; i < std::size(kTypeWords); ++i)
+        if (kTypeWords[i].Code == type) return i;
+    return std::size(kTypeWords);
+}
+
+// --- Parameters --------------------------------------------------------------------------------------
+
+// Splits at `separator` outside double quotes.
+std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator) {
+    std::vector<std::string_view> pieces;
+    bool quoted = false;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == separator && !quoted) {
+            pieces.push_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::string_view Unquote(std::string_view text) {
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+    return text;
+}
+
+// Android's X-CUSTOM(CHARSET=UTF-8,ENCODING=QUOTED-PRINTABLE,label): the label decoded.
+std::string CustomLabel(std::string_view piece) {
+    std::string_view inner = piece.substr(9, piece.size() - 10);
+    std::string_view charset;
+    bool quotedPrintable = false;
+    std::string_view label = inner;
+    while (true) {
+        const size_t comma = label.find(',');
+        if (comma == kNone) break;
+        std::string_view item = label.substr(0, comma);
+        const size_t eq = item.find('=');
+        if (eq == kNone || eq == 0) break;
+        std::string_view key = TrimView(item.substr(0, eq));
+        std::string_view value = TrimView(item.substr(eq + 1));
+        if (AsciiEqualsIgnoreCase(key, "CHARSET"sv))
+            charset = value;
+        else if (AsciiEqualsIgnoreCase(key, "ENCODING"sv))
+            quotedPrintable = AsciiEqualsIgnoreCase(value, "QUOTED-PRINTABLE"sv);
+        else
+            break;
+        label.remove_prefix(comma + 1);
+    }
+    std::string bytes = quotedPrintable ? DecodeQuotedPrintable(label) : std::string(label);
+    if (!charset.empty() && !AsciiEqualsIgnoreCase(charset, "UTF-8"sv) && IsKnownCharset(std::string(charset)))
+        bytes = ConvertToUtf8(bytes, std::string(charset));
+    return std::string(TrimView(RepairUtf8(std::move(bytes))));
+}
+
+bool IsCustomLabelPiece(std::string_view piece) {
+    return piece.size() >= 10 && AsciiEqualsIgnoreCase(piece.substr(0, 9), "X-CUSTOM("sv) && piece.back() == ')';
+}
+
+void AddType(TStringArray& types, std::string_view value) {
+    std::string type = AsciiUpper(TrimView(Unquote(TrimView(value))));
+    if (type.empty()) return;
+    if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(std::move(type));
+}
+
+void AddTypeList(TStringArray& types, std::string_view list) {
+    for (std::string_view value : SplitOutsideQuotes(list, ',')) AddType(types, value);
+}
+
+void AppendParam(std::string& params, std::string_view piece) {
+    if (!params.empty()) params.push_back(';');
+    params.append(piece);
+}
+
+bool IsX(std::string_view type) { return type.size() > 2 && (type[0] == 'X' && type[1] == '-'); }
+
+// --- Header text -------------------------------------------------------------------------------------
+
+constexpr std::string_view kOpenQuote = "«";
+constexpr std::string_view kCloseQuote = "»";
+
+// The next position of `pattern` at or after `from` outside «» quotes, or kNone.
+size_t FindOutsideQuotes(std::string_view text, std::string_view pattern, size_t from = 0) {
+    int depth = 0;
+    for (size_t i = from; i < text.size(); ++i) {
+        if (text.compare(i, kOpenQuote.size(), kOpenQuote) == 0) {
+            ++depth;
+            i += kOpenQuote.size() - 1;
+        } else if (depth > 0 && text.compare(i, kCloseQuote.size(), kCloseQuote) == 0) {
+            --depth;
+            i += kCloseQuote.size() - 1;
+        } else if (depth == 0 && text.compare(i, pattern.size(), pattern) == 0) {
+            return i;
+        }
+    }
+    return kNone;
+}
+
+bool LabelNeedsQuotes(std::string_view label) {
+    if (label.empty() || label.front() == ' ' || label.back() == ' ') return true;
+    if (label.find_first_of(",()[]:;") != kNone) return true;
+    if (label.find(kOpenQuote) != kNone || label.find(kCloseQuote) != kNone) return true;
+    return !TypeOfWord(label).empty();
+}
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+uint32_t ToNumber(std::string_view digits) {
+    uint32_t n = 0;
+    for (char c : digits) n = n * 10 + static_cast<uint32_t>(c - '0');
+    return n;
+}
+
+// A vCard name kept as a header: no blank, and none of the characters the header grammar uses.
+bool IsPlainName(std::string_view name) {
+    return !name.empty() && name.find_first_of(" ()[]:;,=\"") == kNone && name.find(kOpenQuote) == kNone;
+}
+
+// A TYPE value as a parameter: quoted when it holds a separator.
+void AppendTypeParam(std::string& out, std::string_view type) {
+    AppendParam(out, "TYPE=");
+    if (type.find_first_of(",;:") != kNone) {
+        out.push_back('"');
+        for (char c : type)
+            if (c != '"') out.push_back(c);
+        out.push_back('"');
+    } else {
+        out.append(type);
+    }
+}
+
+}  // namespace
+
+bool IsStructuredProperty(std::string_view property) { return property == "N" || property == "ADR" || property == "ORG"; }
+
+TVcfValueKind VcfValueKindOf(std::string_view property, std::string_view params, std::string_view groupLabel) {
+    TVcfValueKind kind;
+    kind.Property = std::string(property);
+    std::string customLabel;
+    if (!TrimView(params).empty()) {
+        for (std::string_view raw : SplitOutsideQuotes(params, ';')) {
+            std::string_view piece = TrimView(raw);
+            if (piece.empty()) continue;
+            const size_t eq = piece.find('=');
+            if (IsCustomLabelPiece(piece)) {
+                if (customLabel.empty()) customLabel = CustomLabel(piece);
+                continue;
+            }
+            if (eq == kNone) {
+                if (AsciiEqualsIgnoreCase(piece, "QUOTED-PRINTABLE"sv)) continue;
+                AddType(kind.Types, piece);
+                continue;
+            }
+            std::string_view key = TrimView(piece.substr(0, eq));
+            std::string_view value = TrimView(piece.substr(eq + 1));
+            if (AsciiEqualsIgnoreCase(key, "TYPE"sv)) {
+                AddTypeList(kind.Types, value);
+            } else if (AsciiEqualsIgnoreCase(key, "CHARSET"sv)) {
+                continue;
+            } else if (AsciiEqualsIgnoreCase(key, "ENCODING"sv) &&
+                       AsciiEqualsIgnoreCase(Unquote(value), "QUOTED-PRINTABLE"sv)) {
+                continue;
+            } else {
+                AppendParam(kind.Params, piece);
+            }
+        }
+    }
+    kind.Label = std::string(TrimView(groupLabel));
+    if (kind.Label.empty()) kind.Label = std::move(customLabel);
+    if (kind.Label.empty()) {
+        // Android writes a label of its own as a TYPE value X-label (TEL;X-Дача).
+        auto x = std::find_if(kind.Types.begin(), kind.Types.end(), [](const std::string& t) { return IsX(t); });
+        if (x != kind.Types.end()) {
+            // The label as written, not upper-cased: find it again in the parameter text.
+            std::string_view text = params;
+            const std::string upper = AsciiUpper(text);
+            const size_t at = upper.find(*x);
+            kind.Label = std::string(TrimView(text.substr(at + 2, x->size() - 2)));
+            kind.Types.erase(x);
+        }
+    }
+    std::sort(kind.Types.begin(), kind.Types.end());
+    return kind;
+}
+
+std::string FullColumnHeader(const TVcfFullColumn& column) {
+    const TVcfValueKind& kind = column.Kind;
+    std::string header;
+    if (kind.Property == "N" && column.Component >= 0 && column.Component < 5) {
+        header = kNameParts[column.Component];
+    } else {
+        std::string_view word = PropertyWord(kind.Property);
+        header = word.empty() ? kind.Property : std::string(word);
+    }
+    if (column.Occurrence > 1) {
+        header.push_back(' ');
+        header += std::to_string(column.Occurrence);
+    }
+
+    TStringArray named;
+    TStringArray unnamed;
+    for (const std::string& type : kind.Types)
+        (TypeWord(type).empty() ? unnamed : named).push_back(type);
+    std::stable_sort(named.begin(), named.end(),
+                     [](const std::string& a, const std::string& b) { return TypeRank(a) < TypeRank(b); });
+    if (!named.empty() || !kind.Label.empty()) {
+        header += " (";
+        bool first = true;
+        for (const std::string& type : named) {
+            if (!first) header += ", ";
+            header += TypeWord(type);
+            first = false;
+        }
+        if (!kind.Label.empty()) {
+            if (!first) header += ", ";
+            if (LabelNeedsQuotes(kind.Label)) {
+                header += kOpenQuote;
+                header += kind.Label;
+                header += kCloseQuote;
+            } else {
+                header += kind.Label;
+            }
+        }
+        header += ")";
+    }
+
+    if (kind.Property == "ADR" && column.Component >= 0 && column.Component < 7) {
+        header += ": ";
+        header += kAddressParts[column.Component];
+    } else if (kind.Property == "ORG" && column.Component > 0) {
+        header += ": ";
+        header += kOrgUnit;
+        if (column.Component > 1) {
+            header.push_back(' ');
+            header += std::to_string(column.Component);
+        }
+    }
+
+    std::string params;
+    for (const std::string& type : unnamed) AppendTypeParam(params, type);
+    if (!kind.Params.empty()) AppendParam(params, kind.Params);
+    if (!params.empty()) {
+        header += " [";
+        header += params;
+        header += "]";
+    }
+    return header;
+}
+
+bool ParseFullColumnHeader(std::string_view header, TVcfFullColumn& column, bool& marked) {
+    column = TVcfFullColumn();
+    marked = false;
+    std::string_view head = TrimView(header);
+    TVcfValueKind& kind = column.Kind;
+
+    // " [parameters]"
+    const size_t bracket = FindOutsideQuotes(head, " ["sv);
+    if (bracket != kNone) {
+        if (head.back() != ']') return false;
+        std::string_view params = head.substr(bracket + 2, head.size() - bracket - 3);
+        head = head.substr(0, bracket);
+        marked = true;
+        for (std::string_view raw : SplitOutsideQuotes(params, ';')) {
+            std::string_view piece = TrimView(raw);
+            if (piece.empty()) return false;
+            const size_t eq = piece.find('=');
+            if (eq != kNone && AsciiEqualsIgnoreCase(TrimView(piece.substr(0, eq)), "TYPE"sv))
+                AddTypeList(kind.Types, piece.substr(eq + 1));
+            else
+                AppendParam(kind.Params, piece);
+        }
+    }
+
+    // ": component"
+    std::string_view component;
+    const size_t colon = FindOutsideQuotes(head, ": "sv);
+    if (colon != kNone) {
+        component = TrimView(head.substr(colon + 2));
+        head = head.substr(0, colon);
+        marked = true;
+    }
+
+    // " (qualifiers)"
+    if (!head.empty() && head.back() == ')') {
+        const size_t open = FindOutsideQuotes(head, " ("sv);
+        if (open == kNone) return false;
+        std::string_view qualifiers = head.substr(open + 2, head.size() - open - 3);
+        head = head.substr(0, open);
+        marked = true;
+        bool labelSeen = false;
+        size_t start = 0;
+        while (start <= qualifiers.size()) {
+            size_t end = FindOutsideQuotes(qualifiers, ", "sv, start);
+            std::string_view item = qualifiers.substr(start, end == kNone ? kNone : end - start);
+            start = end == kNone ? qualifiers.size() + 1 : end + 2;
+            if (item.empty()) return false;
+            std::string_view type = TypeOfWord(item);
+            if (!type.empty()) {
+                AddType(kind.Types, type);
+                continue;
+            }
+            if (labelSeen) return false;
+            labelSeen = true;
+            if (item.size() >= kOpenQuote.size() + kCloseQuote.size() && item.substr(0, kOpenQuote.size()) == kOpenQuote &&
+                item.substr(item.size() - kCloseQuote.size()) == kCloseQuote)
+                item = item.substr(kOpenQuote.size(), item.size() - kOpenQuote.size() - kCloseQuote.size());
+            if (item.empty()) return false;
+            kind.Label = std::string(item);
+        }
+    }
+
+    // " n"
+    const size_t space = head.rfind(' ');
+    if (space != kNone && AllDigits(head.substr(space + 1)) && head.size() - space - 1 <= 6) {
+        column.Occurrence = ToNumber(head.substr(space + 1));
+        if (column.Occurrence < 2) return false;
+        head = head.substr(0, space);
+        marked = true;
+    }
+
+    // The name.
+    if (head.empty()) return false;
+    for (int32_t i = 0; i < 5; ++i) {
+        if (head == kNameParts[i]) {
+            kind.Property = "N";
+            column.Component = i;
+        }
+    }
+    if (kind.Property.empty()) {
+        std::string_view property = PropertyOfWord(head);
+        if (!property.empty())
+            kind.Property = std::string(property);
+        else if (IsPlainName(head))
+            kind.Property = AsciiUpper(head);
+        else
+            return false;
+    }
+
+    if (kind.Property == "ADR") {
+        auto found = std::find(std::begin(kAddressParts), std::end(kAddressParts), component);
+        if (found == std::end(kAddressParts)) return false;
+        column.Component = static_cast<int32_t>(found - std::begin(kAddressParts));
+    } else if (kind.Property == "ORG") {
+        column.Component = 0;
+        if (!component.empty()) {
+            if (component.substr(0, kOrgUnit.size()) != kOrgUnit) return false;
+            std::string_view rest = component.substr(kOrgUnit.size());
+            column.Component = 1;
+            if (!rest.empty()) {
+                if (rest.front() != ' ' || !AllDigits(rest.substr(1)) || rest.size() > 3) return false;
+                column.Component = static_cast<int32_t>(ToNumber(rest.substr(1)));
+                if (column.Component < 2 || column.Component >= kOrgComponents) return false;
+            }
+        }
+    } else if (!component.empty()) {
+        return false;
+    }
+    std::sort(kind.Types.begin(), kind.Types.end());
+    return true;
+}
+
+TVcfFullMapping FullColumnMapping(const TVcfFullColumn& column) {
+    const TVcfValueKind& kind = column.Kind;
+    TVcfFullMapping mapping;
+    mapping.PropName = kind.Property;
+    if (column.Component >= 0) {
+        mapping.PropName.push_back('.');
+        if (kind.Property == "N")
+            mapping.PropName += kNameCodes[column.Component];
+        else if (kind.Property == "ADR")
+            mapping.PropName += kAddressCodes[column.Component];
+        else if (column.Component == 0)
+            mapping.PropName += "NAME";
+        else
+            mapping.PropName += column.Component == 1 ? std::string("UNIT") : "UNIT" + std::to_string(column.Component);
+        if (column.Occurrence > 1) {
+            mapping.PropName.push_back('.');
+            mapping.PropName += std::to_string(column.Occurrence);
+        }
+    }
+    std::string plain;
+    for (const std::string& type : kind.Types) {
+        if (type.find_first_of(",;:\"") != kNone) {
+            AppendTypeParam(mapping.PropParams, type);
+            continue;
+        }
+        if (!plain.empty()) plain.push_back(',');
+        plain += type;
+    }
+    if (!plain.empty()) mapping.PropParams = "TYPE=" + plain + (mapping.PropParams.empty() ? "" : ";" + mapping.PropParams);
+    if (!kind.Params.empty()) AppendParam(mapping.PropParams, kind.Params);
+    if (!kind.Label.empty()) AppendParam(mapping.PropParams, "X-ABLABEL=" + kind.Label);
+    return mapping;
+}
+
+std::vector<TVcfFullMapping> FullLayoutMappings(const TStringArray& headers) {
+    std::vector<TVcfFullMapping> mappings;
+    bool anyMarked = false;
+    for (const std::string& header : headers) {
+        TVcfFullColumn column;
+        bool marked = false;
+        if (!ParseFullColumnHeader(header, column, marked)) return {};
+        anyMarked = anyMarked || marked;
+        mappings.push_back(FullColumnMapping(column));
+    }
+    if (!anyMarked) return {};
+    return mappings;
+}
