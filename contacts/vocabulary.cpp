@@ -1,0 +1,520 @@
+#include "contacts/vocabulary.h"
+
+#include <algorithm>
+
+#include "contacts/vocabulary_rows.h"
+#include "workbook/ascii_case.h"
+
+namespace {
+
+using std::string_view;
+
+// One word of a header or of a phrase.
+struct TWord {
+    std::string Text;       // folded
+    bool Stem = false;      // a phrase word ending in '*'
+    bool Digits = false;
+    bool InParens = false;  // inside "( )" in the header
+};
+
+bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Length in bytes of the UTF-8 sequence starting with `lead` (1 for a stray byte).
+size_t SequenceLength(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead < 0xF8) return 4;
+    if (lead >= 0xE0) return lead < 0xF0 ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+// Whether a multi-byte character is a letter for splitting words: Cyrillic (U+0400..U+04FF) and
+// other scripts are; the no-break space, guillemets, dashes, quotes and other punctuation of the
+// Latin-1 supplement and General Punctuation blocks are not.
+bool IsLetterSequence(string_view seq)
+{
+    const unsigned char lead = static_cast<unsigned char>(seq[0]);
+    if (lead == 0xC2) return false;                       // U+0080..U+00BF: NBSP, «, », ...
+    if (lead == 0xE2 && seq.size() > 1) {
+        const unsigned char second = static_cast<unsigned char>(seq[1]);
+        if (second == 0x80 || second == 0x81 || second == 0x84) return false;   // – — “ ” … №
+    }
+    return true;
+}
+
+// A Russian capital: U+0410..U+042F or U+0401.
+bool IsRussianCapital(string_view seq)
+{
+    if (seq.size() != 2 || static_cast<unsigned char>(seq[0]) != 0xD0) return false;
+    const unsigned char c = static_cast<unsigned char>(seq[1]);
+    return (c >= 0x90 && c <= 0xAF) || c == 0x81;
+}
+
+bool IsRussianSmall(string_view seq)
+{
+    if (seq.size() != 2) return false;
+    const unsigned char a = static_cast<unsigned char>(seq[0]);
+    const unsigned char b = static_cast<unsigned char>(seq[1]);
+    return (a == 0xD0 && b >= 0xB0 && b <= 0xBF) || (a == 0xD1 && ((b >= 0x80 && b <= 0x8F) || b == 0x91));
+}
+
+// Splits text into words: runs of letters, runs of digits, and '#' alone. A small letter followed by
+// a capital starts a new word (camelCase). `phrase` keeps a '*' after a word as its stem mark.
+std::vector<TWord> SplitWords(string_view text, bool phrase)
+{
+    std::vector<TWord> words;
+    TWord current;
+    bool lastSmall = false;
+    int depth = 0;
+    auto flush = [&]() {
+        if (!current.Text.empty()) {
+            current.Text = FoldContactCase(current.Text);
+            words.push_back(std::move(current));
+        }
+        current = TWord();
+        lastSmall = false;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = std::min(SequenceLength(c), text.size() - i);
+        const string_view seq = text.substr(i, length);
+        i += length;
+        if (c >= 0x80 ? IsLetterSequence(seq) : IsAsciiLetter(c)) {
+            const bool capital = c < 0x80 ? (c >= 'A' && c <= 'Z') : IsRussianCapital(seq);
+            if (!current.Text.empty() && (current.Digits || (capital && lastSmall)))
+                flush();
+            current.InParens = depth > 0;
+            current.Text.append(seq);
+            lastSmall = c < 0x80 ? (c >= 'a' && c <= 'z') : IsRussianSmall(seq);
+            continue;
+        }
+        if (IsDigit(c)) {
+            if (!current.Text.empty() && !current.Digits)
+                flush();
+            current.Digits = true;
+            current.InParens = depth > 0;
+            current.Text.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (phrase && c == '*') {
+            current.Stem = true;
+            flush();
+            continue;
+        }
+        flush();
+        if (c == '(') ++depth;
+        if (c == ')' && depth > 0) --depth;
+        if (c == '#') {
+            current.Text = "#";
+            current.InParens = depth > 0;
+            flush();
+        }
+    }
+    flush();
+    return words;
+}
+
+// The number of characters in a UTF-8 text.
+size_t CharCount(string_view text)
+{
+    size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+bool WordMatches(const TWord& phraseWord, const TWord& headerWord)
+{
+    if (!phraseWord.Stem) return phraseWord.Text == headerWord.Text;
+    const string_view word = headerWord.Text;
+    return word.size() >= phraseWord.Text.size() && word.compare(0, phraseWord.Text.size(), phraseWord.Text) == 0 &&
+           CharCount(word.substr(phraseWord.Text.size())) <= 3;
+}
+
+using TPhrase = std::vector<TWord>;
+
+std::vector<TPhrase> SplitPhrases(const char* phrases)
+{
+    std::vector<TPhrase> result;
+    string_view rest = phrases;
+    while (!rest.empty()) {
+        const size_t bar = rest.find('|');
+        TPhrase phrase = SplitWords(rest.substr(0, bar), true);
+        if (!phrase.empty()) result.push_back(std::move(phrase));
+        if (bar == string_view::npos) break;
+        rest.remove_prefix(bar + 1);
+    }
+    return result;
+}
+
+// The rows with their phrases split into words once.
+struct TCompiled {
+    std::vector<std::vector<TPhrase>> Rows;         // per kVocabularyRows entry
+    std::vector<std::vector<TPhrase>> Qualifiers;   // per kQualifierRows entry
+};
+
+const TCompiled& Compiled()
+{
+    static const TCompiled compiled = [] {
+        TCompiled c;
+        c.Rows.reserve(kVocabularyRowCount);
+        for (size_t i = 0; i < kVocabularyRowCount; ++i) c.Rows.push_back(SplitPhrases(kVocabularyRows[i].Phrases));
+        c.Qualifiers.reserve(kQualifierRowCount);
+        for (size_t i = 0; i < kQualifierRowCount; ++i) c.Qualifiers.push_back(SplitPhrases(kQualifierRows[i].Phrases));
+        return c;
+    }();
+    return compiled;
+}
+
+// Whether the phrase matches the header words at `start`, the words not yet taken.
+bool MatchesAt(const TPhrase& phrase, const std::vector<TWord>& words, const std::vector<bool>& taken, size_t start)
+{
+    if (start + phrase.size() > words.size()) return false;
+    for (size_t k = 0; k < phrase.size(); ++k)
+        if (taken[start + k] || !WordMatches(phrase[k], words[start + k])) return false;
+    return true;
+}
+
+bool IsPropertyNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; }
+
+// The vCard property names a header may be written as (our own tables use them as column names).
+bool IsKnownProperty(string_view name)
+{
+    static const string_view known[] = {
+        "FN",     "N",        "NICKNAME", "PHOTO", "BDAY",  "ANNIVERSARY", "GENDER", "ADR",    "LABEL", "TEL",
+        "EMAIL",  "MAILER",   "TZ",       "GEO",   "TITLE", "ROLE",        "LOGO",   "AGENT",  "ORG",   "CATEGORIES",
+        "NOTE",   "SORT-STRING", "SOUND", "UID",   "URL",   "CLASS",       "KEY",    "IMPP",   "RELATED", "LANG",
+        "MEMBER", "KIND",     "CALURI",   "CALADRURI", "FBURL", "SOURCE",  "NAME",   "PROFILE", "XML", "PRODID", "REV",
+    };
+    for (string_view k : known)
+        if (k == name) return true;
+    return name.size() > 2 && name[0] == 'X' && name[1] == '-';
+}
+
+// "NAME" or "NAME;PARAMS" where NAME is a vCard property name in capitals.
+bool ReadPropertyHeader(string_view header, TColumnMeaning& meaning)
+{
+    const size_t semicolon = header.find(';');
+    const string_view name = header.substr(0, semicolon);
+    if (name.empty() || !std::all_of(name.begin(), name.end(), IsPropertyNameChar) || name.back() == '-' ||
+        !IsKnownProperty(name))
+        return false;
+    meaning.Property = std::string(name);
+    if (semicolon != string_view::npos) meaning.Params = std::string(header.substr(semicolon + 1));
+    meaning.Exact = true;
+    return true;
+}
+
+string_view TrimSpaces(string_view text)
+{
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
+    return text;
+}
+
+void AddType(std::vector<std::string>& types, string_view type)
+{
+    if (type.empty()) return;
+    for (const std::string& t : types)
+        if (AsciiEqualsIgnoreCase(t, type)) return;
+    types.emplace_back(type);
+}
+
+// Splits "TYPE=A,B;X=1" into its TYPE values (added to `types`) and the other parameters.
+std::string TakeTypes(string_view params, std::vector<std::string>& types)
+{
+    std::string other;
+    while (!params.empty()) {
+        const size_t semicolon = params.find(';');
+        const string_view param = params.substr(0, semicolon);
+        if (param.size() > 5 && AsciiEqualsIgnoreCase(param.substr(0, 5), "TYPE=")) {
+            string_view values = param.substr(5);
+            while (!values.empty()) {
+                const size_t comma = values.find(',');
+                AddType(types, values.substr(0, comma));
+                if (comma == string_view::npos) break;
+                values.remove_prefix(comma + 1);
+            }
+        } else if (!param.empty()) {
+            if (!other.empty()) other.push_back(';');
+            other.append(param);
+        }
+        if (semicolon == string_view::npos) break;
+        params.remove_prefix(semicolon + 1);
+    }
+    return other;
+}
+
+}  // namespace
+
+std::string FoldContactCase(std::string_view text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            result.push_back(AsciiLower(static_cast<char>(c)));
+            continue;
+        }
+        if (c == 0xD0 && i + 1 < text.size()) {
+            const unsigned char next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x90 && next <= 0x9F) {   // А..П
+                result.push_back(static_cast<char>(0xD0));
+                result.push_back(static_cast<char>(next + 0x20));
+                ++i;
+                continue;
+            }
+            if (next >= 0xA0 && next <= 0xAF) {   // Р..Я
+                result.push_back(static_cast<char>(0xD1));
+                result.push_back(static_cast<char>(next - 0x20));
+                ++i;
+                continue;
+            }
+            if (next == 0x81) {   // Ё
+                result.append("\xD1\x91");
+                ++i;
+                continue;
+            }
+        }
+        result.push_back(static_cast<char>(c));
+    }
+    return result;
+}
+
+std::vector<std::string> HeaderWords(std::string_view header)
+{
+    std::vector<std::string> result;
+    for (TWord& word : SplitWords(header, false)) result.push_back(std::move(word.Text));
+    return result;
+}
+
+TColumnMeaning LookupHeader(std::string_view header)
+{
+    TColumnMeaning meaning;
+    header = TrimSpaces(header);
+    if (ReadPropertyHeader(header, meaning)) return meaning;
+
+    const std::vector<TWord> words = SplitWords(header, false);
+    const TCompiled& compiled = Compiled();
+    std::vector<bool> taken(words.size(), false);
+    std::vector<bool> known(words.size(), false);   // words some row names, even one that lost
+
+    // The property: the stronger row, then the longest matching phrase, then the earlier row.
+    size_t bestRow = kVocabularyRowCount, bestStart = 0, bestLength = 0;
+    for (size_t r = 0; r < kVocabularyRowCount; ++r)
+        for (const TPhrase& phrase : compiled.Rows[r])
+            for (size_t start = 0; start + phrase.size() <= words.size(); ++start) {
+                if (!MatchesAt(phrase, words, taken, start)) continue;
+                for (size_t k = 0; k < phrase.size(); ++k) known[start + k] = true;
+                const bool better =
+                    bestRow == kVocabularyRowCount || kVocabularyRows[r].Strength > kVocabularyRows[bestRow].Strength ||
+                    (kVocabularyRows[r].Strength == kVocabularyRows[bestRow].Strength && phrase.size() > bestLength);
+                if (better) {
+                    bestRow = r;
+                    bestStart = start;
+                    bestLength = phrase.size();
+                }
+            }
+
+    // Types in header order: the qualifiers' and the row's own at the place of its phrase.
+    std::vector<std::pair<size_t, std::string>> typesAt;
+    std::string otherParams;
+    if (bestRow < kVocabularyRowCount) {
+        const TVocabularyRow& row = kVocabularyRows[bestRow];
+        for (size_t k = 0; k < bestLength; ++k) taken[bestStart + k] = true;
+        std::vector<std::string> rowTypes;
+        otherParams = TakeTypes(row.Params, rowTypes);
+        for (std::string& t : rowTypes) typesAt.emplace_back(bestStart, std::move(t));
+        meaning.Property = string_view(row.Property) == "X-" ? ContactXName(header) : row.Property;
+        meaning.Component = row.Component;
+        meaning.Weak = row.Strength == rsGeneric;
+        meaning.WithParts = row.WithParts;
+    }
+    if (meaning.Property.empty()) return meaning;
+
+    // Qualifiers, longest phrase first, on the words the property left.
+    bool again = true;
+    while (again) {
+        again = false;
+        size_t bestQualifier = kQualifierRowCount, qStart = 0, qLength = 0;
+        for (size_t q = 0; q < kQualifierRowCount; ++q)
+            for (const TPhrase& phrase : compiled.Qualifiers[q])
+                for (size_t start = 0; start + phrase.size() <= words.size(); ++start)
+                    if (phrase.size() > qLength && MatchesAt(phrase, words, taken, start)) {
+                        bestQualifier = q;
+                        qStart = start;
+                        qLength = phrase.size();
+                    }
+        if (bestQualifier < kQualifierRowCount) {
+            for (size_t k = 0; k < qLength; ++k) taken[qStart + k] = true;
+            if (*kQualifierRows[bestQualifier].Type) typesAt.emplace_back(qStart, kQualifierRows[bestQualifier].Type);
+            meaning.Typed = true;
+            again = true;
+        }
+    }
+    std::stable_sort(typesAt.begin(), typesAt.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> types;
+    for (const auto& t : typesAt) AddType(types, t.second);
+
+    // The ordinal, and a label in parentheses that no row or qualifier names ("Телефон (WhatsApp)" is
+    // a telephone without a label, not one of TYPE=WhatsApp).
+    bool parensTaken = false, hasParens = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].InParens) {
+            hasParens = true;
+            parensTaken = parensTaken || taken[i] || known[i];
+        }
+        if (!taken[i] && words[i].Digits && meaning.Number == 0 && words[i].Text.size() <= 4)
+            meaning.Number = static_cast<uint32_t>(std::stoul(words[i].Text));
+    }
+    if (hasParens && !parensTaken) {
+        const size_t open = header.find('(');
+        const size_t close = header.find(')', open);
+        const string_view inner = TrimSpaces(header.substr(open + 1, close == string_view::npos ? string_view::npos : close - open - 1));
+        if (!inner.empty() && inner.find_first_of(";:,\"") == string_view::npos) {
+            meaning.Label = std::string(inner);
+            AddType(types, meaning.Label);
+            meaning.Typed = true;
+        }
+    }
+
+    meaning.Params = otherParams;
+    if (!types.empty()) {
+        if (!meaning.Params.empty()) meaning.Params.push_back(';');
+        meaning.Params.append("TYPE=");
+        for (size_t i = 0; i < types.size(); ++i) {
+            if (i > 0) meaning.Params.push_back(',');
+            meaning.Params.append(types[i]);
+        }
+    }
+    return meaning;
+}
+
+std::string_view PropertyTitle(std::string_view property)
+{
+    for (size_t r = 0; r < kVocabularyRowCount; ++r) {
+        const TVocabularyRow& row = kVocabularyRows[r];
+        if (*row.Title && AsciiEqualsIgnoreCase(row.Property, property)) return row.Title;
+    }
+    return {};
+}
+
+std::string_view ComponentTitle(std::string_view property, std::string_view component)
+{
+    for (size_t i = 0; i < kComponentTitleCount; ++i)
+        if (AsciiEqualsIgnoreCase(kComponentTitles[i].Property, property) &&
+            AsciiEqualsIgnoreCase(kComponentTitles[i].Component, component))
+            return kComponentTitles[i].Title;
+    return {};
+}
+
+std::string_view TypeTitle(std::string_view type)
+{
+    for (size_t q = 0; q < kQualifierRowCount; ++q)
+        if (*kQualifierRows[q].Type && AsciiEqualsIgnoreCase(kQualifierRows[q].Type, type)) return kQualifierRows[q].Title;
+    return {};
+}
+
+std::string ColumnTitle(std::string_view property, std::string_view component, std::string_view types, uint32_t number)
+{
+    std::string title;
+    const std::string_view componentTitle = ComponentTitle(property, component);
+    const bool alone = !component.empty() && (AsciiEqualsIgnoreCase(property, "N") || AsciiEqualsIgnoreCase(property, "BDAY"));
+    if (alone && !componentTitle.empty()) {
+        title = std::string(componentTitle);
+    } else {
+        const std::string_view propertyTitle = PropertyTitle(property);
+        title = propertyTitle.empty() ? AsciiUpper(property) : std::string(propertyTitle);
+    }
+    if (number > 0) title += " " + std::to_string(number);
+    std::string qualifiers;
+    while (!types.empty()) {
+        const size_t comma = types.find(',');
+        const std::string_view type = TrimSpaces(types.substr(0, comma));
+        if (!type.empty()) {
+            if (!qualifiers.empty()) qualifiers += ", ";
+            const std::string_view typeTitle = TypeTitle(type);
+            qualifiers += typeTitle.empty() ? std::string(type) : std::string(typeTitle);
+        }
+        if (comma == std::string_view::npos) break;
+        types.remove_prefix(comma + 1);
+    }
+    // A telephone without a TYPE says so: a bare "Телефон" column is proposed as a mobile number.
+    if (qualifiers.empty() && AsciiEqualsIgnoreCase(property, "TEL")) qualifiers = "другой";
+    if (!qualifiers.empty()) title += " (" + qualifiers + ")";
+    if (!alone && !component.empty() && !componentTitle.empty()) title += ": " + std::string(componentTitle);
+    return title;
+}
+
+std::string TransliterateRussian(std::string_view text)
+{
+    // а..я in order, then ё.
+    static const char* const small[] = {"a", "b", "v", "g", "d", "e", "zh", "z", "i", "i", "k", "l", "m", "n", "o", "p",
+                                        "r", "s", "t", "u", "f", "kh", "ts", "ch", "sh", "shch", "ie", "y", "", "e", "iu", "ia"};
+    const std::string folded = FoldContactCase(text);
+    std::string result;
+    result.reserve(folded.size());
+    for (size_t i = 0; i < folded.size();) {
+        const unsigned char c = static_cast<unsigned char>(folded[i]);
+        if (c < 0x80) {
+            result.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        const size_t length = std::min(SequenceLength(c), folded.size() - i);
+        if (length == 2) {
+            const unsigned char next = static_cast<unsigned char>(folded[i + 1]);
+            int index = -1;
+            if (c == 0xD0 && next >= 0xB0 && next <= 0xBF) index = next - 0xB0;
+            else if (c == 0xD1 && next >= 0x80 && next <= 0x8F) index = 16 + (next - 0x80);
+            else if (c == 0xD1 && next == 0x91) {
+                result.push_back('e');
+                i += 2;
+                continue;
+            }
+            if (index >= 0) {
+                result.append(small[index]);
+                i += 2;
+                continue;
+            }
+        }
+        result.push_back(' ');
+        i += length;
+    }
+    return result;
+}
+
+std::string ContactXName(std::string_view header)
+{
+    const std::string latin = TransliterateRussian(TrimSpaces(header));
+    std::string text;
+    for (char ch : latin) {
+        const char c = AsciiUpper(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+            text.push_back(c);
+        else if (!text.empty() && text.back() != '-')
+            text.push_back('-');
+    }
+    while (!text.empty() && text.back() == '-') text.pop_back();
+    if (text.empty()) return "X-CUSTOM";
+    if (text.rfind("X-", 0) == 0) return text;
+    return "X-" + text;
+}
+
+std::string ImppValue(std::string_view service, std::string_view handle)
+{
+    handle = TrimSpaces(handle);
+    // A value that is already a URI (scheme:...) or a link stays as it is.
+    const size_t colon = handle.find(':');
+    if (colon != std::string_view::npos && colon > 0 &&
+        std::all_of(handle.begin(), handle.begin() + static_cast<std::ptrdiff_t>(colon),
+                    [](char c) { return IsAsciiLetter(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }))
+        return std::string(handle);
+    for (size_t i = 0; i < kMessengerRowCount; ++i)
+        if (AsciiEqualsIgnoreCase(kMessengerRows[i].Service, service) && *kMessengerRows[i].Scheme)
+            return kMessengerRows[i].Scheme + std::string(handle);
+    return std::string(handle);
+}

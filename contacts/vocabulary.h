@@ -1,0 +1,101 @@
+#pragma once
+// The contact vocabulary: what the columns of a contact table mean, in both directions.
+//
+// Reading a table: a column header is split into words (letters and digits; case folded for ASCII and
+// the Russian alphabet; camelCase split) and matched against the rows of one data table
+// (contacts/vocabulary_rows.cpp). A row's phrase matches when its words appear in the header in their
+// order, next to each other. A phrase word written with a trailing '*' is a stem: it matches a header
+// word that starts with it and goes on by at most three letters (a case ending: "почт*" matches почта,
+// почты, почтой but not почтовый); any other phrase word matches a whole header word only ("тел." is
+// the word "тел", so "Телеграм" and "Hotel" are no telephones). Of the rows that match, the stronger
+// row wins (telephone words over others, others over generic words such as "Name"), then the longest
+// phrase in words ("адрес электронной почты" is EMAIL, "Company name" ORG), then the earlier row. The header words no phrase took
+// are then read as qualifiers (Домашний -> TYPE=HOME, Рабочий -> TYPE=WORK, Мобильный -> TYPE=CELL,
+// Другой -> no TYPE, ...), a number ("Телефон 2") as the column's ordinal, and a text in parentheses
+// that no qualifier names ("Телефон (Дача)") as the column's label.
+//
+// A header that is a vCard property name, with or without parameters ("FN", "TEL", "TEL;TYPE=CELL",
+// "X-ABLABEL"), means that property exactly (our own tables read back).
+//
+// Naming columns: ColumnTitle builds the Russian header of a property, component and TYPE that
+// LookupHeader reads back to the same meaning:
+//   ColumnTitle("TEL", "", "CELL", 0)          -> "Телефон (мобильный)"
+//   ColumnTitle("TEL", "", "CELL", 2)          -> "Телефон 2 (мобильный)"
+//   ColumnTitle("TEL", "", "Дача", 0)          -> "Телефон (Дача)"           (a label no TYPE names)
+//   ColumnTitle("ADR", "LOCALITY", "HOME", 0)  -> "Адрес (домашний): город"
+//   ColumnTitle("N", "FAMILY", "", 0)          -> "Фамилия"
+//   ColumnTitle("EMAIL", "", "WORK,PREF", 0)   -> "Эл. почта (рабочий, основной)"
+//   ColumnTitle("TEL", "", "", 0)              -> "Телефон (другой)"   (a bare "Телефон" reads as CELL)
+// Plain C++, no Qt; below core's writers and the window.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What a column header says its column holds. Property is empty when nothing in the header is known.
+struct TColumnMeaning {
+    std::string Property;    // "TEL", "EMAIL", "N", "ADR", "BDAY", "IMPP", "X-SOCIALPROFILE", "X-..."
+    std::string Component;   // a part of Property: N (FAMILY, GIVEN, ADDITIONAL, PREFIX, SUFFIX, FULL,
+                             // FIO), ADR (POBOX, EXTENDED, STREET, STREET2, LOCALITY, REGION, CODE,
+                             // COUNTRY), dates (YEAR, MONTH, DAY); empty for the whole property
+    std::string Params;      // vCard parameter text: the row's own parameters and the qualifiers'
+                             // TYPE values, e.g. "TYPE=WORK,FAX" or "X-SERVICE-TYPE=Telegram"
+    std::string Label;       // the words in parentheses that no qualifier names ("Дача"); else empty
+    uint32_t Number = 0;     // the ordinal written in the header ("Телефон 2", "Address 2"); 0 for none
+    bool Exact = false;      // the header is a vCard property name (with its parameters)
+    bool Weak = false;       // only a generic word matched ("Name", "Номер", "Контакт"): a column
+                             // named so in a table with a more specific column of the same property
+                             // yields to it
+    bool Typed = false;      // a qualifier or label was found ("Другой" too, which adds no TYPE)
+    std::string WithParts;   // "N.GIVEN", "BDAY.DAY": what the column is in a table that has columns of
+                             // that property's components ("Имя" beside "Фамилия"); else empty
+};
+
+// The meaning of one column header.
+TColumnMeaning LookupHeader(std::string_view header);
+
+// Splits a header into its folded words, as LookupHeader sees them (exposed for tests and callers
+// that compare headers by word).
+std::vector<std::string> HeaderWords(std::string_view header);
+
+// Folds ASCII and Russian capitals (А-Я, Ё) to lower case; every other byte stays.
+std::string FoldContactCase(std::string_view text);
+
+// --- Naming direction ----------------------------------------------------------------------------
+
+// The canonical Russian name of a property ("TEL" -> "Телефон", "EMAIL" -> "Эл. почта", "BDAY" ->
+// "День рождения"); empty when the vocabulary has none (X- properties and rare ones).
+std::string_view PropertyTitle(std::string_view property);
+
+// The canonical Russian name of a component ("N","FAMILY" -> "Фамилия"; "ADR","LOCALITY" -> "город");
+// empty when none.
+std::string_view ComponentTitle(std::string_view property, std::string_view component);
+
+// The canonical Russian qualifier of one TYPE value ("CELL" -> "мобильный", "HOME" -> "домашний",
+// "WORK" -> "рабочий", "FAX" -> "факс", "PREF" -> "основной", "VOICE" -> "голосовой"); empty when none.
+std::string_view TypeTitle(std::string_view type);
+
+// A column header for a property, its component and its TYPE values (comma-separated, any case; a
+// value without a TypeTitle is kept as written, as a label), numbered whenever number > 0
+// ("Телефон 2"). N components are named alone ("Фамилия"); other components as
+// "<property>[ <number>][ (<types>)]: <component>". A property without a PropertyTitle is named by itself
+// ("X-ICQ (домашний)"). LookupHeader of the result gives back property, component, TYPE and number.
+std::string ColumnTitle(std::string_view property, std::string_view component, std::string_view types,
+                        uint32_t number);
+
+// --- Messengers ------------------------------------------------------------------------------------
+
+// The IMPP value of a handle for a service named by X-SERVICE-TYPE: the service's URI scheme in front
+// ("skype:olga.p", "xmpp:olga@jabber.ru") where it has one; a handle of a service without one, or a
+// value that is already a URI or link, stays as written.
+std::string ImppValue(std::string_view service, std::string_view handle);
+
+// --- X- names for columns no row names ------------------------------------------------------------
+
+// Russian letters transliterated by the scheme of Russian passports (ICAO Doc 9303: ж zh, х kh, ц ts,
+// ч ch, ш sh, щ shch, ы y, ъ ie, э e, ю iu, я ia, й i, ь dropped), ASCII kept, everything else a space.
+std::string TransliterateRussian(std::string_view text);
+
+// "X-" and the header's letters and digits, Cyrillic transliterated, upper-cased, other runs as one
+// '-' ("Источник" -> "X-ISTOCHNIK", "Skype ID" -> "X-SKYPE-ID"); "X-CUSTOM" for a header without any.
+std::string ContactXName(std::string_view header);

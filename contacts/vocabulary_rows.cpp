@@ -1,0 +1,185 @@
+// The contact vocabulary: what column headers mean. One row per meaning, grouped by property.
+//
+// Phrases are separated by '|'. Words are matched as contacts/vocabulary.h says: a word ending in '*'
+// is a stem (it matches the start of a header word followed by at most three more letters, a case
+// ending), any other word matches a whole header word; a dot only ends an abbreviation ("тел." is the
+// word "тел"). Of the matching rows the stronger row wins (a telephone word over any other: "Телефон
+// (WhatsApp)" is a telephone; any word over a generic one), then the longest phrase ("адрес электронной
+// почты" is an e-mail), then the earlier row.
+// Adding the columns of a new export is adding phrases or rows here.
+#include "contacts/vocabulary_rows.h"
+
+namespace {
+constexpr TRowStrength G = rsGeneric;
+constexpr TRowStrength O = rsOrdinary;
+constexpr TRowStrength P = rsPhone;
+}  // namespace
+
+// clang-format off
+const TVocabularyRow kVocabularyRows[] = {
+// property   component     parameters  strength  title  with parts  phrases
+// --- names -------------------------------------------------------------------------------------------
+{"FN",  "",           "", O, "Полное имя", "",
+    "полн* имя|отображаем* имя|имя контакт*|имя и фамилия|фамилия и имя|фамилия имя|"
+    "full name|fullname|display name|displayname|contact name|formatted name|контактн* лиц*|"
+    "наименовани*|название контакт*"},
+{"FN",  "",           "", G, "", "",   "name|контакт*|fio"},
+{"N",   "FIO",        "", O, "ФИО", "", "фио|ф.и.о.|фамилия имя отчеств*|фамилия имя и отчеств*"},
+{"N",   "FAMILY",     "", O, "", "",   "фамили*|last name|lastname|surname|family name|familyname|second name"},
+{"N",   "GIVEN",      "", O, "", "",   "first name|firstname|given name|givenname|forename|личн* имя"},
+{"FN",  "",           "", G, "", "N.GIVEN", "имя|имени"},
+{"N",   "ADDITIONAL", "", O, "", "",   "отчеств*|middle name|middlename|additional name|additionalname|"
+                                       "second given name|patronymic"},
+{"N",   "PREFIX",     "", O, "", "",   "обращени*|prefix|name prefix|nameprefix|honorific prefix|salutation"},
+{"N",   "SUFFIX",     "", O, "", "",   "суффикс*|suffix|name suffix|namesuffix|honorific suffix"},
+{"NICKNAME", "",      "", O, "Псевдоним", "", "псевдоним*|прозвищ*|ник|nickname|nick|nick name"},
+// --- telephones -------------------------------------------------------------------------------------
+{"TEL", "",           "", P, "Телефон", "",
+    "телефон*|тел.|телеф.|phone*|telephone*|tel|tel.|phone number|номер телефон*|тел. номер|"
+    "contact number|контактн* номер*|contact phone"},
+{"TEL", "",           "", G, "", "",   "номер*|number|no.|#"},
+{"TEL", "",           "TYPE=CELL", P, "", "", "мобильн*|моб.|мобил*|сотов*|mobile|mobile number|cell|cellphone|"
+                                       "cell phone|cellular|mobilephone|handy"},
+{"TEL", "",           "TYPE=FAX", P, "", "", "факс*|fax|fax number|telefax"},
+{"TEL", "",           "TYPE=PAGER", P, "", "", "пейджер*|pager|pager number|beeper"},
+// --- e-mail -----------------------------------------------------------------------------------------
+{"EMAIL", "",         "", O, "Эл. почта", "",
+    "почт*|эл. почт*|электронн* почт*|адрес электронн* почт*|адрес эл. почт*|e-mail*|email*|"
+    "e-mail address|email address|mail|e mail|мейл*|емейл*|имейл*|емэйл*|майл*|primary email|"
+    "secondary email|mail address"},
+// --- addresses ---------------------------------------------------------------------------------------
+{"ADR", "STREET",     "", G, "Адрес", "", "адрес*|address|addr|addr.|mailing address|почтов* адрес*|"
+                                       "адрес проживани*|адрес регистраци*|местожительств*|address line"},
+{"ADR", "STREET",     "", O, "", "",   "улиц*|ул.|street|street address|address line 1|улица дом|"
+                                       "улица и дом|streetaddress"},
+{"ADR", "STREET2",    "", O, "", "",   "address line 2|address line 3|street 2|street 3|улица 2|улица 3"},
+{"ADR", "EXTENDED",   "", O, "", "",   "квартир*|кв.|офис|квартира офис|apartment|apt|suite|"
+                                       "extended address|extendedaddress|доп. адрес|дополнительн* адрес"},
+{"ADR", "POBOX",      "", O, "", "",   "а/я|абонентск* ящик*|po box|pobox|p.o. box|post office box|"
+                                       "address po box|addresspobox"},
+{"ADR", "LOCALITY",   "", O, "", "",   "город*|г.|населенн* пункт*|населённ* пункт*|city|town|locality|"
+                                       "нас. пункт"},
+{"ADR", "REGION",     "", O, "", "",   "област*|регион*|край|район*|республик*|субъект*|state|province|"
+                                       "region|county|district"},
+{"ADR", "CODE",       "", O, "", "",   "индекс*|почтов* индекс*|почтов* код*|postal code|postalcode|"
+                                       "post code|postcode|zip|zip code|zipcode|postal|zip postal code"},
+{"ADR", "COUNTRY",    "", O, "", "",   "страна|страны|стране|страну|страной|страна или регион|страна регион|country|country region|"
+                                       "country or region|nation"},
+{"LABEL", "",         "", O, "Надпись адреса", "", "надпис* адрес*|address label|formatted address|"
+                                       "адрес одной строкой"},
+// --- organisation -----------------------------------------------------------------------------------
+{"ORG", "",           "", O, "Организация", "",
+    "организаци*|компани*|фирм*|предприяти*|работодател*|место работы|org|company|organization|"
+    "organisation|employer|business name|company name|название компани*|название организаци*|"
+    "наименовани* организаци*|наименовани* компани*|организация компания|юр. лицо|юрлиц*"},
+{"TITLE", "",         "", O, "Должность", "", "должност*|job title|jobtitle|title|position|job|"
+                                       "job position|позици*|занимаем* должност*"},
+{"ROLE", "",          "", O, "Роль", "", "роль|role"},
+{"X-DEPARTMENT", "",  "", O, "Отдел", "", "отдел*|подразделени*|департамент*|department|dept|"
+                                       "organization department|division"},
+{"X-PROFESSION", "",  "", O, "Профессия", "", "профессия|profession|occupation"},
+// --- dates -------------------------------------------------------------------------------------------
+{"BDAY", "",          "", O, "Дата рождения", "BDAY.DAY",
+    "день рождени*"},
+{"BDAY", "",          "", O, "", "",   "дат* рождени*|рождени*|д.р.|др|д. р.|birthday|birthdate|birth date|"
+                                       "date of birth|dob|bday|born|дн"},
+{"BDAY", "YEAR",      "", O, "", "",   "год рождени*|birth year|year of birth|birthyear"},
+{"BDAY", "MONTH",     "", O, "", "",   "месяц рождени*|birth month|month of birth|birthmonth"},
+{"BDAY", "DAY",       "", O, "", "",   "birth day|day of birth|число рождени*|birthday day"},
+{"ANNIVERSARY", "",   "", O, "Годовщина", "", "годовщин*|anniversary|wedding anniversary|"
+                                       "дат* свадьб*|wedding date"},
+// --- notes, web, groups ------------------------------------------------------------------------------
+{"NOTE", "",          "", O, "Примечание", "", "примечани*|прим.|заметк*|комментари*|коммент*|описани*|"
+                                       "информаци*|доп. информаци*|note|notes|comment*|remark*|"
+                                       "description|memo|about"},
+{"URL", "",           "", O, "Сайт", "", "сайт*|веб сайт*|веб страниц*|интернет страниц*|web page|"
+                                       "webpage|website|web site|web address|homepage|home page|url|www|"
+                                       "site|web|ссылк*|link|personal web page"},
+{"URL", "",           "", G, "", "",   "страниц*|page"},
+{"CATEGORIES", "",    "", O, "Категории", "", "категори*|групп*|тег*|метк*|categories|category|group*|"
+                                       "tag*|labels|group membership|contact group"},
+// --- messengers and profiles (never telephones) --------------------------------------------------------
+{"IMPP", "",          "X-SERVICE-TYPE=Telegram", O, "", "", "telegram|телеграм*|телеграмм*|tg|телега"},
+{"IMPP", "",          "X-SERVICE-TYPE=WhatsApp", O, "", "", "whatsapp|whats app|ватсап*|вотсап*|вацап*|"
+                                       "ватсапп*"},
+{"IMPP", "",          "X-SERVICE-TYPE=Viber", O, "", "", "viber|вайбер*"},
+{"IMPP", "",          "X-SERVICE-TYPE=Skype", O, "", "", "skype|скайп*|skype id|skype name"},
+{"IMPP", "",          "X-SERVICE-TYPE=ICQ", O, "", "", "icq|аська|аськ*"},
+{"IMPP", "",          "X-SERVICE-TYPE=Jabber", O, "", "", "jabber|xmpp|джаббер*|jabber id"},
+{"IMPP", "",          "X-SERVICE-TYPE=AIM", O, "", "", "aim|screen name|screenname"},
+{"IMPP", "",          "X-SERVICE-TYPE=MSN", O, "", "", "msn|msn live|windows live"},
+{"IMPP", "",          "X-SERVICE-TYPE=SIP", O, "", "", "sip|sip address|sip адрес"},
+{"IMPP", "",          "", O, "Мессенджер", "", "мессенджер*|im|im address|imaddress|instant messenger|"
+                                       "messenger|чат|online chat|онлайн чат|другой контакт|other contact|"
+                                       "открыт* лини*|битрикс*|bitrix*"},
+{"X-SOCIALPROFILE", "", "TYPE=vk", O, "", "", "vk|вк|вконтакте|vkontakte|в контакте|vk.com"},
+{"X-SOCIALPROFILE", "", "TYPE=facebook", O, "", "", "facebook|фейсбук*|fb"},
+{"X-SOCIALPROFILE", "", "TYPE=instagram", O, "", "", "instagram|инстаграм*|инстаграмм*|insta"},
+{"X-SOCIALPROFILE", "", "TYPE=twitter", O, "", "", "twitter|твиттер*|микроблог twitter"},
+{"X-SOCIALPROFILE", "", "TYPE=linkedin", O, "", "", "linkedin|линкедин*|linked in"},
+{"X-SOCIALPROFILE", "", "TYPE=livejournal", O, "", "", "livejournal|живой журнал|жж"},
+{"X-SOCIALPROFILE", "", "TYPE=odnoklassniki", O, "", "", "одноклассник*|odnoklassniki"},
+{"X-SOCIALPROFILE", "", "", O, "Профиль в соцсети", "", "соцсет*|социальн* сет*|social profile|social network|"
+                                       "profile|профил*"},
+// --- other contact data -------------------------------------------------------------------------------
+{"X-GENDER", "",      "", O, "Пол", "", "пол|gender|sex"},
+{"X-SPOUSE", "",      "", O, "Супруг", "", "супруг*|spouse|partner"},
+{"X-CHILDREN", "",    "", O, "Дети", "", "дети|children"},
+{"X-ASSISTANT", "",   "", O, "Помощник", "", "помощник*|ассистент*|assistant|assistant's name|assistants name"},
+{"X-ASSISTANT-PHONE", "", "", P, "Телефон помощника", "", "телефон* помощник*|assistant's phone|assistants phone|assistant phone"},
+{"X-MANAGER", "",     "", O, "Руководитель", "", "руководител*|manager|manager's name|managers name"},
+{"TZ", "",            "", O, "Часовой пояс", "", "часов* пояс*|time zone|timezone"},
+// --- columns that are not contact data: named from their header, so no generic word claims them ------
+{"X-", "",            "", O, "", "",   "id|тип*|type|вид|ответственн*|responsible|owner|владел*|"
+                                       "дата создани*|создан*|created|изменен*|modified|updated|кем создан*|"
+                                       "кем изменен*|статус*|status|источник*|source|этап*|stage"},
+};
+// clang-format on
+const size_t kVocabularyRowCount = sizeof kVocabularyRows / sizeof kVocabularyRows[0];
+
+// clang-format off
+const TQualifierRow kQualifierRows[] = {
+{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv"},
+{"WORK",  "рабочий",       "рабоч*|раб.|work|business|office|служебн*|company|корпоративн*|corporate|"
+                           "direct|прям*|организаци*"},
+{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*"},
+{"FAX",   "факс",          "факс*|fax"},
+{"PAGER", "пейджер",       "пейджер*|pager"},
+{"VOICE", "голосовой",     "голосов*|voice"},
+{"CAR",   "автомобильный", "автомобильн*|car|в машине"},
+{"VIDEO", "видео",         "видео|video"},
+{"MSG",   "сообщения",     "сообщени*|messages|msg"},
+{"ISDN",  "ISDN",          "isdn"},
+{"MODEM", "модем",         "модем*|modem"},
+{"BBS",   "BBS",           "bbs"},
+{"TEXTPHONE", "текстовый", "текстов*|textphone|tty|tty tdd|tdd"},
+{"INTERNET", "интернет",   "интернет|internet"},
+{"X400",  "X.400",         "x400|x.400"},
+{"POSTAL", "почтовый",     "почтов*|postal"},
+{"PARCEL", "посылочный",   "посылочн*|parcel"},
+{"DOM",   "внутренний",    "внутренн*|domestic"},
+{"INTL",  "международный", "международн*|international"},
+{"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref"},
+{"OTHER", "прочий",        "проч*"},
+{"",      "другой",        "друг*|other|дополнительн*|доп.|secondary|additional|alternative|alternate|"
+                           "ещё|еще|иной|запасн*"},
+};
+// clang-format on
+const size_t kQualifierRowCount = sizeof kQualifierRows / sizeof kQualifierRows[0];
+
+const TMessengerRow kMessengerRows[] = {
+    {"Skype", "skype:"}, {"Jabber", "xmpp:"}, {"XMPP", "xmpp:"}, {"ICQ", "icq:"},   {"AIM", "aim:"},
+    {"MSN", "msnim:"},   {"SIP", "sip:"},     {"Yahoo", "ymsgr:"}, {"Telegram", ""}, {"WhatsApp", ""},
+    {"Viber", ""},
+};
+const size_t kMessengerRowCount = sizeof kMessengerRows / sizeof kMessengerRows[0];
+
+const TComponentTitle kComponentTitles[] = {
+    {"N", "FAMILY", "Фамилия"},       {"N", "GIVEN", "Имя"},          {"N", "ADDITIONAL", "Отчество"},
+    {"N", "PREFIX", "Обращение"},     {"N", "SUFFIX", "Суффикс"},     {"N", "FIO", "ФИО"},
+    {"ADR", "POBOX", "а/я"},          {"ADR", "EXTENDED", "квартира/офис"}, {"ADR", "STREET", "улица"},
+    {"ADR", "STREET2", "улица 2"},    {"ADR", "LOCALITY", "город"},   {"ADR", "REGION", "регион"},
+    {"ADR", "CODE", "индекс"},        {"ADR", "COUNTRY", "страна"},
+    {"BDAY", "YEAR", "Год рождения"}, {"BDAY", "MONTH", "Месяц рождения"}, {"BDAY", "DAY", "Число рождения"},
+};
+const size_t kComponentTitleCount = sizeof kComponentTitles / sizeof kComponentTitles[0];

@@ -1,0 +1,59 @@
+#pragma once
+// The rows of the contact vocabulary (data only; contacts/vocabulary.h says how they are matched).
+#include <cstddef>
+#include <cstdint>
+
+// How strongly a row claims a header when another row of as many words matches it too.
+enum TRowStrength : uint8_t {
+    rsGeneric = 0,   // a generic word ("Name", "Номер", "Контакт", "Страница"): any other row wins
+    rsOrdinary = 1,
+    rsPhone = 2,     // a telephone word: "Телефон (WhatsApp)" is a telephone, not a messenger
+};
+
+// One meaning: the property (and component) a column holds, with its parameters, and the phrases
+// that name it, separated by '|'. Title, when given, is the canonical Russian name of the meaning.
+// Property "X-" stands for a custom name made from the header (columns that are not contact data,
+// such as a CRM's "ID" or "Ответственный", so that no generic word claims them).
+// WithParts, when given, is what the column is instead in a table that has columns of that
+// property's components ("Имя" beside "Фамилия" is the given name; "День рождения" beside
+// "Год рождения" is the day).
+struct TVocabularyRow {
+    const char* Property;
+    const char* Component;
+    const char* Params;
+    TRowStrength Strength;
+    const char* Title;
+    const char* WithParts;
+    const char* Phrases;
+};
+
+// A qualifier: header words that add a TYPE value to the property ("" consumes the words without a
+// TYPE, as "Другой" does). Title is the canonical Russian qualifier of the TYPE value.
+struct TQualifierRow {
+    const char* Type;
+    const char* Title;
+    const char* Phrases;
+};
+
+// A messenger service: its X-SERVICE-TYPE name and the URI scheme its addresses take ("" when the
+// service has none: the handle is kept as written).
+struct TMessengerRow {
+    const char* Service;
+    const char* Scheme;
+};
+
+extern const TVocabularyRow kVocabularyRows[];
+extern const size_t kVocabularyRowCount;
+extern const TQualifierRow kQualifierRows[];
+extern const size_t kQualifierRowCount;
+extern const TMessengerRow kMessengerRows[];
+extern const size_t kMessengerRowCount;
+
+// The canonical Russian names of components: property, component, title.
+struct TComponentTitle {
+    const char* Property;
+    const char* Component;
+    const char* Title;
+};
+extern const TComponentTitle kComponentTitles[];
+extern const size_t kComponentTitleCount;
