@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "contacts/vocabulary.h"
+#include "contacts/vocabulary_rows.h"
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
 #include "workbook/ascii_case.h"
@@ -14,59 +16,66 @@ using namespace std::string_view_literals;
 constexpr size_t kNone = std::string_view::npos;
 
 // --- Words -------------------------------------------------------------------------------------------
+// The words come from the contact vocabulary, which reads them back the same way; the codes below are
+// vCard's own (the positions of components in a structured value).
 
-struct TWord {
-    std::string_view Code;
-    std::string_view Word;
-};
-
-constexpr TWord kPropertyWords[] = {
-    {"FN", "Полное имя"},      {"NICKNAME", "Псевдоним"},   {"TEL", "Телефон"},       {"EMAIL", "Эл. почта"},
-    {"ORG", "Организация"},    {"TITLE", "Должность"},      {"ROLE", "Роль"},         {"ADR", "Адрес"},
-    {"LABEL", "Надпись адреса"}, {"BDAY", "День рождения"}, {"ANNIVERSARY", "Годовщина"}, {"NOTE", "Заметка"},
-    {"URL", "Сайт"},           {"CATEGORIES", "Категории"}, {"PHOTO", "Фото"},        {"IMPP", "Мессенджер"},
-};
-constexpr TWord kTypeWords[] = {
-    {"CELL", "мобильный"}, {"HOME", "домашний"}, {"WORK", "рабочий"},   {"FAX", "факс"},
-    {"PREF", "основной"},  {"VOICE", "голосовой"}, {"PAGER", "пейджер"}, {"VIDEO", "видео"},
-    {"MSG", "сообщения"},  {"CAR", "автомобильный"}, {"INTERNET", "интернет"}, {"OTHER", "другой"},
-};
-constexpr std::string_view kNameParts[] = {"Фамилия", "Имя", "Отчество", "Обращение", "Суффикс"};
-constexpr std::string_view kAddressParts[] = {"а/я", "доп. адрес", "улица", "город", "регион", "индекс", "страна"};
-constexpr std::string_view kOrgUnit = "отдел";
-// The writer's names of the components.
 constexpr std::string_view kNameCodes[] = {"FAMILY", "GIVEN", "ADDITIONAL", "PREFIX", "SUFFIX"};
 constexpr std::string_view kAddressCodes[] = {"POBOX", "EXTENDED", "STREET", "LOCALITY", "REGION", "CODE", "COUNTRY"};
-// ORG: the name, then its units (ORG.UNIT, ORG.UNIT2 ...), up to this many components.
+// ORG: the name, then its units (ORG.UNIT, ORG.UNIT2 ...), up to this many components. The vocabulary
+// names no components of ORG; its units are departments.
 constexpr int32_t kOrgComponents = 10;
+constexpr std::string_view kOrgUnit = "отдел";
 
-std::string_view WordOf(std::string_view code, const TWord* words, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        if (words[i].Code == code) return words[i].Word;
+bool SameWords(std::string_view a, std::string_view b) { return FoldContactCase(a) == FoldContactCase(b); }
+
+std::string_view PropertyWord(std::string_view property) { return PropertyTitle(property); }
+
+// The property a word names, when the word is that property's own name.
+std::string PropertyOfWord(std::string_view word) {
+    const TColumnMeaning meaning = LookupHeader(word);
+    if (meaning.Property.empty() || meaning.Exact) return {};
+    const std::string_view title = PropertyTitle(meaning.Property);
+    return !title.empty() && SameWords(title, word) ? meaning.Property : std::string();
+}
+
+std::string_view TypeWord(std::string_view type) { return TypeTitle(type); }
+
+// The qualifier "другой": a telephone of no TYPE says so (a bare "Телефон" is read as a mobile).
+std::string_view NoTypeWord() {
+    for (size_t q = 0; q < kQualifierRowCount; ++q)
+        if (*kQualifierRows[q].Type == '\0') return kQualifierRows[q].Title;
     return {};
 }
 
-std::string_view CodeOf(std::string_view word, const TWord* words, size_t count) {
-    for (size_t i = 0; i < count; ++i)
-        if (words[i].Word == word) return words[i].Code;
+// The TYPE value a qualifier names; empty for none (and for "другой", which names none).
+std::string_view TypeOfWord(std::string_view word) {
+    for (size_t q = 0; q < kQualifierRowCount; ++q)
+        if (*kQualifierRows[q].Type != '\0' && SameWords(kQualifierRows[q].Title, word)) return kQualifierRows[q].Type;
     return {};
 }
 
-std::string_view PropertyWord(std::string_view property) {
-    return WordOf(property, kPropertyWords, std::size(kPropertyWords));
-}
-std::string_view PropertyOfWord(std::string_view word) {
-    return CodeOf(word, kPropertyWords, std::size(kPropertyWords));
-}
-std::string_view TypeWord(std::string_view type) { return WordOf(type, kTypeWords, std::size(kTypeWords)); }
-std::string_view TypeOfWord(std::string_view word) { return CodeOf(word, kTypeWords, std::size(kTypeWords)); }
-
-// The position of a type among the named ones (the order qualifiers are written in); past the end
-// for a type without a name.
+// The position of a type among the qualifiers (the order they are written in); past the end for a
+// type without one.
 size_t TypeRank(std::string_view type) {
-    for (size_t i = 0; i < std::size(kTypeWords); ++i)
-        if (kTypeWords[i].Code == type) return i;
-    return std::size(kTypeWords);
+    for (size_t q = 0; q < kQualifierRowCount; ++q)
+        if (AsciiEqualsIgnoreCase(kQualifierRows[q].Type, type)) return q;
+    return kQualifierRowCount;
+}
+
+std::string_view ComponentWord(std::string_view property, int32_t component) {
+    if (property == "N" && component >= 0 && component < 5) return ComponentTitle("N", kNameCodes[component]);
+    if (property == "ADR" && component >= 0 && component < 7) return ComponentTitle("ADR", kAddressCodes[component]);
+    return {};
+}
+
+// The component a word names, -1 for none.
+int32_t ComponentOfWord(std::string_view property, std::string_view word) {
+    const int32_t count = property == "N" ? 5 : property == "ADR" ? 7 : 0;
+    for (int32_t c = 0; c < count; ++c) {
+        std::string_view title = ComponentWord(property, c);
+        if (!title.empty() && SameWords(title, word)) return c;
+    }
+    return -1;
 }
 
 // --- Parameters --------------------------------------------------------------------------------------
@@ -168,7 +177,7 @@ bool LabelNeedsQuotes(std::string_view label) {
     if (label.empty() || label.front() == ' ' || label.back() == ' ') return true;
     if (label.find_first_of(",()[]:;") != kNone) return true;
     if (label.find(kOpenQuote) != kNone || label.find(kCloseQuote) != kNone) return true;
-    return !TypeOfWord(label).empty();
+    return !TypeOfWord(label).empty() || SameWords(label, NoTypeWord());
 }
 
 bool AllDigits(std::string_view text) {
@@ -256,8 +265,8 @@ TVcfValueKind VcfValueKindOf(std::string_view property, std::string_view params,
 std::string FullColumnHeader(const TVcfFullColumn& column) {
     const TVcfValueKind& kind = column.Kind;
     std::string header;
-    if (kind.Property == "N" && column.Component >= 0 && column.Component < 5) {
-        header = kNameParts[column.Component];
+    if (kind.Property == "N" && !ComponentWord("N", column.Component).empty()) {
+        header = ComponentWord("N", column.Component);
     } else {
         std::string_view word = PropertyWord(kind.Property);
         header = word.empty() ? kind.Property : std::string(word);
@@ -273,7 +282,11 @@ std::string FullColumnHeader(const TVcfFullColumn& column) {
         (TypeWord(type).empty() ? unnamed : named).push_back(type);
     std::stable_sort(named.begin(), named.end(),
                      [](const std::string& a, const std::string& b) { return TypeRank(a) < TypeRank(b); });
-    if (!named.empty() || !kind.Label.empty()) {
+    if (named.empty() && kind.Label.empty() && kind.Property == "TEL") {
+        header += " (";
+        header += NoTypeWord();
+        header += ")";
+    } else if (!named.empty() || !kind.Label.empty()) {
         header += " (";
         bool first = true;
         for (const std::string& type : named) {
@@ -294,9 +307,9 @@ std::string FullColumnHeader(const TVcfFullColumn& column) {
         header += ")";
     }
 
-    if (kind.Property == "ADR" && column.Component >= 0 && column.Component < 7) {
+    if (kind.Property == "ADR" && !ComponentWord("ADR", column.Component).empty()) {
         header += ": ";
-        header += kAddressParts[column.Component];
+        header += ComponentWord("ADR", column.Component);
     } else if (kind.Property == "ORG" && column.Component > 0) {
         header += ": ";
         header += kOrgUnit;
@@ -369,6 +382,7 @@ bool ParseFullColumnHeader(std::string_view header, TVcfFullColumn& column, bool
                 AddType(kind.Types, type);
                 continue;
             }
+            if (SameWords(item, NoTypeWord())) continue;
             if (labelSeen) return false;
             labelSeen = true;
             if (item.size() >= kOpenQuote.size() + kCloseQuote.size() && item.substr(0, kOpenQuote.size()) == kOpenQuote &&
@@ -390,35 +404,38 @@ bool ParseFullColumnHeader(std::string_view header, TVcfFullColumn& column, bool
 
     // The name.
     if (head.empty()) return false;
-    for (int32_t i = 0; i < 5; ++i) {
-        if (head == kNameParts[i]) {
-            kind.Property = "N";
-            column.Component = i;
-        }
+    const int32_t namePart = ComponentOfWord("N", head);
+    if (namePart >= 0) {
+        kind.Property = "N";
+        column.Component = namePart;
     }
     if (kind.Property.empty()) {
-        std::string_view property = PropertyOfWord(head);
+        std::string property = PropertyOfWord(head);
         if (!property.empty())
-            kind.Property = std::string(property);
+            kind.Property = std::move(property);
         else if (IsPlainName(head))
             kind.Property = AsciiUpper(head);
         else
             return false;
     }
 
-    if (kind.Property == "ADR") {
-        auto found = std::find(std::begin(kAddressParts), std::end(kAddressParts), component);
-        if (found == std::end(kAddressParts)) return false;
-        column.Component = static_cast<int32_t>(found - std::begin(kAddressParts));
+    if (kind.Property == "N") {
+        if (column.Component < 0 || !component.empty()) return false;
+    } else if (kind.Property == "ADR") {
+        column.Component = ComponentOfWord("ADR", component);
+        if (column.Component < 0) return false;
     } else if (kind.Property == "ORG") {
         column.Component = 0;
         if (!component.empty()) {
-            if (component.substr(0, kOrgUnit.size()) != kOrgUnit) return false;
-            std::string_view rest = component.substr(kOrgUnit.size());
+            // "отдел", "отдел 2" …
+            const size_t blank = component.rfind(' ');
+            std::string_view number = blank == kNone ? std::string_view() : component.substr(blank + 1);
+            std::string_view word = blank == kNone ? component : component.substr(0, blank);
+            if (!SameWords(word, kOrgUnit)) return false;
             column.Component = 1;
-            if (!rest.empty()) {
-                if (rest.front() != ' ' || !AllDigits(rest.substr(1)) || rest.size() > 3) return false;
-                column.Component = static_cast<int32_t>(ToNumber(rest.substr(1)));
+            if (blank != kNone) {
+                if (!AllDigits(number) || number.size() > 2) return false;
+                column.Component = static_cast<int32_t>(ToNumber(number));
                 if (column.Component < 2 || column.Component >= kOrgComponents) return false;
             }
         }
