@@ -134,22 +134,27 @@ bool IsCustomLabelPiece(std::string_view piece) {
     return piece.size() >= 10 && AsciiEqualsIgnoreCase(piece.substr(0, 9), "X-CUSTOM("sv) && piece.back() == ')';
 }
 
+// A TYPE value: one the vocabulary names in upper case (its code), any other as written (an X-
+// value is often a label of the user's own: TEL;X-Дача). Values are told apart ignoring ASCII case.
 void AddType(TStringArray& types, std::string_view value) {
-    std::string type = AsciiUpper(TrimView(Unquote(TrimView(value))));
+    std::string type(TrimView(value));
     if (type.empty()) return;
-    if (std::find(types.begin(), types.end(), type) == types.end()) types.push_back(std::move(type));
+    if (!TypeTitle(type).empty()) AsciiUpperInPlace(type);
+    for (const std::string& known : types)
+        if (AsciiEqualsIgnoreCase(known, type)) return;
+    types.push_back(std::move(type));
 }
 
+// TYPE=a,b and TYPE="a,b" (vCard 4.0 quotes lists) both give a and b.
 void AddTypeList(TStringArray& types, std::string_view list) {
-    for (std::string_view value : SplitOutsideQuotes(list, ',')) AddType(types, value);
+    for (std::string_view value : SplitOutsideQuotes(list, ','))
+        for (std::string_view inner : SplitOutsideQuotes(Unquote(TrimView(value)), ',')) AddType(types, inner);
 }
 
 void AppendParam(std::string& params, std::string_view piece) {
     if (!params.empty()) params.push_back(';');
     params.append(piece);
 }
-
-bool IsX(std::string_view type) { return type.size() > 2 && (type[0] == 'X' && type[1] == '-'); }
 
 // --- Header text -------------------------------------------------------------------------------------
 
@@ -227,6 +232,11 @@ TVcfValueKind VcfValueKindOf(std::string_view property, std::string_view params,
             }
             if (eq == kNone) {
                 if (AsciiEqualsIgnoreCase(piece, "QUOTED-PRINTABLE"sv)) continue;
+                if (AsciiEqualsIgnoreCase(piece, "BASE64"sv) || AsciiEqualsIgnoreCase(piece, "8BIT"sv) ||
+                    AsciiEqualsIgnoreCase(piece, "7BIT"sv)) {
+                    AppendParam(kind.Params, piece);  // a vCard 2.1 encoding, kept as written
+                    continue;
+                }
                 AddType(kind.Types, piece);
                 continue;
             }
@@ -246,18 +256,6 @@ TVcfValueKind VcfValueKindOf(std::string_view property, std::string_view params,
     }
     kind.Label = std::string(TrimView(groupLabel));
     if (kind.Label.empty()) kind.Label = std::move(customLabel);
-    if (kind.Label.empty()) {
-        // Android writes a label of its own as a TYPE value X-label (TEL;X-Дача).
-        auto x = std::find_if(kind.Types.begin(), kind.Types.end(), [](const std::string& t) { return IsX(t); });
-        if (x != kind.Types.end()) {
-            // The label as written, not upper-cased: find it again in the parameter text.
-            std::string_view text = params;
-            const std::string upper = AsciiUpper(text);
-            const size_t at = upper.find(*x);
-            kind.Label = std::string(TrimView(text.substr(at + 2, x->size() - 2)));
-            kind.Types.erase(x);
-        }
-    }
     std::sort(kind.Types.begin(), kind.Types.end());
     return kind;
 }

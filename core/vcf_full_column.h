@@ -22,15 +22,16 @@
 // What a property line says besides its value.
 struct TVcfValueKind {
     std::string Property;  // upper case
-    TStringArray Types;    // TYPE values, upper case, distinct, sorted
+    TStringArray Types;    // TYPE values, distinct (ASCII case ignored), sorted; those the vocabulary
+                           // names in upper case, others as written
     std::string Label;     // the label of the value (X-ABLabel of its group, Android's custom label)
     std::string Params;    // every other parameter as written, joined by ';'
 };
 
 // The kind of a line from its property name, its parameter text and the X-ABLabel of its group
 // (empty when none). CHARSET and ENCODING=QUOTED-PRINTABLE are left out (the value is decoded); bare
-// vCard 2.1 parameters (TEL;CELL) are TYPE values; the label is the group's, else Android's
-// X-CUSTOM(CHARSET=…,ENCODING=…,label) parameter, else a TYPE value X-label (its "X-" removed).
+// vCard 2.1 parameters (TEL;CELL) are TYPE values; the label is the group's, else Samsung's
+// X-CUSTOM(CHARSET=…,ENCODING=…,label) parameter.
 TVcfValueKind VcfValueKindOf(std::string_view property, std::string_view params, std::string_view groupLabel);
 
 // N, ADR and ORG: their values are split into component columns.
