@@ -195,9 +195,12 @@ uint32_t ToNumber(std::string_view digits) {
     return n;
 }
 
-// A vCard name kept as a header: no blank, and none of the characters the header grammar uses.
+// A vCard name as the layout writes one it has no word for: ASCII capitals, digits and '-' ("X-SKYPE").
+// Headers such as "Email" or "Skype" are a person's words, not ours.
 bool IsPlainName(std::string_view name) {
-    return !name.empty() && name.find_first_of(" ()[]:;,=\"") == kNone && name.find(kOpenQuote) == kNone;
+    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    });
 }
 
 // A TYPE value as a parameter: quoted when it holds a separator.
@@ -439,6 +442,8 @@ bool ParseFullColumnHeader(std::string_view header, TVcfFullColumn& column, bool
         }
     } else if (!component.empty()) {
         return false;
+    } else if (kind.Property == "TEL" && !marked) {
+        return false;  // the layout always qualifies a telephone; a bare "Телефон" is a person's column
     }
     std::sort(kind.Types.begin(), kind.Types.end());
     return true;
@@ -479,15 +484,20 @@ TVcfFullMapping FullColumnMapping(const TVcfFullColumn& column) {
 }
 
 std::vector<TVcfFullMapping> FullLayoutMappings(const TStringArray& headers) {
+    // The five fields a table of plain names may be carried by without a full mapping.
+    static constexpr std::string_view kSimpleFields[] = {"FN", "TEL", "EMAIL", "CATEGORIES", "ORG"};
     std::vector<TVcfFullMapping> mappings;
-    bool anyMarked = false;
+    bool ours = false;
     for (const std::string& header : headers) {
         TVcfFullColumn column;
         bool marked = false;
         if (!ParseFullColumnHeader(header, column, marked)) return {};
-        anyMarked = anyMarked || marked;
+        const bool named = !IsPlainName(TrimView(header));
+        ours = ours || marked ||
+               (named && std::find(std::begin(kSimpleFields), std::end(kSimpleFields), column.Kind.Property) ==
+                             std::end(kSimpleFields));
         mappings.push_back(FullColumnMapping(column));
     }
-    if (!anyMarked) return {};
+    if (!ours) return {};
     return mappings;
 }

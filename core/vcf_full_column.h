@@ -60,5 +60,7 @@ struct TVcfFullMapping {
 TVcfFullMapping FullColumnMapping(const TVcfFullColumn& column);
 
 // The mappings of a full table, one per header in order, when every header is a full-layout header
-// and at least one is marked; empty otherwise.
+// and the table is told from a person's table of plain names: a header is marked, or names a property
+// (by its word) that none of the Simple fields (FN, TEL, EMAIL, CATEGORIES, ORG) carries, such as
+// "Примечание" or "Фамилия". Empty otherwise.
 std::vector<TVcfFullMapping> FullLayoutMappings(const TStringArray& headers);

@@ -157,7 +157,11 @@ TEST(FullColumnHeader, MapsFullTablesOnly) {
     EXPECT_EQ(mappings[4].PropName, "ORG.UNIT");
     EXPECT_EQ(mappings[5].PropName, "X-ABADR");
 
-    EXPECT_TRUE(FullLayoutMappings({"Имя", "Фамилия", "Email"}).empty());     // nothing says "full table"
+    // A table of words only: ours when a word names what no Simple field carries.
+    EXPECT_EQ(FullLayoutMappings({"Полное имя", "Организация", "Примечание"}).size(), 3u);
+    EXPECT_TRUE(FullLayoutMappings({"Полное имя", "Организация"}).empty());
+    EXPECT_TRUE(FullLayoutMappings({"Фамилия", "Имя", "Телефон"}).empty());   // the layout never writes a bare "Телефон"
+    EXPECT_TRUE(FullLayoutMappings({"Фамилия", "Email"}).empty());           // "Email" is a person's word
     EXPECT_TRUE(FullLayoutMappings({"FN", "TEL", "NOTE"}).empty());           // the property table
     EXPECT_TRUE(FullLayoutMappings({"Телефон (мобильный)", "Phone 1 - Value"}).empty());
     EXPECT_TRUE(FullLayoutMappings({"Адрес (домашний): подъезд"}).empty());  // no such component
