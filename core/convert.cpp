@@ -15,6 +15,8 @@
 
 namespace {
 
+const char* const kNoContactsMessage = "В VCF не найдено контактов";
+
 // Runs one entry point's work; running out of memory anywhere in it is reported as such. A
 // length error is a request larger than any memory (a size taken from a damaged file), so it is
 // the same report.
@@ -29,6 +31,13 @@ auto ReportingMemoryExhaustion(F&& work) -> decltype(work()) {
     }
 }
 
+// The full table of a vCard file as CSV, written straight from the rows as read.
+void WriteFullContactCsv(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
+    TVcfFullTable table = ReadVcfFullColumns(ReadFileBytes(inputPath));
+    if (table.Rows.empty()) throw Exception(kNoContactsMessage);
+    WriteVcfFullCsv(std::move(table), outputPath, options.CsvBom);
+}
+
 TConvertResult Convert(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                        const TVcfMapRule& mapRule) {
     const TInputKind kind = InputKindOf(inputPath);
@@ -40,6 +49,8 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
     TConvertResult result;
     if (table)
         result.Warnings = WriteVcfFile(inputPath, outputPath, options, mapRule);
+    else if (options.VcfTable == TVcfTableLayout::Full && !options.VcfToXlsx)
+        WriteFullContactCsv(inputPath, outputPath, options);
     else
         result.Warnings = WriteContactTable(ReadVcfTableAs(inputPath, options.VcfTable), outputPath, options);
     return result;
@@ -59,7 +70,7 @@ TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& 
 }
 
 TStringArray WriteContactTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options) {
-    if (table.Rows.empty()) throw Exception("В VCF не найдено контактов");
+    if (table.Rows.empty()) throw Exception(kNoContactsMessage);
     if (options.VcfToXlsx) return WriteXlsxFile(table, outputPath);
     if (options.CsvBom) {
         // Excel reads a CSV file without a byte order mark in the system's code page.

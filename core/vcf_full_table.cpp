@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/csv.h"
+#include "core/output_file.h"
 #include "core/text_file.h"
 #include "core/vcf_full_column.h"
 #include "workbook/ascii_case.h"
@@ -22,6 +24,9 @@ constexpr std::string_view kReadingOrder[] = {
     "FN", "N", "NICKNAME", "TEL", "EMAIL", "ORG", "TITLE", "ROLE", "ADR", "LABEL", "BDAY", "ANNIVERSARY", "NOTE",
 };
 constexpr size_t kRestRank = std::size(kReadingOrder);
+
+// CSV text goes to the file in pieces of about this size.
+constexpr size_t kCsvChunk = size_t{1} << 18;
 
 size_t ReadingRank(std::string_view property) {
     for (size_t i = 0; i < std::size(kReadingOrder); ++i)
@@ -44,12 +49,6 @@ void SplitComponents(std::string_view value, TStringArray& out) {
     out.push_back(UnescapeVcfValue(value.substr(start)));
 }
 
-struct TField {
-    uint32_t Column = 0;
-    uint32_t Card = 0;
-    std::string Value;
-};
-
 // A line of a card not yet ended. Its strings are reused by the next card at the same depth.
 struct TPendingLine {
     std::string Group;
@@ -67,7 +66,14 @@ struct TOpenCard {
 struct TKindInfo {
     TVcfValueKind Kind;
     size_t PropertyFirst = 0;  // the first kind of the same property
+    // The columns of the kind: [occurrence - 1][component + 1], kNoColumn where none is yet.
+    std::vector<std::vector<uint32_t>> Columns;
+    // Values of the kind in the card being finished: Count when Card is that card's stamp.
+    uint64_t Card = 0;
+    uint32_t Count = 0;
 };
+
+constexpr uint32_t kNoColumn = std::numeric_limits<uint32_t>::max();
 
 struct TColumnInfo {
     uint32_t Kind = 0;
@@ -75,14 +81,19 @@ struct TColumnInfo {
     int32_t Component = -1;
 };
 
+// Each card's values go straight into its row, indexed by column number (columns numbered as they
+// are found); the rows are put in the final column order at the end, one at a time.
 class TFullTableBuilder : public TVcfCardVisitor {
 public:
+    TFullTableBuilder(size_t maxCells, size_t maxRows) : maxCells_(maxCells), keptRows_(maxRows > 0 ? maxRows : SIZE_MAX) {}
+
     void BeginCard() override {
-        if (cardCount_ >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
+        if (rows_.size() >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
         if (depth_ == open_.size()) open_.emplace_back();
         TOpenCard& card = open_[depth_++];
-        card.Card = static_cast<uint32_t>(cardCount_++);
+        card.Card = static_cast<uint32_t>(rows_.size());
         card.Used = 0;
+        rows_.emplace_back();
     }
 
     void EndCard() override {
@@ -100,15 +111,15 @@ public:
         pending.Value.assign(line.Value);
     }
 
-    TTableData Build(size_t maxCells, size_t maxRows) {
+    TVcfFullTable Build() {
         FinishOpenCards();
-        TTableData table;
-        if (cardCount_ == 0) return table;
+        TVcfFullTable table;
+        if (rows_.empty()) return table;
 
         // Column order: reading rank, then kinds in order of first appearance (grouped by
         // property), then occurrence, then component.
-        std::vector<uint32_t> order(columns_.size());
-        std::iota(order.begin(), order.end(), 0u);
+        table.Order.resize(columns_.size());
+        std::iota(table.Order.begin(), table.Order.end(), 0u);
         auto key = [&](uint32_t c) {
             const TColumnInfo& column = columns_[c];
             const TKindInfo& kind = kinds_[column.Kind];
@@ -116,31 +127,14 @@ public:
             return std::make_tuple(rank, rank == kRestRank ? kind.PropertyFirst : 0, column.Kind, column.Occurrence,
                                    column.Component);
         };
-        std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
-        std::vector<uint32_t> position(columns_.size());
-        for (size_t j = 0; j < order.size(); ++j) position[order[j]] = static_cast<uint32_t>(j);
-
-        // Each row ends at its last value.
-        const size_t rows = maxRows > 0 ? std::min(cardCount_, maxRows) : cardCount_;
-        std::vector<uint32_t> width(cardCount_, 0);
-        for (const TField& field : fields_)
-            width[field.Card] = std::max(width[field.Card], position[field.Column] + 1);
-        size_t cells = 0;
-        for (uint32_t w : width) {
-            cells += w;
-            if (cells > maxCells) throw Exception(kVcfTooLargeMessage);
-        }
-
-        table.Headers.reserve(order.size());
-        for (uint32_t c : order) {
+        std::sort(table.Order.begin(), table.Order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        table.Headers.reserve(table.Order.size());
+        for (uint32_t c : table.Order) {
             const TColumnInfo& column = columns_[c];
             table.Headers.push_back(FullColumnHeader({kinds_[column.Kind].Kind, column.Component, column.Occurrence}));
         }
-        table.Rows.resize(rows);
-        for (size_t r = 0; r < rows; ++r) table.Rows[r].resize(width[r]);
-        for (TField& field : fields_)
-            if (field.Card < rows) table.Rows[field.Card][position[field.Column]] = std::move(field.Value);
-        fields_.clear();
+        if (rows_.size() > keptRows_) rows_.resize(keptRows_);
+        table.Rows = std::move(rows_);
         return table;
     }
 
@@ -151,22 +145,15 @@ private:
         std::vector<uint32_t> dropped;
         while (depth_ > 0) {
             TOpenCard& card = open_[depth_ - 1];
-            const size_t before = fields_.size();
-            FinishCard(card);
-            if (fields_.size() == before) dropped.push_back(card.Card);
+            if (!FinishCard(card)) dropped.push_back(card.Card);
             --depth_;
         }
-        if (dropped.empty()) return;
         std::sort(dropped.begin(), dropped.end());
-        for (TField& field : fields_) {
-            auto below = std::lower_bound(dropped.begin(), dropped.end(), field.Card);
-            field.Card -= static_cast<uint32_t>(below - dropped.begin());
-        }
-        cardCount_ -= dropped.size();
+        for (auto at = dropped.rbegin(); at != dropped.rend(); ++at) rows_.erase(rows_.begin() + *at);
     }
 
-    // The values of one card go to their columns.
-    void FinishCard(TOpenCard& card) {
+    // The values of one card go to their columns; false when it holds none.
+    bool FinishCard(TOpenCard& card) {
         // The labels of groups: an X-ABLabel line names the other lines of its group.
         groups_.clear();
         for (size_t i = 0; i < card.Used; ++i) {
@@ -178,7 +165,8 @@ private:
             else
                 ++group.Members;
         }
-        counts_.clear();
+        ++cardStamp_;
+        values_.clear();
         for (size_t i = 0; i < card.Used; ++i) {
             const TPendingLine& line = card.Lines[i];
             std::string_view label;
@@ -190,12 +178,23 @@ private:
                     label = labelText_;
                 }
             }
-            AddLine(card.Card, line, label);
+            AddLine(line, label);
         }
         card.Used = 0;
+        if (values_.empty()) return false;
+        if (card.Card < keptRows_) {
+            uint32_t width = 0;
+            for (const auto& value : values_) width = std::max(width, value.first + 1);
+            cells_ += width;
+            if (cells_ > maxCells_) throw Exception(kVcfTooLargeMessage);
+            TStringArray& row = rows_[card.Card];
+            row.resize(width);
+            for (auto& value : values_) row[value.first] = std::move(value.second);
+        }
+        return true;
     }
 
-    void AddLine(uint32_t card, const TPendingLine& line, std::string_view label) {
+    void AddLine(const TPendingLine& line, std::string_view label) {
         const bool structured = IsStructuredProperty(line.Name);
         if (structured) {
             SplitComponents(line.Value, components_);
@@ -206,14 +205,19 @@ private:
             if (IsBlankText(value_)) return;
         }
         const uint32_t kind = KindOf(line, label);
-        const uint32_t occurrence = ++counts_[kind];
+        TKindInfo& info = kinds_[kind];
+        if (info.Card != cardStamp_) {
+            info.Card = cardStamp_;
+            info.Count = 0;
+        }
+        const uint32_t occurrence = ++info.Count;
         if (!structured) {
-            fields_.push_back(TField{ColumnOf(kind, occurrence, -1), card, std::move(value_)});
+            values_.emplace_back(ColumnOf(kind, occurrence, -1), std::move(value_));
             return;
         }
         for (size_t c = 0; c < components_.size(); ++c) {
             if (IsBlankText(components_[c])) continue;
-            fields_.push_back(TField{ColumnOf(kind, occurrence, static_cast<int32_t>(c)), card, std::move(components_[c])});
+            values_.emplace_back(ColumnOf(kind, occurrence, static_cast<int32_t>(c)), std::move(components_[c]));
         }
     }
 
@@ -253,17 +257,16 @@ private:
     }
 
     uint32_t ColumnOf(uint32_t kind, uint32_t occurrence, int32_t component) {
-        const uint64_t key = (uint64_t{kind} << 32) ^ (uint64_t{occurrence} << 8) ^ static_cast<uint8_t>(component + 1);
-        // One key may stand for two columns (a component past 254, an occurrence past 2^24).
-        for (auto range = columnIndex_.equal_range(key); range.first != range.second; ++range.first) {
-            const TColumnInfo& column = columns_[range.first->second];
-            if (column.Kind == kind && column.Occurrence == occurrence && column.Component == component)
-                return range.first->second;
+        std::vector<std::vector<uint32_t>>& byOccurrence = kinds_[kind].Columns;
+        if (byOccurrence.size() < occurrence) byOccurrence.resize(occurrence);
+        std::vector<uint32_t>& byComponent = byOccurrence[occurrence - 1];
+        const size_t slot = static_cast<size_t>(component + 1);
+        if (byComponent.size() <= slot) byComponent.resize(slot + 1, kNoColumn);
+        if (byComponent[slot] == kNoColumn) {
+            byComponent[slot] = static_cast<uint32_t>(columns_.size());
+            columns_.push_back(TColumnInfo{kind, occurrence, component});
         }
-        const uint32_t index = static_cast<uint32_t>(columns_.size());
-        columns_.push_back(TColumnInfo{kind, occurrence, component});
-        columnIndex_.emplace(key, index);
-        return index;
+        return byComponent[slot];
     }
 
     static constexpr size_t kNoLine = static_cast<size_t>(-1);
@@ -272,18 +275,20 @@ private:
         size_t Members = 0;
     };
 
+    const size_t maxCells_;
+    const size_t keptRows_;
+    size_t cells_ = 0;
     std::vector<TOpenCard> open_;  // open cards, innermost last; open_[depth_..] are kept for reuse
     size_t depth_ = 0;
-    size_t cardCount_ = 0;
-    std::vector<TField> fields_;
+    TStringMatrix rows_;           // one per card begun, cells by column number
+    std::vector<std::pair<uint32_t, std::string>> values_;  // of the card being finished
     std::vector<TKindInfo> kinds_;
     std::unordered_map<std::string, uint32_t> kindIndex_;
     std::unordered_map<std::string, uint32_t> rawKindIndex_;
     std::unordered_map<std::string, size_t> propertyFirst_;
     std::vector<TColumnInfo> columns_;
-    std::unordered_multimap<uint64_t, uint32_t> columnIndex_;
     std::unordered_map<std::string, TGroup> groups_;     // of the card being finished
-    std::unordered_map<uint32_t, uint32_t> counts_;      // values of each kind in that card
+    uint64_t cardStamp_ = 0;                             // one per card finished
     TStringArray components_;
     std::string value_;
     std::string labelText_;
@@ -293,13 +298,59 @@ private:
 
 }  // namespace
 
-TTableData ReadVcfFullBytes(std::string bytes, size_t maxCells, size_t maxRows) {
-    TFullTableBuilder builder;
+TVcfFullTable ReadVcfFullColumns(std::string bytes, size_t maxCells, size_t maxRows) {
+    TFullTableBuilder builder(maxCells, maxRows);
     VisitVcfBytes(std::move(bytes), builder);
-    return builder.Build(maxCells, maxRows);
+    return builder.Build();
+}
+
+TTableData OrderVcfFullTable(TVcfFullTable full) {
+    TTableData table;
+    table.Headers = std::move(full.Headers);
+    std::vector<uint32_t> position(full.Order.size());
+    for (size_t j = 0; j < full.Order.size(); ++j) position[full.Order[j]] = static_cast<uint32_t>(j);
+    for (TStringArray& row : full.Rows) {
+        uint32_t width = 0;
+        for (size_t c = 0; c < row.size(); ++c)
+            if (!row[c].empty()) width = std::max(width, position[c] + 1);
+        TStringArray ordered(width);
+        for (size_t c = 0; c < row.size(); ++c)
+            if (!row[c].empty()) ordered[position[c]] = std::move(row[c]);
+        row.swap(ordered);
+    }
+    table.Rows = std::move(full.Rows);
+    return table;
+}
+
+TTableData ReadVcfFullBytes(std::string bytes, size_t maxCells, size_t maxRows) {
+    return OrderVcfFullTable(ReadVcfFullColumns(std::move(bytes), maxCells, maxRows));
 }
 
 TTableData ReadVcfFullTable(const std::string& path) { return ReadVcfFullBytes(ReadFileBytes(path)); }
+
+void WriteVcfFullCsv(TVcfFullTable full, const std::string& path, bool byteOrderMark) {
+    TOutputFile file(path);
+    TTableData head;
+    head.Headers = std::move(full.Headers);
+    std::string out = byteOrderMark ? "\xEF\xBB\xBF" : "";
+    out += FormatCsvText(head, ';');
+    const size_t columns = full.Order.size();
+    for (TStringArray& row : full.Rows) {
+        for (size_t j = 0; j < columns; ++j) {
+            if (j > 0) out.push_back(';');
+            const uint32_t c = full.Order[j];
+            if (c < row.size()) AppendCsvField(out, row[c], ';');
+        }
+        out.push_back('\n');
+        TStringArray().swap(row);  // written: its memory goes back at once
+        if (out.size() >= kCsvChunk) {
+            file.Write(out);
+            out.clear();
+        }
+    }
+    file.Write(out);
+    file.Commit();
+}
 
 TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows) {
     if (layout == TVcfTableLayout::Full) return ReadVcfFullBytes(ReadFileBytes(path), kVcfMaxTableCells, maxRows);

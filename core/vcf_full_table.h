@@ -12,9 +12,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/records.h"
 #include "core/vcf_reader.h"
+
+// The full table as read, before its rows are put in column order: the headers in column order,
+// for each column the number of its cells in the rows (Order[j] is the cell of column j), and one
+// row per card whose cells are by that number, ending at the card's last value.
+struct TVcfFullTable {
+    TStringArray Headers;
+    std::vector<uint32_t> Order;
+    TStringMatrix Rows;
+};
+TVcfFullTable ReadVcfFullColumns(std::string bytes, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
+// The table with its rows in column order, each ending at its last value.
+TTableData OrderVcfFullTable(TVcfFullTable full);
+// Writes the table as CSV (';', as WriteCsvFile writes it, with a UTF-8 byte order mark when asked)
+// straight from the rows as read, each row's memory released once it is written.
+void WriteVcfFullCsv(TVcfFullTable full, const std::string& path, bool byteOrderMark);
 
 // The full table over the raw bytes of a file; maxRows > 0 keeps only the first rows (the headers
 // stay those of the whole file). Rows end at their last value: cells past a row's end are empty.
