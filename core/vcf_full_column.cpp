@@ -263,7 +263,7 @@ TVcfValueKind VcfValueKindOf(std::string_view property, std::string_view params,
     return kind;
 }
 
-std::string FullColumnHeader(const TVcfFullColumn& column) {
+std::string FullColumnHeader(const TVcfFullColumn& column, bool quoteLabel) {
     const TVcfValueKind& kind = column.Kind;
     std::string header;
     if (kind.Property == "N" && !ComponentWord("N", column.Component).empty()) {
@@ -297,7 +297,7 @@ std::string FullColumnHeader(const TVcfFullColumn& column) {
         }
         if (!kind.Label.empty()) {
             if (!first) header += ", ";
-            if (LabelNeedsQuotes(kind.Label)) {
+            if (quoteLabel || LabelNeedsQuotes(kind.Label)) {
                 header += kOpenQuote;
                 header += kind.Label;
                 header += kCloseQuote;

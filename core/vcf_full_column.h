@@ -43,7 +43,9 @@ struct TVcfFullColumn {
     uint32_t Occurrence = 1;  // the n-th value of its kind in a card
 };
 
-std::string FullColumnHeader(const TVcfFullColumn& column);
+// The column's name; quoteLabel writes the label in «» even where it needs none (two labels that
+// differ only in letter case or in ' ', '_', '-', '.' would otherwise be one column to the Pro grid).
+std::string FullColumnHeader(const TVcfFullColumn& column, bool quoteLabel = false);
 
 // Reads a header FullColumnHeader could have written; false for any other text. `marked` tells
 // whether the header says more than a name (qualifiers, an occurrence, a component, parameters):

@@ -4,9 +4,11 @@
 #include <limits>
 #include <numeric>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "contacts/vocabulary.h"
 #include "core/csv.h"
 #include "core/output_file.h"
 #include "core/text_file.h"
@@ -24,6 +26,14 @@ constexpr std::string_view kReadingOrder[] = {
     "FN", "N", "NICKNAME", "TEL", "EMAIL", "ORG", "TITLE", "ROLE", "ADR", "LABEL", "BDAY", "ANNIVERSARY", "NOTE",
 };
 constexpr size_t kRestRank = std::size(kReadingOrder);
+
+// A header as the Pro grid tells headers apart: case folded, without ' ', '_', '-' and '.'.
+std::string GridKey(std::string_view header) {
+    std::string key = FoldContactCase(TrimView(header));
+    key.erase(std::remove_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == '_' || c == '-' || c == '.'; }),
+              key.end());
+    return key;
+}
 
 // CSV text goes to the file in pieces of about this size.
 constexpr size_t kCsvChunk = size_t{1} << 18;
@@ -129,9 +139,16 @@ public:
         };
         std::sort(table.Order.begin(), table.Order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
         table.Headers.reserve(table.Order.size());
+        std::unordered_set<std::string> taken;
         for (uint32_t c : table.Order) {
             const TColumnInfo& column = columns_[c];
-            table.Headers.push_back(FullColumnHeader({kinds_[column.Kind].Kind, column.Component, column.Occurrence}));
+            const TVcfFullColumn full{kinds_[column.Kind].Kind, column.Component, column.Occurrence};
+            std::string header = FullColumnHeader(full);
+            if (!taken.insert(GridKey(header)).second && !full.Kind.Label.empty()) {
+                header = FullColumnHeader(full, true);
+                taken.insert(GridKey(header));
+            }
+            table.Headers.push_back(std::move(header));
         }
         if (rows_.size() > keptRows_) rows_.resize(keptRows_);
         table.Rows = std::move(rows_);

@@ -79,6 +79,10 @@ const TLayoutCase kLayoutCases[] = {
      "Телефон (Дача) | Телефон (другой) [TYPE=X-Work2] | Эл. почта (рабочий) [X-NOTE=\"a;b:c\"] | Примечание | "
      "Мессенджер (основной) [X-SERVICE-TYPE=Skype]\n"
      "1 | 2 | a@b | А | skype:a\n"},
+    {"LabelsTheProGridWouldTakeForOneAreTold",
+     "BEGIN:VCARD\nitem1.TEL:1\nitem1.X-ABLabel:Дача\nitem2.TEL:2\nitem2.X-ABLabel:дача\nEND:VCARD\n",
+     "Телефон (Дача) | Телефон («дача»)\n"
+     "1 | 2\n"},
     {"BlankValuesMakeNoColumnAndTheRestFollowsInOrderOfFirstAppearance",
      "BEGIN:VCARD\nX-B:1\nN:;;;;\nNOTE: \nX-A:2\nFN:A\nX-B;TYPE=HOME:3\nEND:VCARD\n",
      "Полное имя | X-B | X-B (домашний) | X-A\n"
