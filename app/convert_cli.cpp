@@ -255,9 +255,12 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         // window chooses it from its preview. The mapping's warnings come before any message of
         // the conversion; a read that starts over asks again, and only its answer's warnings count.
         std::ostringstream mappingWarnings;
+        std::string leftOut;   // the columns the mapping leaves out, told after a conversion that worked
         const TVcfMapRule mapRule = [&](const TStringArray& headers) {
             mappingWarnings.str(std::string());
-            return BuildMapItems(cli, headers, mappingWarnings);
+            TVcfMapArray items = BuildMapItems(cli, headers, mappingWarnings);
+            leftOut = LeftOutWarning(headers, items);
+            return items;
         };
         TConvertResult result;
         try {
@@ -267,6 +270,7 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
             throw;
         }
         err << mappingWarnings.str();
+        if (!leftOut.empty()) err << "tessaro-convert: warning: " << leftOut << "\n";
         for (const std::string& warning : result.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
         return 0;
     } catch (const std::exception& e) {

@@ -290,6 +290,28 @@ std::vector<std::string> HeaderWords(std::string_view header)
     return result;
 }
 
+namespace {
+
+// A header that starts with a vCard property name in capitals followed by a space or a parenthesis
+// ("X-ICQ (домашний)", "TEL 2 (мобильный)"): the number of its words that name the property.
+size_t LeadingPropertyWords(string_view header, const std::vector<TWord>& words, std::string& property)
+{
+    size_t end = 0;
+    while (end < header.size() && IsPropertyNameChar(header[end])) ++end;
+    if (end == 0 || end == header.size() || (header[end] != ' ' && header[end] != '(')) return 0;
+    const string_view name = header.substr(0, end);
+    if (name.back() == '-' || !IsKnownProperty(name)) return 0;
+    property = std::string(name);
+    size_t count = 0;
+    for (const TWord& word : SplitWords(name, false)) {
+        if (count >= words.size() || words[count].Text != word.Text) return 0;
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 TColumnMeaning LookupHeader(std::string_view header)
 {
     TColumnMeaning meaning;
@@ -301,22 +323,42 @@ TColumnMeaning LookupHeader(std::string_view header)
     std::vector<bool> taken(words.size(), false);
     std::vector<bool> known(words.size(), false);   // words some row names, even one that lost
 
-    // The property: the stronger row, then the longest matching phrase, then the earlier row.
     size_t bestRow = kVocabularyRowCount, bestStart = 0, bestLength = 0;
-    for (size_t r = 0; r < kVocabularyRowCount; ++r)
-        for (const TPhrase& phrase : compiled.Rows[r])
-            for (size_t start = 0; start + phrase.size() <= words.size(); ++start) {
-                if (!MatchesAt(phrase, words, taken, start)) continue;
-                for (size_t k = 0; k < phrase.size(); ++k) known[start + k] = true;
-                const bool better =
-                    bestRow == kVocabularyRowCount || kVocabularyRows[r].Strength > kVocabularyRows[bestRow].Strength ||
-                    (kVocabularyRows[r].Strength == kVocabularyRows[bestRow].Strength && phrase.size() > bestLength);
-                if (better) {
-                    bestRow = r;
-                    bestStart = start;
-                    bestLength = phrase.size();
+    bool bestInParens = false;
+    std::string property;
+    if (const size_t count = LeadingPropertyWords(header, words, property)) {
+        meaning.Property = property;
+        meaning.Exact = true;
+        for (size_t k = 0; k < count; ++k) taken[k] = true;
+    } else {
+        // The property: a phrase outside parentheses before one inside them ("Адрес (компания)" is an
+        // address), then the stronger row, then the longest phrase, then the earlier row.
+        for (size_t r = 0; r < kVocabularyRowCount; ++r)
+            for (const TPhrase& phrase : compiled.Rows[r])
+                for (size_t start = 0; start + phrase.size() <= words.size(); ++start) {
+                    if (!MatchesAt(phrase, words, taken, start)) continue;
+                    bool inParens = false;
+                    for (size_t k = 0; k < phrase.size(); ++k) {
+                        known[start + k] = true;
+                        inParens = inParens || words[start + k].InParens;
+                    }
+                    const TVocabularyRow& row = kVocabularyRows[r];
+                    bool better = bestRow == kVocabularyRowCount;
+                    if (!better && inParens != bestInParens) {
+                        better = !inParens;
+                    } else if (!better) {
+                        const TVocabularyRow& best = kVocabularyRows[bestRow];
+                        better = row.Strength > best.Strength ||
+                                 (row.Strength == best.Strength && phrase.size() > bestLength);
+                    }
+                    if (better) {
+                        bestRow = r;
+                        bestStart = start;
+                        bestLength = phrase.size();
+                        bestInParens = inParens;
+                    }
                 }
-            }
+    }
 
     // Types in header order: the qualifiers' and the row's own at the place of its phrase.
     std::vector<std::pair<size_t, std::string>> typesAt;
@@ -327,7 +369,8 @@ TColumnMeaning LookupHeader(std::string_view header)
         std::vector<std::string> rowTypes;
         otherParams = TakeTypes(row.Params, rowTypes);
         for (std::string& t : rowTypes) typesAt.emplace_back(bestStart, std::move(t));
-        meaning.Property = string_view(row.Property) == "X-" ? ContactXName(header) : row.Property;
+        meaning.Custom = string_view(row.Property) == "X-";
+        meaning.Property = meaning.Custom ? ContactXName(header) : row.Property;
         meaning.Component = row.Component;
         meaning.Weak = row.Strength == rsGeneric;
         meaning.WithParts = row.WithParts;

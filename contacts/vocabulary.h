@@ -46,6 +46,8 @@ struct TColumnMeaning {
     bool Weak = false;       // only a generic word matched ("Name", "Номер", "Контакт"): a column
                              // named so in a table with a more specific column of the same property
                              // yields to it
+    bool Custom = false;     // the header names something that is not contact data ("ID", "Источник",
+                             // "Ответственный"): Property is an X- name made from it
     bool Typed = false;      // a qualifier or label was found ("Другой" too, which adds no TYPE)
     std::string WithParts;   // "N.GIVEN", "BDAY.DAY": what the column is in a table that has columns of
                              // that property's components ("Имя" beside "Фамилия"); else empty

@@ -20,7 +20,7 @@ const TVocabularyRow kVocabularyRows[] = {
 // property   component     parameters  strength  title  with parts  phrases
 // --- names -------------------------------------------------------------------------------------------
 {"FN",  "",           "", O, "Полное имя", "",
-    "полн* имя|отображаем* имя|имя контакт*|имя и фамилия|фамилия и имя|фамилия имя|"
+    "полн* имя|отображаем* имя|имя контакт*|имя и фамилия|фамилия и имя|фамилия имя|имя фамилия|"
     "full name|fullname|display name|displayname|contact name|formatted name|контактн* лиц*|"
     "наименовани*|название контакт*"},
 {"FN",  "",           "", G, "", "",   "name|контакт*|fio"},
@@ -32,7 +32,7 @@ const TVocabularyRow kVocabularyRows[] = {
                                        "second given name|patronymic"},
 {"N",   "PREFIX",     "", O, "", "",   "обращени*|prefix|name prefix|nameprefix|honorific prefix|salutation"},
 {"N",   "SUFFIX",     "", O, "", "",   "суффикс*|suffix|name suffix|namesuffix|honorific suffix"},
-{"NICKNAME", "",      "", O, "Псевдоним", "", "псевдоним*|прозвищ*|ник|nickname|nick|nick name"},
+{"NICKNAME", "",      "", O, "Псевдоним", "", "псевдоним*|прозвищ*|ник|никнейм*|nickname|nick|nick name"},
 // --- telephones -------------------------------------------------------------------------------------
 {"TEL", "",           "", P, "Телефон", "",
     "телефон*|тел.|телеф.|phone*|telephone*|tel|tel.|phone number|номер телефон*|тел. номер|"
@@ -45,8 +45,7 @@ const TVocabularyRow kVocabularyRows[] = {
 // --- e-mail -----------------------------------------------------------------------------------------
 {"EMAIL", "",         "", O, "Эл. почта", "",
     "почт*|эл. почт*|электронн* почт*|адрес электронн* почт*|адрес эл. почт*|e-mail*|email*|"
-    "e-mail address|email address|mail|e mail|мейл*|емейл*|имейл*|емэйл*|майл*|primary email|"
-    "secondary email|mail address"},
+    "e-mail address|email address|mail|e mail|мейл*|емейл*|имейл*|емэйл*|майл*|mail address"},
 // --- addresses ---------------------------------------------------------------------------------------
 {"ADR", "STREET",     "", G, "Адрес", "", "адрес*|address|addr|addr.|mailing address|почтов* адрес*|"
                                        "адрес проживани*|адрес регистраци*|местожительств*|address line"},
@@ -70,9 +69,10 @@ const TVocabularyRow kVocabularyRows[] = {
 // --- organisation -----------------------------------------------------------------------------------
 {"ORG", "",           "", O, "Организация", "",
     "организаци*|компани*|фирм*|предприяти*|работодател*|место работы|org|company|organization|"
-    "organisation|employer|business name|company name|название компани*|название организаци*|"
+    "organisation|employer|business name|company name|organization name|название компани*|название организаци*|"
     "наименовани* организаци*|наименовани* компани*|организация компания|юр. лицо|юрлиц*"},
 {"TITLE", "",         "", O, "Должность", "", "должност*|job title|jobtitle|title|position|job|"
+                                       "organization title|organisation title|company title|"
                                        "job position|позици*|занимаем* должност*"},
 {"ROLE", "",          "", O, "Роль", "", "роль|role"},
 {"X-DEPARTMENT", "",  "", O, "Отдел", "", "отдел*|подразделени*|департамент*|department|dept|"
@@ -107,6 +107,7 @@ const TVocabularyRow kVocabularyRows[] = {
 {"IMPP", "",          "X-SERVICE-TYPE=ICQ", O, "", "", "icq|аська|аськ*"},
 {"IMPP", "",          "X-SERVICE-TYPE=Jabber", O, "", "", "jabber|xmpp|джаббер*|jabber id"},
 {"IMPP", "",          "X-SERVICE-TYPE=AIM", O, "", "", "aim|screen name|screenname"},
+{"IMPP", "",          "X-SERVICE-TYPE=GoogleTalk", O, "", "", "google talk|gtalk|hangouts"},
 {"IMPP", "",          "X-SERVICE-TYPE=MSN", O, "", "", "msn|msn live|windows live"},
 {"IMPP", "",          "X-SERVICE-TYPE=SIP", O, "", "", "sip|sip address|sip адрес"},
 {"IMPP", "",          "", O, "Мессенджер", "", "мессенджер*|im|im address|imaddress|instant messenger|"
@@ -141,7 +142,7 @@ const size_t kVocabularyRowCount = sizeof kVocabularyRows / sizeof kVocabularyRo
 const TQualifierRow kQualifierRows[] = {
 {"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv"},
 {"WORK",  "рабочий",       "рабоч*|раб.|work|business|office|служебн*|company|корпоративн*|corporate|"
-                           "direct|прям*|организаци*"},
+                           "direct|прям*|организаци*|компани*"},
 {"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*"},
 {"FAX",   "факс",          "факс*|fax"},
 {"PAGER", "пейджер",       "пейджер*|pager"},
@@ -170,7 +171,7 @@ const size_t kQualifierRowCount = sizeof kQualifierRows / sizeof kQualifierRows[
 const TMessengerRow kMessengerRows[] = {
     {"Skype", "skype:"}, {"Jabber", "xmpp:"}, {"XMPP", "xmpp:"}, {"ICQ", "icq:"},   {"AIM", "aim:"},
     {"MSN", "msnim:"},   {"SIP", "sip:"},     {"Yahoo", "ymsgr:"}, {"Telegram", ""}, {"WhatsApp", ""},
-    {"Viber", ""},
+    {"Viber", ""}, {"GoogleTalk", "xmpp:"},
 };
 const size_t kMessengerRowCount = sizeof kMessengerRows / sizeof kMessengerRows[0];
 

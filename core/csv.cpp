@@ -7,6 +7,7 @@
 
 #include "core/byte_scan.h"
 #include "core/output_file.h"
+#include "core/table_start.h"
 #include "core/text_file.h"
 #include "workbook/charset.h"
 
@@ -30,14 +31,19 @@ void AssignUnquoted(std::string& field, const char* begin, const char* end) {
     }
 }
 
-char DetectInLine(std::string_view line) {
+// Counts the candidate delimiters outside double quotes.
+char DetectInLine(std::string_view line, bool* found = nullptr) {
     std::string_view trimmed = TrimView(line);
     size_t semicolons = 0, commas = 0, tabs = 0;
+    bool quoted = false;
     for (char c : trimmed) {
-        if (c == ';') ++semicolons;
+        if (c == '"') quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == ';') ++semicolons;
         else if (c == ',') ++commas;
         else if (c == '\t') ++tabs;
     }
+    if (found) *found = semicolons + commas + tabs > 0;
     if (tabs >= 1 && tabs >= commas && tabs >= semicolons) return '\t';
     if (commas >= 1 && commas >= semicolons) return ',';
     return ';';
@@ -196,12 +202,19 @@ char DetectCsvDelimiter(const TStringArray& lines) {
 }
 
 char DetectCsvDelimiterInText(std::string_view text) {
-    size_t pos = 0;
-    while (pos < text.size()) {
+    // The first line that holds a delimiter among the first non-blank ones decides: lines of a title
+    // or of notes above the table hold none.
+    size_t pos = 0, lines = 0;
+    while (pos < text.size() && lines < kTableStartSearch) {
         size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(pos, end - pos);
-        if (!IsBlankText(line)) return DetectInLine(line);
+        if (!IsBlankText(line)) {
+            bool found = false;
+            const char delimiter = DetectInLine(line, &found);
+            if (found) return delimiter;
+            ++lines;
+        }
         pos = end + 1;
     }
     return ';';
@@ -220,8 +233,15 @@ constexpr size_t kPreviewHeadBytes = 1 << 20;
 
 // Turns the collected records into the table: headers from the first record (or generated),
 // every header named, the header record removed from the rows.
-TTableData FinishTable(TStringMatrix rows, const TConvertOptions& options) {
+TTableData FinishTable(TStringMatrix rows, const TConvertOptions& options, int32_t maxRows) {
     TTableData table;
+    // Records above the table (a title, notes) are left out; then as many as the limit asks for.
+    const size_t skip = LeadingNonTableRecordsOf(rows);
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(skip));
+    if (maxRows > 0) {
+        const size_t keep = static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0);
+        if (rows.size() > keep) rows.resize(keep);
+    }
     table.Rows = std::move(rows);
     if (table.Rows.empty()) return table;
     const size_t columns = MaxRowLength(table.Rows);
@@ -235,7 +255,7 @@ TTableData FinishTable(TStringMatrix rows, const TConvertOptions& options) {
 
 size_t RecordLimit(const TConvertOptions& options, int32_t maxRows) {
     if (maxRows <= 0) return std::numeric_limits<size_t>::max();
-    return static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0);
+    return static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0) + kTableStartSearch;
 }
 
 // True when the first non-blank line of the text ends with a line break inside the text.
@@ -283,7 +303,7 @@ std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvert
         rows.push_back(std::move(fields));
         fields.clear();
     }
-    return FinishTable(std::move(rows), options);
+    return FinishTable(std::move(rows), options, maxRows);
 }
 
 }  // namespace
@@ -306,7 +326,7 @@ TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int3
         rows.push_back(std::move(fields));
         fields.clear();
     }
-    return FinishTable(std::move(rows), options);
+    return FinishTable(std::move(rows), options, maxRows);
 }
 
 TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize)

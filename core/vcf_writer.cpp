@@ -1,15 +1,20 @@
 #include "core/vcf_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <memory>
 #include <unordered_map>
 
+#include "contacts/dates.h"
+#include "contacts/names.h"
+#include "contacts/vocabulary.h"
 #include "core/byte_scan.h"
 #include "core/convert.h"
 #include "core/csv.h"
 #include "core/input_kind.h"
 #include "core/output_file.h"
+#include "core/table_start.h"
 #include "core/text_file.h"
 #include "core/workbook_table.h"
 #include "workbook/errors.h"
@@ -99,44 +104,26 @@ std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, 
 
 namespace {
 
-bool ParseNumber(std::string_view text, size_t minDigits, size_t maxDigits, int& value) {
-    if (text.size() < minDigits || text.size() > maxDigits) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return true;
-}
-
-bool IsValidDate(int year, int month, int day) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1 || month < 1 || month > 12 || day < 1) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
-std::string IsoDate(int year, int month, int day) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    return text;
-}
-
 // The components of the structured properties, in the order of their value.
 int ComponentIndex(std::string_view property, std::string_view component, uint8_t& count) {
     static const std::string_view nameParts[] = {"FAMILY", "GIVEN", "ADDITIONAL", "PREFIX", "SUFFIX"};
     static const std::string_view addressParts[] = {"POBOX", "EXTENDED", "STREET", "LOCALITY", "REGION", "CODE", "COUNTRY"};
     static const std::string_view orgParts[] = {"NAME", "UNIT", "UNIT2", "UNIT3", "UNIT4", "UNIT5", "UNIT6", "UNIT7", "UNIT8", "UNIT9"};
+    static const std::string_view dateParts[] = {"YEAR", "MONTH", "DAY"};
     const std::string_view* parts = nullptr;
     if (property == "N") {
         parts = nameParts;
         count = 5;
     } else if (property == "ADR") {
+        if (component == "STREET2") component = "STREET";
         parts = addressParts;
         count = 7;
     } else if (property == "ORG") {
         parts = orgParts;
         count = 10;
+    } else if (property == "BDAY" || property == "ANNIVERSARY") {
+        parts = dateParts;
+        count = 3;
     } else {
         return -1;
     }
@@ -200,24 +187,9 @@ std::string NormalizeVcfDate(std::string_view value) {
     // Outlook's "no date": 0/0/00.
     if (!text.empty() && text.find_first_not_of("0./-") == std::string_view::npos && text.find('0') != std::string_view::npos)
         return std::string();
-    // Three numbers and two equal separators.
-    const size_t first = text.find_first_of(".-/");
-    if (first == std::string_view::npos) return std::string(value);
-    const char sep = text[first];
-    const size_t second = text.find(sep, first + 1);
-    if (second == std::string_view::npos || text.find(sep, second + 1) != std::string_view::npos) return std::string(value);
-    const std::string_view a = text.substr(0, first), b = text.substr(first + 1, second - first - 1),
-                           c = text.substr(second + 1);
-    int year = 0, month = 0, day = 0;
-    bool ok = false;
-    if (sep != '/' && ParseNumber(a, 4, 4, year)) {
-        ok = ParseNumber(b, 1, 2, month) && ParseNumber(c, 1, 2, day);   // yyyy-mm-dd, yyyy.mm.dd
-    } else if (sep != '-' && ParseNumber(c, 4, 4, year)) {
-        ok = ParseNumber(a, 1, 2, day) && ParseNumber(b, 1, 2, month);   // dd.mm.yyyy, dd/mm/yyyy
-        if (ok && sep == '/' && month > 12 && day <= 12) std::swap(day, month);   // only m/d/yyyy reads
-    }
-    if (!ok || !IsValidDate(year, month, day)) return std::string(value);
-    return IsoDate(year, month, day);
+    std::string date = ParseContactDate(text);
+    if (date.empty()) return std::string(value);
+    return date;
 }
 
 std::string TypeFromLabel(std::string_view label) {
@@ -266,6 +238,14 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
         const std::string_view occurrence = CutOccurrence(componentName);
         const int component =
             dot == std::string::npos ? -1 : ComponentIndex(std::string_view(name).substr(0, dot), componentName, count);
+        const std::string_view base = std::string_view(name).substr(0, dot == std::string::npos ? name.size() : dot);
+        if (base == "N" && (name == "N.FIO" || name == "N.FULL")) {
+            prepared.head = "N";
+            prepared.kind = ikFullName;
+            prepared.familyFirst = name == "N.FIO";
+            prepared_.push_back(std::move(prepared));
+            continue;
+        }
         if (component >= 0) {
             prepared.head = LineHead(std::string_view(name).substr(0, dot), params);
             prepared.head.pop_back();  // the ':' comes after the parameter taken from a column
@@ -276,8 +256,8 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
             auto found = groupOf.find(key);
             if (found == groupOf.end()) {
                 found = groupOf.emplace(key, static_cast<int32_t>(groups_.size())).first;
-                groups_.push_back({prepared_.size(), count, name[0] == 'N', {}});
-                if (name[0] == 'N' && nameGroup_ < 0) nameGroup_ = found->second;
+                groups_.push_back({prepared_.size(), count, base == "N", {}, base == "BDAY" || base == "ANNIVERSARY"});
+                if (base == "N" && nameGroup_ < 0) nameGroup_ = found->second;
             }
             prepared.group = found->second;
             groups_[static_cast<size_t>(found->second)].members.push_back(prepared_.size());
@@ -286,8 +266,19 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
             prepared.head.pop_back();
             if (name == "BDAY" || name == "ANNIVERSARY") prepared.kind = ikDate;
             else if (name == "CATEGORIES") prepared.kind = ikCategories;
-            else if (name == "TEL" || name == "EMAIL" || name == "URL") prepared.kind = ikList;
+            else if (name == "TEL" || name == "EMAIL" || name == "URL" || name == "IMPP") prepared.kind = ikList;
             else if (name == "N") prepared.kind = ikWholeN;
+            else if (name == "ADR" || name == "ORG") prepared.kind = ikStructured;
+            if (name == "IMPP") {
+                // X-SERVICE-TYPE=<service> among the parameters
+                const std::string params = AsciiUpper(item.PropParams);
+                const size_t at = params.find("X-SERVICE-TYPE=");
+                if (at != std::string::npos) {
+                    const size_t begin = at + 15;
+                    const size_t end = item.PropParams.find(';', begin);
+                    prepared.service = std::string(TrimView(std::string_view(item.PropParams).substr(begin, end == std::string::npos ? std::string::npos : end - begin)));
+                }
+            }
         }
         prepared_.push_back(std::move(prepared));
     }
@@ -351,6 +342,27 @@ bool TVcfCardWriter::GroupHasValue(const Group& group, const Row& row) const {
 template <class Row>
 void TVcfCardWriter::AppendGroupLine(std::string& out, const Group& group, const Row& row) const {
     const Item& head = prepared_[group.firstItem];
+    if (group.isDate) {
+        // Year, month and day columns of one date: the first value of each.
+        std::string_view parts[3];
+        for (size_t member : group.members) {
+            const Item& item = prepared_[member];
+            const std::string_view cell = TrimView(CellOf(row, item.column));
+            if (!cell.empty() && parts[item.component].empty()) parts[item.component] = cell;
+        }
+        std::string date = DateOfParts(parts[0], parts[1], parts[2]);
+        if (date.empty()) {
+            // Parts that make no date are kept as written, year-month-day.
+            for (std::string_view part : parts)
+                if (!part.empty()) date += (date.empty() ? "" : "-") + std::string(part);
+        }
+        out.append(head.head);
+        AppendParam(out, head, row);
+        out.push_back(':');
+        AppendEscapedVcfValue(out, date);
+        out.push_back('\n');
+        return;
+    }
     out.append(head.head);
     AppendParam(out, head, row);
     out.push_back(':');
@@ -374,6 +386,77 @@ void TVcfCardWriter::AppendGroupLine(std::string& out, const Group& group, const
     out.push_back('\n');
 }
 
+namespace {
+
+// Appends a structured value (N, ADR, ORG) whose components a cell holds separated by ';' (as our own
+// tables write them): each component escaped, the separators kept.
+void AppendStructuredValue(std::string& out, std::string_view value) {
+    while (true) {
+        const size_t semicolon = value.find(';');
+        AppendEscapedVcfValue(out, value.substr(0, semicolon));
+        if (semicolon == std::string_view::npos) break;
+        out.push_back(';');
+        value.remove_prefix(semicolon + 1);
+    }
+}
+
+}  // namespace
+
+// Whether a plain N, ADR or ORG value holds its components separated by ';' (as our own tables write
+// them). An organisation name may hold a ';' of its own ("ООО \"Вектор\";", "Рога; и копыта"): ORG is
+// split only where every ';' stands between two non-blank characters.
+bool TVcfCardWriter::IsComponentList(const Item& item, std::string_view value) {
+    if (value.find(';') == std::string_view::npos) return false;
+    if (item.head.compare(0, 3, "ORG") != 0) return true;
+    for (size_t i = value.find(';'); i != std::string_view::npos; i = value.find(';', i + 1))
+        if (i == 0 || i + 1 == value.size() || static_cast<unsigned char>(value[i - 1]) <= 32 ||
+            static_cast<unsigned char>(value[i + 1]) <= 32)
+            return false;
+    return true;
+}
+
+template <class Row>
+void TVcfCardWriter::AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value,
+                                     int& labelGroups) const {
+    const size_t lineStart = out.size();
+    OpenLabelGroup(out, item, labelGroups);
+    out.append(item.head);
+    AppendParam(out, item, row);
+    out.push_back(':');
+    switch (item.kind) {
+        case ikDate: {
+            const std::string date = NormalizeVcfDate(value);
+            if (date.empty()) {   // a date that says "none": no line
+                out.resize(lineStart);
+                if (!item.label.empty()) --labelGroups;
+                return;
+            }
+            AppendEscapedVcfValue(out, date);
+            break;
+        }
+        case ikWholeN:
+        case ikStructured:
+            if (IsComponentList(item, value)) {
+                AppendStructuredValue(out, value);
+            } else {
+                if (item.head.compare(0, 3, "ADR") == 0 && (item.head.size() == 3 || item.head[3] == ';'))
+                    out.append(";;");   // a free-form address is the street, never the post-office box
+                AppendEscapedVcfValue(out, value);
+                if (item.head.compare(0, 3, "ADR") == 0 && (item.head.size() == 3 || item.head[3] == ';'))
+                    out.append(";;;;");
+            }
+            break;
+        default:
+            if (!item.service.empty())
+                AppendEscapedVcfValue(out, ImppValue(item.service, value));
+            else
+                AppendEscapedVcfValue(out, value);
+            break;
+    }
+    out.push_back('\n');
+    CloseLabelGroup(out, item, labelGroups);
+}
+
 template <class Row>
 void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const {
     out.append("BEGIN:VCARD\nVERSION:3.0\n");
@@ -389,6 +472,49 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
                 nameWritten = true;
                 break;
             }
+        }
+    }
+    if (!nameWritten) {
+        // A plain N value, then a full name whose order is certain (a ФИО cell, or a name with a
+        // patronymic).
+        for (const Item& item : prepared_) {
+            if (item.kind != ikWholeN) continue;
+            const std::string_view cell = TrimView(CellOf(row, item.column));
+            if (cell.empty()) continue;
+            out.append(item.head);
+            AppendParam(out, item, row);
+            out.push_back(':');
+            if (cell.find(';') != std::string_view::npos)
+                AppendStructuredValue(out, cell);
+            else
+                AppendEscapedVcfValue(out, cell);
+            out.push_back('\n');
+            nameWritten = true;
+            break;
+        }
+    }
+    if (!nameWritten) {
+        for (const Item& item : prepared_) {
+            if (item.kind != ikFullName) continue;
+            const std::string_view cell = TrimView(CellOf(row, item.column));
+            if (cell.empty()) continue;
+            TNameParts parts;
+            const bool structured = cell.find(';') != std::string_view::npos;
+            if (!structured && !SplitFullName(cell, item.familyFirst, parts)) continue;
+            out.append("N:");
+            if (structured) {
+                AppendStructuredValue(out, cell);
+            } else {
+                AppendEscapedVcfValue(out, parts.Family);
+                out.push_back(';');
+                AppendEscapedVcfValue(out, parts.Given);
+                out.push_back(';');
+                AppendEscapedVcfValue(out, parts.Additional);
+                out.append(";;");
+            }
+            out.push_back('\n');
+            nameWritten = true;
+            break;
         }
     }
     if (!nameWritten) out.append("N:\n");
@@ -421,7 +547,7 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
     }
     for (size_t i = 0; i < prepared_.size(); ++i) {
         const Item& item = prepared_[i];
-        if (item.kind == ikWholeN && nameWritten) continue;
+        if (item.kind == ikFullName || item.kind == ikWholeN) continue;   // the N line is written above
         if (item.kind == ikComponent) {
             const Group& group = groups_[static_cast<size_t>(item.group)];
             if (!group.isN && group.firstItem == i && GroupHasValue(group, row)) {
@@ -446,38 +572,24 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
             CloseLabelGroup(out, item, labelGroups);
             continue;
         }
-        if (item.kind == ikList && cell.find(" ::: ") != std::string_view::npos) {
-            // Google keeps several numbers or addresses of one label in one cell: a line for each.
+        // Several values in one cell: Google's " ::: " in a number, address or link list, and " | "
+        // between the repeated values of our own tables. A line for each.
+        std::string_view separator;
+        if (item.kind == ikList && cell.find(" ::: ") != std::string_view::npos)
+            separator = ":::";
+        else if (!item.isFn && item.kind != ikWholeN && cell.find(" | ") != std::string_view::npos)
+            separator = " | ";
+        if (!separator.empty()) {
             while (true) {
-                const size_t sep = cell.find(":::");
+                const size_t sep = cell.find(separator);
                 const std::string_view part = TrimView(cell.substr(0, sep));
-                if (!part.empty()) {
-                    OpenLabelGroup(out, item, labelGroups);
-                    out.append(item.head);
-                    AppendParam(out, item, row);
-                    out.push_back(':');
-                    AppendEscapedVcfValue(out, part);
-                    out.push_back('\n');
-                    CloseLabelGroup(out, item, labelGroups);
-                }
+                if (!part.empty()) AppendValueLine(out, item, row, part, labelGroups);
                 if (sep == std::string_view::npos) break;
-                cell.remove_prefix(sep + 3);
+                cell.remove_prefix(sep + separator.size());
             }
             continue;
         }
-        std::string date;
-        if (item.kind == ikDate) {
-            date = NormalizeVcfDate(cell);
-            if (date.empty()) continue;   // a date that says "none": no line
-            cell = date;
-        }
-        OpenLabelGroup(out, item, labelGroups);
-        out.append(item.head);
-        AppendParam(out, item, row);
-        out.push_back(':');
-        AppendEscapedVcfValue(out, cell);
-        out.push_back('\n');
-        CloseLabelGroup(out, item, labelGroups);
+        AppendValueLine(out, item, row, cell, labelGroups);
     }
     out.append("END:VCARD\n");
 }
@@ -533,15 +645,19 @@ bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, 
     TFieldViews fields;
     // The records a preview holds come first: the headers are named as the preview names them,
     // up to its widest record, so the mapping is the one a preview would have led to.
+    // Records above the table (a title, notes) are left out, as the preview leaves them.
     const size_t first = options.FirstRowIsHeader ? 1 : 0;
     TStringMatrix head;
     bool more = true;
-    while (head.size() < kPreviewRowCount + first && (more = reader.Next(fields)))
+    while (head.size() < kPreviewRowCount + first + kTableStartSearch && (more = reader.Next(fields)))
         head.emplace_back(fields.begin(), fields.end());
     if (reader.NotUtf8()) return false;
+    const size_t skip = LeadingNonTableRecordsOf(head);
+    head.erase(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(skip));
     TStringArray headers;
     if (first == 1 && !head.empty()) headers = head.front();
-    FillHeaderNames(headers, MaxRowLength(head));
+    const size_t previewed = std::min(head.size(), kPreviewRowCount + first);
+    FillHeaderNames(headers, MaxRowLength(TStringMatrix(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(previewed))));
     const TVcfMapArray items = ResolveMapItems(mapRule, headers, options);
     if (head.size() <= first) throw Exception(kNoData);
     if (items.empty()) throw Exception(kNoMapping);

@@ -41,8 +41,15 @@ std::string TypeFromLabel(std::string_view label);
 // N.GIVEN, N.ADDITIONAL, N.PREFIX, N.SUFFIX, ADR.POBOX, ADR.EXTENDED, ADR.STREET, ADR.LOCALITY,
 // ADR.REGION, ADR.CODE, ADR.COUNTRY. The components of one property (same name, same parameters) are
 // joined into one line at the place of the first of them; several values of one component are joined
-// by ','. An N line built from components takes the place of the empty "N:" head, and a plain N
-// item is then left out: a card never has two N lines. Without an FN value the display name is built from the name components ("prefix
+// by ',' (ADR.STREET2, a further street line, is one more value of the street). An N line built
+// from components takes the place of the empty "N:" head, and a plain N item is then left out: a
+// card never has two N lines. Without name components, a plain N value, else N.FIO (a ФИО cell:
+// family, given, patronymic) or N.FULL (a full name, split only around a patronymic) fills that line. BDAY.YEAR, BDAY.MONTH
+// and BDAY.DAY (also of ANNIVERSARY) make one date. A plain N or ADR value holding ';' is split
+// into its components (our own tables), an ORG value only where every ';' stands between two
+// non-blank characters; a plain ADR value without ';' is the street. A cell holding
+// values joined by " | " (our own tables' repeated properties) gives a line for each. An IMPP value
+// takes the URI scheme of its X-SERVICE-TYPE. Without an FN value the display name is built from the name components ("prefix
 // given additional family suffix") before the general fallback of MakeDisplayName. A TEL, EMAIL or URL
 // value holding Google's " ::: " separator gives one line per value; an item whose parameters end in
 // X-ABLABEL=text writes its line in a group of its own (item1., item2. … in the card) followed by
@@ -60,7 +67,7 @@ public:
     std::vector<int64_t> DateColumns() const;
 
 private:
-    enum TKind : uint8_t { ikPlain, ikDate, ikCategories, ikList, ikWholeN, ikComponent };
+    enum TKind : uint8_t { ikPlain, ikDate, ikCategories, ikList, ikWholeN, ikStructured, ikComponent, ikFullName };
     struct Item {
         int64_t column;
         std::string head;       // "NAME" or "NAME;PARAMS", without the ':'
@@ -71,6 +78,8 @@ private:
         bool translateType;     // the parameter is TYPE: the cell is a label to translate
         int32_t group;          // ikComponent: index into groups_
         uint8_t component;      // ikComponent: position inside the property's value
+        bool familyFirst = false;  // ikFullName: a ФИО cell (N.FIO)
+        std::string service;    // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
         std::string label = {}; // X-ABLABEL=…: the line goes in a group of its own with this label
     };
     struct Group {
@@ -78,6 +87,7 @@ private:
         uint8_t components;
         bool isN;
         std::vector<size_t> members;
+        bool isDate = false;    // year, month and day of one date
     };
 
     template <class Row>
@@ -90,6 +100,10 @@ private:
     void AppendParam(std::string& out, const Item& item, const Row& row) const;
     static void OpenLabelGroup(std::string& out, const Item& item, int& groups);
     static void CloseLabelGroup(std::string& out, const Item& item, int groups);
+    static bool IsComponentList(const Item& item, std::string_view value);
+    template <class Row>
+    void AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value,
+                         int& labelGroups) const;
 
     const TVcfMapArray& items_;
     std::vector<Item> prepared_;

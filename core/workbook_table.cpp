@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/output_file.h"
+#include "core/table_start.h"
 #include "core/text_file.h"
 #include "formats/register_formats.h"
 #include "workbook/calendar.h"
@@ -54,9 +55,33 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
     FNext = FSheet->Cells().begin();
     FEnd = FSheet->Cells().end();
 
+    // Rows above the table (a report heading, notes) are left out: the first rows holding text are
+    // looked at, and the table starts where the first of them with two or more values is.
+    std::vector<size_t> counts;
+    std::vector<uint32_t> rowNumbers;
+    for (auto cell = FNext; cell != FEnd && counts.size() <= kTableStartSearch; ++cell) {
+        const bool text = !IsBlankText(FSheet->ReadAsText(&*cell));
+        if (rowNumbers.empty() || rowNumbers.back() != cell->Row) {
+            if (!counts.empty() && counts.back() == 0) {
+                counts.pop_back();   // a row of blank cells is no record
+                rowNumbers.pop_back();
+            }
+            counts.push_back(0);
+            rowNumbers.push_back(cell->Row);
+        }
+        counts.back() += text ? 1 : 0;
+    }
+    if (!counts.empty() && counts.back() == 0) {
+        counts.pop_back();
+        rowNumbers.pop_back();
+    }
+    // Blank rows above the table are skipped as well.
+    const uint32_t headerRow = rowNumbers.empty() ? 0 : rowNumbers[LeadingNonTableRecords(counts)];
+    while (FNext != FEnd && FNext->Row < headerRow) ++FNext;
+
     FHeaders.assign(FColumns, std::string());
     if (options.FirstRowIsHeader) {
-        while (FNext != FEnd && FNext->Row == 0) {
+        while (FNext != FEnd && FNext->Row == headerRow) {
             const TCell& cell = *FNext;
             FHeaders[cell.Col] = std::string(TrimView(FSheet->ReadAsText(&cell)));
             ++FNext;

@@ -431,7 +431,8 @@ QString TMainForm::RecognisedText() const
 
 void TMainForm::SetLoadedStatus(const QString& text)
 {
-    SetStatus(FProposal.RecognisedText.empty() ? text : text + QStringLiteral(". ") + RecognisedText());
+    const bool toVcf = FDirection == cdTableToVcf;   // a vCard input's columns are not proposed
+    SetStatus(FProposal.RecognisedText.empty() || !toVcf ? text : text + QStringLiteral(". ") + RecognisedText());
 }
 
 void TMainForm::SetStatus(const QString& text)
@@ -653,7 +654,7 @@ void TMainForm::ApplyPreviewToUI()
     FillSimpleMappingCombos();
     AutoSelectSimpleMappings();
     AutoFillProMappings();
-    if (FProposal.UsePro) {
+    if (FProposal.UsePro && FDirection == cdTableToVcf) {
         // A recognised contact export: its Pro rows are the proposal to look at.
         const QSignalBlocker blocker(PageMapping);
         PageMapping->setCurrentWidget(TabPro);
@@ -843,6 +844,11 @@ void TMainForm::ConvertClick()
         return;
     }
     SetStatus(QStringLiteral("Готово"));
+    if (FDirection == cdTableToVcf) {
+        const std::string leftOut = LeftOutWarning(FPreview.Headers, options.MapItems);
+        if (!leftOut.empty())
+            result.Warnings.insert(result.Warnings.begin(), leftOut);
+    }
     ShowMessage(mkInformation, QStringLiteral("Готово"),
                 QStringLiteral("Файл успешно сохранён:\n") + outputPath + ConversionWarningsNote(result.Warnings));
 }

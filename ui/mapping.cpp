@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "contacts/vocabulary.h"
 #include "workbook/ascii_case.h"
 
 namespace {
@@ -106,31 +107,7 @@ int32_t FindHeaderIndexByName(const TStringArray& headers, const std::string& na
 
 std::string BuildCustomXName(const std::string& header)
 {
-    const std::string trimmed = Trim(header);
-    if (trimmed.empty())
-        return "X-CUSTOM";
-    // Letters and digits stay (upper-cased); every other byte, each byte of a multi-byte character
-    // included, becomes a single '-' - runs of them collapse into one.
-    std::string text;
-    text.reserve(trimmed.size());
-    for (char ch : trimmed) {
-        const char c = AsciiUpper(ch);
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (keep)
-            text.push_back(c);
-        else if (text.empty() || text.back() != '-')
-            text.push_back('-');
-    }
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && text[begin] == '-')
-        ++begin;
-    while (end > begin && text[end - 1] == '-')
-        --end;
-    text = text.substr(begin, end - begin);
-    if (text.empty())
-        text = "CUSTOM";
-    return "X-" + text;
+    return ContactXName(header);
 }
 
 std::string SuggestPropName(const std::string& header)
@@ -279,42 +256,46 @@ TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& ro
 {
     TVcfMapArray items;
     items.reserve(rows.size());
-    // Normalised header -> its first column, built once: each row is then one lookup. A row naming
-    // the header at its own position (as every proposed row does) is matched without the table.
+    // Normalised header -> its first column, built once: each row is then one lookup.
     TStringArray normalized;
-    std::vector<int32_t> firstAlike;   // per column: the first column that normalises alike
+    normalized.reserve(headers.size());
+    for (const std::string& header : headers)
+        normalized.push_back(NormalizeHeader(header));
     std::unordered_map<std::string_view, int32_t> columns;
-    auto lookup = [&](const std::string& name, size_t position) -> int32_t {
-        if (normalized.empty() && !headers.empty()) {
-            normalized.reserve(headers.size());
-            for (const std::string& header : headers)
-                normalized.push_back(NormalizeHeader(header));
-            firstAlike.reserve(headers.size());
-            columns.reserve(headers.size());
-            for (size_t i = 0; i < headers.size(); ++i)
-                firstAlike.push_back(columns.emplace(normalized[i], static_cast<int32_t>(i)).first->second);
-        }
-        const std::string wanted = NormalizeHeader(name);
-        if (position < normalized.size() && normalized[position] == wanted)
-            return firstAlike[position];
+    columns.reserve(headers.size());
+    for (size_t i = 0; i < headers.size(); ++i)
+        columns.emplace(normalized[i], static_cast<int32_t>(i));
+    auto byName = [&](const std::string& wanted) -> int32_t {
         const auto found = columns.find(wanted);
         return found == columns.end() ? -1 : found->second;
     };
-    size_t position = 0;
+    // Rows name their columns in column order (a column filling two properties has two rows one
+    // after the other): a row naming the header of the column after the previous row's, or of that
+    // same column, takes it, so two columns with the same header keep their own rows.
+    size_t next = 0;
     for (const TProMapRow& row : rows) {
-        const size_t index = position++;
+        const std::string wanted = NormalizeHeader(row.Column);
+        int32_t column;
+        if (next < normalized.size() && normalized[next] == wanted)
+            column = static_cast<int32_t>(next);
+        else if (next > 0 && next - 1 < normalized.size() && normalized[next - 1] == wanted)
+            column = static_cast<int32_t>(next - 1);
+        else
+            column = byName(wanted);
+        if (column >= 0)
+            next = static_cast<size_t>(column) + 1;
         if (!IsEnableText(row.Enable))
             continue;
         const size_t before = items.size();
         std::string params = Trim(row.PropParams);
-        std::string rest, name, column;
-        const bool fromColumn = SplitColumnParam(params, rest, name, column);
-        AppendMapItem(items, lookup(row.Column, index), Trim(row.PropName), fromColumn ? rest : params, true);
+        std::string rest, name, source;
+        const bool fromColumn = SplitColumnParam(params, rest, name, source);
+        AppendMapItem(items, column, Trim(row.PropName), fromColumn ? rest : params, true);
         if (fromColumn && items.size() > before) {
-            const int32_t source = lookup(column, SIZE_MAX);
-            if (source >= 0) {
+            const int32_t sourceColumn = byName(NormalizeHeader(source));
+            if (sourceColumn >= 0) {
                 items.back().ParamName = name;
-                items.back().ParamColumn = source;
+                items.back().ParamColumn = sourceColumn;
             }
         }
     }

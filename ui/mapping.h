@@ -21,7 +21,9 @@ int32_t FindColumnByKeywords(const TStringArray& headers, const TStringArray& ke
 // Index of the first header whose normalised form equals the normalised name; -1 when none.
 int32_t FindHeaderIndexByName(const TStringArray& headers, const std::string& name);
 
-// A custom property name "X-..." made of the header's ASCII letters and digits.
+// A custom property name "X-..." made of the header's letters and digits, Russian letters transliterated
+// ("Источник" -> X-ISTOCHNIK, "Skype ID" -> X-SKYPE-ID); a header that already starts with "X-" keeps it
+// once (X-ABLABEL). "X-CUSTOM" for a header without letters or digits.
 std::string BuildCustomXName(const std::string& header);
 
 // The vCard property proposed for a column header (a custom X- name when no rule applies).
@@ -73,7 +75,9 @@ TProMapRows SuggestProRows(const TStringArray& headers);
 
 // Map items for the Pro rows, in row order: enabled rows whose column is found and whose property is not
 // blank. Columns are looked up through one table of the normalised headers, so the work grows linearly
-// with the number of headers and rows.
+// with the number of headers and rows. Rows in column order keep to their own columns when two headers
+// are alike (a row naming the header of the column after the previous row's, or of that same column,
+// takes it); any other row takes the first column of its header.
 //
 // A parameter of the form NAME={COLUMN} in a row's parameter text (for example
 // "TYPE={Phone 1 - Label}", possibly among static ones: "X-A=1;TYPE={Phone 1 - Label}") takes its value
@@ -84,7 +88,10 @@ TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& ro
 // --- Contact exports: recognised layouts -------------------------------------------------------------
 
 // What a table's headers were recognised as.
-enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts, clVcfFullTable };
+// clTable: an ordinary table with columns the Simple selectors cannot carry (a title, an address, ...);
+// clVcardTable: a table whose headers are vCard property names (our own vCard tables read back);
+// clVcfFullTable: the full table of a vCard file (ui/mapping_full_table.h).
+enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts, clTable, clVcardTable, clVcfFullTable };
 
 struct TMappingProposal {
     TContactLayout Layout = clNone;
@@ -95,9 +102,19 @@ struct TMappingProposal {
 };
 
 // The automatic mapping for a table's headers, shared by the window and the command-line converter.
-// A Google Contacts export, an Outlook export (English or Russian) or a table with a family-name
-// column is a recognised layout: every column gets a deliberate row (name parts as N.* components,
-// addresses as ADR.* components, label columns as the TYPE source of their value column, and never
-// more than one FN). Any other table keeps the rows of SuggestProRows, except that headers those rules
-// can only name as X- properties are recognised where possible (Мобильный -> TEL, День рождения -> BDAY).
+// Every column's meaning comes from the contact vocabulary (contacts/vocabulary.h). A Google Contacts
+// export, an Outlook export (English or Russian), a table with a family-name column, a table of vCard
+// property names, and any table with a column the Simple selectors cannot carry (a title, an address,
+// a birthday, a note, a messenger, ...) get the Pro proposal: every column a deliberate row (name parts
+// as N.* components, address parts of one group as ADR.* components of one address, date parts as one
+// date, label columns as the TYPE source of their value column, never more than one FN, custom X- names
+// for the rest). A table whose every named column a Simple selector carries keeps the Simple proposal
+// and the rows of SuggestProRows exactly.
 TMappingProposal ProposeMapping(const TStringArray& headers);
+
+// The headers of the columns no enabled map item reads (as a value or as a parameter source), in
+// column order; blank headers are left out.
+TStringArray ColumnsLeftOut(const TStringArray& headers, const TVcfMapArray& items);
+
+// The one warning naming the columns left out of a conversion ("" when there are none).
+std::string LeftOutWarning(const TStringArray& headers, const TVcfMapArray& items);

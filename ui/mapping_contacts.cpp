@@ -1,9 +1,14 @@
-// The automatic mapping of contact exports: Google Contacts and Outlook CSV layouts, tables with
-// name-part columns, and the headers the general keyword rules can only name as X- properties.
+// The automatic mapping of contact tables: what each column means comes from the contact vocabulary
+// (contacts/vocabulary.h); this file adds what only the whole table shows - Google's numbered columns
+// and Outlook's e-mail columns with their label columns, which name and address columns belong
+// together, one display name, and whether the Simple selectors can carry the table at all.
+#include <algorithm>
 #include <initializer_list>
+#include <map>
 #include <string_view>
 #include <unordered_map>
 
+#include "contacts/vocabulary.h"
 #include "core/text_file.h"
 #include "ui/mapping.h"
 #include "ui/mapping_full_table.h"
@@ -37,9 +42,10 @@ struct TDecision {
     std::string Params;
     bool Enabled = true;
     bool Label = false;   // a Type/Label column: the TYPE source of a value column, never a value itself
+    std::string Second;   // a second property the same column fills (N.FIO, N.FULL beside FN)
 };
 
-TDecision Prop(std::string prop, std::string params = {}) { return {std::move(prop), std::move(params), true, false}; }
+TDecision Prop(std::string prop, std::string params = {}) { return {std::move(prop), std::move(params), true, false, {}}; }
 
 // Google's numbered columns, "<Group> <n> - <Field>", with group and field normalised.
 struct TNumbered {
@@ -110,42 +116,20 @@ const char* AddressComponent(const std::string& part)
     return nullptr;
 }
 
-// The rules shared by every layout, and used for headers the general rules leave without a property.
-bool CommonRule(const std::string& h, bool hasFamily, TDecision& out)
+// What the vocabulary says of one header: a property (or component) with its parameters, a custom
+// X- name for a header it does not know. A telephone without a qualifier is a mobile number, as the
+// Simple mapping writes it.
+TDecision VocabularyDecision(const std::string& header, const TColumnMeaning& m)
 {
-    if (IsOneOf(h, {"lastname", "familyname", "surname", "фамилия"}))
-        return out = Prop("N.FAMILY"), true;
-    if (IsOneOf(h, {"firstname", "givenname"}) || (hasFamily && h == "имя"))
-        return out = Prop("N.GIVEN"), true;
-    if (IsOneOf(h, {"middlename", "additionalname", "отчество"}))
-        return out = Prop("N.ADDITIONAL"), true;
-    if (IsOneOf(h, {"nameprefix", "обращение"}))
-        return out = Prop("N.PREFIX"), true;
-    if (IsOneOf(h, {"namesuffix", "suffix", "суффикс"}))
-        return out = Prop("N.SUFFIX"), true;
-    static const struct {
-        std::initializer_list<string_view> Words;
-        const char* Prop;
-        const char* Params;
-    } rules[] = {
-        {{"birthday", "датарождения", "деньрождения", "рожд"}, "BDAY", ""},
-        {{"anniversary", "годовщина"}, "ANNIVERSARY", ""},
-        {{"mobilephone", "мобильный", "сотовый"}, "TEL", "TYPE=CELL"},
-        {{"businessphone", "рабочийтелефон"}, "TEL", "TYPE=WORK"},
-        {{"homephone", "домашнийтелефон"}, "TEL", "TYPE=HOME"},
-        {{"businessfax", "факс"}, "TEL", "TYPE=FAX"},
-        {{"company", "organizationname", "organization1name", "компания", "организация"}, "ORG", ""},
-        {{"jobtitle", "organizationtitle", "organization1title", "должность"}, "TITLE", ""},
-        {{"notes", "заметки", "примечание"}, "NOTE", ""},
-        {{"emailaddress", "адресэлпочты", "электроннаяпочта"}, "EMAIL", ""},
-        {{"labels", "groupmembership"}, "CATEGORIES", ""},
-        {{"nickname", "псевдоним"}, "NICKNAME", ""},
-    };
-    for (const auto& rule : rules)
-        if (ContainsOneOf(h, rule.Words))
-            return out = Prop(rule.Prop, rule.Params), true;
-    return false;
+    if (m.Property.empty())
+        return Prop(ContactXName(header));
+    TDecision d = Prop(m.Component.empty() ? m.Property : m.Property + "." + m.Component, m.Params);
+    if (!m.Exact && m.Property == "TEL" && !m.Typed && m.Params.find("TYPE=") == std::string::npos)
+        d.Params = d.Params.empty() ? "TYPE=CELL" : d.Params + ";TYPE=CELL";
+    return d;
 }
+
+bool IsNamePart(const std::string& prop) { return prop.rfind("N.", 0) == 0 && prop != "N.FIO" && prop != "N.FULL"; }
 
 bool GoogleRule(const std::string& h, TDecision& out)
 {
@@ -190,8 +174,6 @@ bool OutlookRule(const std::string& h, TDecision& out)
         {{"webpage", "вебстраница"}, "URL", ""},
         {{"categories", "категории"}, "CATEGORIES", ""},
         // The Russian export's other columns, under the names the English export's columns get.
-        {{"имяпомощника"}, "X-ASSISTANT-S-NAME", ""},
-        {{"имяруководителя"}, "X-MANAGER-S-NAME", ""},
         {{"учетнаязапись", "учётнаязапись"}, "X-ACCOUNT", ""},
         {{"счета"}, "X-BILLING-INFORMATION", ""},
         {{"дети"}, "X-CHILDREN", ""},
@@ -244,19 +226,6 @@ bool OutlookRule(const std::string& h, TDecision& out)
     return false;
 }
 
-// The general rules, where in an export every "...Name" header would otherwise become another FN and
-// "...Organization..." headers another ORG: those get custom names instead.
-TDecision GeneralRule(const std::string& header, bool guarded)
-{
-    TDecision d = Prop(SuggestPropName(header));
-    d.Params = SuggestPropParams(header, d.Prop);
-    if (guarded && (d.Prop == "FN" || d.Prop == "ORG" || d.Prop == "TITLE")) {
-        d.Prop = BuildCustomXName(header);
-        d.Params.clear();
-    }
-    return d;
-}
-
 TDecision Off(const std::string& header, bool label)
 {
     TDecision d;
@@ -274,13 +243,19 @@ std::string TypeFrom(const TStringArray& headers, int32_t index)
     return "TYPE={" + std::string(TrimView(headers[static_cast<size_t>(index)])) + "}";
 }
 
+// The property of a decision without its component: "ADR" of "ADR.CODE".
+std::string BaseOf(const std::string& prop) { return prop.substr(0, prop.find('.')); }
+
 class TProposer {
 public:
     explicit TProposer(const TStringArray& headers) : FHeaders(headers)
     {
         FNorm.reserve(headers.size());
-        for (const std::string& header : headers)
+        FMeanings.reserve(headers.size());
+        for (const std::string& header : headers) {
             FNorm.push_back(NormalizeHeader(header));
+            FMeanings.push_back(LookupHeader(header));
+        }
     }
 
     TMappingProposal Run()
@@ -291,28 +266,55 @@ public:
         decisions.reserve(FHeaders.size());
         for (size_t i = 0; i < FHeaders.size(); ++i)
             decisions.push_back(Decide(i, result.Layout));
+        JoinTheTable(decisions);
 
-        // Exactly one display name: the first FN row stays, later ones become custom properties.
-        if (result.Layout != clNone) {
-            bool fn = false;
-            for (size_t i = 0; i < decisions.size(); ++i) {
-                if (decisions[i].Prop != "FN")
+        if (result.Layout == clNone) {
+            // An ordinary table: the Simple selectors stay the proposal when they carry every column the
+            // vocabulary names; otherwise the columns they would drop make it a table for the Pro grid.
+            const TSimpleMapping simple = SuggestSimpleMapping(FHeaders);
+            std::string found;
+            size_t foundCount = 0;
+            bool ownTable = !FHeaders.empty();
+            for (size_t i = 0; i < FHeaders.size(); ++i) {
+                const TColumnMeaning& m = FMeanings[i];
+                ownTable = ownTable && (m.Exact || IsBlankText(FHeaders[i]));
+                if (m.Property.empty() || m.Custom)
                     continue;
-                if (fn)
-                    decisions[i] = Prop(BuildCustomXName(FHeaders[i]));
-                fn = true;
+                if (std::find(simple.begin(), simple.end(), static_cast<int32_t>(i)) != simple.end())
+                    continue;
+                if (++foundCount <= 6)
+                    found += (found.empty() ? "" : ", ") + std::string(TrimView(FHeaders[i]));
             }
+            if (foundCount > 6)
+                found += ", …";
+            if (ownTable)
+                result.Layout = clVcardTable;
+            else if (foundCount > 0)
+                result.Layout = clTable;
+            if (result.Layout == clNone) {
+                result.ProRows = SuggestProRows(FHeaders);
+                result.Simple = simple;
+                return result;
+            }
+            if (result.Layout == clTable)
+                result.RecognisedText = "Распознаны колонки: " + found;
         }
 
-        result.ProRows.reserve(FHeaders.size());
-        for (size_t i = 0; i < FHeaders.size(); ++i)
+        AddNameRows(decisions);
+        result.ProRows.reserve(FHeaders.size() + 1);
+        for (size_t i = 0; i < FHeaders.size(); ++i) {
             result.ProRows.push_back({decisions[i].Enabled ? "1" : "0", FHeaders[i], decisions[i].Prop,
                                       decisions[i].Params});
-        result.UsePro = result.Layout != clNone;
+            if (!decisions[i].Second.empty())
+                result.ProRows.push_back({"1", FHeaders[i], decisions[i].Second, ""});
+        }
+        result.UsePro = true;
         switch (result.Layout) {
         case clGoogle: result.RecognisedText = "Распознан экспорт Google Контактов"; break;
         case clOutlook: result.RecognisedText = "Распознан экспорт Outlook"; break;
         case clNameParts: result.RecognisedText = "Распознаны колонки фамилии и имени"; break;
+        case clVcardTable: result.RecognisedText = "Распознана таблица свойств vCard"; break;
+        case clTable:
         case clNone: break;
         }
         result.Simple = ProposeSimple(decisions, result.Layout);
@@ -322,6 +324,7 @@ public:
 private:
     const TStringArray& FHeaders;
     TStringArray FNorm;
+    std::vector<TColumnMeaning> FMeanings;
     bool FHasFamily = false;
     // Label columns by "<group><number>" (Google) or by e-mail number (Outlook).
     std::unordered_map<std::string, int32_t> FGoogleLabels;
@@ -335,7 +338,7 @@ private:
         std::string number;
         for (size_t i = 0; i < FNorm.size(); ++i) {
             const std::string& h = FNorm[i];
-            if (IsOneOf(h, {"lastname", "familyname", "surname", "фамилия"}))
+            if (FMeanings[i].Property == "N" && FMeanings[i].Component == "FAMILY")
                 FHasFamily = true;
             if (IsOneOf(h, {"emailtype", "emaildisplayname", "типэлпочты", "краткоеимяэлпочты", "businessstreet",
                             "homestreet", "улица(рабадрес)", "улица(домадрес)"}))
@@ -364,13 +367,6 @@ private:
         const std::string& header = FHeaders[i];
         const std::string& h = FNorm[i];
         TDecision d;
-        if (layout == clNone) {
-            d = GeneralRule(header, false);
-            // Only what the general rules can name as nothing but a custom property is recognised.
-            if (d.Prop.rfind("X-", 0) == 0)
-                CommonRule(h, false, d);
-            return d;
-        }
         if (layout == clGoogle) {
             TNumbered n;
             if (ParseNumbered(header, n))
@@ -392,9 +388,112 @@ private:
             if (OutlookRule(h, d))
                 return d;
         }
-        if (CommonRule(h, FHasFamily, d))
-            return d;
-        return GeneralRule(header, layout != clNameParts);
+        d = VocabularyDecision(header, FMeanings[i]);
+        // In an export every "...Name" header that names no known part would be another display name.
+        if ((layout == clGoogle || layout == clOutlook) && d.Prop == "FN" && FMeanings[i].Weak &&
+            FMeanings[i].WithParts.empty())
+            d = Prop(BuildCustomXName(header));
+        return d;
+    }
+
+    // What only the whole table shows: which name, date and address columns belong together.
+    void JoinTheTable(std::vector<TDecision>& decisions)
+    {
+        bool nameParts = false, dateParts = false;
+        for (const TDecision& d : decisions) {
+            nameParts = nameParts || IsNamePart(d.Prop);
+            dateParts = dateParts || d.Prop == "BDAY.YEAR" || d.Prop == "BDAY.MONTH";
+        }
+        for (size_t i = 0; i < decisions.size(); ++i) {
+            const std::string& withParts = FMeanings[i].WithParts;
+            if ((withParts == "N.GIVEN" && nameParts && decisions[i].Prop == "FN") ||
+                (withParts == "BDAY.DAY" && dateParts && decisions[i].Prop == "BDAY"))
+                decisions[i].Prop = withParts;
+            // A full-name column beside name parts is only the display name.
+            if (decisions[i].Prop == "N.FIO" && nameParts)
+                decisions[i].Prop = "FN";
+        }
+
+        // Exactly one display name: the first specific FN column stays (a generic one only when there
+        // is no specific one); the others become custom properties.
+        int32_t keep = -1;
+        for (size_t i = 0; i < decisions.size(); ++i)
+            if (decisions[i].Prop == "FN" && (keep < 0 || (FMeanings[static_cast<size_t>(keep)].Weak && !FMeanings[i].Weak)))
+                keep = static_cast<int32_t>(i);
+        for (size_t i = 0; i < decisions.size(); ++i)
+            if (decisions[i].Prop == "FN" && static_cast<int32_t>(i) != keep)
+                decisions[i] = Prop(ContactXName(FHeaders[i]));
+
+        JoinAddresses(decisions);
+    }
+
+    // Address columns of one group (one TYPE) make one address: its free-form columns are the street
+    // and its further lines. A part without a qualifier belongs to the group of the qualified address column before it
+    // (Thunderbird's "Рабочий адрес", "Город", ...) unless that group has such a part already.
+    void JoinAddresses(std::vector<TDecision>& decisions)
+    {
+        std::map<std::string, std::vector<size_t>> groups;   // parameters -> columns
+        std::string current;
+        bool hasCurrent = false;
+        for (size_t i = 0; i < decisions.size(); ++i) {
+            TDecision& d = decisions[i];
+            if (BaseOf(d.Prop) != "ADR" || d.Params.find("={") != std::string::npos)
+                continue;
+            if (FMeanings[i].Typed || d.Params.find("TYPE=") != std::string::npos) {
+                current = d.Params;
+                hasCurrent = true;
+            } else if (hasCurrent) {
+                bool taken = false;
+                for (size_t other : groups[current])
+                    taken = taken || (decisions[other].Prop == d.Prop && d.Prop != "ADR.STREET");
+                if (!taken)
+                    d.Params = current;
+            }
+            groups[d.Params].push_back(i);
+        }
+        for (auto& group : groups) {
+            const std::vector<size_t>& columns = group.second;
+            bool street = false;
+            for (size_t c : columns) {
+                TDecision& d = decisions[c];
+                if (d.Prop != "ADR.STREET" && d.Prop != "ADR")
+                    continue;
+                if (FMeanings[c].Exact)
+                    continue;
+                // A free-form address is the street (never the post-office box); a further one in the
+                // same group is a further street line.
+                d.Prop = street ? "ADR.STREET2" : "ADR.STREET";
+                street = true;
+            }
+        }
+    }
+
+    // A full-name column also fills N where its order is certain: a ФИО column by definition, any
+    // other display-name column when its value holds a patronymic (decided per value by the writer).
+    void AddNameRows(std::vector<TDecision>& decisions)
+    {
+        bool names = false, fn = false;
+        for (const TDecision& d : decisions) {
+            names = names || IsNamePart(d.Prop) || d.Prop == "N" || d.Prop == "N.FULL";
+            fn = fn || d.Prop == "FN";
+        }
+        if (names)
+            return;
+        for (TDecision& d : decisions) {
+            if (d.Prop == "N.FIO") {
+                if (!fn) {
+                    d.Prop = "FN";
+                    d.Second = "N.FIO";
+                    fn = true;
+                }
+                return;
+            }
+        }
+        for (size_t i = 0; i < decisions.size(); ++i)
+            if (decisions[i].Prop == "FN" && decisions[i].Enabled && !FMeanings[i].Exact) {
+                decisions[i].Second = "N.FULL";
+                return;
+            }
     }
 
     TDecision DecideNumbered(const std::string& header, const TNumbered& n)
@@ -484,4 +583,32 @@ TMappingProposal ProposeMapping(const TStringArray& headers)
     TMappingProposal full = ProposeFullTableMapping(headers);
     if (full.UsePro) return full;
     return TProposer(headers).Run();
+}
+
+TStringArray ColumnsLeftOut(const TStringArray& headers, const TVcfMapArray& items)
+{
+    std::vector<bool> used(headers.size(), false);
+    for (const TVcfMapItem& item : items) {
+        if (!item.Enabled)
+            continue;
+        for (int32_t column : {item.ColumnIndex, item.ParamColumn})
+            if (column >= 0 && static_cast<size_t>(column) < used.size())
+                used[static_cast<size_t>(column)] = true;
+    }
+    TStringArray left;
+    for (size_t i = 0; i < headers.size(); ++i)
+        if (!used[i] && !IsBlankText(headers[i]))
+            left.push_back(headers[i]);
+    return left;
+}
+
+std::string LeftOutWarning(const TStringArray& headers, const TVcfMapArray& items)
+{
+    const TStringArray left = ColumnsLeftOut(headers, items);
+    if (left.empty())
+        return {};
+    std::string text = "Колонки не перенесены в VCF: ";
+    for (size_t i = 0; i < left.size(); ++i)
+        text += (i > 0 ? ", " : "") + left[i];
+    return text;
 }

@@ -85,8 +85,8 @@ TEST(VcfWriter, RepeatedPropertiesAndStructuredValues) {
     const std::string csv = "a;b;c\nX;1;2\n\"Doe;John\";;\"multi\nline\"\n";
     TVcfMapArray items = {Item(1, "TEL"), Item(2, "TEL"), Item(0, "N"), Item(2, "NOTE")};
     EXPECT_EQ(Convert(csv, items),
-              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:1\nTEL:1\nTEL:2\nN:X\nNOTE:2\nEND:VCARD\n"
-              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:multi\\nline\nTEL:multi\\nline\nN:Doe\\;John\nNOTE:multi\\nline\nEND:VCARD\n");
+              "BEGIN:VCARD\nVERSION:3.0\nN:X\nFN:1\nTEL:1\nTEL:2\nNOTE:2\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:Doe;John\nFN:multi\\nline\nTEL:multi\\nline\nNOTE:multi\\nline\nEND:VCARD\n");
 }
 
 TEST(VcfWriter, ErrorsComeBeforeAnyOutput) {
@@ -178,7 +178,7 @@ TEST(VcfWriter, NameAndAddressComponents) {
     // A plain N item next to components: written only when the parts give no N line.
     EXPECT_EQ(Convert("A;B\nx;y\n;z\n", {Item(0, "N.FAMILY"), Item(1, "N")}),
               "BEGIN:VCARD\nVERSION:3.0\nN:x;;;;\nFN:x\nEND:VCARD\n"
-              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:z\nN:z\nEND:VCARD\n");
+              "BEGIN:VCARD\nVERSION:3.0\nN:z\nFN:z\nEND:VCARD\n");
     // Names that are not components stay plain properties.
     EXPECT_EQ(Convert("A;B\nx;y\n", {Item(0, "item1.TEL"), Item(1, "N.NICK")}),
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:x\nITEM1.TEL:x\nN.NICK:y\nEND:VCARD\n");
@@ -222,9 +222,10 @@ TEST(VcfWriter, Dates) {
         {"01.05.1990", "1990-05-01"}, {"1.5.1990", "1990-05-01"},  {" 1990-05-01 ", "1990-05-01"},
         {"1990.5.1", "1990-05-01"},   {"01/05/1990", "1990-05-01"}, {"12/31/1980", "1980-12-31"},  // only m/d reads
         {"29.02.2000", "2000-02-29"}, {"29.02.1900", "29.02.1900"}, {"31.04.1990", "31.04.1990"},
-        {"--03-08", "--03-08"},       {"1990-05", "1990-05"},       {"05-01-1990", "05-01-1990"},
-        {"1990/05/01", "1990/05/01"}, {"01.05.90", "01.05.90"},     {"1990-05-01 0:00:00", "1990-05-01 0:00:00"},
-        {"May 1, 1990", "May 1, 1990"}, {"13/13/1990", "13/13/1990"}, {"0/0/00", ""}, {"00.00.0000", ""},
+        {"--03-08", "--03-08"},       {"1990-05", "1990-05"},       {"05-01-1990", "1990-01-05"},
+        {"1990/05/01", "1990-05-01"}, {"01.05.90", "1990-05-01"},   {"1990-05-01 0:00:00", "1990-05-01"},
+        {"May 1, 1990", "1990-05-01"}, {"1 мая 1990 г.", "1990-05-01"}, {"32874", "1990-01-01"},
+        {"13/13/1990", "13/13/1990"}, {"0/0/00", ""}, {"00.00.0000", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(NormalizeVcfDate(c.In), c.Out) << c.In;
     EXPECT_EQ(Convert("B;A\n01.05.1990;01.05.1990\n0/0/00;x\n", {Item(0, "bday"), Item(1, "ANNIVERSARY"), Item(1, "NOTE")}),

@@ -55,8 +55,9 @@ TEST(MappingTest, BuildCustomXName)
         {"   ", "X-CUSTOM"},
         {"", "X-CUSTOM"},
         {"--Skype--", "X-SKYPE"},
-        {"Никнейм", "X-CUSTOM"},
-        {"ICQ номер 2", "X-ICQ-2"},
+        {"Никнейм", "X-NIKNEIM"},         // Russian letters transliterated, never the anonymous X-CUSTOM
+        {"ICQ номер 2", "X-ICQ-NOMER-2"},
+        {"X-ABLABEL", "X-ABLABEL"},       // not X-X-ABLABEL
         {"a  +  b", "X-A-B"},
     };
     for (const auto& c : cases)
@@ -214,9 +215,11 @@ void ExpectRows(const TMappingProposal& proposal, const std::vector<TExpectedRow
 
 TStringArray HeadersOf(const std::vector<TExpectedRow>& rows)
 {
+    // A column filling two properties has two rows, one after the other.
     TStringArray headers;
     for (const TExpectedRow& row : rows)
-        headers.push_back(row.Column);
+        if (headers.empty() || headers.back() != row.Column)
+            headers.push_back(row.Column);
     return headers;
 }
 
@@ -230,12 +233,35 @@ TEST(ContactProposal, LayoutsAndTheirRows)
         const char* Text;
         std::vector<TExpectedRow> Rows;
     } cases[] = {
-        // An ordinary table keeps the general rules; only headers they leave as X- names are recognised.
-        {"ordinary", clNone, "",
-         {{"Company name", "FN", ""}, {"Hotel", "TEL", "TYPE=CELL"}, {"Мобильный", "TEL", "TYPE=CELL"},
-          {"День рождения", "BDAY", ""}, {"Рабочий телефон", "TEL", "TYPE=CELL"}, {"Никнейм", "X-CUSTOM", ""},
+        // An ordinary table with columns the Simple selectors cannot carry: every column from the vocabulary.
+        {"ordinary", clTable, "Распознаны колонки: Мобильный, День рождения, Рабочий телефон, Никнейм, Псевдоним, Title, …",
+         {{"Company name", "ORG", ""}, {"Hotel", "X-HOTEL", ""}, {"Мобильный", "TEL", "TYPE=CELL"},
+          {"День рождения", "BDAY", ""}, {"Рабочий телефон", "TEL", "TYPE=WORK"}, {"Никнейм", "NICKNAME", ""},
           {"Псевдоним", "NICKNAME", ""}, {"Title", "TITLE", ""}, {"Факс", "TEL", "TYPE=FAX"}}},
-        {"given name alone", clNone, "", {{"Имя", "FN", ""}, {"First Name", "FN", ""}, {"Телефон", "TEL", "TYPE=CELL"}}},
+        {"given name alone", clTable, "Распознаны колонки: First Name",
+         {{"Имя", "N.GIVEN", ""}, {"First Name", "N.GIVEN", ""}, {"Телефон", "TEL", "TYPE=CELL"}}},
+        {"the most ordinary Russian table", clTable, "Распознаны колонки: Должность, Адрес, Дата рождения, Примечание",
+         {{"ФИО", "FN", ""}, {"ФИО", "N.FIO", ""}, {"Телефон", "TEL", "TYPE=CELL"}, {"Email", "EMAIL", ""},
+          {"Организация", "ORG", ""}, {"Должность", "TITLE", ""}, {"Адрес", "ADR.STREET", ""},
+          {"Дата рождения", "BDAY", ""}, {"Примечание", "NOTE", ""}}},
+        {"messengers", clTable, "Распознаны колонки: Telegram, WhatsApp, Skype",
+         {{"Имя контакта", "FN", ""}, {"Имя контакта", "N.FULL", ""}, {"Телефон (WhatsApp)", "TEL", "TYPE=CELL"},
+          {"Telegram", "IMPP", "X-SERVICE-TYPE=Telegram"}, {"WhatsApp", "IMPP", "X-SERVICE-TYPE=WhatsApp"},
+          {"Skype", "IMPP", "X-SERVICE-TYPE=Skype"}}},
+        {"our own vCard table", clVcardTable, "Распознана таблица свойств vCard",
+         {{"FN", "FN", ""}, {"N", "N", ""}, {"TEL", "TEL", ""}, {"TEL;TYPE=CELL", "TEL", "TYPE=CELL"},
+          {"ADR", "ADR", ""}, {"X-ABLABEL", "X-ABLABEL", ""}, {"BDAY", "BDAY", ""}}},
+        {"Thunderbird", clNameParts, "Распознаны колонки фамилии и имени",
+         {{"First Name", "N.GIVEN", ""}, {"Last Name", "N.FAMILY", ""}, {"Display Name", "FN", ""},
+          {"Primary Email", "EMAIL", "TYPE=PREF"}, {"Fax Number", "TEL", "TYPE=FAX"},
+          {"Home Address", "ADR.STREET", "TYPE=HOME"}, {"Home Address 2", "ADR.STREET2", "TYPE=HOME"},
+          {"Home City", "ADR.LOCALITY", "TYPE=HOME"}, {"Home ZipCode", "ADR.CODE", "TYPE=HOME"},
+          {"Work Address", "ADR.STREET", "TYPE=WORK"}, {"Birth Year", "BDAY.YEAR", ""}, {"Birth Month", "BDAY.MONTH", ""},
+          {"Birth Day", "BDAY.DAY", ""}, {"Custom 1", "X-CUSTOM-1", ""}}},
+        {"Russian address parts after a typed address", clTable, "Распознаны колонки: Домашний адрес, Город, Индекс, Рабочий адрес, Город 2",
+         {{"Имя", "FN", ""}, {"Имя", "N.FULL", ""}, {"Домашний адрес", "ADR.STREET", "TYPE=HOME"},
+          {"Город", "ADR.LOCALITY", "TYPE=HOME"}, {"Индекс", "ADR.CODE", "TYPE=HOME"},
+          {"Рабочий адрес", "ADR.STREET", "TYPE=WORK"}, {"Город 2", "ADR.LOCALITY", "TYPE=WORK"}}},
         {"name parts", clNameParts, "Распознаны колонки фамилии и имени",
          {{"Фамилия", "N.FAMILY", ""}, {"Имя", "N.GIVEN", ""}, {"Отчество", "N.ADDITIONAL", ""},
           {"ФИО", "FN", ""}, {"Full Name", "X-FULL-NAME", ""},   // one FN per card
@@ -259,18 +285,20 @@ TEST(ContactProposal, LayoutsAndTheirRows)
           {"Other Address PO Box", "ADR.POBOX", ""}, {"Company Main Phone", "TEL", "TYPE=WORK"},
           {"Home Fax", "TEL", "TYPE=FAX"}, {"Telex", "X-TELEX", ""}, {"E-mail Address", "EMAIL", "TYPE={E-mail Type}"},
           {"E-mail Type", "X-E-MAIL-TYPE", "", "0"}, {"E-mail Display Name", "X-E-MAIL-DISPLAY-NAME", "", "0"},
-          {"E-mail 2 Address", "EMAIL", ""}, {"Manager's Name", "X-MANAGER-S-NAME", ""},
+          {"E-mail 2 Address", "EMAIL", ""}, {"Manager's Name", "X-MANAGER", ""},
           {"Organizational ID Number", "X-ORGANIZATIONAL-ID-NUMBER", ""}, {"Anniversary", "ANNIVERSARY", ""}}},
         {"outlook in Russian", clOutlook, "Распознан экспорт Outlook",
          {{"Обращение", "N.PREFIX", ""}, {"Имя", "N.GIVEN", ""}, {"Фамилия", "N.FAMILY", ""},
           {"Улица (раб. адрес)", "ADR.STREET", "TYPE=WORK"}, {"Почтовый код (дом. адрес)", "ADR.CODE", "TYPE=HOME"},
           {"Телефон сот.", "TEL", "TYPE=CELL"}, {"Адрес эл. почты", "EMAIL", "TYPE={Тип эл. почты}"},
-          {"Тип эл. почты", "X-CUSTOM", "", "0"}, {"Краткое имя эл. почты", "X-CUSTOM", "", "0"}}},
+          {"Тип эл. почты", "X-TIP-EL-POCHTY", "", "0"}, {"Краткое имя эл. почты", "X-KRATKOE-IMIA-EL-POCHTY", "", "0"}}},
     };
     for (const auto& c : cases) {
         const TMappingProposal proposal = ProposeMapping(HeadersOf(c.Rows));
         EXPECT_EQ(proposal.Layout, c.Layout) << c.Name;
         EXPECT_EQ(proposal.UsePro, c.Layout != clNone) << c.Name;
+        if (c.Layout == clNone)
+            continue;
         EXPECT_EQ(proposal.RecognisedText, c.Text) << c.Name;
         ExpectRows(proposal, c.Rows, c.Name);
     }
@@ -279,8 +307,8 @@ TEST(ContactProposal, LayoutsAndTheirRows)
 TEST(ContactProposal, OrdinaryTablesKeepTodaysProposal)
 {
     for (const TStringArray& headers : std::vector<TStringArray>{
-             {"Name", "Work Phone", "Skype ID"}, {"ФИО", "Телефон", "Почта", "Категории", "Компания"},
-             {"Company Name", "Phone"}, {}}) {
+             {"Name", "Work Phone", "E-mail"}, {"ФИО", "Телефон", "Почта", "Категории", "Компания"},
+             {"Company Name", "Phone"}, {"Name", "Phone", "Источник", "ID"}, {}}) {
         const TMappingProposal proposal = ProposeMapping(headers);
         EXPECT_FALSE(proposal.UsePro);
         EXPECT_TRUE(proposal.RecognisedText.empty());
@@ -394,7 +422,7 @@ TEST(ProMapItems, WideTables)
     ASSERT_EQ(items.size(), kColumns);
     EXPECT_EQ(items[123456].ColumnIndex, 123456);
     EXPECT_EQ(items[123456].PropName, "X-COLUMN-123456");
-    EXPECT_EQ(items[kColumns - 1].ColumnIndex, 5);
+    EXPECT_EQ(items[kColumns - 1].ColumnIndex, static_cast<int32_t>(kColumns - 1));   // its own, not column 5's
 
     const TMappingProposal proposal = ProposeMapping(headers);
     EXPECT_EQ(proposal.Layout, clGoogle);

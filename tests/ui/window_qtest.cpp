@@ -272,8 +272,8 @@ private slots:
         QCOMPARE(Grid("GridProMap")->rowCount(), 7);
         QCOMPARE(ProRow(0), (QStringList{"1", "ФИО", "FN", ""}));
         QCOMPARE(ProRow(1), (QStringList{"1", "Телефон", "TEL", "TYPE=CELL"}));
-        QCOMPARE(ProRow(5), (QStringList{"1", "Skype ID", "X-SKYPE-ID", ""}));
-        QCOMPARE(ProRow(6), (QStringList{"1", "Заметка", "NOTE", ""}));
+        QCOMPARE(ProRow(5), (QStringList{"1", "Логин", "X-LOGIN", ""}));
+        QCOMPARE(ProRow(6), (QStringList{"1", "Пометка", "X-POMETKA", ""}));
 
         const TConvertOptions options = Form->BuildOptionsFromUI();
         QCOMPARE(options.MapItems.size(), size_t(5));
@@ -421,7 +421,7 @@ private slots:
     {
         ChooseFile(Fixture("contacts.csv"));
         Pick("ComboMapOrg", 0);        // no ORG
-        Pick("ComboMapCategories", 6);  // Skype ID as categories, by hand
+        Pick("ComboMapCategories", 6);  // the login as categories, by hand
         const QString output = TempPath("out.vcf");
         Dialogs->FileAnswers.push_back(output);
         Click("BtnConvert");
@@ -435,7 +435,10 @@ private slots:
         QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
         QCOMPARE(LastMessage().Kind, mkInformation);
         QCOMPARE(LastMessage().Title, QStringLiteral("Готово"));
-        QCOMPARE(LastMessage().Text, QStringLiteral("Файл успешно сохранён:\n") + output);
+        // The columns the mapping leaves out are named after the success.
+        QCOMPARE(LastMessage().Text, QStringLiteral("Файл успешно сохранён:\n") + output +
+                                         QStringLiteral("\n\nПредупреждения:\nКолонки не перенесены в VCF: "
+                                                        "Категория, Организация, Пометка"));
 
         TConvertOptions expected;
         expected.MapItems = BuildSimpleMapItems({0, 1, 2, 5, -1});
@@ -462,12 +465,12 @@ private slots:
                                       {"1", "Телефон", "TEL", "TYPE=CELL"},
                                       {"1", "E-mail", "EMAIL", ""},
                                       {"1", "Организация", "ORG", ""},
-                                      {"1", "Skype ID", "X-SKYPE-ID", "TYPE=im"},
-                                      {"1", "Заметка", "NOTE", ""}});
+                                      {"1", "Логин", "X-LOGIN", "TYPE=im"},
+                                      {"1", "Пометка", "X-POMETKA", ""}});
         const QString proReference = TempPath("pro_reference.vcf");
         ConvertFile(Fixture("contacts.csv").toStdString(), proReference.toStdString(), proExpected);
         QCOMPARE(ReadAll(proOutput), ReadAll(proReference));
-        QVERIFY(ReadAll(proOutput).contains("X-SKYPE-ID;TYPE=im:anna.iv"));
+        QVERIFY(ReadAll(proOutput).contains("X-LOGIN;TYPE=im:anna.iv"));
 
         // A cancelled save dialog stops quietly.
         const size_t messages = Dialogs->Messages.size();

@@ -71,7 +71,11 @@ TEST(WorkbookTable, EmptySheetsAndLeadingBlankRows) {
         EXPECT_TRUE(preview.Rows.empty());
         EXPECT_EQ(preview.SheetNames.size(), 2u);
     }
+    // Blank rows above the table are passed over: the header is the first row holding text.
     TTableData preview = LoadPreviewData(path, Options(true, 1), 8);
+    EXPECT_EQ(preview.Headers, (TStringArray{"a", "b"}));
+    EXPECT_EQ(preview.Rows, (TStringMatrix{{"", "c"}}));
+    preview = LoadPreviewData(path, Options(false, 1), 8);
     EXPECT_EQ(preview.Headers, (TStringArray{"Column 1", "Column 2"}));
     EXPECT_EQ(preview.Rows, (TStringMatrix{{"a", "b"}, {"", "c"}}));
 }

@@ -1,0 +1,175 @@
+#include "contacts/vocabulary.h"
+
+#include <gtest/gtest.h>
+
+#include "contacts/dates.h"
+#include "contacts/names.h"
+
+namespace {
+
+// One header and what the vocabulary must read in it: property (with component), parameters,
+// number, label.
+struct THeaderCase {
+    const char* Header;
+    const char* Prop;
+    const char* Params = "";
+    uint32_t Number = 0;
+    const char* Label = "";
+};
+
+std::string PropOf(const TColumnMeaning& m) { return m.Component.empty() ? m.Property : m.Property + "." + m.Component; }
+
+}  // namespace
+
+TEST(Vocabulary, HeaderRowsOfRealExports)
+{
+    const THeaderCase cases[] = {
+        // Thunderbird (English)
+        {"First Name", "N.GIVEN"}, {"Last Name", "N.FAMILY"}, {"Display Name", "FN"}, {"Nickname", "NICKNAME"},
+        {"Primary Email", "EMAIL", "TYPE=PREF"}, {"Secondary Email", "EMAIL"}, {"Screen Name", "IMPP", "X-SERVICE-TYPE=AIM"},
+        {"Work Phone", "TEL", "TYPE=WORK"}, {"Home Phone", "TEL", "TYPE=HOME"}, {"Fax Number", "TEL", "TYPE=FAX"},
+        {"Pager Number", "TEL", "TYPE=PAGER"}, {"Mobile Number", "TEL", "TYPE=CELL"},
+        {"Home Address", "ADR.STREET", "TYPE=HOME"}, {"Home Address 2", "ADR.STREET", "TYPE=HOME", 2},
+        {"Home City", "ADR.LOCALITY", "TYPE=HOME"}, {"Home State", "ADR.REGION", "TYPE=HOME"},
+        {"Home ZipCode", "ADR.CODE", "TYPE=HOME"}, {"Work Country", "ADR.COUNTRY", "TYPE=WORK"},
+        {"Job Title", "TITLE"}, {"Department", "X-DEPARTMENT"}, {"Organization", "ORG"}, {"Web Page 1", "URL", "", 1},
+        {"Birth Year", "BDAY.YEAR"}, {"Birth Month", "BDAY.MONTH"}, {"Birth Day", "BDAY.DAY"}, {"Custom 1", "", "", 0},
+        {"Notes", "NOTE"},
+        // Russian exports and tables as people type them
+        {"Адрес электронной почты", "EMAIL"}, {"Дополнительный адрес электронной почты", "EMAIL"},
+        {"Почтовый индекс", "ADR.CODE"}, {"Страна или регион", "ADR.COUNTRY"}, {"ФИО", "N.FIO"},
+        {"Дата рождения", "BDAY"}, {"ДатаРождения", "BDAY"}, {"д.р.", "BDAY"}, {"Примечание", "NOTE"},
+        {"Должность (контакт)", "TITLE"}, {"тел.", "TEL"}, {"Моб. тел.", "TEL", "TYPE=CELL"}, {"эл. почта", "EMAIL"},
+        {"E-mail", "EMAIL"}, {"Рабочий прямой телефон", "TEL", "TYPE=WORK"}, {"Другой телефон", "TEL"},
+        {"Личный email", "EMAIL", "TYPE=HOME"}, {"Частный e-mail", "EMAIL", "TYPE=HOME"}, {"Номер факса", "TEL", "TYPE=FAX"},
+        {"Улица, номер дома", "ADR.STREET"}, {"Квартира, офис, комната, этаж", "ADR.EXTENDED"},
+        {"Населенный пункт", "ADR.LOCALITY"}, {"Адрес (компания)", "ADR.STREET", "TYPE=WORK"},
+        {"Полное имя контакта", "FN"}, {"Название компании", "ORG"}, {"Company name", "ORG"},
+        // messengers and profiles: never telephones
+        {"Telegram", "IMPP", "X-SERVICE-TYPE=Telegram"}, {"Телеграм", "IMPP", "X-SERVICE-TYPE=Telegram"},
+        {"Контакт Skype", "IMPP", "X-SERVICE-TYPE=Skype"}, {"WhatsApp", "IMPP", "X-SERVICE-TYPE=WhatsApp"},
+        {"Jabber", "IMPP", "X-SERVICE-TYPE=Jabber"}, {"Другой IM", "IMPP"}, {"Страница ВКонтакте", "X-SOCIALPROFILE", "TYPE=vk"},
+        {"Телефон (WhatsApp)", "TEL"},
+        // words inside other words are not matched; stems only take case endings
+        {"Hotel", ""}, {"Отель", ""}, {"Почтовый ящик", ""}, {"Страница", "URL"},
+        // columns that are not contact data get names of their own
+        {"Источник", "X-ISTOCHNIK"}, {"ID", "X-ID"}, {"Тип контакта", "X-TIP-KONTAKTA"}, {"Кем создан контакт", "X-KEM-SOZDAN-KONTAKT"},
+        // our own tables
+        {"TEL;TYPE=CELL", "TEL", "TYPE=CELL"}, {"X-ABLABEL", "X-ABLABEL"}, {"N", "N"}, {"ADR", "ADR"},
+        // the names the vCard table gives its columns
+        {"Телефон 2 (мобильный)", "TEL", "TYPE=CELL", 2}, {"Телефон (Дача)", "TEL", "TYPE=Дача", 0, "Дача"},
+        {"Адрес (домашний): город", "ADR.LOCALITY", "TYPE=HOME"}, {"Эл. почта (рабочий, основной)", "EMAIL", "TYPE=WORK,PREF"},
+    };
+    for (const THeaderCase& c : cases) {
+        const TColumnMeaning m = LookupHeader(c.Header);
+        EXPECT_EQ(PropOf(m), c.Prop) << c.Header;
+        EXPECT_EQ(m.Params, c.Params) << c.Header;
+        EXPECT_EQ(m.Number, c.Number) << c.Header;
+        EXPECT_EQ(m.Label, c.Label) << c.Header;
+    }
+}
+
+TEST(Vocabulary, ColumnTitlesReadBack)
+{
+    const struct {
+        const char* Prop;
+        const char* Component;
+        const char* Types;
+        uint32_t Number;
+        const char* Title;
+    } cases[] = {
+        {"TEL", "", "CELL", 0, "Телефон (мобильный)"},
+        {"TEL", "", "CELL", 2, "Телефон 2 (мобильный)"},
+        {"TEL", "", "Дача", 0, "Телефон (Дача)"},
+        {"TEL", "", "", 0, "Телефон (другой)"},
+        {"TEL", "", "WORK,FAX", 0, "Телефон (рабочий, факс)"},
+        {"ADR", "LOCALITY", "HOME", 0, "Адрес (домашний): город"},
+        {"ADR", "POBOX", "WORK", 0, "Адрес (рабочий): а/я"},
+        {"ADR", "EXTENDED", "", 0, "Адрес: квартира/офис"},
+        {"N", "FAMILY", "", 0, "Фамилия"},
+        {"N", "ADDITIONAL", "", 0, "Отчество"},
+        {"EMAIL", "", "WORK,PREF", 0, "Эл. почта (рабочий, основной)"},
+        {"NOTE", "", "", 0, "Примечание"},
+        {"BDAY", "", "", 0, "Дата рождения"},
+        {"X-ICQ", "", "HOME", 0, "X-ICQ (домашний)"},
+    };
+    for (const auto& c : cases) {
+        const std::string title = ColumnTitle(c.Prop, c.Component, c.Types, c.Number);
+        EXPECT_EQ(title, c.Title);
+        const TColumnMeaning m = LookupHeader(title);
+        EXPECT_EQ(m.Property, c.Prop) << title;
+        EXPECT_EQ(m.Component, c.Component) << title;
+        EXPECT_EQ(m.Number, c.Number) << title;
+        const std::string types = std::string(c.Types);
+        EXPECT_EQ(m.Params, types.empty() ? "" : "TYPE=" + types) << title;
+    }
+}
+
+TEST(Vocabulary, CustomNamesAreTransliterated)
+{
+    EXPECT_EQ(ContactXName("Источник"), "X-ISTOCHNIK");
+    EXPECT_EQ(ContactXName("Дополнительно об источнике"), "X-DOPOLNITELNO-OB-ISTOCHNIKE");
+    EXPECT_EQ(ContactXName("Щука, Жук и Юля"), "X-SHCHUKA-ZHUK-I-IULIA");
+    EXPECT_EQ(ContactXName("Skype ID"), "X-SKYPE-ID");
+    EXPECT_EQ(ContactXName("   "), "X-CUSTOM");
+    EXPECT_EQ(ContactXName("X-ABLABEL"), "X-ABLABEL");
+}
+
+TEST(Vocabulary, MessengerAddresses)
+{
+    EXPECT_EQ(ImppValue("Skype", "olga.p"), "skype:olga.p");
+    EXPECT_EQ(ImppValue("Jabber", "olga@jabber.ru"), "xmpp:olga@jabber.ru");
+    EXPECT_EQ(ImppValue("Telegram", "@svolkov"), "@svolkov");
+    EXPECT_EQ(ImppValue("Skype", "skype:olga.p"), "skype:olga.p");
+    EXPECT_EQ(ImppValue("Telegram", "https://t.me/svolkov"), "https://t.me/svolkov");
+}
+
+TEST(ContactNames, FullNamesSplitWhereTheOrderIsCertain)
+{
+    const struct {
+        const char* Name;
+        bool FamilyFirst;
+        bool Splits;
+        const char* Family;
+        const char* Given;
+        const char* Additional;
+    } cases[] = {
+        {"Петрова Анна Сергеевна", false, true, "Петрова", "Анна", "Сергеевна"},
+        {"Анна Сергеевна Петрова", false, true, "Петрова", "Анна", "Сергеевна"},
+        {"Шостакович Дмитрий Дмитриевич", false, true, "Шостакович", "Дмитрий", "Дмитриевич"},
+        {"Иван Ильич", false, true, "", "Иван", "Ильич"},
+        {"Олег Лукинична", false, true, "", "Олег", "Лукинична"},
+        {"Anna Petrova", false, false, "", "", ""},
+        {"Петрова Анна", false, false, "", "", ""},
+        {"Петрова Анна", true, true, "Петрова", "Анна", ""},
+        {"Петрова Анна Сергеевна", true, true, "Петрова", "Анна", "Сергеевна"},
+    };
+    for (const auto& c : cases) {
+        TNameParts parts;
+        EXPECT_EQ(SplitFullName(c.Name, c.FamilyFirst, parts), c.Splits) << c.Name;
+        EXPECT_EQ(parts.Family, c.Family) << c.Name;
+        EXPECT_EQ(parts.Given, c.Given) << c.Name;
+        EXPECT_EQ(parts.Additional, c.Additional) << c.Name;
+    }
+}
+
+TEST(ContactDates, FormsPeopleWrite)
+{
+    const struct {
+        const char* Text;
+        const char* Date;
+    } cases[] = {
+        {"14.03.1985", "1985-03-14"}, {"14.03.85", "1985-03-14"}, {"1.3.05", "2005-03-01"}, {"14/03/1985", "1985-03-14"},
+        {"03/14/1985", "1985-03-14"}, {"1985-03-14", "1985-03-14"}, {"1985.03.14", "1985-03-14"},
+        {"1985-03-14T00:00:00", "1985-03-14"}, {"14 марта 1985", "1985-03-14"}, {"14 марта 1985 г.", "1985-03-14"},
+        {"14 мая 1985", "1985-05-14"}, {"14 Mar 1985", "1985-03-14"}, {"March 14, 1985", "1985-03-14"},
+        {"14 марта", "--03-14"}, {"14.03", "--03-14"}, {"31120", "1985-03-14"}, {"29.02.1985", ""}, {"скоро", ""},
+        {"1985", ""}, {"12345678", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseContactDate(c.Text), c.Date) << c.Text;
+    EXPECT_EQ(DateOfParts("1985", "3", "14"), "1985-03-14");
+    EXPECT_EQ(DateOfParts("", "03", "14"), "--03-14");
+    EXPECT_EQ(DateOfParts("1985", "", ""), "1985");
+    EXPECT_EQ(DateOfParts("85", "March", "14"), "1985-03-14");
+    EXPECT_EQ(DateOfParts("1985", "13", "14"), "");
+}
