@@ -115,6 +115,14 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
             std::string value = takeValue();
             if (value != "csv" && value != "xlsx") throw UsageError("unknown VCF output '" + value + "' (csv or xlsx)");
             cli.VcfToXlsx = value == "xlsx";
+        } else if (name == "--vcf-table") {
+            std::string value = takeValue();
+            if (value != "property" && value != "full")
+                throw UsageError("unknown VCF table layout '" + value + "' (property or full)");
+            cli.Options.VcfTable = value == "full" ? TVcfTableLayout::Full : TVcfTableLayout::Property;
+        } else if (name == "--csv-bom") {
+            noValue();
+            cli.Options.CsvBom = true;
         } else if (name == "-m" || name == "--map") {
             std::string value = takeValue();
             if (value.find('=') == std::string::npos) throw UsageError("--map needs COLUMN=PROP[;PARAMS], not '" + value + "'");
@@ -203,6 +211,12 @@ std::string ConvertCliUsage() {
            "  -s, --sheet N                             0-based worksheet of an XLS/XLSX input, default 0\n"
            "      --vcf-output csv|xlsx                 table format for VCF input; default xlsx when\n"
            "                                            OUTPUT ends in .xlsx, else csv\n"
+           "      --vcf-table property|full             table layout for VCF input: one column per\n"
+           "                                            property (default), or every value in a column\n"
+           "                                            of its own, named with its type and label, that\n"
+           "                                            converts back into the same cards\n"
+           "      --csv-bom                             CSV output for VCF input starts with a UTF-8\n"
+           "                                            byte order mark, so Excel reads it as UTF-8\n"
            "  -m, --map 'COLUMN=PROP[;PARAMS]'          one mapping row, repeatable, in order\n"
            "      --pro                                 the automatic Pro mapping (one row per column)\n"
            "      --simple                              the automatic Simple mapping, also for a\n"

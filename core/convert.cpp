@@ -7,12 +7,15 @@
 #include "core/input_kind.h"
 #include "core/output_file.h"
 #include "core/text_file.h"
+#include "core/vcf_full_table.h"
 #include "core/vcf_reader.h"
 #include "core/vcf_writer.h"
 #include "core/workbook_table.h"
 #include "workbook/errors.h"
 
 namespace {
+
+const char* const kNoContactsMessage = "В VCF не найдено контактов";
 
 // Runs one entry point's work; running out of memory anywhere in it is reported as such. A
 // length error is a request larger than any memory (a size taken from a damaged file), so it is
@@ -28,6 +31,13 @@ auto ReportingMemoryExhaustion(F&& work) -> decltype(work()) {
     }
 }
 
+// The full table of a vCard file as CSV, written straight from the rows as read.
+void WriteFullContactCsv(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
+    TVcfFullTable table = ReadVcfFullColumns(ReadFileBytes(inputPath));
+    if (table.Rows.empty()) throw Exception(kNoContactsMessage);
+    WriteVcfFullCsv(std::move(table), outputPath, options.CsvBom);
+}
+
 TConvertResult Convert(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                        const TVcfMapRule& mapRule) {
     const TInputKind kind = InputKindOf(inputPath);
@@ -39,8 +49,10 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
     TConvertResult result;
     if (table)
         result.Warnings = WriteVcfFile(inputPath, outputPath, options, mapRule);
+    else if (options.VcfTable == TVcfTableLayout::Full && !options.VcfToXlsx)
+        WriteFullContactCsv(inputPath, outputPath, options);
     else
-        result.Warnings = WriteContactTable(ReadVcfTable(inputPath), outputPath, options);
+        result.Warnings = WriteContactTable(ReadVcfTableAs(inputPath, options.VcfTable), outputPath, options);
     return result;
 }
 
@@ -51,14 +63,22 @@ TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& 
         const TInputKind kind = InputKindOf(inputPath);
         if (kind == TInputKind::Csv) return LoadCsvTable(inputPath, options, maxRows);
         if (IsWorkbookInput(kind)) return LoadWorkbookTable(inputPath, options, maxRows);
-        if (kind == TInputKind::Vcf) return LoadVcfTable(inputPath, maxRows);
+        if (kind == TInputKind::Vcf)
+            return ReadVcfTableAs(inputPath, options.VcfTable, maxRows > 0 ? static_cast<size_t>(maxRows) : 0);
         return TTableData{};
     });
 }
 
 TStringArray WriteContactTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options) {
-    if (table.Rows.empty()) throw Exception("В VCF не найдено контактов");
+    if (table.Rows.empty()) throw Exception(kNoContactsMessage);
     if (options.VcfToXlsx) return WriteXlsxFile(table, outputPath);
+    if (options.CsvBom) {
+        // Excel reads a CSV file without a byte order mark in the system's code page.
+        std::string text = "\xEF\xBB\xBF";
+        text += FormatCsvText(table, ';');
+        WriteFileAtomically(outputPath, text);
+        return {};
+    }
     WriteCsvFile(table, outputPath, ';');
     return {};
 }

@@ -34,11 +34,18 @@ using TVcfMapArray = std::vector<TVcfMapItem>;
 // hands one to the conversion, which asks it with the headers of the very read that converts.
 using TVcfMapRule = std::function<TVcfMapArray(const TStringArray& headers)>;
 
+// How the table of a vCard file is laid out: one column per property name, repeated values joined in
+// one cell (the default), or every value in a cell of its own with its TYPE, label and parameters in
+// the column's name, which reads back into the same cards.
+enum class TVcfTableLayout { Property, Full };
+
 struct TConvertOptions {
     char Delimiter = 0;              // 0: detect from the file
     std::string EncodingName = "auto";  // "auto", "utf8" or "cp1251"
     bool FirstRowIsHeader = true;
     bool VcfToXlsx = false;
+    TVcfTableLayout VcfTable = TVcfTableLayout::Property;
+    bool CsvBom = false;  // CSV output of a vCard file starts with a UTF-8 byte order mark (for Excel)
     int32_t SheetIndex = 0;
     bool ProMapping = false;
     TVcfMapArray MapItems;

@@ -308,12 +308,19 @@ public:
     // the whole text is well-formed UTF-8, so its 8-bit values need no check.
     TVcfValueDecoder(bool textIsUnicode, bool textIsUtf8) : textIsUnicode_(textIsUnicode), textIsUtf8_(textIsUtf8) {}
 
-    // Appends the decoded value of the content line (whose value starts after `colon`) to `out`.
-    void Append(std::string& out, std::string_view line, size_t colon) {
+    // Appends the decoded value of the content line (whose value starts after `colon`) to `out`,
+    // unescaped, or still escaped when `unescape` is false (for a reader that splits components).
+    void Append(std::string& out, std::string_view line, size_t colon, bool unescape = true) {
+        auto put = [&](std::string_view text) {
+            if (unescape)
+                AppendUnescaped(out, text);
+            else
+                out.append(text);
+        };
         std::string_view raw = colon == kNone ? std::string_view() : line.substr(colon + 1);
         std::string_view header = line.substr(0, colon);
         if (header.find(';') == kNone) {
-            AppendUnescaped(out, EightBitText(raw));
+            put(EightBitText(raw));
             return;
         }
         TVcfParams params = ParseVcfParams(header);
@@ -323,14 +330,14 @@ public:
             std::string_view text = Decode(decoded_, params.Charset, true, false);
             std::string& buffer = text.data() == scratch_.data() ? scratch_ : decoded_;
             NormalizeLineBreaks(buffer);
-            AppendUnescaped(out, buffer);
+            put(buffer);
             return;
         }
         if (textIsUnicode_ || params.Charset.empty()) {
-            AppendUnescaped(out, EightBitText(raw));
+            put(EightBitText(raw));
             return;
         }
-        AppendUnescaped(out, Decode(raw, params.Charset, !textIsUtf8_, true));
+        put(Decode(raw, params.Charset, !textIsUtf8_, true));
     }
 
     // A property name as the text holds it, made well-formed like a value without CHARSET.
@@ -616,7 +623,67 @@ bool HasUtf16ByteOrderMark(std::string_view bytes) {
     return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF);
 }
 
+// Hands the cards of a text to a TVcfCardVisitor with each line's group, parameters and escaped
+// value; the card boundaries are those TVcfCardReader sees.
+class TVcfLineSplitter {
+public:
+    TVcfLineSplitter(bool textIsUnicode, bool textIsUtf8, TVcfCardVisitor& visitor)
+        : decoder_(textIsUnicode, textIsUtf8), visitor_(visitor) {}
+
+    void Line(std::string_view line) {
+        std::string_view t = TrimView(line);
+        if (t.empty()) return;
+        if (t.size() == 11 && AsciiEqualsIgnoreCase(t, "BEGIN:VCARD"sv)) {
+            ++depth_;
+            visitor_.BeginCard();
+        } else if (t.size() == 9 && AsciiEqualsIgnoreCase(t, "END:VCARD"sv)) {
+            if (depth_ == 0) return;
+            --depth_;
+            visitor_.EndCard();
+        } else if (depth_ > 0) {
+            size_t colon = ValueColon(t);
+            if (colon == kNone) return;
+            std::string_view head = t.substr(0, colon);
+            size_t semi = head.find(';');
+            std::string_view nameAndGroup = head.substr(0, semi);
+            size_t dot = nameAndGroup.find('.');
+            PropNameInto(name_, nameAndGroup);
+            if (IsSkippedName(name_)) return;
+            decoder_.MakeNameUtf8(name_);
+            group_.assign(dot == kNone ? std::string_view() : TrimView(nameAndGroup.substr(0, dot)));
+            decoder_.MakeNameUtf8(group_);
+            params_.assign(semi == kNone ? std::string_view() : head.substr(semi + 1));
+            decoder_.MakeNameUtf8(params_);
+            value_.clear();
+            decoder_.Append(value_, t, colon, false);
+            visitor_.Property(TVcfContentLine{group_, name_, params_, value_});
+        }
+    }
+
+private:
+    TVcfValueDecoder decoder_;
+    TVcfCardVisitor& visitor_;
+    size_t depth_ = 0;
+    std::string name_;
+    std::string group_;
+    std::string params_;
+    std::string value_;
+};
+
 }  // namespace
+
+void VisitVcfText(std::string_view text, bool textIsUnicode, TVcfCardVisitor& visitor) {
+    TVcfLineReader lines(text);
+    TVcfLineSplitter splitter(textIsUnicode, textIsUnicode || IsValidUtf8(text), visitor);
+    std::string_view line;
+    while (lines.Next(line)) splitter.Line(line);
+}
+
+void VisitVcfBytes(std::string bytes, TVcfCardVisitor& visitor) {
+    bool unicode = HasUtf16ByteOrderMark(bytes);
+    std::string text = DecodeByteOrderMark(std::move(bytes));
+    VisitVcfText(text, unicode, visitor);
+}
 
 TStringArray UnfoldVcfText(std::string_view text) {
     TVcfLineReader reader(text);
@@ -694,7 +761,3 @@ TTableData ReadVcfBytes(std::string bytes, size_t maxCells, size_t maxRows) {
 }
 
 TTableData ReadVcfTable(const std::string& path) { return ReadVcfBytes(ReadFileBytes(path)); }
-
-TTableData LoadVcfTable(const std::string& path, int32_t maxRows) {
-    return ReadVcfBytes(ReadFileBytes(path), kVcfMaxTableCells, maxRows > 0 ? static_cast<size_t>(maxRows) : 0);
-}

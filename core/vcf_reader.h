@@ -62,6 +62,32 @@ bool IsWantedProperty(std::string_view name);
 // in this order; all other names follow in their previous order.
 void OrderVcfColumns(TStringArray& names);
 
+// One content line of a card as a reader that keeps parameters and groups sees it. The views are
+// valid only during the call that hands it out.
+struct TVcfContentLine {
+    std::string_view Group;   // the text before the name's first '.', trimmed; empty when none
+    std::string_view Name;    // as GetVcfPropName gives it: upper case, no group, no parameters
+    std::string_view Params;  // the text after the name's first ';', as written (empty when none)
+    std::string_view Value;   // decoded as the parameters say (quoted-printable, CHARSET), still escaped
+};
+
+// Receives the cards of a vCard text in reading order. BEGIN:VCARD opens a card, also inside an open
+// card (an embedded card, as vCard 2.1 AGENT holds); END:VCARD closes the innermost one and comes
+// only for an open card; Property comes only inside a card and never for BEGIN, END, VERSION,
+// PRODID or REV. Cards still open at the end of the text get no EndCard.
+class TVcfCardVisitor {
+public:
+    virtual ~TVcfCardVisitor() = default;
+    virtual void BeginCard() = 0;
+    virtual void EndCard() = 0;
+    virtual void Property(const TVcfContentLine& line) = 0;
+};
+
+// Reads a vCard text (lines unfolded and decoded as ParseVcfText reads them) into the visitor.
+void VisitVcfText(std::string_view text, bool textIsUnicode, TVcfCardVisitor& visitor);
+// VisitVcfText over the raw bytes of a file (byte order mark, UTF-16).
+void VisitVcfBytes(std::string bytes, TVcfCardVisitor& visitor);
+
 // Raised when the cards and columns of a file would make a table too large for memory: a broken
 // or hostile file can name many properties once and then hold many cards.
 inline constexpr const char* kVcfTooLargeMessage = "Слишком много данных в VCF: таблица не помещается в память";
@@ -75,6 +101,3 @@ TTableData ReadVcfTable(const std::string& path);
 // ReadVcfTable over the raw bytes of a file; maxRows > 0 keeps only the first rows (the headers
 // and the size check stay those of the whole table).
 TTableData ReadVcfBytes(std::string bytes, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
-// The preview of a vCard file: the headers and the first maxRows rows (all when maxRows <= 0) of
-// the table ReadVcfTable gives.
-TTableData LoadVcfTable(const std::string& path, int32_t maxRows);

@@ -108,6 +108,7 @@ namespace {
 int ComponentIndex(std::string_view property, std::string_view component, uint8_t& count) {
     static const std::string_view nameParts[] = {"FAMILY", "GIVEN", "ADDITIONAL", "PREFIX", "SUFFIX"};
     static const std::string_view addressParts[] = {"POBOX", "EXTENDED", "STREET", "LOCALITY", "REGION", "CODE", "COUNTRY"};
+    static const std::string_view orgParts[] = {"NAME", "UNIT", "UNIT2", "UNIT3", "UNIT4", "UNIT5", "UNIT6", "UNIT7", "UNIT8", "UNIT9"};
     static const std::string_view dateParts[] = {"YEAR", "MONTH", "DAY"};
     const std::string_view* parts = nullptr;
     if (property == "N") {
@@ -117,6 +118,9 @@ int ComponentIndex(std::string_view property, std::string_view component, uint8_
         if (component == "STREET2") component = "STREET";
         parts = addressParts;
         count = 7;
+    } else if (property == "ORG") {
+        parts = orgParts;
+        count = 10;
     } else if (property == "BDAY" || property == "ANNIVERSARY") {
         parts = dateParts;
         count = 3;
@@ -148,6 +152,32 @@ void AppendGoogleLabels(std::string& out, std::string_view value) {
         if (sep == std::string_view::npos) break;
         value.remove_prefix(sep + 3);
     }
+}
+
+// A component name may end in ".n", the n-th value of its property in the card (ADR.STREET.2): the
+// number is cut off and returned ("" when none).
+std::string_view CutOccurrence(std::string_view& component) {
+    const size_t dot = component.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == component.size()) return {};
+    std::string_view number = component.substr(dot + 1);
+    if (number.find_first_not_of("0123456789") != std::string_view::npos) return {};
+    component = component.substr(0, dot);
+    return number;
+}
+
+// A parameter X-ABLABEL=text, the last of the parameter text, is the label of the value: cut off
+// and returned.
+std::string CutLabel(std::string& params) {
+    size_t at = 0;
+    while (true) {
+        at = AsciiUpper(params).find("X-ABLABEL=", at);
+        if (at == std::string::npos) return {};
+        if (at == 0 || params[at - 1] == ';') break;
+        ++at;
+    }
+    std::string label(TrimView(std::string_view(params).substr(at + 10)));
+    params.resize(at == 0 ? 0 : at - 1);
+    return label;
 }
 
 }  // namespace
@@ -192,7 +222,9 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
     for (const TVcfMapItem& item : items) {
         if (!item.Enabled || IsBlankText(item.PropName)) continue;
         const std::string name = AsciiUpper(TrimView(item.PropName));
+        std::string params(TrimView(item.PropParams));
         Item prepared{item.ColumnIndex, std::string(), name == "FN", ikPlain, -1, std::string(), false, -1, 0};
+        prepared.label = CutLabel(params);
         if (item.ParamColumn >= 0 && !IsBlankText(item.ParamName)) {
             prepared.paramColumn = item.ParamColumn;
             prepared.paramHead.push_back(';');
@@ -202,8 +234,10 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
         }
         const size_t dot = name.find('.');
         uint8_t count = 0;
+        std::string_view componentName = dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot + 1);
+        const std::string_view occurrence = CutOccurrence(componentName);
         const int component =
-            dot == std::string::npos ? -1 : ComponentIndex(std::string_view(name).substr(0, dot), std::string_view(name).substr(dot + 1), count);
+            dot == std::string::npos ? -1 : ComponentIndex(std::string_view(name).substr(0, dot), componentName, count);
         const std::string_view base = std::string_view(name).substr(0, dot == std::string::npos ? name.size() : dot);
         if (base == "N" && (name == "N.FIO" || name == "N.FULL")) {
             prepared.head = "N";
@@ -213,11 +247,12 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
             continue;
         }
         if (component >= 0) {
-            prepared.head = LineHead(std::string_view(name).substr(0, dot), item.PropParams);
+            prepared.head = LineHead(std::string_view(name).substr(0, dot), params);
             prepared.head.pop_back();  // the ':' comes after the parameter taken from a column
             prepared.kind = ikComponent;
             prepared.component = static_cast<uint8_t>(component);
-            const std::string key = prepared.head + '\n' + prepared.paramHead + '\n' + std::to_string(prepared.paramColumn);
+            const std::string key = prepared.head + '\n' + prepared.paramHead + '\n' + std::to_string(prepared.paramColumn) +
+                                    '\n' + std::string(occurrence) + '\n' + prepared.label;
             auto found = groupOf.find(key);
             if (found == groupOf.end()) {
                 found = groupOf.emplace(key, static_cast<int32_t>(groups_.size())).first;
@@ -227,7 +262,7 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
             prepared.group = found->second;
             groups_[static_cast<size_t>(found->second)].members.push_back(prepared_.size());
         } else {
-            prepared.head = LineHead(item.PropName, item.PropParams);
+            prepared.head = LineHead(item.PropName, params);
             prepared.head.pop_back();
             if (name == "BDAY" || name == "ANNIVERSARY") prepared.kind = ikDate;
             else if (name == "CATEGORIES") prepared.kind = ikCategories;
@@ -281,6 +316,22 @@ void TVcfCardWriter::AppendParam(std::string& out, const Item& item, const Row& 
     if (quote) out.push_back('"');
 }
 
+void TVcfCardWriter::OpenLabelGroup(std::string& out, const Item& item, int& groups) {
+    if (item.label.empty()) return;
+    out.append("item");
+    out.append(std::to_string(++groups));
+    out.push_back('.');
+}
+
+void TVcfCardWriter::CloseLabelGroup(std::string& out, const Item& item, int groups) {
+    if (item.label.empty()) return;
+    out.append("item");
+    out.append(std::to_string(groups));
+    out.append(".X-ABLabel:");
+    AppendEscapedVcfValue(out, item.label);
+    out.push_back('\n');
+}
+
 template <class Row>
 bool TVcfCardWriter::GroupHasValue(const Group& group, const Row& row) const {
     for (size_t member : group.members)
@@ -315,6 +366,7 @@ void TVcfCardWriter::AppendGroupLine(std::string& out, const Group& group, const
     out.append(head.head);
     AppendParam(out, head, row);
     out.push_back(':');
+    size_t end = out.size();  // after the last component with a value
     for (uint8_t component = 0; component < group.components; ++component) {
         if (component > 0) out.push_back(';');
         bool first = true;
@@ -327,7 +379,10 @@ void TVcfCardWriter::AppendGroupLine(std::string& out, const Group& group, const
             AppendEscapedVcfValue(out, cell);
             first = false;
         }
+        if (!first) end = out.size();
     }
+    // ORG has as many units as it names: no empty ones after the last.
+    if (std::string_view(head.head).substr(0, 3) == "ORG") out.resize(end);
     out.push_back('\n');
 }
 
@@ -361,8 +416,10 @@ bool TVcfCardWriter::IsComponentList(const Item& item, std::string_view value) {
 }
 
 template <class Row>
-void TVcfCardWriter::AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value) const {
+void TVcfCardWriter::AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value,
+                                     int& labelGroups) const {
     const size_t lineStart = out.size();
+    OpenLabelGroup(out, item, labelGroups);
     out.append(item.head);
     AppendParam(out, item, row);
     out.push_back(':');
@@ -371,6 +428,7 @@ void TVcfCardWriter::AppendValueLine(std::string& out, const Item& item, const R
             const std::string date = NormalizeVcfDate(value);
             if (date.empty()) {   // a date that says "none": no line
                 out.resize(lineStart);
+                if (!item.label.empty()) --labelGroups;
                 return;
             }
             AppendEscapedVcfValue(out, date);
@@ -392,17 +450,21 @@ void TVcfCardWriter::AppendValueLine(std::string& out, const Item& item, const R
             break;
     }
     out.push_back('\n');
+    CloseLabelGroup(out, item, labelGroups);
 }
 
 template <class Row>
 void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const {
     out.append("BEGIN:VCARD\nVERSION:3.0\n");
+    int labelGroups = 0;  // item1., item2. … used so far
     // Name components fill the head's N line; a plain N item is then left out (one N line per card).
     bool nameWritten = false;
     if (nameGroup_ >= 0) {
         for (const Group& group : groups_) {
             if (group.isN && GroupHasValue(group, row)) {
+                OpenLabelGroup(out, prepared_[group.firstItem], labelGroups);
                 AppendGroupLine(out, group, row);
+                CloseLabelGroup(out, prepared_[group.firstItem], labelGroups);
                 nameWritten = true;
                 break;
             }
@@ -484,7 +546,11 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
         if (item.kind == ikFullName || item.kind == ikWholeN) continue;   // the N line is written above
         if (item.kind == ikComponent) {
             const Group& group = groups_[static_cast<size_t>(item.group)];
-            if (!group.isN && group.firstItem == i && GroupHasValue(group, row)) AppendGroupLine(out, group, row);
+            if (!group.isN && group.firstItem == i && GroupHasValue(group, row)) {
+                OpenLabelGroup(out, item, labelGroups);
+                AppendGroupLine(out, group, row);
+                CloseLabelGroup(out, item, labelGroups);
+            }
             continue;
         }
         std::string_view cell = TrimView(CellOf(row, item.column));
@@ -493,11 +559,13 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
             std::string labels;
             AppendGoogleLabels(labels, cell);
             if (labels.empty()) continue;
+            OpenLabelGroup(out, item, labelGroups);
             out.append(item.head);
             AppendParam(out, item, row);
             out.push_back(':');
             out.append(labels);
             out.push_back('\n');
+            CloseLabelGroup(out, item, labelGroups);
             continue;
         }
         // Several values in one cell: Google's " ::: " in a number, address or link list, and " | "
@@ -511,13 +579,13 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
             while (true) {
                 const size_t sep = cell.find(separator);
                 const std::string_view part = TrimView(cell.substr(0, sep));
-                if (!part.empty()) AppendValueLine(out, item, row, part);
+                if (!part.empty()) AppendValueLine(out, item, row, part, labelGroups);
                 if (sep == std::string_view::npos) break;
                 cell.remove_prefix(sep + separator.size());
             }
             continue;
         }
-        AppendValueLine(out, item, row, cell);
+        AppendValueLine(out, item, row, cell, labelGroups);
     }
     out.append("END:VCARD\n");
 }

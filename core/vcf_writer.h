@@ -51,7 +51,11 @@ std::string TypeFromLabel(std::string_view label);
 // values joined by " | " (our own tables' repeated properties) gives a line for each. An IMPP value
 // takes the URI scheme of its X-SERVICE-TYPE. Without an FN value the display name is built from the name components ("prefix
 // given additional family suffix") before the general fallback of MakeDisplayName. A TEL, EMAIL or URL
-// value holding Google's " ::: " separator gives one line per value; a CATEGORIES value with it (or
+// value holding Google's " ::: " separator gives one line per value; an item whose parameters end in
+// X-ABLABEL=text writes its line in a group of its own (item1., item2. … in the card) followed by
+// that group's X-ABLabel:text line, the form phones keep a label of their own in; ORG.NAME, ORG.UNIT,
+// ORG.UNIT2 … ORG.UNIT9 are the components of ORG; a component name ending in ".n" (ADR.STREET.2)
+// makes a line of its own for the n-th value. A CATEGORIES value with it (or
 // Google's "* myContacts" alone) becomes a list without "* myContacts".
 class TVcfCardWriter {
 public:
@@ -76,6 +80,7 @@ private:
         uint8_t component;      // ikComponent: position inside the property's value
         bool familyFirst = false;  // ikFullName: a ФИО cell (N.FIO)
         std::string service;    // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
+        std::string label = {}; // X-ABLABEL=…: the line goes in a group of its own with this label
     };
     struct Group {
         size_t firstItem;
@@ -93,9 +98,12 @@ private:
     void AppendGroupLine(std::string& out, const Group& group, const Row& row) const;
     template <class Row>
     void AppendParam(std::string& out, const Item& item, const Row& row) const;
+    static void OpenLabelGroup(std::string& out, const Item& item, int& groups);
+    static void CloseLabelGroup(std::string& out, const Item& item, int groups);
     static bool IsComponentList(const Item& item, std::string_view value);
     template <class Row>
-    void AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value) const;
+    void AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value,
+                         int& labelGroups) const;
 
     const TVcfMapArray& items_;
     std::vector<Item> prepared_;

@@ -246,11 +246,21 @@ void TMainForm::BuildUI()
     LabelVcfOutput = label(GroupParams, "LabelVcfOutput", QStringLiteral("Результат для VCF"), 656, 28);
     ComboVcfOutput = combo(GroupParams, "ComboVcfOutput", {QStringLiteral("CSV"), QStringLiteral("XLSX")},
                            {656, 48, 140, 28});
+    // The table a VCF file becomes: one column per property, or every value in a column of its own
+    // (converts back into the same cards); a CSV for Excel starts with a byte order mark.
+    LabelVcfTable = label(GroupParams, "LabelVcfTable", QStringLiteral("Таблица"), 416, 28);
+    ComboVcfTable = combo(GroupParams, "ComboVcfTable", {QStringLiteral("по свойствам"), QStringLiteral("подробная")},
+                          {416, 48, 220, 28});
+    CheckCsvBom = new QCheckBox(QStringLiteral("CSV для Excel"), GroupParams);
+    CheckCsvBom->setObjectName(QStringLiteral("CheckCsvBom"));
+    CheckCsvBom->move(656, 92);
+    CheckCsvBom->adjustSize();
+    connect(CheckCsvBom, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
     CheckHeader = new QCheckBox(QStringLiteral("Первая строка содержит заголовки"), GroupParams);
     CheckHeader->setObjectName(QStringLiteral("CheckHeader"));
     CheckHeader->move(16, 92);
     CheckHeader->adjustSize();
-    for (QComboBox* c : {ComboDelimiter, ComboEncoding, ComboSheet, ComboVcfOutput})
+    for (QComboBox* c : {ComboDelimiter, ComboEncoding, ComboSheet, ComboVcfOutput, ComboVcfTable})
         BindParamCombo(c);
     connect(CheckHeader, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
 
@@ -393,9 +403,14 @@ void TMainForm::ConfigureDefaults()
     SetSelected(ComboDelimiter, 0);
     SetSelected(ComboEncoding, 0);
     SetSelected(ComboVcfOutput, 0);
+    SetSelected(ComboVcfTable, 0);
     {
         const QSignalBlocker blocker(CheckHeader);
         CheckHeader->setChecked(true);
+    }
+    {
+        const QSignalBlocker blocker(CheckCsvBom);
+        CheckCsvBom->setChecked(false);
     }
     const QSignalBlocker blocker(PageMapping);
     PageMapping->setCurrentWidget(TabSimple);
@@ -525,6 +540,8 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
     options.EncodingName = CsvEncodingName();
     options.FirstRowIsHeader = CheckHeader->isChecked();
     options.VcfToXlsx = SelectedPosition(ComboVcfOutput) == 1;
+    options.VcfTable = SelectedPosition(ComboVcfTable) == 1 ? TVcfTableLayout::Full : TVcfTableLayout::Property;
+    options.CsvBom = CheckCsvBom->isChecked();
     options.SheetIndex = std::max(SelectedPosition(ComboSheet), 0);
     options.ProMapping = PageMapping->currentWidget() == TabPro;
     if (options.ProMapping) {
@@ -568,6 +585,10 @@ void TMainForm::UpdateUIState()
     CheckHeader->setVisible(table);
     LabelVcfOutput->setVisible(vcf);
     ComboVcfOutput->setVisible(vcf);
+    LabelVcfTable->setVisible(vcf);
+    ComboVcfTable->setVisible(vcf);
+    CheckCsvBom->setVisible(vcf);
+    CheckCsvBom->setEnabled(SelectedPosition(ComboVcfOutput) != 1);
 
     if (vcf) {
         // A typed text that names no item reads as the first item, CSV.

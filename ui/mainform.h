@@ -127,6 +127,9 @@ private:
     QComboBox* ComboSheet = nullptr;
     QLabel* LabelVcfOutput = nullptr;
     QComboBox* ComboVcfOutput = nullptr;
+    QLabel* LabelVcfTable = nullptr;
+    QComboBox* ComboVcfTable = nullptr;
+    QCheckBox* CheckCsvBom = nullptr;
     QCheckBox* CheckHeader = nullptr;
     QTabWidget* PageMapping = nullptr;
     QWidget* TabSimple = nullptr;

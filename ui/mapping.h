@@ -89,8 +89,9 @@ TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& ro
 
 // What a table's headers were recognised as.
 // clTable: an ordinary table with columns the Simple selectors cannot carry (a title, an address, ...);
-// clVcardTable: a table whose headers are vCard property names (our own vCard tables read back).
-enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts, clTable, clVcardTable };
+// clVcardTable: a table whose headers are vCard property names (our own vCard tables read back);
+// clVcfFullTable: the full table of a vCard file (ui/mapping_full_table.h).
+enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts, clTable, clVcardTable, clVcfFullTable };
 
 struct TMappingProposal {
     TContactLayout Layout = clNone;

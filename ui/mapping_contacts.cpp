@@ -11,6 +11,7 @@
 #include "contacts/vocabulary.h"
 #include "core/text_file.h"
 #include "ui/mapping.h"
+#include "ui/mapping_full_table.h"
 
 namespace {
 
@@ -579,6 +580,8 @@ private:
 
 TMappingProposal ProposeMapping(const TStringArray& headers)
 {
+    TMappingProposal full = ProposeFullTableMapping(headers);
+    if (full.UsePro) return full;
     return TProposer(headers).Run();
 }
 

@@ -605,6 +605,49 @@ private slots:
         QCOMPARE(Form->StatusText(), QStringLiteral("Режим: VCF -> CSV"));
     }
 
+    // The table layout and the CSV for Excel: shown for VCF input only, kept when another file is
+    // chosen, reset by Clear; the conversion writes what the converter writes with the same options.
+    void vcfInputOffersTheTableLayoutAndCsvForExcel()
+    {
+        ChooseFile(Fixture("contacts.vcf"));
+        for (const char* name : {"LabelVcfTable", "ComboVcfTable", "CheckCsvBom"})
+            QVERIFY2(Shown(name), name);
+        QCOMPARE(Combo("ComboVcfTable")->currentText(), QStringLiteral("по свойствам"));
+        QVERIFY(!Find<QCheckBox>("CheckCsvBom")->isChecked());
+        Pick("ComboVcfTable", 1);
+        QTest::mouseClick(Find<QCheckBox>("CheckCsvBom"), Qt::LeftButton);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово к запуску: VCF -> CSV"));
+        TConvertOptions options = Form->BuildOptionsFromUI();
+        QCOMPARE(options.VcfTable, TVcfTableLayout::Full);
+        QVERIFY(options.CsvBom);
+
+        const QString output = TempPath("full.csv");
+        Dialogs->FileAnswers.push_back(output);
+        Click("BtnConvert");
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        const QString reference = TempPath("reference.csv");
+        ConvertFile(Fixture("contacts.vcf").toStdString(), reference.toStdString(), options);
+        QVERIFY(ReadAll(output).startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(ReadAll(output), ReadAll(reference));
+
+        // XLSX has no byte order mark to choose.
+        Pick("ComboVcfOutput", 1);
+        QVERIFY(!Find<QCheckBox>("CheckCsvBom")->isEnabled());
+        Pick("ComboVcfOutput", 0);
+        QVERIFY(Find<QCheckBox>("CheckCsvBom")->isEnabled());
+
+        ChooseFile(Fixture("contacts.csv"));
+        for (const char* name : {"LabelVcfTable", "ComboVcfTable", "CheckCsvBom"})
+            QVERIFY2(!Shown(name), name);
+        ChooseFile(Fixture("contacts.vcf"));
+        QCOMPARE(Form->BuildOptionsFromUI().VcfTable, TVcfTableLayout::Full);
+        QVERIFY(Form->BuildOptionsFromUI().CsvBom);
+        Dialogs->AnswerYes = true;
+        Click("BtnClear");
+        QCOMPARE(Form->BuildOptionsFromUI().VcfTable, TVcfTableLayout::Property);
+        QVERIFY(!Form->BuildOptionsFromUI().CsvBom);
+    }
+
     void theInputAsOutputIsRefusedAndWhatWasCutIsNoted()
     {
         // Saving over the chosen file is a conversion error; the file stays as it was.
@@ -803,6 +846,9 @@ private slots:
         save(Form.get(), "3_csv_pro");
         ChooseFile(Fixture("contacts.vcf"));
         save(Form.get(), "4_vcf");
+        Pick("ComboVcfTable", 1);
+        QTest::mouseClick(Find<QCheckBox>("CheckCsvBom"), Qt::LeftButton);
+        save(Form.get(), "4b_vcf_full_table_csv_for_excel");
         ChooseFile(Fixture("notes.txt"));
         save(Form.get(), "5_unsupported");
         Click("BtnAbout");

@@ -1,0 +1,375 @@
+#include "core/vcf_full_table.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "contacts/vocabulary.h"
+#include "core/csv.h"
+#include "core/output_file.h"
+#include "core/text_file.h"
+#include "core/vcf_full_column.h"
+#include "workbook/ascii_case.h"
+#include "workbook/errors.h"
+
+namespace {
+
+using namespace std::string_view_literals;
+
+// Where a property stands when a person reads a card: names, phones, e-mails, organisation and
+// title, addresses, dates, notes; anything else after them.
+constexpr std::string_view kReadingOrder[] = {
+    "FN", "N", "NICKNAME", "TEL", "EMAIL", "ORG", "TITLE", "ROLE", "ADR", "LABEL", "BDAY", "ANNIVERSARY", "NOTE",
+};
+constexpr size_t kRestRank = std::size(kReadingOrder);
+
+// A header as the Pro grid tells headers apart: case folded, without ' ', '_', '-' and '.'.
+std::string GridKey(std::string_view header) {
+    std::string key = FoldContactCase(TrimView(header));
+    key.erase(std::remove_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == '_' || c == '-' || c == '.'; }),
+              key.end());
+    return key;
+}
+
+// CSV text goes to the file in pieces of about this size.
+constexpr size_t kCsvChunk = size_t{1} << 18;
+
+size_t ReadingRank(std::string_view property) {
+    for (size_t i = 0; i < std::size(kReadingOrder); ++i)
+        if (kReadingOrder[i] == property) return i;
+    return kRestRank;
+}
+
+// Splits an escaped structured value at the ';' that are not escaped, unescaping each component.
+void SplitComponents(std::string_view value, TStringArray& out) {
+    out.clear();
+    size_t start = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\') {
+            ++i;
+        } else if (value[i] == ';') {
+            out.push_back(UnescapeVcfValue(value.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    out.push_back(UnescapeVcfValue(value.substr(start)));
+}
+
+// A line of a card not yet ended. Its strings are reused by the next card at the same depth.
+struct TPendingLine {
+    std::string Group;
+    std::string Name;
+    std::string Params;
+    std::string Value;
+};
+
+struct TOpenCard {
+    uint32_t Card = 0;
+    size_t Used = 0;  // lines of Lines in use
+    std::vector<TPendingLine> Lines;
+};
+
+struct TKindInfo {
+    TVcfValueKind Kind;
+    size_t PropertyFirst = 0;  // the first kind of the same property
+    // The columns of the kind: [occurrence - 1][component + 1], kNoColumn where none is yet.
+    std::vector<std::vector<uint32_t>> Columns;
+    // Values of the kind in the card being finished: Count when Card is that card's stamp.
+    uint64_t Card = 0;
+    uint32_t Count = 0;
+};
+
+constexpr uint32_t kNoColumn = std::numeric_limits<uint32_t>::max();
+
+struct TColumnInfo {
+    uint32_t Kind = 0;
+    uint32_t Occurrence = 1;
+    int32_t Component = -1;
+};
+
+// Each card's values go straight into its row, indexed by column number (columns numbered as they
+// are found); the rows are put in the final column order at the end, one at a time.
+class TFullTableBuilder : public TVcfCardVisitor {
+public:
+    TFullTableBuilder(size_t maxCells, size_t maxRows) : maxCells_(maxCells), keptRows_(maxRows > 0 ? maxRows : SIZE_MAX) {}
+
+    void BeginCard() override {
+        if (rows_.size() >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
+        if (depth_ == open_.size()) open_.emplace_back();
+        TOpenCard& card = open_[depth_++];
+        card.Card = static_cast<uint32_t>(rows_.size());
+        card.Used = 0;
+        rows_.emplace_back();
+    }
+
+    void EndCard() override {
+        FinishCard(open_[depth_ - 1]);
+        --depth_;
+    }
+
+    void Property(const TVcfContentLine& line) override {
+        TOpenCard& card = open_[depth_ - 1];
+        if (card.Used == card.Lines.size()) card.Lines.emplace_back();
+        TPendingLine& pending = card.Lines[card.Used++];
+        pending.Group.assign(line.Group);
+        pending.Name.assign(line.Name);
+        pending.Params.assign(line.Params);
+        pending.Value.assign(line.Value);
+    }
+
+    TVcfFullTable Build() {
+        FinishOpenCards();
+        TVcfFullTable table;
+        if (rows_.empty()) return table;
+
+        // Column order: reading rank, then kinds in order of first appearance (grouped by
+        // property), then occurrence, then component.
+        table.Order.resize(columns_.size());
+        std::iota(table.Order.begin(), table.Order.end(), 0u);
+        auto key = [&](uint32_t c) {
+            const TColumnInfo& column = columns_[c];
+            const TKindInfo& kind = kinds_[column.Kind];
+            const size_t rank = ReadingRank(kind.Kind.Property);
+            return std::make_tuple(rank, rank == kRestRank ? kind.PropertyFirst : 0, column.Kind, column.Occurrence,
+                                   column.Component);
+        };
+        std::sort(table.Order.begin(), table.Order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        table.Headers.reserve(table.Order.size());
+        std::unordered_set<std::string> taken;
+        for (uint32_t c : table.Order) {
+            const TColumnInfo& column = columns_[c];
+            const TVcfFullColumn full{kinds_[column.Kind].Kind, column.Component, column.Occurrence};
+            std::string header = FullColumnHeader(full);
+            if (!taken.insert(GridKey(header)).second && !full.Kind.Label.empty()) {
+                header = FullColumnHeader(full, true);
+                taken.insert(GridKey(header));
+            }
+            table.Headers.push_back(std::move(header));
+        }
+        if (rows_.size() > keptRows_) rows_.resize(keptRows_);
+        table.Rows = std::move(rows_);
+        return table;
+    }
+
+private:
+    // Cards left open at the end of the text are kept when they hold a value; the others are
+    // dropped, and the cards after them move up.
+    void FinishOpenCards() {
+        std::vector<uint32_t> dropped;
+        while (depth_ > 0) {
+            TOpenCard& card = open_[depth_ - 1];
+            if (!FinishCard(card)) dropped.push_back(card.Card);
+            --depth_;
+        }
+        std::sort(dropped.begin(), dropped.end());
+        for (auto at = dropped.rbegin(); at != dropped.rend(); ++at) rows_.erase(rows_.begin() + *at);
+    }
+
+    // The values of one card go to their columns; false when it holds none.
+    bool FinishCard(TOpenCard& card) {
+        // The labels of groups: an X-ABLabel line names the other lines of its group.
+        groups_.clear();
+        for (size_t i = 0; i < card.Used; ++i) {
+            const TPendingLine& line = card.Lines[i];
+            if (line.Group.empty()) continue;
+            TGroup& group = groups_[AsciiUpper(line.Group)];
+            if (line.Name == "X-ABLABEL")
+                group.Label = i;
+            else
+                ++group.Members;
+        }
+        ++cardStamp_;
+        values_.clear();
+        for (size_t i = 0; i < card.Used; ++i) {
+            const TPendingLine& line = card.Lines[i];
+            std::string_view label;
+            if (!line.Group.empty()) {
+                const TGroup& group = groups_[AsciiUpper(line.Group)];
+                if (line.Name == "X-ABLABEL" && group.Members > 0) continue;  // said in the other lines' columns
+                if (group.Label != kNoLine && line.Name != "X-ABLABEL") {
+                    labelText_ = UnescapeVcfValue(card.Lines[group.Label].Value);
+                    label = labelText_;
+                }
+            }
+            AddLine(line, label);
+        }
+        card.Used = 0;
+        if (values_.empty()) return false;
+        if (card.Card < keptRows_) {
+            uint32_t width = 0;
+            for (const auto& value : values_) width = std::max(width, value.first + 1);
+            cells_ += width;
+            if (cells_ > maxCells_) throw Exception(kVcfTooLargeMessage);
+            TStringArray& row = rows_[card.Card];
+            row.resize(width);
+            for (auto& value : values_) row[value.first] = std::move(value.second);
+        }
+        return true;
+    }
+
+    void AddLine(const TPendingLine& line, std::string_view label) {
+        const bool structured = IsStructuredProperty(line.Name);
+        if (structured) {
+            SplitComponents(line.Value, components_);
+            if (std::all_of(components_.begin(), components_.end(), [](const std::string& c) { return IsBlankText(c); }))
+                return;
+        } else {
+            value_ = UnescapeVcfValue(line.Value);
+            if (IsBlankText(value_)) return;
+        }
+        const uint32_t kind = KindOf(line, label);
+        TKindInfo& info = kinds_[kind];
+        if (info.Card != cardStamp_) {
+            info.Card = cardStamp_;
+            info.Count = 0;
+        }
+        const uint32_t occurrence = ++info.Count;
+        if (!structured) {
+            values_.emplace_back(ColumnOf(kind, occurrence, -1), std::move(value_));
+            return;
+        }
+        for (size_t c = 0; c < components_.size(); ++c) {
+            if (IsBlankText(components_[c])) continue;
+            values_.emplace_back(ColumnOf(kind, occurrence, static_cast<int32_t>(c)), std::move(components_[c]));
+        }
+    }
+
+    // Lines written alike are one kind; their parameter text is read only the first time.
+    uint32_t KindOf(const TPendingLine& line, std::string_view label) {
+        rawText_.assign(line.Name);
+        rawText_.push_back('\x1f');
+        rawText_ += line.Params;
+        rawText_.push_back('\x1f');
+        rawText_ += label;
+        auto raw = rawKindIndex_.find(rawText_);
+        if (raw != rawKindIndex_.end()) return raw->second;
+        const uint32_t index = KindOfNew(line, label);
+        rawKindIndex_.emplace(rawText_, index);
+        return index;
+    }
+
+    uint32_t KindOfNew(const TPendingLine& line, std::string_view label) {
+        TVcfValueKind kind = VcfValueKindOf(line.Name, line.Params, label);
+        keyText_.assign(kind.Property);
+        keyText_.push_back('\x1f');
+        for (const std::string& type : kind.Types) {
+            keyText_ += type;
+            keyText_.push_back(',');
+        }
+        keyText_.push_back('\x1f');
+        keyText_ += kind.Label;
+        keyText_.push_back('\x1f');
+        keyText_ += kind.Params;
+        auto found = kindIndex_.find(keyText_);
+        if (found != kindIndex_.end()) return found->second;
+        const uint32_t index = static_cast<uint32_t>(kinds_.size());
+        auto first = propertyFirst_.emplace(kind.Property, kinds_.size()).first;
+        kinds_.push_back(TKindInfo{std::move(kind), first->second});
+        kindIndex_.emplace(keyText_, index);
+        return index;
+    }
+
+    uint32_t ColumnOf(uint32_t kind, uint32_t occurrence, int32_t component) {
+        std::vector<std::vector<uint32_t>>& byOccurrence = kinds_[kind].Columns;
+        if (byOccurrence.size() < occurrence) byOccurrence.resize(occurrence);
+        std::vector<uint32_t>& byComponent = byOccurrence[occurrence - 1];
+        const size_t slot = static_cast<size_t>(component + 1);
+        if (byComponent.size() <= slot) byComponent.resize(slot + 1, kNoColumn);
+        if (byComponent[slot] == kNoColumn) {
+            byComponent[slot] = static_cast<uint32_t>(columns_.size());
+            columns_.push_back(TColumnInfo{kind, occurrence, component});
+        }
+        return byComponent[slot];
+    }
+
+    static constexpr size_t kNoLine = static_cast<size_t>(-1);
+    struct TGroup {
+        size_t Label = kNoLine;
+        size_t Members = 0;
+    };
+
+    const size_t maxCells_;
+    const size_t keptRows_;
+    size_t cells_ = 0;
+    std::vector<TOpenCard> open_;  // open cards, innermost last; open_[depth_..] are kept for reuse
+    size_t depth_ = 0;
+    TStringMatrix rows_;           // one per card begun, cells by column number
+    std::vector<std::pair<uint32_t, std::string>> values_;  // of the card being finished
+    std::vector<TKindInfo> kinds_;
+    std::unordered_map<std::string, uint32_t> kindIndex_;
+    std::unordered_map<std::string, uint32_t> rawKindIndex_;
+    std::unordered_map<std::string, size_t> propertyFirst_;
+    std::vector<TColumnInfo> columns_;
+    std::unordered_map<std::string, TGroup> groups_;     // of the card being finished
+    uint64_t cardStamp_ = 0;                             // one per card finished
+    TStringArray components_;
+    std::string value_;
+    std::string labelText_;
+    std::string keyText_;
+    std::string rawText_;
+};
+
+}  // namespace
+
+TVcfFullTable ReadVcfFullColumns(std::string bytes, size_t maxCells, size_t maxRows) {
+    TFullTableBuilder builder(maxCells, maxRows);
+    VisitVcfBytes(std::move(bytes), builder);
+    return builder.Build();
+}
+
+TTableData OrderVcfFullTable(TVcfFullTable full) {
+    TTableData table;
+    table.Headers = std::move(full.Headers);
+    std::vector<uint32_t> position(full.Order.size());
+    for (size_t j = 0; j < full.Order.size(); ++j) position[full.Order[j]] = static_cast<uint32_t>(j);
+    for (TStringArray& row : full.Rows) {
+        uint32_t width = 0;
+        for (size_t c = 0; c < row.size(); ++c)
+            if (!row[c].empty()) width = std::max(width, position[c] + 1);
+        TStringArray ordered(width);
+        for (size_t c = 0; c < row.size(); ++c)
+            if (!row[c].empty()) ordered[position[c]] = std::move(row[c]);
+        row.swap(ordered);
+    }
+    table.Rows = std::move(full.Rows);
+    return table;
+}
+
+TTableData ReadVcfFullBytes(std::string bytes, size_t maxCells, size_t maxRows) {
+    return OrderVcfFullTable(ReadVcfFullColumns(std::move(bytes), maxCells, maxRows));
+}
+
+TTableData ReadVcfFullTable(const std::string& path) { return ReadVcfFullBytes(ReadFileBytes(path)); }
+
+void WriteVcfFullCsv(TVcfFullTable full, const std::string& path, bool byteOrderMark) {
+    TOutputFile file(path);
+    TTableData head;
+    head.Headers = std::move(full.Headers);
+    std::string out = byteOrderMark ? "\xEF\xBB\xBF" : "";
+    out += FormatCsvText(head, ';');
+    const size_t columns = full.Order.size();
+    for (TStringArray& row : full.Rows) {
+        for (size_t j = 0; j < columns; ++j) {
+            if (j > 0) out.push_back(';');
+            const uint32_t c = full.Order[j];
+            if (c < row.size()) AppendCsvField(out, row[c], ';');
+        }
+        out.push_back('\n');
+        TStringArray().swap(row);  // written: its memory goes back at once
+        if (out.size() >= kCsvChunk) {
+            file.Write(out);
+            out.clear();
+        }
+    }
+    file.Write(out);
+    file.Commit();
+}
+
+TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows) {
+    if (layout == TVcfTableLayout::Full) return ReadVcfFullBytes(ReadFileBytes(path), kVcfMaxTableCells, maxRows);
+    return ReadVcfBytes(ReadFileBytes(path), kVcfMaxTableCells, maxRows);
+}

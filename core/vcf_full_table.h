@@ -1,0 +1,42 @@
+#pragma once
+// The full table of a vCard file: one row per card (cards in the order they begin, embedded cards
+// included, as the property table has them), and every value in a cell of its own. A column holds
+// one kind of value (core/vcf_full_column.h): a card's second mobile number goes to the next column
+// of its kind, N, ADR and ORG are split into their components, TYPE values and the label of a
+// value's group (iPhone's itemN.X-ABLabel, Android's custom labels) are part of the column.
+//
+// Columns are decided in one pass: a card's lines are held until its END:VCARD (a label may follow
+// the line it names), then each value goes to its column. Columns come as a person reads a card:
+// names, phones, e-mails, organisation and title, addresses, dates, notes, then the rest in order of
+// first appearance; values of one kind keep the order of their first appearance.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/records.h"
+#include "core/vcf_reader.h"
+
+// The full table as read, before its rows are put in column order: the headers in column order,
+// for each column the number of its cells in the rows (Order[j] is the cell of column j), and one
+// row per card whose cells are by that number, ending at the card's last value.
+struct TVcfFullTable {
+    TStringArray Headers;
+    std::vector<uint32_t> Order;
+    TStringMatrix Rows;
+};
+TVcfFullTable ReadVcfFullColumns(std::string bytes, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
+// The table with its rows in column order, each ending at its last value.
+TTableData OrderVcfFullTable(TVcfFullTable full);
+// Writes the table as CSV (';', as WriteCsvFile writes it, with a UTF-8 byte order mark when asked)
+// straight from the rows as read, each row's memory released once it is written.
+void WriteVcfFullCsv(TVcfFullTable full, const std::string& path, bool byteOrderMark);
+
+// The full table over the raw bytes of a file; maxRows > 0 keeps only the first rows (the headers
+// stay those of the whole file). Rows end at their last value: cells past a row's end are empty.
+// Raises kVcfTooLargeMessage when the table would hold more than maxCells cells.
+TTableData ReadVcfFullBytes(std::string bytes, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
+TTableData ReadVcfFullTable(const std::string& path);
+
+// The table of a vCard file in the layout the options choose; maxRows as above.
+TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows = 0);
