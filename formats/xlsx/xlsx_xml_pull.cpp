@@ -405,6 +405,9 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
                         held.find(';', amp) == std::string_view::npos)
                         d = amp;
                     if (d > 0 && held[d - 1] == '\r') --d;
+                    // At least one byte of text stays behind, so the next event surely goes on
+                    // with this text (the text may end exactly where the window does).
+                    if (d == held.size()) --d;
                     FTextGoesOn = true;
                     break;
                 }
