@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,27 @@ TFileReader::TFileReader(const std::string& path) : path_(path) {
 }
 
 TFileReader::~TFileReader() { close(fd_); }
+
+TMappedFile::TMappedFile(const std::string& path) {
+    TFileReader file(path);
+    const size_t size = file.SizeHint();
+    if (size > 0) {
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Descriptor(), 0);
+        if (map != MAP_FAILED) {
+            map_ = map;
+            mapSize_ = size;
+            view_ = std::string_view(static_cast<const char*>(map), size);
+            return;
+        }
+    }
+    size_t want = size + 1;
+    while (file.Append(read_, want) == want) want = std::max<size_t>(read_.size(), 65536);
+    view_ = read_;
+}
+
+TMappedFile::~TMappedFile() {
+    if (map_ != nullptr) munmap(map_, mapSize_);
+}
 
 size_t TFileReader::Read(char* into, size_t count) {
     size_t have = 0;

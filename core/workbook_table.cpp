@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/output_file.h"
 #include "core/text_file.h"
@@ -10,6 +11,7 @@
 #include "workbook/calendar.h"
 #include "workbook/file_bytes.h"
 #include "workbook/spread_writer.h"
+#include "workbook/errors.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
@@ -28,13 +30,23 @@ size_t NumberSlotHash(uint64_t bits, int32_t formatIndex) {
 
 // Every load reads the file afresh: the core keeps nothing between calls.
 // Only the chosen sheet's cells are read: a damaged or huge other sheet costs nothing.
+// The file is mapped, not read: a preview looks at its directory and the start of two parts only.
 std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptRows, int sheetIndex) {
     RegisterSpreadFormats();
-    const TFileBytes bytes = LoadFileBytes(path);
+    std::optional<TMappedFile> mapped;
+    TFileBytes bytes;
+    std::string_view data;
+    try {
+        data = mapped.emplace(path).View();
+    } catch (const Exception&) {
+        // A file that cannot be opened gets the workbook's own message.
+        bytes = LoadFileBytes(path);
+        data = bytes.View();
+    }
     auto workbook = std::make_shared<TsWorkbook>();
     workbook->KeptRows = keptRows;
     workbook->CellsOfSheet = sheetIndex < 0 ? 0 : sheetIndex;
-    workbook->ReadFromStream(bytes, path);
+    workbook->ReadFromStream(data, path);
     return workbook;
 }
 
@@ -177,9 +189,10 @@ constexpr uint32_t kSpareRows = 64;
 
 TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
     if (maxRows > 0 && static_cast<uint32_t>(maxRows) < UINT32_MAX - kSpareRows - 1) {
-        // A preview of a large sheet stores only its first rows; the file is still read whole, so
-        // the columns and every error are those of a complete read. Should the kept rows hold too
-        // few non-blank ones while later rows were left out, the sheet is read again in full.
+        // A preview stores only the first rows of a sheet, and an XLSX sheet is read no further
+        // (its columns are those of the rows read); an XLS sheet is still read whole. Should the
+        // kept rows hold too few non-blank ones while later rows were left out, the sheet is read
+        // again in full.
         TWorkbookTable source(path, options, static_cast<uint32_t>(maxRows) + 1 + kSpareRows);
         TTableData table = CollectRows(source, maxRows);
         if (table.Rows.size() >= static_cast<size_t>(maxRows) || !source.LeftRowsOut()) return table;

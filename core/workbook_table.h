@@ -18,8 +18,9 @@ class TsWorksheet;
 class TWorkbookTable {
 public:
     // Reads the file and chooses the sheet; raises the workbook's errors. With keptRows set, only
-    // the cells of the sheets' first keptRows rows are stored (the columns still come from every
-    // row); LeftRowsOut then tells whether rows were left out.
+    // the cells of the sheets' first keptRows rows are stored (an XLSX sheet is read no further,
+    // an XLS sheet's columns still come from every row); LeftRowsOut then tells whether rows were
+    // left out.
     TWorkbookTable(const std::string& path, const TConvertOptions& options, uint32_t keptRows = UINT32_MAX);
     ~TWorkbookTable();
     TWorkbookTable(const TWorkbookTable&) = delete;
