@@ -11,6 +11,7 @@
 #include "core/output_file.h"
 #include "workbook/charset.h"
 #include "workbook/errors.h"
+#include "workbook/job_progress.h"
 
 namespace {
 
@@ -70,6 +71,8 @@ size_t TFileReader::Read(char* into, size_t count) {
         if (got == 0) break;
         have += static_cast<size_t>(got);
     }
+    read_ += have;
+    JobAdvance(read_, sizeHint_);
     return have;
 }
 
@@ -89,6 +92,7 @@ size_t TFileReader::Append(std::string& out, size_t count) {
 
 void TFileReader::Rewind() {
     if (lseek(fd_, 0, SEEK_SET) < 0) Fail("Cannot read file", path_, errno);
+    read_ = 0;
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -42,7 +42,9 @@ public:
     // The file's size when it was opened (0 for what is not a regular file).
     size_t SizeHint() const { return sizeHint_; }
     int Descriptor() const { return fd_; }
-    // Reads up to `count` bytes into `into`; fewer only at the end of the file (0 there).
+    // Reads up to `count` bytes into `into`; fewer only at the end of the file (0 there). Each
+    // read reports how far into the file it got to the current job (JobAdvance), so a cancelled
+    // job stops here.
     size_t Read(char* into, size_t count);
     // Appends up to `count` bytes to `out`; returns how many (0 at the end of the file).
     size_t Append(std::string& out, size_t count);
@@ -53,6 +55,7 @@ private:
     std::string path_;
     int fd_ = -1;
     size_t sizeHint_ = 0;
+    size_t read_ = 0;  // bytes read so far (the progress of a job reading the file)
 };
 
 // The length of the start of `data` that does not end inside a multi-byte UTF-8 sequence (what

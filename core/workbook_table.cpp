@@ -12,6 +12,7 @@
 #include "workbook/file_bytes.h"
 #include "workbook/spread_writer.h"
 #include "workbook/errors.h"
+#include "workbook/job_progress.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
@@ -28,11 +29,16 @@ size_t NumberSlotHash(uint64_t bits, int32_t formatIndex) {
     return static_cast<size_t>(h);
 }
 
+// The share of a job (in thousandths) that reading the workbook takes; going through its rows
+// (writing the output) is the rest.
+constexpr int kReadShare = 500;
+
 // Every load reads the file afresh: the core keeps nothing between calls.
 // Only the chosen sheet's cells are read: a damaged or huge other sheet costs nothing.
 // The file is mapped, not read: a preview looks at its directory and the start of two parts only.
 std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptRows, int sheetIndex) {
     RegisterSpreadFormats();
+    const TJobStage reading(0, kReadShare);
     std::optional<TMappedFile> mapped;
     TFileBytes bytes;
     std::string_view data;
@@ -53,7 +59,7 @@ std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptR
 }  // namespace
 
 TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& options, uint32_t keptRows)
-    : FWorkbook(OpenWorkbook(path, keptRows, options.SheetIndex)) {
+    : FWorkbook(OpenWorkbook(path, keptRows, options.SheetIndex)), FRowsStage(std::make_unique<TJobStage>(kReadShare, 1000)) {
     const int count = FWorkbook->GetWorksheetCount();
     for (int i = 0; i < count; ++i) FSheetNames.push_back(FWorkbook->GetWorksheetByIndex(i)->Name());
     if (count == 0) return;
@@ -65,6 +71,7 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
     FRendered.resize(FColumns);
     FNext = FSheet->Cells().begin();
     FEnd = FSheet->Cells().end();
+    FCellCount = FSheet->GetCellCount();
 
     FHeaders.assign(FColumns, std::string());
     if (options.FirstRowIsHeader) {
@@ -141,9 +148,11 @@ bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
     }
     while (FNext != FEnd) {
         const uint32_t r = FNext->Row;
+        if ((++FRowsVisited & 4095) == 0) JobAdvance(FCellsVisited, FCellCount);
         row.assign(FColumns, std::string_view());
         bool blank = true;
         for (; FNext != FEnd && FNext->Row == r; ++FNext) {
+            ++FCellsVisited;
             const TCell& cell = *FNext;
             std::string_view text;
             if (cell.ContentKind == ckText) {
@@ -216,9 +225,12 @@ TStringArray WriteXlsxFile(const TTableData& table, const std::string& path) {
 
     TsWorksheet* sheet = workbook.AddWorksheet("Contacts", false);
     for (size_t j = 0; j < keptColumns; ++j) sheet->WriteText(0, static_cast<uint32_t>(j), table.Headers[j]);
-    for (size_t i = 0; i < keptRows; ++i)
+    const TJobStage writing(kReadShare, 1000);
+    for (size_t i = 0; i < keptRows; ++i) {
+        if ((i & 4095) == 0) JobAdvance(i, keptRows);
         for (size_t j = 0; j < keptColumns; ++j)
             sheet->WriteText(static_cast<uint32_t>(i + 1), static_cast<uint32_t>(j), GetCell(table.Rows[i], static_cast<int64_t>(j)));
+    }
     std::string package;
     workbook.WriteToStream(package, format);
     WriteFileAtomically(path, package);

@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "workbook/cells.h"
 
+class TJobStage;
 class TsWorkbook;
 class TsWorksheet;
 
@@ -49,7 +50,10 @@ private:
     bool NextRow(std::vector<std::string_view>& row);
 
     std::shared_ptr<TsWorkbook> FWorkbook;
+    // Reading the file is the first part of a job, going through the rows the rest.
+    std::unique_ptr<TJobStage> FRowsStage;
     TsWorksheet* FSheet = nullptr;
+    size_t FCellCount = 0, FCellsVisited = 0, FRowsVisited = 0;
     TStringArray FSheetNames;
     TStringArray FHeaders;
     TsCells::const_iterator FNext{nullptr, 0, 0};  // the first cell not yet visited

@@ -11,6 +11,7 @@
 #include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "workbook/calendar.h"
+#include "workbook/job_progress.h"
 #include "workbook/number_text.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
@@ -316,6 +317,7 @@ bool TXlsxSheetReader::ReadRows(TXmlPullParser& xml, TsWorksheet& ws, bool stopA
         }
         ++rowCounter;
         if (stopAfterKeptRows && ws.HasLeftOutCells()) return false;
+        if ((rowCounter & 4095) == 0) JobAdvance(xml.Offset(), xml.SizeHint());
     }
     return true;
 }

@@ -90,7 +90,8 @@ TXmlPullParser::TXmlPullParser(TSource source, size_t window)
       FBuf(FOwned.get()), FCap(std::max<size_t>(window, 64)) {}
 
 TXmlPullParser::TXmlPullParser(std::string_view text)
-    : FBuf(const_cast<char*>(text.data())), FCap(text.size()), FEnd(text.size()), FSourceDone(true) {}
+    : FBuf(const_cast<char*>(text.data())), FCap(text.size()), FEnd(text.size()), FSizeHint(text.size()),
+      FSourceDone(true) {}
 
 TXmlPullParser TXmlPullParser::OfText(std::string_view text) { return TXmlPullParser(text); }
 
