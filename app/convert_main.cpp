@@ -11,10 +11,10 @@
 
 namespace {
 
-// Huge pages pay for the second start of the program (several milliseconds) only when the job holds
-// much memory: an input of some megabytes that is read whole. A CSV input is streamed through a
-// small window (and a preview reads its head), so it never needs them; neither does a small input.
-// The input is the first argument naming an existing regular file.
+// Huge pages pay only when the job holds much memory: an input of some megabytes that is read
+// whole. A CSV input is streamed through a small window (and a preview reads its head), so it never
+// needs them; neither does a small input. The input is the first argument naming an existing
+// regular file.
 bool LargePagesPayOff(int argc, char** argv) {
     constexpr long long kLargeInput = 4LL << 20;
     for (int i = 1; i < argc; ++i) {
@@ -33,7 +33,7 @@ bool LargePagesPayOff(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (LargePagesPayOff(argc, argv)) ConfigureAllocator(argv);
+    if (LargePagesPayOff(argc, argv)) ConfigureAllocator();
     std::ios::sync_with_stdio(false);
     std::vector<std::string> args(argv + 1, argv + argc);
     int status = RunConvertCli(args, std::cout, std::cerr);
