@@ -16,6 +16,9 @@ namespace {
 
 // The window of a streamed part: a preview's first rows mostly fit in the first one.
 constexpr size_t kStreamWindow = 64 * 1024;
+// Parts up to this size are inflated whole (libdeflate, about twice as fast as inflating piece by
+// piece); larger ones are streamed, so a worksheet of a million rows is never held as text.
+constexpr uint64_t kHoldWhole = 32 << 20;
 
 }  // namespace
 
@@ -146,6 +149,11 @@ pugi::xml_node TXlsxPackage::Load(std::string_view partName, pugi::xml_document&
 }
 
 bool TXlsxPackage::Open(std::string_view partName, TXlsxPartParser& part) {
+    {
+        const TZipEntryReader entry(FData, partName);
+        if (!entry.Found()) return false;
+        if (entry.DeclaredSize() > kHoldWhole) return OpenStreamed(partName, part);
+    }
     part.Xml.reset();
     part.Text.clear();
     if (!UnzipToStream(FData, partName, part.Text)) return false;
@@ -187,6 +195,7 @@ bool TXlsxPackage::OpenStreamed(std::string_view partName, TXlsxPartParser& part
             return part.Stream->Read(out, size);
         },
         kStreamWindow);
+    part.Xml->SetSizeHint(part.Stream->DeclaredSize());
     return true;
 }
 

@@ -76,8 +76,8 @@ public:
     pugi::xml_node Parse(pugi::xml_document& doc);
     // Extracts and parses a part in one step; an empty node when the part is missing.
     pugi::xml_node Load(std::string_view partName, pugi::xml_document& doc);
-    // A pull parser over the whole inflated part (UTF-16 converted to UTF-8); false when the part
-    // is missing.
+    // A pull parser over the part (UTF-16 converted to UTF-8); false when the part is missing. A
+    // part declaring more than a few tens of megabytes is streamed (OpenStreamed), else inflated whole.
     bool Open(std::string_view partName, TXlsxPartParser& part);
     // A pull parser over the part inflated as it is read (a part in UTF-16 is read whole as by
     // Open); false when the part is missing. The package's bytes must outlive the parser.
