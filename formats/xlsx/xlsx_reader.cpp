@@ -9,6 +9,7 @@
 #include "formats/xlsx/xlsx_styles.h"
 #include "formats/xlsx/xlsx_workbook_part.h"
 #include "workbook/errors.h"
+#include "workbook/job_progress.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
@@ -72,8 +73,13 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::strin
     const bool firstRowsOnly = FWorkbook.KeptRows != UNASSIGNED_INDEX;
     TXlsxSharedStrings strings;
     const std::string stringsPart = PartOfKind(workbookRels, "sharedStrings", folder + "sharedStrings.xml");
-    if (count > 0 && firstRowsOnly) strings.ReadAsNeeded(package, stringsPart, FWorkbook);
-    else if (count > 0) strings.Read(package, stringsPart, FWorkbook);
+    if (count > 0 && firstRowsOnly) {
+        strings.ReadAsNeeded(package, stringsPart, FWorkbook);
+    } else if (count > 0) {
+        // Of a job reading the workbook, the shared strings are about the first half.
+        const TJobStage stage(0, 500);
+        strings.Read(package, stringsPart, FWorkbook);
+    }
 
     int only = FWorkbook.CellsOfSheet;
     if (only >= count) only = 0;
@@ -91,6 +97,7 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::strin
             TXlsxPartParser part;
             const bool found = firstRowsOnly ? package.OpenStreamed(partName, part) : package.Open(partName, part);
             if (!found) continue;  // a missing worksheet part leaves the sheet empty
+            const TJobStage stage(500, 1000);
             TXlsxSheetReader reader(FWorkbook, styles, strings, book.DateMode);
             reader.Read(*part.Xml, sheetRels, ws, drawings, firstRowsOnly);
         }

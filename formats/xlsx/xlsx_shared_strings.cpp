@@ -7,6 +7,7 @@
 #include "formats/xlsx/xlsx_styles.h"
 #include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/xlsx_xml_text.h"
+#include "workbook/job_progress.h"
 #include "workbook/workbook.h"
 
 namespace {
@@ -55,8 +56,8 @@ void TXlsxSharedStrings::Read(TXlsxPackage& package, std::string_view partName, 
 
 void TXlsxSharedStrings::Read(TXmlPullParser& xml, TsWorkbook& workbook) {
     if (xml.Next() != TXmlPullParser::xeStart) return;
-    while (ReadNext(xml, workbook)) {
-    }
+    while (ReadNext(xml, workbook))
+        if ((FStrings.size() & 4095) == 0) JobAdvance(xml.Offset(), xml.SizeHint());
 }
 
 void TXlsxSharedStrings::ReadAsNeeded(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook) {
