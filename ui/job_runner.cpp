@@ -57,6 +57,10 @@ void TJobRunner::ShowProgress()
 
 TJobRunner::TOutcome TJobRunner::Run(const std::function<void()>& work, QString& error)
 {
+    if (Running()) {  // one job at a time: the controls that start jobs are disabled meanwhile
+        error = QString::fromUtf8(kJobCancelledMessage);
+        return joCancelled;
+    }
     TJobProgress job;
     FJob = &job;
     FStarted = QDateTime::currentMSecsSinceEpoch();
