@@ -2,11 +2,9 @@
 
 #include <cstdlib>
 
-#include <unistd.h>
+#include <mimalloc.h>
 
-void ConfigureAllocator(char** argv) {
+void ConfigureAllocator() {
     if (std::getenv("MIMALLOC_LARGE_OS_PAGES") != nullptr) return;
-    if (setenv("MIMALLOC_LARGE_OS_PAGES", "1", 1) != 0) return;
-    execv("/proc/self/exe", argv);
-    // Only reached when the exec failed: carry on as loaded.
+    mi_option_set_enabled(mi_option_large_os_pages, true);
 }

@@ -4,10 +4,7 @@
 // them in 4 KB page faults costs more than the parsing does: a 100,000-card VCF -> CSV takes 24,000
 // page faults with glibc's allocator and a few hundred this way.
 //
-// mimalloc reads its options when the program is loaded, before main, so the first call starts the
-// program again with MIMALLOC_LARGE_OS_PAGES=1 in its environment (one exec, about a millisecond)
-// unless the variable is already set; a user's MIMALLOC_LARGE_OS_PAGES=0 keeps small pages. When the
-// program cannot be started again it simply goes on with small pages. tessaro-convert calls it only
-// for a job that holds much memory (convert_main.cpp): a second start costs several milliseconds,
-// more than a streamed CSV conversion gains from huge pages.
-void ConfigureAllocator(char** argv);
+// The option is set inside the running program, before the first large allocation: mimalloc looks
+// at it whenever it takes memory from the system, so nothing has to start twice. A user's
+// MIMALLOC_LARGE_OS_PAGES (0 keeps small pages) is left to mimalloc, which reads it itself.
+void ConfigureAllocator();

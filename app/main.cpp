@@ -8,7 +8,7 @@ TMainForm* MainAppForm = nullptr;
 
 int main(int argc, char** argv)
 {
-    ConfigureAllocator(argv);
+    ConfigureAllocator();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaro Offline"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tessaro Offline"));

@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/output_file.h"
 #include "workbook/charset.h"
 #include "workbook/errors.h"
+#include "workbook/job_progress.h"
 
 namespace {
 
@@ -37,6 +39,27 @@ TFileReader::TFileReader(const std::string& path) : path_(path) {
 
 TFileReader::~TFileReader() { close(fd_); }
 
+TMappedFile::TMappedFile(const std::string& path) {
+    TFileReader file(path);
+    const size_t size = file.SizeHint();
+    if (size > 0) {
+        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Descriptor(), 0);
+        if (map != MAP_FAILED) {
+            map_ = map;
+            mapSize_ = size;
+            view_ = std::string_view(static_cast<const char*>(map), size);
+            return;
+        }
+    }
+    size_t want = size + 1;
+    while (file.Append(read_, want) == want) want = std::max<size_t>(read_.size(), 65536);
+    view_ = read_;
+}
+
+TMappedFile::~TMappedFile() {
+    if (map_ != nullptr) munmap(map_, mapSize_);
+}
+
 size_t TFileReader::Read(char* into, size_t count) {
     size_t have = 0;
     while (have < count) {
@@ -48,6 +71,8 @@ size_t TFileReader::Read(char* into, size_t count) {
         if (got == 0) break;
         have += static_cast<size_t>(got);
     }
+    read_ += have;
+    JobAdvance(read_, sizeHint_);
     return have;
 }
 
@@ -67,6 +92,7 @@ size_t TFileReader::Append(std::string& out, size_t count) {
 
 void TFileReader::Rewind() {
     if (lseek(fd_, 0, SEEK_SET) < 0) Fail("Cannot read file", path_, errno);
+    read_ = 0;
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -11,6 +11,26 @@
 // Reads the whole file as raw bytes. A file that cannot be opened or read raises Exception.
 std::string ReadFileBytes(const std::string& path);
 
+// The bytes of a whole file, mapped read-only where that is possible: nothing is cleared or copied,
+// and only the pages looked at are ever read (a preview of a large file touches a few). What cannot
+// be mapped (an empty file, a pipe) is read into memory instead. Errors as ReadFileBytes. The file
+// must not shrink while it is mapped.
+class TMappedFile {
+public:
+    explicit TMappedFile(const std::string& path);
+    ~TMappedFile();
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+
+    std::string_view View() const { return view_; }
+
+private:
+    void* map_ = nullptr;
+    size_t mapSize_ = 0;
+    std::string read_;  // the bytes of a file that could not be mapped
+    std::string_view view_;
+};
+
 // A file read piece by piece from its start; errors as ReadFileBytes.
 class TFileReader {
 public:
@@ -21,7 +41,10 @@ public:
 
     // The file's size when it was opened (0 for what is not a regular file).
     size_t SizeHint() const { return sizeHint_; }
-    // Reads up to `count` bytes into `into`; fewer only at the end of the file (0 there).
+    int Descriptor() const { return fd_; }
+    // Reads up to `count` bytes into `into`; fewer only at the end of the file (0 there). Each
+    // read reports how far into the file it got to the current job (JobAdvance), so a cancelled
+    // job stops here.
     size_t Read(char* into, size_t count);
     // Appends up to `count` bytes to `out`; returns how many (0 at the end of the file).
     size_t Append(std::string& out, size_t count);
@@ -32,6 +55,7 @@ private:
     std::string path_;
     int fd_ = -1;
     size_t sizeHint_ = 0;
+    size_t read_ = 0;  // bytes read so far (the progress of a job reading the file)
 };
 
 // The length of the start of `data` that does not end inside a multi-byte UTF-8 sequence (what

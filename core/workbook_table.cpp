@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/output_file.h"
 #include "core/table_start.h"
@@ -11,6 +12,8 @@
 #include "workbook/calendar.h"
 #include "workbook/file_bytes.h"
 #include "workbook/spread_writer.h"
+#include "workbook/errors.h"
+#include "workbook/job_progress.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
@@ -27,22 +30,37 @@ size_t NumberSlotHash(uint64_t bits, int32_t formatIndex) {
     return static_cast<size_t>(h);
 }
 
+// The share of a job (in thousandths) that reading the workbook takes; going through its rows
+// (writing the output) is the rest.
+constexpr int kReadShare = 500;
+
 // Every load reads the file afresh: the core keeps nothing between calls.
 // Only the chosen sheet's cells are read: a damaged or huge other sheet costs nothing.
+// The file is mapped, not read: a preview looks at its directory and the start of two parts only.
 std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptRows, int sheetIndex) {
     RegisterSpreadFormats();
-    const TFileBytes bytes = LoadFileBytes(path);
+    const TJobStage reading(0, kReadShare);
+    std::optional<TMappedFile> mapped;
+    TFileBytes bytes;
+    std::string_view data;
+    try {
+        data = mapped.emplace(path).View();
+    } catch (const Exception&) {
+        // A file that cannot be opened gets the workbook's own message.
+        bytes = LoadFileBytes(path);
+        data = bytes.View();
+    }
     auto workbook = std::make_shared<TsWorkbook>();
     workbook->KeptRows = keptRows;
     workbook->CellsOfSheet = sheetIndex < 0 ? 0 : sheetIndex;
-    workbook->ReadFromStream(bytes, path);
+    workbook->ReadFromStream(data, path);
     return workbook;
 }
 
 }  // namespace
 
 TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& options, uint32_t keptRows)
-    : FWorkbook(OpenWorkbook(path, keptRows, options.SheetIndex)) {
+    : FWorkbook(OpenWorkbook(path, keptRows, options.SheetIndex)), FRowsStage(std::make_unique<TJobStage>(kReadShare, 1000)) {
     const int count = FWorkbook->GetWorksheetCount();
     for (int i = 0; i < count; ++i) FSheetNames.push_back(FWorkbook->GetWorksheetByIndex(i)->Name());
     if (count == 0) return;
@@ -54,6 +72,7 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
     FRendered.resize(FColumns);
     FNext = FSheet->Cells().begin();
     FEnd = FSheet->Cells().end();
+    FCellCount = FSheet->GetCellCount();
 
     // Rows above the table (a report heading, notes) are left out: the first rows holding text are
     // looked at, and the table starts where the first of them with two or more values is.
@@ -154,9 +173,11 @@ bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
     }
     while (FNext != FEnd) {
         const uint32_t r = FNext->Row;
+        if ((++FRowsVisited & 4095) == 0) JobAdvance(FCellsVisited, FCellCount);
         row.assign(FColumns, std::string_view());
         bool blank = true;
         for (; FNext != FEnd && FNext->Row == r; ++FNext) {
+            ++FCellsVisited;
             const TCell& cell = *FNext;
             std::string_view text;
             if (cell.ContentKind == ckText) {
@@ -202,9 +223,10 @@ constexpr uint32_t kSpareRows = 64;
 
 TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
     if (maxRows > 0 && static_cast<uint32_t>(maxRows) < UINT32_MAX - kSpareRows - 1) {
-        // A preview of a large sheet stores only its first rows; the file is still read whole, so
-        // the columns and every error are those of a complete read. Should the kept rows hold too
-        // few non-blank ones while later rows were left out, the sheet is read again in full.
+        // A preview stores only the first rows of a sheet, and an XLSX sheet is read no further
+        // (its columns are those of the rows read); an XLS sheet is still read whole. Should the
+        // kept rows hold too few non-blank ones while later rows were left out, the sheet is read
+        // again in full.
         TWorkbookTable source(path, options, static_cast<uint32_t>(maxRows) + 1 + kSpareRows);
         TTableData table = CollectRows(source, maxRows);
         if (table.Rows.size() >= static_cast<size_t>(maxRows) || !source.LeftRowsOut()) return table;
@@ -228,9 +250,12 @@ TStringArray WriteXlsxFile(const TTableData& table, const std::string& path) {
 
     TsWorksheet* sheet = workbook.AddWorksheet("Contacts", false);
     for (size_t j = 0; j < keptColumns; ++j) sheet->WriteText(0, static_cast<uint32_t>(j), table.Headers[j]);
-    for (size_t i = 0; i < keptRows; ++i)
+    const TJobStage writing(kReadShare, 1000);
+    for (size_t i = 0; i < keptRows; ++i) {
+        if ((i & 4095) == 0) JobAdvance(i, keptRows);
         for (size_t j = 0; j < keptColumns; ++j)
             sheet->WriteText(static_cast<uint32_t>(i + 1), static_cast<uint32_t>(j), GetCell(table.Rows[i], static_cast<int64_t>(j)));
+    }
     std::string package;
     workbook.WriteToStream(package, format);
     WriteFileAtomically(path, package);

@@ -10,6 +10,7 @@
 #include "core/records.h"
 #include "workbook/cells.h"
 
+class TJobStage;
 class TsWorkbook;
 class TsWorksheet;
 
@@ -18,8 +19,9 @@ class TsWorksheet;
 class TWorkbookTable {
 public:
     // Reads the file and chooses the sheet; raises the workbook's errors. With keptRows set, only
-    // the cells of the sheets' first keptRows rows are stored (the columns still come from every
-    // row); LeftRowsOut then tells whether rows were left out.
+    // the cells of the sheets' first keptRows rows are stored (an XLSX sheet is read no further,
+    // an XLS sheet's columns still come from every row); LeftRowsOut then tells whether rows were
+    // left out.
     TWorkbookTable(const std::string& path, const TConvertOptions& options, uint32_t keptRows = UINT32_MAX);
     ~TWorkbookTable();
     TWorkbookTable(const TWorkbookTable&) = delete;
@@ -48,7 +50,10 @@ private:
     bool NextRow(std::vector<std::string_view>& row);
 
     std::shared_ptr<TsWorkbook> FWorkbook;
+    // Reading the file is the first part of a job, going through the rows the rest.
+    std::unique_ptr<TJobStage> FRowsStage;
     TsWorksheet* FSheet = nullptr;
+    size_t FCellCount = 0, FCellsVisited = 0, FRowsVisited = 0;
     TStringArray FSheetNames;
     TStringArray FHeaders;
     TsCells::const_iterator FNext{nullptr, 0, 0};  // the first cell not yet visited

@@ -1,7 +1,7 @@
 // The rows of a worksheet (arbitrary bytes as the content of sheetData): the package is read as the
-// converter reads it, and the worksheet's text goes through the pull parser twice, whole and a few
-// bytes at a time through its smallest window. Both must give the same events (or the same error);
-// any difference aborts.
+// converter reads it and as a preview reads it (the first rows must agree), and the worksheet's text
+// goes through the pull parser twice, whole and a few bytes at a time through its smallest window.
+// Both must give the same events (or the same error); any difference aborts.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -101,12 +101,68 @@ std::string Dump(const std::string& package) {
     return out;
 }
 
+// The valued cells of the first rows, as "row,col kind [text]" lines (a cell a hyperlink made, or
+// a merged range's flags, belong to parts of the sheet a preview does not read).
+std::string FirstRowsCells(TsWorkbook& wb, uint32_t rows) {
+    std::string out;
+    for (int i = 0; i < wb.GetWorksheetCount(); ++i) {
+        TsWorksheet& ws = *wb.GetWorksheetByIndex(i);
+        for (const TCell& c : ws.Cells()) {
+            if (c.Row >= rows || c.ContentKind == ckEmpty) continue;
+            out += std::to_string(c.Row) + "," + std::to_string(c.Col) + " " + std::to_string(c.ContentKind) + " " +
+                   std::to_string(c.FormatIndex) + " [" + ws.ReadAsText(&c) + "]\n";
+        }
+    }
+    return out;
+}
+
+// Whether the text may hold an attribute named r (an "r" before blanks and "=").
+bool MayHoldReferences(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != 'r') continue;
+        size_t j = i + 1;
+        while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
+        if (j < text.size() && text[j] == '=') return true;
+    }
+    return false;
+}
+
+// A preview keeps the first rows and reads the worksheet and the shared strings only that far, each
+// inflated as it goes: when the whole read succeeds, so must the preview, with the same first rows
+// when the rows come in order (without references they follow their counters; a row referenced
+// back after later ones is not looked for by a preview).
+void CheckPreview(const std::string& package, bool rowsInOrder) {
+    constexpr uint32_t kKept = 2;
+    TsWorkbook full;
+    try {
+        full.ReadFromStream(package, sfidOOXML);
+    } catch (const std::exception&) {
+        return;
+    }
+    TsWorkbook preview;
+    preview.KeptRows = kKept;
+    try {
+        preview.ReadFromStream(package, sfidOOXML);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the whole read succeeds, the preview fails: %s\n", e.what());
+        std::abort();
+    }
+    if (!rowsInOrder) return;
+    const std::string expected = FirstRowsCells(full, kKept), got = FirstRowsCells(preview, kKept);
+    if (got != expected) {
+        std::fprintf(stderr, "whole read's first rows:\n%s\npreview:\n%s\n", expected.c_str(), got.c_str());
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterSpreadFormats();
     const std::string_view rows(reinterpret_cast<const char*>(data), size);
-    (void)Dump(Package(rows));
+    const std::string package = Package(rows);
+    (void)Dump(package);
+    CheckPreview(package, !MayHoldReferences(rows));
     const std::string sheet = SheetXml(rows);
     TXmlPullParser whole = TXmlPullParser::OfText(sheet);
     const std::string expected = Events(whole);

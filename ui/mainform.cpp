@@ -1,6 +1,7 @@
 #include "ui/mainform.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -13,8 +14,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -25,6 +28,7 @@
 
 #include "core/convert.h"
 #include "core/input_kind.h"
+#include "ui/job_runner.h"
 #include "ui/mapping.h"
 
 #ifndef TESSARO_WEBSITE
@@ -90,15 +94,6 @@ void MakeGrey(QWidget* widget)
     palette.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
     widget->setPalette(palette);
 }
-
-// Restores the normal cursor when a long call ends, also by an exception.
-class TBusyCursor {
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -344,7 +339,15 @@ void TMainForm::BuildUI()
     StatusPanel = new QLabel(StatusBar);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
     StatusBar->addWidget(StatusPanel, 1);
+    ProgressJob = new QProgressBar(StatusBar);
+    ProgressJob->setObjectName(QStringLiteral("ProgressJob"));
+    ProgressJob->setFixedWidth(240);
+    StatusBar->addPermanentWidget(ProgressJob);
+    BtnCancelJob = new QPushButton(QStringLiteral("Отмена"), StatusBar);
+    BtnCancelJob->setObjectName(QStringLiteral("BtnCancelJob"));
+    StatusBar->addPermanentWidget(BtnCancelJob);
     setStatusBar(StatusBar);
+    FJobs = new TJobRunner(ProgressJob, BtnCancelJob, {centralWidget()}, this);
 
     InitProGrid();
 }
@@ -602,19 +605,26 @@ void TMainForm::UpdateUIState()
 
 // Loads the preview of the chosen file with the current options. An error leaves the previous preview
 // and mappings in place, sets the status "Ошибка" and shows the message; the result is then false.
-bool TMainForm::LoadCurrentPreview()
+TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
 {
     if (FInputFile.isEmpty())
-        return true;
+        return plLoaded;
     const TConvertOptions options = BuildOptionsFromUI();
-    try {
-        const TBusyCursor busy;
-        FPreview = LoadPreviewData(LocalPath(FInputFile), options, kPreviewRows);
-    } catch (const std::exception& error) {
+    const std::string path = LocalPath(FInputFile);
+    TTableData preview;
+    QString error;
+    switch (RunJob([&] { preview = LoadPreviewData(path, options, kPreviewRows); }, error)) {
+    case TJobRunner::joDone:
+        break;
+    case TJobRunner::joCancelled:
+        SetStatus(QStringLiteral("Отменено"));
+        return plCancelled;
+    default:
         SetStatus(QStringLiteral("Ошибка"));
-        ShowMessage(mkError, QStringLiteral("Ошибка"), QString::fromUtf8(error.what()));
-        return false;
+        ShowMessage(mkError, QStringLiteral("Ошибка"), error);
+        return plFailed;
     }
+    FPreview = std::move(preview);
     if (IsWorkbookInput(InputKindOfPath(FInputFile))) {
         FLoading = true;
         const QSignalBlocker blocker(ComboSheet);
@@ -626,7 +636,7 @@ bool TMainForm::LoadCurrentPreview()
         FLoading = false;
     }
     ApplyPreviewToUI();
-    return true;
+    return plLoaded;
 }
 
 void TMainForm::ApplyPreviewToUI()
@@ -739,12 +749,24 @@ void TMainForm::AutoFillProMappings()
 
 void TMainForm::OpenInputFile(const QString& path)
 {
+    const QString previous = FInputFile;
+    const QString status = StatusText();
     FInputFile = path;
     EditFilePath->setText(path);
     FDirection = DetectDirection(FInputFile);
     UpdateUIState();
-    if (!LoadCurrentPreview())
+    const TPreviewLoad load = LoadCurrentPreview();
+    if (load != plLoaded) {
+        if (load == plCancelled) {
+            // A cancelled choice leaves the window as it was before it.
+            FInputFile = previous;
+            EditFilePath->setText(previous);
+            FDirection = DetectDirection(FInputFile);
+            UpdateUIState();
+            SetStatus(status);
+        }
         return;
+    }
     SetLoadedStatus(QStringLiteral("Выбран файл: ") + DescribeDirection(FDirection));
 }
 
@@ -762,7 +784,7 @@ void TMainForm::AnyParamChanged()
         return;
     FDirection = DetectDirection(FInputFile);
     UpdateUIState();
-    if (InputKindOfPath(FInputFile) != TInputKind::Vcf && !LoadCurrentPreview())
+    if (InputKindOfPath(FInputFile) != TInputKind::Vcf && LoadCurrentPreview() != plLoaded)
         return;
     SetLoadedStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
 }
@@ -833,14 +855,18 @@ void TMainForm::ConvertClick()
         return;
 
     SetStatus(QStringLiteral("Конвертация..."));
-    StatusPanel->repaint();
     TConvertResult result;
-    try {
-        const TBusyCursor busy;
-        result = ConvertFile(LocalPath(FInputFile), LocalPath(outputPath), options);
-    } catch (const std::exception& error) {
+    const std::string input = LocalPath(FInputFile), output = LocalPath(outputPath);
+    QString error;
+    switch (RunJob([&] { result = ConvertFile(input, output, options); }, error)) {
+    case TJobRunner::joDone:
+        break;
+    case TJobRunner::joCancelled:
+        SetStatus(QStringLiteral("Конвертация отменена"));
+        return;
+    default:
         SetStatus(QStringLiteral("Ошибка"));
-        ShowMessage(mkError, QStringLiteral("Ошибка конвертации"), QString::fromUtf8(error.what()));
+        ShowMessage(mkError, QStringLiteral("Ошибка конвертации"), error);
         return;
     }
     SetStatus(QStringLiteral("Готово"));
@@ -908,8 +934,31 @@ void TMainForm::GridProMapSelectCell(int column, int row)
 // ---------------------------------------------------------------------------------------------------
 // Dropping a file onto the window opens it like the open dialog does.
 
+int TMainForm::RunJob(const std::function<void()>& work, QString& error)
+{
+    const TJobRunner::TOutcome outcome = FJobs->Run(work, error);
+    if (FCloseAfterJob) {
+        FCloseAfterJob = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
+    return outcome;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (FJobs->Running()) {
+        FCloseAfterJob = true;
+        FJobs->Cancel();
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
+    if (FJobs->Running())
+        return;
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.size() == 1 && urls.first().isLocalFile())
         event->acceptProposedAction();
@@ -918,7 +967,7 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event)
 void TMainForm::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() != 1 || !urls.first().isLocalFile())
+    if (FJobs->Running() || urls.size() != 1 || !urls.first().isLocalFile())
         return;
     event->acceptProposedAction();
     OpenInputFile(urls.first().toLocalFile());

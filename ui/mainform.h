@@ -3,6 +3,7 @@
 // parameters and the column mapping, and convert.
 #include <QMainWindow>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,9 @@
 #include "ui/mapping.h"
 
 class QCheckBox;
+class QCloseEvent;
+class QProgressBar;
+class TJobRunner;
 class QComboBox;
 class QDragEnterEvent;
 class QDropEvent;
@@ -50,6 +54,9 @@ public:
     // What the headers of the current preview were recognised as ("" for an ordinary table).
     QString RecognisedText() const;
 
+    // Previews and conversions run through this, off the window's thread.
+    TJobRunner& Jobs() { return *FJobs; }
+
     TConversionDirection DetectDirection(const QString& path) const;
     static QString DescribeDirection(TConversionDirection direction);
     char CsvDelimiterValue() const;
@@ -61,6 +68,8 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // Closing while a job runs cancels the job; the window closes when it has ended.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildUI();
@@ -69,7 +78,8 @@ private:
     void ConfigureDefaults();
     void ResetState();
     void UpdateUIState();
-    bool LoadCurrentPreview();
+    enum TPreviewLoad { plLoaded, plFailed, plCancelled };
+    TPreviewLoad LoadCurrentPreview();
     void ApplyPreviewToUI();
     void SetStatus(const QString& text);
     // A status text after a (re)load, naming the recognised contact export when there is one.
@@ -108,6 +118,10 @@ private:
     TTableData FPreview;
     TMappingProposal FProposal;   // the automatic mapping of FPreview's headers
     bool FLoading = false;
+    TJobRunner* FJobs = nullptr;
+    bool FCloseAfterJob = false;
+    // Runs work as a job; after one cancelled by closing the window, the window closes.
+    int RunJob(const std::function<void()>& work, QString& error);
 
     QLabel* LabelTitle = nullptr;
     QLabel* LabelSubtitle = nullptr;
@@ -152,6 +166,8 @@ private:
     QLabel* LabelFooter = nullptr;
     QStatusBar* StatusBar = nullptr;
     QLabel* StatusPanel = nullptr;
+    QProgressBar* ProgressJob = nullptr;
+    QPushButton* BtnCancelJob = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
 };

@@ -12,6 +12,16 @@
 #include "workbook/charset.h"
 #include "workbook/errors.h"
 
+namespace {
+
+// The window of a streamed part: a preview's first rows mostly fit in the first one.
+constexpr size_t kStreamWindow = 64 * 1024;
+// Parts up to this size are inflated whole (libdeflate, about twice as fast as inflating piece by
+// piece); larger ones are streamed, so a worksheet of a million rows is never held as text.
+constexpr uint64_t kHoldWhole = 32 << 20;
+
+}  // namespace
+
 TXlsxPartParser::TXlsxPartParser() = default;
 TXlsxPartParser::~TXlsxPartParser() = default;
 
@@ -139,12 +149,53 @@ pugi::xml_node TXlsxPackage::Load(std::string_view partName, pugi::xml_document&
 }
 
 bool TXlsxPackage::Open(std::string_view partName, TXlsxPartParser& part) {
+    {
+        const TZipEntryReader entry(FData, partName);
+        if (!entry.Found()) return false;
+        if (entry.DeclaredSize() > kHoldWhole) return OpenStreamed(partName, part);
+    }
     part.Xml.reset();
     part.Text.clear();
     if (!UnzipToStream(FData, partName, part.Text)) return false;
     const std::string_view head = std::string_view(part.Text).substr(0, 2);
     if (head == "\xFF\xFE" || head == "\xFE\xFF") part.Text = Utf16ToUtf8(part.Text, head[0] == '\xFF');
     part.Xml = std::make_unique<TXmlPullParser>(TXmlPullParser::OfText(part.Text));
+    return true;
+}
+
+bool TXlsxPackage::OpenStreamed(std::string_view partName, TXlsxPartParser& part) {
+    part.Xml.reset();
+    part.Text.clear();
+    part.Stream = std::make_unique<TZipEntryReader>(FData, partName);
+    if (!part.Stream->Found()) {
+        part.Stream.reset();
+        return false;
+    }
+    // The first bytes tell the encoding; a part in UTF-16 is converted whole.
+    while (part.Text.size() < 2 && part.Stream->ReadMore(part.Text, 2 - part.Text.size())) {
+    }
+    const std::string_view head = std::string_view(part.Text).substr(0, 2);
+    if (head == "\xFF\xFE" || head == "\xFE\xFF") {
+        while (part.Stream->ReadMore(part.Text, 1 << 20)) {
+        }
+        part.Stream.reset();
+        part.Text = Utf16ToUtf8(part.Text, head[0] == '\xFF');
+        part.Xml = std::make_unique<TXmlPullParser>(TXmlPullParser::OfText(part.Text));
+        return true;
+    }
+    // The bytes read ahead go first, then the rest as the parser asks.
+    part.Xml = std::make_unique<TXmlPullParser>(
+        [&part, held = size_t{0}](char* out, size_t size) mutable -> size_t {
+            if (held < part.Text.size()) {
+                const size_t n = std::min(size, part.Text.size() - held);
+                std::memcpy(out, part.Text.data() + held, n);
+                held += n;
+                return n;
+            }
+            return part.Stream->Read(out, size);
+        },
+        kStreamWindow);
+    part.Xml->SetSizeHint(part.Stream->DeclaredSize());
     return true;
 }
 

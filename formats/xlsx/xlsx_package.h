@@ -12,13 +12,20 @@
 
 #include "formats/xlsx/xlsx_xml_pull.h"
 
-// A part inflated whole (with libdeflate, into one buffer of its declared size) and read by a
-// pull parser where it lies.
+class TZipEntryReader;
+
+// A part read by the pull parser from one of two sources: the part inflated whole (with
+// libdeflate, into one buffer of its declared size) and read where it lies, or the part inflated
+// as the parser asks for more (only a window of it is ever held, so reading its start costs
+// little however large the part is).
 struct TXlsxPartParser {
-    std::string Text;
+    std::string Text;  // the whole part; for a streamed part, bytes read ahead of the parser
+    std::unique_ptr<TZipEntryReader> Stream;
     std::unique_ptr<TXmlPullParser> Xml;
     TXlsxPartParser();
     ~TXlsxPartParser();
+    TXlsxPartParser(const TXlsxPartParser&) = delete;  // the streamed parser reads from this object
+    TXlsxPartParser& operator=(const TXlsxPartParser&) = delete;
 };
 
 struct TXlsxRelationship {
@@ -69,9 +76,12 @@ public:
     pugi::xml_node Parse(pugi::xml_document& doc);
     // Extracts and parses a part in one step; an empty node when the part is missing.
     pugi::xml_node Load(std::string_view partName, pugi::xml_document& doc);
-    // A pull parser over the whole inflated part (UTF-16 converted to UTF-8); false when the part
-    // is missing.
+    // A pull parser over the part (UTF-16 converted to UTF-8); false when the part is missing. A
+    // part declaring more than a few tens of megabytes is streamed (OpenStreamed), else inflated whole.
     bool Open(std::string_view partName, TXlsxPartParser& part);
+    // A pull parser over the part inflated as it is read (a part in UTF-16 is read whole as by
+    // Open); false when the part is missing. The package's bytes must outlive the parser.
+    bool OpenStreamed(std::string_view partName, TXlsxPartParser& part);
     bool Has(std::string_view partName) const;
 
     // Reads the relationship part of partName into list (partName's folder resolves the targets).

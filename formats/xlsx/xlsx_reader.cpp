@@ -9,6 +9,7 @@
 #include "formats/xlsx/xlsx_styles.h"
 #include "formats/xlsx/xlsx_workbook_part.h"
 #include "workbook/errors.h"
+#include "workbook/job_progress.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
@@ -66,8 +67,19 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::strin
     const std::string folder(PartFolder(workbookPart));
     TXlsxStyles styles(FWorkbook, FNumFormatList);
     styles.Read(package, PartOfKind(workbookRels, "styles", folder + "styles.xml"));
+    // A workbook that keeps only the first rows (a preview) reads only the start of the worksheet
+    // and of the shared strings, each inflated as it is read: the time and memory do not grow with
+    // the sheet. Otherwise every part is inflated whole and read where it lies.
+    const bool firstRowsOnly = FWorkbook.KeptRows != UNASSIGNED_INDEX;
     TXlsxSharedStrings strings;
-    if (count > 0) strings.Read(package, PartOfKind(workbookRels, "sharedStrings", folder + "sharedStrings.xml"), FWorkbook);
+    const std::string stringsPart = PartOfKind(workbookRels, "sharedStrings", folder + "sharedStrings.xml");
+    if (count > 0 && firstRowsOnly) {
+        strings.ReadAsNeeded(package, stringsPart, FWorkbook);
+    } else if (count > 0) {
+        // Of a job reading the workbook, the shared strings are about the first half.
+        const TJobStage stage(0, 500);
+        strings.Read(package, stringsPart, FWorkbook);
+    }
 
     int only = FWorkbook.CellsOfSheet;
     if (only >= count) only = 0;
@@ -83,9 +95,11 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::strin
         package.ReadRelationships(partName, sheetRels);
         {
             TXlsxPartParser part;
-            if (!package.Open(partName, part)) continue;  // a missing worksheet part leaves the sheet empty
+            const bool found = firstRowsOnly ? package.OpenStreamed(partName, part) : package.Open(partName, part);
+            if (!found) continue;  // a missing worksheet part leaves the sheet empty
+            const TJobStage stage(500, 1000);
             TXlsxSheetReader reader(FWorkbook, styles, strings, book.DateMode);
-            reader.Read(*part.Xml, sheetRels, ws, drawings);
+            reader.Read(*part.Xml, sheetRels, ws, drawings, firstRowsOnly);
         }
         TXlsxSheetReader::ReadComments(package, sheetRels, ws);
         FixCols(ws);

@@ -8,7 +8,9 @@
 // part's relationships (transitional and Strict relationship types alike). Each part has one
 // reader: xlsx_workbook_part, xlsx_styles, xlsx_shared_strings and xlsx_sheet_reader. When the
 // workbook asks for one sheet's cells only (TsWorkbook::CellsOfSheet), the other sheets' parts are
-// not read at all.
+// not read at all. When it keeps only its first rows (TsWorkbook::KeptRows, a preview), the
+// worksheet is read up to the first row past them and the shared strings only as far as those rows
+// need, both inflated as they are read.
 #include <string>
 #include <string_view>
 

@@ -7,6 +7,7 @@
 #include "formats/xlsx/xlsx_styles.h"
 #include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/xlsx_xml_text.h"
+#include "workbook/job_progress.h"
 #include "workbook/workbook.h"
 
 namespace {
@@ -44,6 +45,9 @@ const TsRichTextParams* TXlsxSharedStrings::Runs(size_t index) const {
     return it == FRuns.end() ? nullptr : &it->second;
 }
 
+TXlsxSharedStrings::TXlsxSharedStrings() = default;
+TXlsxSharedStrings::~TXlsxSharedStrings() = default;
+
 void TXlsxSharedStrings::Read(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook) {
     TXlsxPartParser part;
     if (!package.Open(partName, part)) return;
@@ -52,11 +56,30 @@ void TXlsxSharedStrings::Read(TXlsxPackage& package, std::string_view partName, 
 
 void TXlsxSharedStrings::Read(TXmlPullParser& xml, TsWorkbook& workbook) {
     if (xml.Next() != TXmlPullParser::xeStart) return;
-    std::string text, scratch;
-    TsRichTextParams runs;
+    while (ReadNext(xml, workbook))
+        if ((FStrings.size() & 4095) == 0) JobAdvance(xml.Offset(), xml.SizeHint());
+}
+
+void TXlsxSharedStrings::ReadAsNeeded(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook) {
+    auto part = std::make_unique<TXlsxPartParser>();
+    if (!package.OpenStreamed(partName, *part) || part->Xml->Next() != TXmlPullParser::xeStart) return;
+    FPending = std::move(part);
+    FWorkbook = &workbook;
+}
+
+bool TXlsxSharedStrings::Has(size_t index) {
+    while (index >= FStrings.size() && FPending != nullptr)
+        if (!ReadNext(*FPending->Xml, *FWorkbook)) FPending.reset();
+    return index < FStrings.size();
+}
+
+bool TXlsxSharedStrings::ReadNext(TXmlPullParser& xml, TsWorkbook& workbook) {
+    std::string& text = FText;
+    std::string& scratch = FScratch;
+    TsRichTextParams& runs = FRunsOfText;
     for (;;) {
         const TXmlPullParser::TEvent e = xml.Next();
-        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) return false;
         if (e != TXmlPullParser::xeStart) continue;
         if (xml.LocalName() != "si") {
             xml.SkipElement();
@@ -105,5 +128,6 @@ void TXlsxSharedStrings::Read(TXmlPullParser& xml, TsWorkbook& workbook) {
         }
         if (!runs.empty()) FRuns.emplace(FStrings.size(), runs);
         FStrings.push_back(Store(text));
+        return true;
     }
 }

@@ -14,13 +14,24 @@ class TsWorkbook;
 class TXlsxPackage;
 class TXmlPullParser;
 
+struct TXlsxPartParser;
+
 class TXlsxSharedStrings {
 public:
+    TXlsxSharedStrings();
+    ~TXlsxSharedStrings();
+
     // Reads the part (nothing when it is missing); fonts of runs go into the workbook's font list.
     void Read(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook);
     // Reads the strings from a parser positioned before the part's root element.
     void Read(TXmlPullParser& xml, TsWorkbook& workbook);
+    // Opens the part to read its strings only as far as Has asks (a preview's first rows mostly
+    // use the first strings: writers store them in the order they first occur). The package and
+    // the workbook must outlive this object.
+    void ReadAsNeeded(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook);
 
+    // Whether the table has a string of that index (read on to it, when read as needed).
+    bool Has(size_t index);
     size_t Count() const { return FStrings.size(); }
     std::string_view Text(size_t index) const { return FStrings[index]; }
     // The runs of a string, or nullptr when it has none.
@@ -28,6 +39,13 @@ public:
 
 private:
     std::string_view Store(std::string_view text);
+    // Reads on to the next string and stores it; false at the end of the table.
+    bool ReadNext(TXmlPullParser& xml, TsWorkbook& workbook);
+
+    std::unique_ptr<TXlsxPartParser> FPending;  // a part read as needed, not yet to its end
+    TsWorkbook* FWorkbook = nullptr;
+    std::string FText, FScratch;
+    TsRichTextParams FRunsOfText;
 
     std::vector<std::string_view> FStrings;  // texts kept in FBlocks
     std::map<size_t, TsRichTextParams> FRuns;

@@ -11,6 +11,7 @@
 #include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "workbook/calendar.h"
+#include "workbook/job_progress.h"
 #include "workbook/number_text.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
@@ -125,7 +126,7 @@ void TXlsxSheetReader::CellError(uint32_t row, uint32_t col, const std::string& 
 }
 
 void TXlsxSheetReader::Read(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws,
-                            std::vector<std::string>& drawings) {
+                            std::vector<std::string>& drawings, bool stopAfterKeptRows) {
     if (xml.Next() != TXmlPullParser::xeStart) return;
     uint32_t lastDimCol = UINT32_MAX;
     bool rowsRead = false, colsRead = false, dimensionRead = false, formatRead = false;
@@ -138,7 +139,7 @@ void TXlsxSheetReader::Read(TXmlPullParser& xml, const TXlsxRelationshipList& re
         const std::string_view name = xml.LocalName();
         if (name == "sheetData" && !rowsRead) {
             rowsRead = true;
-            ReadRows(xml, ws);
+            if (!ReadRows(xml, ws, stopAfterKeptRows)) break;
             continue;
         }
         if (name == "dimension" && !dimensionRead) {
@@ -295,7 +296,7 @@ void TXlsxSheetReader::ApplyRowRecord(const TXmlPullParser& xml, uint32_t rowCou
     }
 }
 
-void TXlsxSheetReader::ReadRows(TXmlPullParser& xml, TsWorksheet& ws) {
+bool TXlsxSheetReader::ReadRows(TXmlPullParser& xml, TsWorksheet& ws, bool stopAfterKeptRows) {
     uint32_t rowCounter = 0;
     for (;;) {
         TXmlPullParser::TEvent e = xml.Next();
@@ -315,7 +316,10 @@ void TXlsxSheetReader::ReadRows(TXmlPullParser& xml, TsWorksheet& ws) {
             else xml.SkipElement();
         }
         ++rowCounter;
+        if (stopAfterKeptRows && ws.HasLeftOutCells()) return false;
+        if ((rowCounter & 4095) == 0) JobAdvance(xml.Offset(), xml.SizeHint());
     }
+    return true;
 }
 
 void TXlsxSheetReader::ReadCell(TXmlPullParser& xml, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws) {
@@ -426,7 +430,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
                                   ": Failure to extract SST index from value \"" + FValue + "\"");
             return;
         }
-        if (index < 0 || static_cast<uint64_t>(index) >= FStrings.Count()) {
+        if (index < 0 || !FStrings.Has(static_cast<size_t>(index))) {
             CellError(row, col, "shared string " + std::to_string(index) + " does not exist.");
             return;
         }

@@ -23,18 +23,22 @@ class TXlsxStyles;
 
 class TXlsxSheetReader {
 public:
-    TXlsxSheetReader(TsWorkbook& workbook, TXlsxStyles& styles, const TXlsxSharedStrings& strings, TDateMode dateMode)
+    TXlsxSheetReader(TsWorkbook& workbook, TXlsxStyles& styles, TXlsxSharedStrings& strings, TDateMode dateMode)
         : FWorkbook(workbook), FStyles(styles), FStrings(strings), FDateMode(dateMode) {}
 
     // Reads the worksheet from a parser positioned before the part's root element. The parts named
-    // by drawing elements are appended to drawings.
-    void Read(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws, std::vector<std::string>& drawings);
+    // by drawing elements are appended to drawings. With stopAfterKeptRows the read ends after the
+    // first row holding a cell the worksheet does not keep (TsWorkbook::KeptRows): the sheet then
+    // has cells left out, and nothing after it (later rows, merged ranges, hyperlinks) is read.
+    void Read(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws, std::vector<std::string>& drawings,
+              bool stopAfterKeptRows = false);
     // The comments part named by the sheet's relationships, when there is one.
     static void ReadComments(TXlsxPackage& package, const TXlsxRelationshipList& rels, TsWorksheet& ws);
 
 private:
     void ReadCols(TXmlPullParser& xml, TsWorksheet& ws, uint32_t lastCol);
-    void ReadRows(TXmlPullParser& xml, TsWorksheet& ws);
+    // False when it stopped after the first row not kept (see Read).
+    bool ReadRows(TXmlPullParser& xml, TsWorksheet& ws, bool stopAfterKeptRows);
     void ReadCell(TXmlPullParser& xml, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws);
     void ApplyRowRecord(const TXmlPullParser& xml, uint32_t rowCounter, TsWorksheet& ws);
     void StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws);
@@ -42,7 +46,7 @@ private:
 
     TsWorkbook& FWorkbook;
     TXlsxStyles& FStyles;
-    const TXlsxSharedStrings& FStrings;
+    TXlsxSharedStrings& FStrings;
     TDateMode FDateMode;
     // The cell being read (buffers reused from cell to cell). The attributes are looked at where
     // the parser holds them, or in FHold when it streams.

@@ -90,7 +90,8 @@ TXmlPullParser::TXmlPullParser(TSource source, size_t window)
       FBuf(FOwned.get()), FCap(std::max<size_t>(window, 64)) {}
 
 TXmlPullParser::TXmlPullParser(std::string_view text)
-    : FBuf(const_cast<char*>(text.data())), FCap(text.size()), FEnd(text.size()), FSourceDone(true) {}
+    : FBuf(const_cast<char*>(text.data())), FCap(text.size()), FEnd(text.size()), FSizeHint(text.size()),
+      FSourceDone(true) {}
 
 TXmlPullParser TXmlPullParser::OfText(std::string_view text) { return TXmlPullParser(text); }
 
@@ -405,6 +406,9 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
                         held.find(';', amp) == std::string_view::npos)
                         d = amp;
                     if (d > 0 && held[d - 1] == '\r') --d;
+                    // At least one byte of text stays behind, so the next event surely goes on
+                    // with this text (the text may end exactly where the window does).
+                    if (d == held.size()) --d;
                     FTextGoesOn = true;
                     break;
                 }

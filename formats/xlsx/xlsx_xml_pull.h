@@ -53,6 +53,11 @@ public:
     // True for a parser over text held in memory (OfText): what it hands out stays valid as long
     // as that text.
     bool ReadsInPlace() const { return FOwned == nullptr; }
+    // How far into the text the parser has got, and the text's size when it is known (0 else):
+    // the progress of a long read.
+    uint64_t Offset() const { return FBase + FPos; }
+    uint64_t SizeHint() const { return FSizeHint; }
+    void SetSizeHint(uint64_t size) { FSizeHint = size; }
     // Elements open after the last event (1 inside the root element).
     size_t Depth() const { return FDepth; }
 
@@ -92,6 +97,7 @@ private:
     size_t FPos = 0;       // next byte to look at
     size_t FEnd = 0;       // bytes held
     uint64_t FBase = 0;    // offset of FBuf[0] in the text (for messages)
+    uint64_t FSizeHint = 0;
     bool FSourceDone = false;
     bool FStarted = false;
     bool FDone = false;

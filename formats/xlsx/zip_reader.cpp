@@ -364,6 +364,13 @@ TZipEntryReader::TZipEntryReader(std::string_view archive, std::string_view entr
 
 TZipEntryReader::~TZipEntryReader() { CloseEntry(); }
 
+uint64_t TZipEntryReader::DeclaredSize() const {
+    uint64_t total = 0;
+    for (const TFullZipFileEntry& entry : FEntries)
+        if (!entry.IsDirectory() && !entry.IsLink()) total += entry.Size;
+    return total;
+}
+
 void TZipEntryReader::CloseEntry() {
     if (FStream != nullptr) {
         auto* zs = static_cast<z_stream*>(FStream);

@@ -42,6 +42,8 @@ public:
     TZipEntryReader& operator=(const TZipEntryReader&) = delete;
 
     bool Found() const { return !FEntries.empty(); }
+    // The inflated size the directory declares for the entries (a deflated entry must keep to it).
+    uint64_t DeclaredSize() const;
     // Appends up to maxBytes (at least 1) further bytes to dest; false once everything was read.
     bool ReadMore(std::string& dest, size_t maxBytes);
     // Writes up to size (at least 1) further bytes to out; returns how many, 0 once everything was read.

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -20,13 +22,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <deque>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <vector>
 
 #include "core/convert.h"
 #include "ui/dialogs.h"
+#include "ui/job_runner.h"
 #include "ui/mainform.h"
 #include "ui/mapping.h"
 
@@ -44,6 +55,47 @@ QByteArray ReadAll(const QString& path)
         return {};
     return file.readAll();
 }
+
+// A named pipe that a thread fills with vCards until it is destroyed: a job reading it runs until it
+// is cancelled. The cards come a piece at a time, so the reader's memory grows slowly.
+class TEndlessVcf {
+public:
+    explicit TEndlessVcf(const QString& path) : FPath(QFile::encodeName(path).toStdString())
+    {
+        std::signal(SIGPIPE, SIG_IGN);  // the reader goes away first
+        ::unlink(FPath.c_str());
+        if (::mkfifo(FPath.c_str(), 0600) != 0)
+            return;
+        FThread = std::thread([this] {
+            const int fd = ::open(FPath.c_str(), O_WRONLY);  // waits for the reader
+            if (fd < 0)
+                return;
+            std::string cards;
+            for (int i = 0; i < 1000; ++i)
+                cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + std::to_string(i) + "\r\nTEL:+7900000" +
+                         std::to_string(1000 + i) + "\r\nEND:VCARD\r\n";
+            while (!FStop && ::write(fd, cards.data(), cards.size()) > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::close(fd);
+        });
+    }
+    ~TEndlessVcf()
+    {
+        FStop = true;
+        // A writer still waiting for its reader is let go by a reader that reads nothing.
+        const int unblock = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK);
+        if (FThread.joinable())
+            FThread.join();
+        if (unblock >= 0)
+            ::close(unblock);
+        ::unlink(FPath.c_str());
+    }
+
+private:
+    std::string FPath;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
 
 // Answers every modal interaction from a script and records what was asked.
 class TScriptedDialogs final : public TWindowDialogs {
@@ -817,6 +869,105 @@ private slots:
         Click("BtnConvert");
         QCOMPARE(ReadAll(TempPath("ru.vcf")),
                  ReadAll(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/ru-table/out/contacts.vcf")));
+    }
+
+    // A conversion that runs long shows its progress from half a second on, with the controls
+    // disabled; "Отмена" stops it, leaves no file (and no temporary one) and gives the controls back.
+    void cancelledConversionLeavesNothing()
+    {
+        const QString input = TempPath("endless.vcf");
+        QVERIFY(QFile::copy(Fixture("contacts.vcf"), input));
+        ChooseFile(input);
+        TEndlessVcf endless(input);  // the conversion reads a file that never ends
+        const QString output = TempPath("out.csv");
+        Dialogs->FileAnswers.push_back(output);
+        QProgressBar* bar = Find<QProgressBar>("ProgressJob");
+        bool sawDisabled = false, sawTooEarly = false;
+        QElapsedTimer clock;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!bar->isVisible()) {
+                return;
+            }
+            sawTooEarly = clock.elapsed() < 450;
+            sawDisabled = !Form->centralWidget()->isEnabled() && Find<QPushButton>("BtnCancelJob")->isEnabled();
+            QDir().mkpath(QStringLiteral(TESSARO_SCREENSHOTS));
+            Form->grab().save(QStringLiteral(TESSARO_SCREENSHOTS "/9_conversion_progress.png"));
+            poll.stop();
+            Click("BtnCancelJob");
+        });
+        clock.start();
+        poll.start();
+        Click("BtnConvert");
+        QVERIFY(!sawTooEarly);
+        QVERIFY(sawDisabled);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Конвертация отменена"));
+        QVERIFY(Dialogs->Messages.empty());
+        QVERIFY(!QFile::exists(output));
+        QCOMPARE(QDir(Temp->path()).entryList(QDir::Files | QDir::System), QStringList{"endless.vcf"});
+        QVERIFY(Form->centralWidget()->isEnabled());
+        QVERIFY(!bar->isVisible());
+        QVERIFY(!Find<QPushButton>("BtnCancelJob")->isVisible());
+        QCOMPARE(Form->InputFile(), input);
+    }
+
+    // The progress bar of a conversion of a large file moves forward, and the file is complete.
+    void progressOfALargeConversion()
+    {
+        const QString input = TempPath("large.csv");
+        {
+            QFile file(input);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray text = "Name;Phone;Email\n";
+            for (int i = 0; i < 300000; ++i)
+                text += "Person " + QByteArray::number(i) + ";+7900" + QByteArray::number(1000000 + i) + ";p" +
+                        QByteArray::number(i) + "@example.org\n";
+            QVERIFY(file.write(text) == text.size());
+        }
+        ChooseFile(input);
+        Form->Jobs().SetShowDelay(0);
+        QProgressBar* bar = Find<QProgressBar>("ProgressJob");
+        std::vector<int> seen;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (bar->isVisible() && bar->maximum() > 0)
+                seen.push_back(bar->value());
+        });
+        poll.start();
+        const QString output = TempPath("large.vcf");
+        Dialogs->FileAnswers.push_back(output);
+        Click("BtnConvert");
+        poll.stop();
+        QCOMPARE(LastMessage().Title, QStringLiteral("Готово"));
+        QVERIFY2(!seen.empty(), "no progress was shown");
+        QVERIFY(std::is_sorted(seen.begin(), seen.end()));
+        QVERIFY(seen.front() >= 0 && seen.back() <= 1000);
+        QVERIFY(!bar->isVisible());
+        QCOMPARE(ReadAll(output).count("BEGIN:VCARD"), 300000);
+    }
+
+    // Closing the window while a job runs cancels the job and then closes the window, leaving no file.
+    void closingDuringAJobCancelsIt()
+    {
+        const QString input = TempPath("endless.vcf");
+        QVERIFY(QFile::copy(Fixture("contacts.vcf"), input));
+        ChooseFile(input);
+        TEndlessVcf endless(input);
+        const QString output = TempPath("out.csv");
+        Dialogs->FileAnswers.push_back(output);
+        Form->Jobs().SetShowDelay(0);
+        bool closedAtOnce = true;
+        QTimer::singleShot(200, Form.get(), [&] {
+            Form->close();
+            closedAtOnce = !Form->isVisible();
+        });
+        Click("BtnConvert");
+        QVERIFY(!closedAtOnce);   // the window waits for the job to end
+        QTRY_VERIFY(!Form->isVisible());
+        QVERIFY(!QFile::exists(output));
+        QCOMPARE(QDir(Temp->path()).entryList(QDir::Files | QDir::System), QStringList{"endless.vcf"});
     }
 
     // Renders the window in each of its states, and two of its dialogs, to PNG files.

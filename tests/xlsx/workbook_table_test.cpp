@@ -95,13 +95,15 @@ TEST(WorkbookTable, PreviewLimitAndNumbersAsTheirText) {
     EXPECT_EQ(LoadWorkbookTable(path, Options(false), 0).Rows.size(), 20u);
 }
 
-// A preview stores only the first rows of a sheet; what it shows must not differ from a complete
-// read: the columns come from every row, and blank rows at the top are looked past.
-TEST(WorkbookTable, PreviewOfALargeSheetMatchesACompleteRead) {
+// A preview reads only the first rows of an XLSX sheet: what it shows is a complete read's first
+// rows with the columns those rows have (a column first used far down is not seen), and blank rows
+// at the top are looked past. An XLS sheet is still read whole for its columns.
+TEST(WorkbookTable, PreviewOfALargeSheetShowsACompleteReadsFirstRows) {
     ScratchDir dir;
     TRows wide(300, TRows::value_type{"a", "b"});
     wide[0] = {"Name", "Phone"};
-    wide[250] = {"x", "y", "", "", "far"};  // the widest row is long past the preview's rows
+    wide[5] = {"a", "b", "near"};        // read by the preview
+    wide[250] = {"x", "y", "", "", "far"};  // long past the preview's rows
     TRows blankTop(300, TRows::value_type{" ", "\t"});  // cells whose text is blank
     blankTop[0] = {"Name", "Phone"};
     for (size_t r = 200; r < 300; ++r) blankTop[r] = {"n" + std::to_string(r), "p" + std::to_string(r)};
@@ -111,26 +113,32 @@ TEST(WorkbookTable, PreviewOfALargeSheetMatchesACompleteRead) {
         for (bool header : {true, false}) {
             SCOPED_TRACE(testing::Message() << "sheet " << sheet << ", header " << header);
             TTableData full = LoadWorkbookTable(path, Options(header, sheet), 0);
-            TTableData preview = LoadWorkbookTable(path, Options(header, sheet), 8);
+            const TTableData preview = LoadWorkbookTable(path, Options(header, sheet), 8);
             ASSERT_GE(full.Rows.size(), 8u);
             full.Rows.resize(8);
+            const size_t columns = preview.Headers.size();
+            ASSERT_LE(columns, full.Headers.size());
+            full.Headers.resize(columns);
+            for (TStringArray& row : full.Rows) row.resize(columns);
             EXPECT_EQ(preview.SheetNames, full.SheetNames);
             EXPECT_EQ(preview.Headers, full.Headers);
             EXPECT_EQ(preview.Rows, full.Rows);
         }
     }
-    EXPECT_EQ(LoadWorkbookTable(path, Options(true, 0), 8).Headers,
-              (TStringArray{"Name", "Phone", "Column 3", "Column 4", "Column 5"}));
+    EXPECT_EQ(LoadWorkbookTable(path, Options(true, 0), 8).Headers, (TStringArray{"Name", "Phone", "Column 3"}));
+    EXPECT_EQ(LoadWorkbookTable(path, Options(true, 0), 0).Headers.size(), 5u);
     EXPECT_EQ(LoadWorkbookTable(path, Options(true, 1), 8).Rows.front(), (TStringArray{"n200", "p200"}));
 }
 
-// Reading with only the first rows kept gives every sheet the extents of a complete read, and
-// the kept rows the same cells, for workbooks written by spreadsheet programs.
-TEST(WorkbookTable, KeptRowsLeaveExtentsAsTheyAre) {
+// Reading with only the first rows kept gives the kept rows the same cells as a complete read, and
+// tells that rows were left out. An XLS sheet keeps the extents of a complete read; an XLSX sheet
+// is read no further than the first row it does not keep.
+TEST(WorkbookTable, KeptRowsHoldTheCellsOfACompleteRead) {
     RegisterSpreadFormats();
     const std::string fixtures = TESSARO_FIXTURES;
     for (const char* file : {"/xlsx/libreoffice.xlsx", "/xlsx/gnumeric.xlsx", "/xlsx/openpyxl.xlsx",
                              "/xls/biff8_libreoffice.xls", "/xls/biff8_gnumeric.xls", "/xls/biff5_gnumeric_cp1251.xls"}) {
+        const bool xlsx = std::string_view(file).starts_with("/xlsx/");
         TsWorkbook full;
         full.ReadFromFile(fixtures + file);
         for (uint32_t kept : {0u, 1u, 2u}) {
@@ -142,10 +150,12 @@ TEST(WorkbookTable, KeptRowsLeaveExtentsAsTheyAre) {
             for (int i = 0; i < full.GetWorksheetCount(); ++i) {
                 TsWorksheet* a = full.GetWorksheetByIndex(i);
                 TsWorksheet* b = part.GetWorksheetByIndex(i);
-                EXPECT_EQ(b->GetLastRowIndex(), a->GetLastRowIndex());
-                EXPECT_EQ(b->GetLastColIndex(), a->GetLastColIndex());
-                EXPECT_EQ(b->GetFirstRowIndex(), a->GetFirstRowIndex());
-                EXPECT_EQ(b->GetFirstColIndex(), a->GetFirstColIndex());
+                if (!xlsx) {
+                    EXPECT_EQ(b->GetLastRowIndex(), a->GetLastRowIndex());
+                    EXPECT_EQ(b->GetLastColIndex(), a->GetLastColIndex());
+                    EXPECT_EQ(b->GetFirstRowIndex(), a->GetFirstRowIndex());
+                    EXPECT_EQ(b->GetFirstColIndex(), a->GetFirstColIndex());
+                }
                 EXPECT_EQ(b->HasLeftOutCells(), a->GetLastOccupiedRowIndex() >= kept && a->GetCellCount() > 0);
                 for (uint32_t r = 0; r < kept; ++r)
                     for (uint32_t c = 0; c <= a->GetLastColIndex(); ++c) EXPECT_EQ(b->ReadAsText(r, c), a->ReadAsText(r, c));

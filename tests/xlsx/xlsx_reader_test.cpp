@@ -535,6 +535,10 @@ TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
              std::string(500, '-') + "x-->" + "</a>",
          "<a>[" + std::string(61, 'y') + "&Я\n" + std::string(100, ' ') + "<\n\n" + std::string(70, 'w') + "]</a>"},
         {"<a>&#0;&#xD800;&nope;&#x110000;</a>", "<a>[&#0;&#xD800;&nope;&#x110000;]</a>"},
+        // Texts ending where a window may end, before a tag and before a broken tag.
+        {"<a>" + std::string(64, 't') + "<b/>" + std::string(63, 'u') + "<c/>" + std::string(65, 'v') + "</a>",
+         "<a>[" + std::string(64, 't') + "]<b></b>[" + std::string(63, 'u') + "]<c></c>[" + std::string(65, 'v') + "]</a>"},
+        {"<a>" + std::string(64, 't') + "<c t></a>", "<a>[" + std::string(64, 't') + "] error: XML error: attribute without value at offset 67"},
         // Quotes of the other kind inside values, blanks around "=" and in an end tag.
         {"<a x=\"it's\" y = 'say \"hi\"'><v>1</v ><w z=\"a&amp;b\"/></a>",
          "<a x=it's y=say \"hi\"><v>[1]</v><w z=a&b></w></a>"},
