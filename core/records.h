@@ -34,6 +34,11 @@ using TVcfMapArray = std::vector<TVcfMapItem>;
 // hands one to the conversion, which asks it with the headers of the very read that converts.
 using TVcfMapRule = std::function<TVcfMapArray(const TStringArray& headers)>;
 
+// The vCard version of the cards written for table input: 3.0 (the default), 2.1 or 4.0.
+enum class TVcardVersion : uint8_t { V30, V21, V40 };
+// The character set of non-ASCII values in vCard 2.1 cards.
+enum class TVcardCharset : uint8_t { Utf8, Windows1251 };
+
 struct TConvertOptions {
     char Delimiter = 0;              // 0: detect from the file
     std::string EncodingName = "auto";  // "auto", "utf8" or "cp1251"
@@ -42,6 +47,11 @@ struct TConvertOptions {
     int32_t SheetIndex = 0;
     bool ProMapping = false;
     TVcfMapArray MapItems;
+    // How cards are written for table input.
+    TVcardVersion VcardVersion = TVcardVersion::V30;
+    TVcardCharset VcardCharset = TVcardCharset::Utf8;  // 2.1 only
+    bool OneFilePerContact = false;  // the output is a folder (a .zip when its name ends in .zip) of one .vcf per card
+    std::string PhoneRegion;         // not empty: TEL values in international form, this region by default
 };
 
 void EmptyTable(TTableData& table);
