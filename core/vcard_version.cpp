@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/text_file.h"
@@ -239,13 +240,6 @@ void AppendFolded(std::string& out, std::string_view line) {
     out.append(kCrLf);
 }
 
-std::string_view NameOf(std::string_view line) {
-    const size_t end = line.find_first_of(";:");
-    std::string_view name = line.substr(0, end);
-    const size_t dot = name.find('.');
-    return dot == std::string_view::npos ? name : name.substr(dot + 1);
-}
-
 }  // namespace
 
 bool SplitCardLine(std::string_view line, TCardLine& out) {
@@ -355,38 +349,68 @@ bool Utf8ToWindows1251(std::string_view text, std::string& out, std::string& unm
 
 TVcardEncoder::TVcardEncoder(TVcardVersion version, TVcardCharset charset) : version_(version), charset_(charset) {}
 
+namespace {
+
+// The TYPE values of a line, lower-cased and sorted: two lines of the same kind have the same key.
+std::string TypeKey(std::string_view params) {
+    std::vector<std::string> types;
+    for (std::string_view type : ParseParams(params).Types) types.push_back(AsciiLower(type));
+    std::sort(types.begin(), types.end());
+    std::string key;
+    for (const std::string& type : types) key += type + ",";
+    return key;
+}
+
+}  // namespace
+
 void TVcardEncoder::AppendCard(std::string& out, std::string_view card, int64_t cardNumber) const {
-    // What is known about the card as a whole: its name, its organisation, a KIND of its own.
-    std::string_view fn, n, org;
-    bool hasKind = false;
-    if (version_ == TVcardVersion::V40) {
-        for (size_t pos = 0; pos < card.size();) {
-            size_t end = card.find('\n', pos);
-            if (end == std::string_view::npos) end = card.size();
-            const std::string_view line = card.substr(pos, end - pos);
-            pos = end + 1;
-            TCardLine split;
-            if (!SplitCardLine(line, split)) continue;
-            if (AsciiEqualsIgnoreCase(split.Name, "FN") && fn.empty()) fn = split.Value;
-            else if (AsciiEqualsIgnoreCase(split.Name, "N") && n.empty()) n = split.Value;
-            else if (AsciiEqualsIgnoreCase(split.Name, "ORG") && org.empty()) org = split.Value;
-            else if (AsciiEqualsIgnoreCase(split.Name, "KIND")) hasKind = true;
-        }
-    }
+    std::vector<std::string_view> lines;
     for (size_t pos = 0; pos < card.size();) {
         size_t end = card.find('\n', pos);
         if (end == std::string_view::npos) end = card.size();
         std::string_view line = card.substr(pos, end - pos);
         pos = end + 1;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
-        const std::string_view name = NameOf(line);
+        if (!line.empty()) lines.push_back(line);
+    }
+    // What 4.0 needs to know about the card as a whole: its name, its organisation, a KIND of its
+    // own, and which delivery label belongs to which address (the one of the same TYPE).
+    std::string_view fn, n, org;
+    bool hasKind = false;
+    std::vector<TCardLine> split(lines.size());
+    std::vector<bool> isLine(lines.size());
+    std::vector<std::string_view> labelOf(lines.size());  // for an ADR: the LABEL value to carry
+    std::vector<bool> carried(lines.size());              // a LABEL carried by an ADR
+    for (size_t i = 0; i < lines.size(); ++i) isLine[i] = SplitCardLine(lines[i], split[i]);
+    if (version_ == TVcardVersion::V40) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!isLine[i]) continue;
+            const std::string_view name = split[i].Name;
+            if (AsciiEqualsIgnoreCase(name, "FN") && fn.empty()) fn = split[i].Value;
+            else if (AsciiEqualsIgnoreCase(name, "N") && n.empty()) n = split[i].Value;
+            else if (AsciiEqualsIgnoreCase(name, "ORG") && org.empty()) org = split[i].Value;
+            else if (AsciiEqualsIgnoreCase(name, "KIND")) hasKind = true;
+            else if (AsciiEqualsIgnoreCase(name, "ADR")) {
+                const std::string key = TypeKey(split[i].Params);
+                for (size_t k = 0; k < lines.size(); ++k) {
+                    if (isLine[k] && !carried[k] && AsciiEqualsIgnoreCase(split[k].Name, "LABEL") &&
+                        TypeKey(split[k].Params) == key) {
+                        carried[k] = true;
+                        labelOf[i] = split[k].Value;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view line = lines[i];
         if (AsciiEqualsIgnoreCase(line, "BEGIN:VCARD") || AsciiEqualsIgnoreCase(line, "END:VCARD")) {
             out.append(line);
             out.append(kCrLf);
             continue;
         }
-        if (AsciiEqualsIgnoreCase(name, "VERSION")) {
+        if (isLine[i] && AsciiEqualsIgnoreCase(split[i].Name, "VERSION")) {
             out.append(version_ == TVcardVersion::V21 ? "VERSION:2.1" : "VERSION:4.0");
             out.append(kCrLf);
             if (version_ == TVcardVersion::V40 && !hasKind) {
@@ -398,15 +422,14 @@ void TVcardEncoder::AppendCard(std::string& out, std::string_view card, int64_t 
             }
             continue;
         }
-        TCardLine split;
-        if (!SplitCardLine(line, split)) {
+        if (!isLine[i]) {
             // Not a content line: kept as it is.
             out.append(line);
             out.append(kCrLf);
             continue;
         }
-        if (version_ == TVcardVersion::V21) AppendLine21(out, split, cardNumber);
-        else AppendLine40(out, split);
+        if (version_ == TVcardVersion::V21) AppendLine21(out, split[i], cardNumber);
+        else if (!carried[i]) AppendLine40(out, split[i], labelOf[i]);
     }
 }
 
@@ -472,7 +495,7 @@ void TVcardEncoder::AppendLine21(std::string& out, const TCardLine& line, int64_
     AppendQuotedPrintableLines(out, head, text, !windows1251);
 }
 
-void TVcardEncoder::AppendLine40(std::string& out, const TCardLine& line) const {
+void TVcardEncoder::AppendLine40(std::string& out, const TCardLine& line, std::string_view label) const {
     const TParams params = ParseParams(line.Params);
     std::string name = AsciiUpper(line.Name);
     std::string value(line.Value);
@@ -511,6 +534,7 @@ void TVcardEncoder::AppendLine40(std::string& out, const TCardLine& line) const 
     } else if (name == "N" && TrimView(line.Value).empty()) {
         value = ";;;;";
     }
+    if (!label.empty()) extra.push_back("LABEL=" + QuotedParamValue(UnescapeVcard30Text(label)));
     if (IsBase64Encoding(params.Encoding)) {
         // Inline binary data: a data: URI of the media type its TYPE names.
         std::string_view media = "application/octet-stream";

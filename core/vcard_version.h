@@ -13,7 +13,8 @@
 // 4.0 (RFC 6350): TYPE values as one lower-case list (TYPE=work,voice) and PREF=1 for the preferred
 // one; BDAY and ANNIVERSARY as dates (19850412, --0308) or with VALUE=text; instant-messaging X-
 // properties (X-JABBER, X-SKYPE, ...) and X-ANNIVERSARY as IMPP and ANNIVERSARY; inline PHOTO, LOGO,
-// SOUND and KEY as data: URIs; LABEL as the LABEL parameter of an ADR; AGENT as RELATED; GEO as a
+// SOUND and KEY as data: URIs; LABEL as the LABEL parameter of the ADR of the same TYPE (of an
+// ADR of its own when there is none); AGENT as RELATED; GEO as a
 // geo: URI; KIND when the card is plainly a person's (it has a name) or an organisation's (its only
 // name is the organisation's); lines folded at 75 bytes.
 //
@@ -60,7 +61,8 @@ public:
 
 private:
     void AppendLine21(std::string& out, const TCardLine& line, int64_t cardNumber) const;
-    void AppendLine40(std::string& out, const TCardLine& line) const;
+    // `label`: the value of a LABEL line of the card that this ADR carries as its LABEL parameter.
+    void AppendLine40(std::string& out, const TCardLine& line, std::string_view label) const;
 
     TVcardVersion version_;
     TVcardCharset charset_;

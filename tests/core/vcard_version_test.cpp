@@ -175,3 +175,12 @@ TEST(VcardVersion40, KindAndFoldingOfCyrillic) {
     }
     EXPECT_NE(unfolded.find(text.substr(text.find("NOTE:"), text.find("\nEND") - text.find("NOTE:"))), std::string::npos);
 }
+
+TEST(VcardVersion40, LabelGoesWithTheAddressOfItsType) {
+    const std::string card =
+        "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:x\nLABEL;TYPE=WORK:1 Main St\\nSpringfield\n"
+        "ADR;TYPE=HOME:;;2 Elm St;Shelbyville;;;\nADR;TYPE=WORK:;;1 Main St;Springfield;;;\nEND:VCARD\n";
+    EXPECT_EQ(Encode(TVcardVersion::V40, card),
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nN:;;;;\r\nFN:x\r\nADR;TYPE=home:;;2 Elm St;Shelbyville;;;\r\n"
+              "ADR;LABEL=\"1 Main St^nSpringfield\";TYPE=work:;;1 Main St;Springfield;;;\r\nEND:VCARD\r\n");
+}
