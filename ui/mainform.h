@@ -101,6 +101,10 @@ private:
     bool ShowMessage(TMessageKind kind, const QString& title, const QString& text,
                      TMessageButtons buttons = mbOk);
     void BindParamCombo(QComboBox* combo);
+    // The card choices (version, one file per contact, telephone numbers) are remembered between
+    // runs: read once when the window is built, written whenever the user changes one.
+    void LoadCardChoices();
+    void CardChoiceChanged();
 
     std::unique_ptr<TWindowDialogs> FDialogs;
     QString FInputFile;
@@ -128,6 +132,11 @@ private:
     QLabel* LabelVcfOutput = nullptr;
     QComboBox* ComboVcfOutput = nullptr;
     QCheckBox* CheckHeader = nullptr;
+    QLabel* LabelVcardVersion = nullptr;
+    QComboBox* ComboVcardVersion = nullptr;
+    QCheckBox* CheckOneFilePerContact = nullptr;
+    QCheckBox* CheckPhones = nullptr;
+    QComboBox* ComboPhoneRegion = nullptr;
     QTabWidget* PageMapping = nullptr;
     QWidget* TabSimple = nullptr;
     QWidget* TabPro = nullptr;
