@@ -309,9 +309,15 @@ void AppendQuotedPrintableLines(std::string& out, std::string_view head, std::st
         // The last token may fill the line to 76 characters; any other leaves room for the '='.
         const size_t limit = i == bytes.size() ? kMaxLine21 : kMaxLine21 - 1;
         if (out.size() - lineStart + token.size() > limit && out.size() > lineStart) {
+            // A space or tab just before a soft break moves to the next line, encoded: some
+            // readers drop white space at the end of a line, and take it at a line's start for folding.
+            const char last = out.back();
+            const bool blank = last == ' ' || last == '\t';  // the head ends in ':', so this is the value's
+            if (blank) out.pop_back();
             out.push_back('=');
             out.append(kCrLf);
             lineStart = out.size();
+            if (blank) AppendHexByte(out, static_cast<unsigned char>(last));
         }
         out.append(token);
     }

@@ -43,7 +43,7 @@ std::string UnescapeVcard30Text(std::string_view value);
 // at most 76 characters joined by soft line breaks, each line ended by CRLF. A character (a UTF-8
 // sequence when `utf8`, else one byte) is never split between lines; a line break in the bytes (LF,
 // CR LF or CR) is written as =0D=0A; '=', control bytes, bytes from 0x80 on and a space or tab
-// ending the value are encoded.
+// ending the value or a line are encoded (a line never ends in white space before its '=').
 void AppendQuotedPrintableLines(std::string& out, std::string_view head, std::string_view bytes, bool utf8);
 
 // Converts UTF-8 text to Windows-1251; false, with the first character it cannot hold in

@@ -51,6 +51,7 @@ TEST(QuotedPrintable21, LinesSoftBreaksAndCharacters) {
         {"four-byte characters", "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:", emoji, true, 4},
         {"long Cyrillic Windows-1251", "ADR;WORK;CHARSET=WINDOWS-1251;ENCODING=QUOTED-PRINTABLE:", cp1251, false, 3},
         {"long ascii", "NOTE;ENCODING=QUOTED-PRINTABLE:", std::string(200, 'x'), true, 4},
+        {"a space where the line breaks", "NOTE;ENCODING=QUOTED-PRINTABLE:", std::string(43, 'x') + "  y", true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,6 +69,7 @@ TEST(QuotedPrintable21, LinesSoftBreaksAndCharacters) {
             if (i + 1 < lines.size()) {
                 ASSERT_EQ(body.back(), '=') << line;
                 body.pop_back();
+                EXPECT_TRUE(body.empty() || (body.back() != ' ' && body.back() != '\t')) << line;
             }
             // Each physical line decodes on its own to whole characters.
             if (c.utf8) EXPECT_TRUE(IsValidUtf8(DecodeQuotedPrintable(body))) << line;
