@@ -129,21 +129,23 @@ void AppendHexByte(std::string& out, unsigned char byte) {
     out.push_back(digits[byte & 15]);
 }
 
-// The 2.1 text of a 3.0 value: escaped commas and backslashes lose their backslash, "\n" becomes a
-// line break (CR LF); "\;" stays, as 2.1 escapes a semicolon the same way.
+// The 2.1 text of a 3.0 value: "\n" becomes a line break (CR LF, written quoted-printable); the
+// escapes of backslash, ';' and ',' stay. 2.1 itself escapes only ';', but readers take all three,
+// and one that reads every card by the 3.0 rules would split an unescaped comma.
 std::string Text21(std::string_view value) {
     std::string text;
     text.reserve(value.size());
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
-        if (c != '\\' || i + 1 == value.size()) {
+        if (c == '\\' && i + 1 < value.size() && (value[i + 1] == 'n' || value[i + 1] == 'N')) {
+            text.append(kCrLf);
+            ++i;
+        } else if (c == '\\' && i + 1 < value.size()) {
             text.push_back(c);
-            continue;
+            text.push_back(value[++i]);
+        } else {
+            text.push_back(c);
         }
-        const char next = value[++i];
-        if (next == 'n' || next == 'N') text.append(kCrLf);
-        else if (next == ';') text.append("\\;");
-        else text.push_back(next);
     }
     return text;
 }
@@ -285,41 +287,80 @@ std::string UnescapeVcard30Text(std::string_view value) {
 }
 
 void AppendQuotedPrintableLines(std::string& out, std::string_view head, std::string_view bytes, bool utf8) {
-    size_t lineStart = out.size();
-    out.append(head);
-    std::string token;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        token.clear();
+    // The value as tokens: a character as it stands (one ASCII byte) or encoded (=XX per byte).
+    struct TToken {
+        size_t start;   // in bytes
+        size_t length;
+        bool literal;
+    };
+    std::vector<TToken> tokens;
+    for (size_t i = 0; i < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         size_t length = 1;
-        if (c == '\r' || c == '\n') {
-            length = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n' ? 2 : 1;
-            token = "=0D=0A";
-        } else if (c >= 0x80) {
-            length = utf8 ? Utf8SequenceLength(c) : 1;
-            if (i + length > bytes.size()) length = bytes.size() - i;
-            for (size_t k = 0; k < length; ++k) AppendHexByte(token, static_cast<unsigned char>(bytes[i + k]));
-        } else if (c == '=' || c < 32 || c == 127 || ((c == ' ' || c == '\t') && i + 1 == bytes.size())) {
-            AppendHexByte(token, c);
+        bool literal = false;
+        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            length = 2;
+        } else if (c >= 0x80 && utf8) {
+            length = std::min(Utf8SequenceLength(c), bytes.size() - i);
         } else {
-            token.push_back(static_cast<char>(c));
+            literal = c >= 32 && c < 127 && c != '=' && !((c == ' ' || c == '\t') && i + 1 == bytes.size());
         }
+        tokens.push_back({i, length, literal});
         i += length;
-        // The last token may fill the line to 76 characters; any other leaves room for the '='.
-        const size_t limit = i == bytes.size() ? kMaxLine21 : kMaxLine21 - 1;
-        if (out.size() - lineStart + token.size() > limit && out.size() > lineStart) {
-            // A space or tab just before a soft break moves to the next line, encoded: some
-            // readers drop white space at the end of a line, and take it at a line's start for folding.
-            const char last = out.back();
-            const bool blank = last == ' ' || last == '\t';  // the head ends in ':', so this is the value's
-            if (blank) out.pop_back();
+    }
+    auto width = [&](const TToken& token) {
+        if (token.literal) return size_t(1);
+        const unsigned char c = static_cast<unsigned char>(bytes[token.start]);
+        return c == '\r' || c == '\n' ? size_t(6) : 3 * token.length;
+    };
+    auto append = [&](const TToken& token) {
+        if (token.literal) {
+            out.push_back(bytes[token.start]);
+            return;
+        }
+        const unsigned char c = static_cast<unsigned char>(bytes[token.start]);
+        if (c == '\r' || c == '\n') {
+            out.append("=0D=0A");   // a line break, whatever its form
+            return;
+        }
+        for (size_t k = 0; k < token.length; ++k) AppendHexByte(out, static_cast<unsigned char>(bytes[token.start + k]));
+    };
+
+    // Lines are filled greedily. A soft break always follows an encoded character (some readers
+    // take "=" at a line's end for a soft break only there), so the last character before it is
+    // encoded, moving characters to the next line when that takes more room; white space opening
+    // a continuation line is encoded too.
+    out.append(head);
+    size_t used = head.size();
+    size_t first = 0;
+    while (first < tokens.size()) {
+        size_t last = first;   // one past the last token of this line
+        size_t length = used;
+        while (last < tokens.size()) {
+            TToken token = tokens[last];
+            const bool opensLine = last == first && first > 0;
+            if (opensLine && token.literal && (bytes[token.start] == ' ' || bytes[token.start] == '\t')) token.literal = false;
+            const size_t limit = last + 1 == tokens.size() ? kMaxLine21 : kMaxLine21 - 1;
+            if (length + width(token) > limit && last > first) break;
+            tokens[last] = token;
+            length += width(token);
+            ++last;
+        }
+        if (last < tokens.size()) {
+            // The line ends in a soft break: make its last token an encoded one that fits.
+            while (last > first + 1 && tokens[last - 1].literal && length + 2 > kMaxLine21 - 1) {
+                --last;
+                length -= 1;
+            }
+            tokens[last - 1].literal = false;
+        }
+        for (size_t t = first; t < last; ++t) append(tokens[t]);
+        if (last < tokens.size()) {
             out.push_back('=');
             out.append(kCrLf);
-            lineStart = out.size();
-            if (blank) AppendHexByte(out, static_cast<unsigned char>(last));
         }
-        out.append(token);
+        first = last;
+        used = 0;
     }
     out.append(kCrLf);
 }
@@ -479,6 +520,20 @@ void TVcardEncoder::AppendLine21(std::string& out, const TCardLine& line, int64_
         return;
     }
     std::string text = Text21(line.Value);
+    if (!defined) {
+        // An X- property holds one text: a list (CATEGORIES, NICKNAME) keeps its commas as text.
+        std::string escaped;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 1 < text.size()) {
+                escaped.push_back(text[i]);
+                escaped.push_back(text[++i]);
+                continue;
+            }
+            if (text[i] == ',') escaped.push_back('\\');
+            escaped.push_back(text[i]);
+        }
+        text.swap(escaped);
+    }
     if (windows1251) {
         if (!Utf8ToWindows1251(text, converted, unmappable)) FailWindows1251(unmappable, name, cardNumber);
         text.swap(converted);

@@ -6,7 +6,9 @@
 // 2.1: a value holding non-ASCII characters or line breaks, or too long for one line, is written
 // quoted-printable with CHARSET=UTF-8 (or WINDOWS-1251; a character that set cannot hold raises an
 // error), in lines of at most 76 characters joined by soft line breaks ("=" at the end of a line,
-// the next line going on from its first column), never inside a character; TYPE values are bare
+// the next line going on from its first column), never inside a character; the escapes \\, \; and
+// \, of 3.0 stay (Evolution's 2.1 reader takes them; a reader applying the 3.0 rules to every
+// card, as python-vobject does, would split a bare comma), and a line break becomes CR LF; TYPE values are bare
 // parameters (TEL;CELL;PREF); properties 2.1 does not define (NICKNAME, CATEGORIES, IMPP,
 // ANNIVERSARY, ...) get an X- name.
 //
@@ -43,7 +45,9 @@ std::string UnescapeVcard30Text(std::string_view value);
 // at most 76 characters joined by soft line breaks, each line ended by CRLF. A character (a UTF-8
 // sequence when `utf8`, else one byte) is never split between lines; a line break in the bytes (LF,
 // CR LF or CR) is written as =0D=0A; '=', control bytes, bytes from 0x80 on and a space or tab
-// ending the value or a line are encoded (a line never ends in white space before its '=').
+// ending the value are encoded. The character before each soft break is always encoded (some
+// readers take a line's final "=" for a soft break only after an encoded character), and so is
+// white space opening a continuation line.
 void AppendQuotedPrintableLines(std::string& out, std::string_view head, std::string_view bytes, bool utf8);
 
 // Converts UTF-8 text to Windows-1251; false, with the first character it cannot hold in
