@@ -1,6 +1,5 @@
 #include "core/vcard_version.h"
 
-#include <cerrno>
 #include <iconv.h>
 
 #include <algorithm>
@@ -380,12 +379,12 @@ bool Utf8ToWindows1251(std::string_view text, std::string& out, std::string& unm
     size_t inLeft = text.size();
     char* to = out.data();
     size_t toLeft = out.size();
+    // Each character takes one byte at most, so the output never runs short: a failure is a
+    // character the set does not hold (or, in text that is not UTF-8, a broken one).
     const size_t result = iconv(cd, &in, &inLeft, &to, &toLeft);
-    const int error = errno;
     iconv_close(cd);
     out.resize(out.size() - toLeft);
     if (result == static_cast<size_t>(-1)) {
-        (void)error;  // EILSEQ: a character the set does not hold; EINVAL: a broken last character
         const size_t at = text.size() - inLeft;
         const size_t length = std::min(Utf8SequenceLength(static_cast<unsigned char>(text[at])), inLeft);
         unmappable.assign(text.substr(at, length));
