@@ -939,7 +939,11 @@ void TMainForm::ConvertClick()
     }
     SetStatus(QStringLiteral("Готово"));
     ShowMessage(mkInformation, QStringLiteral("Готово"),
-                QStringLiteral("Файл успешно сохранён:\n") + outputPath + ConversionWarningsNote(result.Warnings));
+                (FDirection == cdTableToVcf && options.OneFilePerContact &&
+                         !outputPath.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)
+                     ? QStringLiteral("Карточки сохранены в папку:\n")
+                     : QStringLiteral("Файл успешно сохранён:\n")) +
+                    outputPath + ConversionWarningsNote(result.Warnings));
 }
 
 void TMainForm::ClearClick()

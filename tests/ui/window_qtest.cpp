@@ -808,6 +808,10 @@ private slots:
         QCOMPARE(save.ProposedName, QStringLiteral("contacts_converted"));
         QCOMPARE(save.Filters, (QStringList{QStringLiteral("Папка с файлами VCF (*)"), QStringLiteral("ZIP-архив (*.zip)")}));
         QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        // The numbers the region could not read are counted in the note.
+        QVERIFY2(LastMessage().Text.startsWith(QStringLiteral("Карточки сохранены в папку:\n") + folder + QStringLiteral("\n\n")),
+                 qPrintable(LastMessage().Text));
+        QVERIFY2(LastMessage().Text.contains(QStringLiteral("(регион BY)")), qPrintable(LastMessage().Text));
         QVERIFY(QFileInfo(folder).isDir());
         const QStringList cards = QDir(folder).entryList(QDir::Files);
         QVERIFY(!cards.isEmpty());
