@@ -7,6 +7,8 @@
 
 #include "core/convert.h"
 #include "core/input_kind.h"
+#include "core/phone_number.h"
+#include "workbook/ascii_case.h"
 #include "ui/mapping.h"
 #include "workbook/spread_registry.h"
 
@@ -19,6 +21,7 @@ struct TCliArgs {
     bool Pro = false;
     bool Simple = false;
     std::optional<bool> VcfToXlsx;
+    bool CharsetGiven = false;
     std::vector<std::string> Maps;
     std::vector<std::string> Positional;
 };
@@ -43,6 +46,30 @@ char ParseDelimiter(const std::string& value) {
 std::string ParseEncoding(const std::string& value) {
     if (value == "auto" || value == "utf8" || value == "cp1251") return value;
     throw UsageError("unknown encoding '" + value + "' (auto, utf8 or cp1251)");
+}
+
+TVcardVersion ParseVcardVersion(const std::string& value) {
+    if (value == "2.1") return TVcardVersion::V21;
+    if (value == "3.0") return TVcardVersion::V30;
+    if (value == "4.0") return TVcardVersion::V40;
+    throw UsageError("unknown vCard version '" + value + "' (2.1, 3.0 or 4.0)");
+}
+
+TVcardCharset ParseVcardCharset(const std::string& value) {
+    if (value == "utf8") return TVcardCharset::Utf8;
+    if (value == "cp1251") return TVcardCharset::Windows1251;
+    throw UsageError("unknown vCard 2.1 character set '" + value + "' (utf8 or cp1251)");
+}
+
+// "international" or "international=REGION": the default region of numbers without a country code.
+std::string ParsePhones(const std::string& value) {
+    const std::string form = value.substr(0, value.find('='));
+    if (form != "international") throw UsageError("unknown phone form '" + value + "' (international[=REGION])");
+    if (value.size() == form.size()) return kDefaultPhoneRegion;
+    const std::string region = AsciiUpper(value.substr(form.size() + 1));
+    if (!IsKnownPhoneRegion(region))
+        throw UsageError("unknown phone region '" + value.substr(form.size() + 1) + "' (a two-letter country code such as RU)");
+    return region;
 }
 
 int32_t ParseSheet(const std::string& value) {
@@ -123,6 +150,16 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
         } else if (name == "--csv-bom") {
             noValue();
             cli.Options.CsvBom = true;
+        } else if (name == "--vcard") {
+            cli.Options.VcardVersion = ParseVcardVersion(takeValue());
+        } else if (name == "--vcard-charset") {
+            cli.Options.VcardCharset = ParseVcardCharset(takeValue());
+            cli.CharsetGiven = true;
+        } else if (name == "--one-file-per-contact") {
+            noValue();
+            cli.Options.OneFilePerContact = true;
+        } else if (name == "--phones") {
+            cli.Options.PhoneRegion = ParsePhones(takeValue());
         } else if (name == "-m" || name == "--map") {
             std::string value = takeValue();
             if (value.find('=') == std::string::npos) throw UsageError("--map needs COLUMN=PROP[;PARAMS], not '" + value + "'");
@@ -134,6 +171,8 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
     if (cli.Help) return cli;
     if (cli.Pro && !cli.Maps.empty()) throw UsageError("--pro and --map cannot be used together");
     if (cli.Simple && (cli.Pro || !cli.Maps.empty())) throw UsageError("--simple cannot be used with --pro or --map");
+    if (cli.CharsetGiven && cli.Options.VcardVersion != TVcardVersion::V21)
+        throw UsageError("--vcard-charset is for --vcard 2.1 only");
     const size_t wanted = cli.Preview ? 1 : 2;
     if (cli.Positional.size() != wanted)
         throw UsageError(cli.Preview ? "--preview needs exactly one INPUT" : "exactly one INPUT and one OUTPUT are needed");
@@ -218,6 +257,16 @@ std::string ConvertCliUsage() {
            "      --csv-bom                             CSV output for VCF input starts with a UTF-8\n"
            "                                            byte order mark, so Excel reads it as UTF-8\n"
            "  -m, --map 'COLUMN=PROP[;PARAMS]'          one mapping row, repeatable, in order\n"
+           "      --vcard 2.1|3.0|4.0                   version of the cards written, default 3.0\n"
+           "      --vcard-charset utf8|cp1251           non-ASCII values of 2.1 cards: quoted-printable\n"
+           "                                            UTF-8 (default) or Windows-1251; a character\n"
+           "                                            Windows-1251 cannot hold fails the conversion\n"
+           "      --one-file-per-contact                OUTPUT is a folder (a .zip archive when it ends\n"
+           "                                            in .zip) of one .vcf per contact named from FN\n"
+           "      --phones international[=REGION]       telephone numbers in international form\n"
+           "                                            (+7 916 123-45-67); numbers without a country\n"
+           "                                            code are read as REGION's (default RU); what is\n"
+           "                                            not a number stays as it is, with a warning\n"
            "      --pro                                 the automatic Pro mapping (one row per column)\n"
            "      --simple                              the automatic Simple mapping, also for a\n"
            "                                            recognised contact export\n"

@@ -38,6 +38,10 @@ using TVcfMapRule = std::function<TVcfMapArray(const TStringArray& headers)>;
 // one cell (the default), or every value in a cell of its own with its TYPE, label and parameters in
 // the column's name, which reads back into the same cards.
 enum class TVcfTableLayout { Property, Full };
+// The vCard version of the cards written for table input: 3.0 (the default), 2.1 or 4.0.
+enum class TVcardVersion : uint8_t { V30, V21, V40 };
+// The character set of non-ASCII values in vCard 2.1 cards.
+enum class TVcardCharset : uint8_t { Utf8, Windows1251 };
 
 struct TConvertOptions {
     char Delimiter = 0;              // 0: detect from the file
@@ -49,6 +53,11 @@ struct TConvertOptions {
     int32_t SheetIndex = 0;
     bool ProMapping = false;
     TVcfMapArray MapItems;
+    // How cards are written for table input.
+    TVcardVersion VcardVersion = TVcardVersion::V30;
+    TVcardCharset VcardCharset = TVcardCharset::Utf8;  // 2.1 only
+    bool OneFilePerContact = false;  // the output is a folder (a .zip when its name ends in .zip) of one .vcf per card
+    std::string PhoneRegion;         // not empty: TEL values in international form, this region by default
 };
 
 void EmptyTable(TTableData& table);

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "contacts/dates.h"
 #include "contacts/names.h"
 #include "contacts/vocabulary.h"
 #include "core/byte_scan.h"
+#include "core/card_files.h"
 #include "core/convert.h"
 #include "core/csv.h"
 #include "core/input_kind.h"
@@ -602,28 +604,45 @@ namespace {
 
 // The cards of one conversion: gathered in a buffer that goes to the (temporary) output file
 // whenever it is full, so memory stays flat however many contacts there are; the target is
-// replaced only by Commit, and an output never committed leaves nothing behind.
+// replaced only by Commit, and an output never committed leaves nothing behind. Cards in another
+// version, with numbers in international form or in a file each go through a card sink instead.
 class TCardOutput {
 public:
-    explicit TCardOutput(const std::string& path) : file_(path) { out_.reserve(kFlushSize + 16384); }
+    TCardOutput(const std::string& path, const TConvertOptions& options) {
+        if (NeedsCardSink(options)) {
+            sink_.emplace(path, options);
+            return;
+        }
+        file_.emplace(path);
+        out_.reserve(kFlushSize + 16384);
+    }
 
     template <class Row>
     void Add(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
+        if (sink_) {
+            out_.clear();
+            writer.AppendCard(out_, row, rowIndex);
+            sink_->Add(out_);
+            return;
+        }
         writer.AppendCard(out_, row, rowIndex);
         if (out_.size() >= kFlushSize) {
-            file_.Write(out_);
+            file_->Write(out_);
             out_.clear();
         }
     }
 
-    void Commit() {
-        file_.Write(out_);
-        file_.Commit();
+    TStringArray Commit() {
+        if (sink_) return sink_->Commit();
+        file_->Write(out_);
+        file_->Commit();
+        return {};
     }
 
 private:
     static constexpr size_t kFlushSize = 1 << 18;
-    TOutputFile file_;
+    std::optional<TOutputFile> file_;
+    std::optional<TCardSink> sink_;
     std::string out_;
 };
 
@@ -636,7 +655,7 @@ TVcfMapArray ResolveMapItems(const TVcfMapRule& mapRule, const TStringArray& hea
 // without holding the file or its fields in memory. False, with nothing written, when the file
 // turned out not to be UTF-8 while its encoding was being guessed.
 bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
-                   const TVcfMapRule& mapRule) {
+                   const TVcfMapRule& mapRule, TStringArray& warnings) {
     TCsvFileReader reader(inputPath, options);
     TFieldViews fields;
     // The records a preview holds come first: the headers are named as the preview names them,
@@ -659,13 +678,13 @@ bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, 
     if (items.empty()) throw Exception(kNoMapping);
 
     const TVcfCardWriter writer(items);
-    TCardOutput output(outputPath);
+    TCardOutput output(outputPath, options);
     int64_t rowIndex = 0;
     for (size_t i = first; i < head.size(); ++i) output.Add(writer, head[i], rowIndex++);
     if (more)
         while (reader.Next(fields)) output.Add(writer, fields, rowIndex++);
     if (reader.NotUtf8()) return false;  // the temporary file goes with `output`
-    output.Commit();
+    warnings = output.Commit();
     return true;
 }
 
@@ -674,13 +693,14 @@ bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, 
 TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                           const TVcfMapRule& mapRule) {
     if (InputKindOf(inputPath) == TInputKind::Csv) {
-        if (!WriteCsvCards(inputPath, outputPath, options, mapRule)) {
+        TStringArray warnings;
+        if (!WriteCsvCards(inputPath, outputPath, options, mapRule, warnings)) {
             // The file is not UTF-8 after all: what "auto" takes then is Windows-1251.
             TConvertOptions cp1251 = options;
             cp1251.EncodingName = "cp1251";
-            WriteCsvCards(inputPath, outputPath, cp1251, mapRule);
+            WriteCsvCards(inputPath, outputPath, cp1251, mapRule, warnings);
         }
-        return {};
+        return warnings;
     }
     // Cards are rendered straight from the sheet's cells, row by row; the output file is created
     // only once a data row and a mapping are known to exist.
@@ -693,12 +713,13 @@ TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outpu
     table.ForEachRow([&](const std::vector<std::string_view>& row) {
         if (!output) {
             if (items.empty()) throw Exception(kNoMapping);
-            output = std::make_unique<TCardOutput>(outputPath);
+            output = std::make_unique<TCardOutput>(outputPath, options);
         }
         output->Add(writer, row, rowIndex++);
         return true;
     });
     if (!output) throw Exception(kNoData);
-    output->Commit();
-    return table.ReadWarnings();
+    TStringArray warnings = table.ReadWarnings();
+    for (std::string& warning : output->Commit()) warnings.push_back(std::move(warning));
+    return warnings;
 }

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -29,6 +30,7 @@
 #include "core/convert.h"
 #include "core/input_kind.h"
 #include "ui/job_runner.h"
+#include "core/phone_number.h"
 #include "ui/mapping.h"
 
 #ifndef TESSARO_WEBSITE
@@ -41,6 +43,46 @@ const QString kNotUsed = QStringLiteral("(не использовать)");
 const QString kOpenFilter = QStringLiteral(
     "Поддерживаемые файлы|*.csv;*.xlsx;*.xls;*.vcf|CSV|*.csv|Excel XLSX|*.xlsx|Excel XLS|*.xls|VCF|*.vcf");
 constexpr int kPreviewRows = 8;
+
+// The card versions offered, in the order of the selector.
+struct TVcardChoice {
+    const char* Caption;
+    TVcardVersion Version;
+    TVcardCharset Charset;
+    const char* Key;  // as remembered
+};
+const TVcardChoice kVcardChoices[] = {
+    {"3.0", TVcardVersion::V30, TVcardCharset::Utf8, "3.0"},
+    {"2.1 (UTF-8)", TVcardVersion::V21, TVcardCharset::Utf8, "2.1"},
+    {"2.1 (Windows-1251)", TVcardVersion::V21, TVcardCharset::Windows1251, "2.1-cp1251"},
+    {"4.0", TVcardVersion::V40, TVcardCharset::Utf8, "4.0"},
+};
+
+// Russian names of the regions people here most often have numbers of; the others show their code.
+struct TRegionName {
+    const char* Code;
+    const char* Name;
+};
+const TRegionName kRegionNames[] = {
+    {"RU", "Россия"},     {"BY", "Беларусь"}, {"KZ", "Казахстан"},  {"UA", "Украина"},   {"UZ", "Узбекистан"},
+    {"KG", "Киргизия"},   {"TJ", "Таджикистан"}, {"AM", "Армения"}, {"AZ", "Азербайджан"}, {"GE", "Грузия"},
+    {"MD", "Молдова"},    {"DE", "Германия"}, {"US", "США"},        {"GB", "Великобритания"}, {"TR", "Турция"},
+    {"CN", "Китай"},      {"IL", "Израиль"},
+};
+
+QString RegionCaption(const std::string& code)
+{
+    QString caption = QString::fromStdString(code);
+    for (const TRegionName& region : kRegionNames)
+        if (code == region.Code)
+            caption = QString::fromUtf8(region.Name);
+    return caption + QStringLiteral(" (+%1)").arg(PhoneCountryCode(code));
+}
+
+QSettings CardSettings()
+{
+    return QSettings(QStringLiteral("Tessaro"), QStringLiteral("Tessaro Offline"));
+}
 
 QString Utf8(const std::string& text)
 {
@@ -103,6 +145,7 @@ TMainForm::TMainForm(std::unique_ptr<TWindowDialogs> dialogs, QWidget* parent)
     BuildUI();
     ConfigureDialogs();
     ConfigureDefaults();
+    LoadCardChoices();
     ResetState();
 }
 
@@ -259,6 +302,38 @@ void TMainForm::BuildUI()
         BindParamCombo(c);
     connect(CheckHeader, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
 
+    // How the cards are written (table input only): where the VCF output selector stands for a
+    // VCF file, and on the header check box's row.
+    LabelVcardVersion = label(GroupParams, "LabelVcardVersion", QStringLiteral("Версия vCard"), 656, 28);
+    QStringList versions;
+    for (const TVcardChoice& choice : kVcardChoices)
+        versions << QString::fromUtf8(choice.Caption);
+    ComboVcardVersion = combo(GroupParams, "ComboVcardVersion", versions, {656, 48, 240, 28});
+    ComboVcardVersion->setEditable(false);
+    CheckOneFilePerContact = new QCheckBox(QStringLiteral("Файл на каждый контакт"), GroupParams);
+    CheckOneFilePerContact->setObjectName(QStringLiteral("CheckOneFilePerContact"));
+    CheckOneFilePerContact->setToolTip(QStringLiteral("Результат - папка (или архив .zip) с отдельным .vcf для "
+                                                      "каждого контакта, названным по его имени"));
+    CheckOneFilePerContact->move(CheckHeader->geometry().right() + 20, 92);
+    CheckOneFilePerContact->adjustSize();
+    CheckPhones = new QCheckBox(QStringLiteral("Международные номера"), GroupParams);
+    CheckPhones->setToolTip(QStringLiteral("Телефоны в виде +7 916 123-45-67; номера без кода страны читаются как "
+                                           "номера выбранного региона"));
+    CheckPhones->setObjectName(QStringLiteral("CheckPhones"));
+    CheckPhones->move(CheckOneFilePerContact->geometry().right() + 20, 92);
+    CheckPhones->adjustSize();
+    ComboPhoneRegion = new QComboBox(GroupParams);
+    ComboPhoneRegion->setObjectName(QStringLiteral("ComboPhoneRegion"));
+    ComboPhoneRegion->setToolTip(QStringLiteral("Регион номеров без кода страны"));
+    for (const std::string& code : PhoneRegionCodes())
+        ComboPhoneRegion->addItem(RegionCaption(code), QString::fromStdString(code));
+    const int regionLeft = CheckPhones->geometry().right() + 8;
+    ComboPhoneRegion->setGeometry(regionLeft, 86, std::max(896 - regionLeft, 120), 28);
+    connect(ComboVcardVersion, &QComboBox::activated, this, &TMainForm::CardChoiceChanged);
+    connect(ComboPhoneRegion, &QComboBox::activated, this, &TMainForm::CardChoiceChanged);
+    connect(CheckOneFilePerContact, &QCheckBox::clicked, this, &TMainForm::CardChoiceChanged);
+    connect(CheckPhones, &QCheckBox::clicked, this, &TMainForm::CardChoiceChanged);
+
     // Mapping pages.
     PageMapping = new QTabWidget(client);
     PageMapping->setObjectName(QStringLiteral("PageMapping"));
@@ -350,6 +425,36 @@ void TMainForm::BuildUI()
     FJobs = new TJobRunner(ProgressJob, BtnCancelJob, {centralWidget()}, this);
 
     InitProGrid();
+}
+
+void TMainForm::LoadCardChoices()
+{
+    QSettings settings = CardSettings();
+    const QString version = settings.value(QStringLiteral("cards/version"), QStringLiteral("3.0")).toString();
+    int position = 0;
+    for (size_t i = 0; i < std::size(kVcardChoices); ++i)
+        if (version == QLatin1String(kVcardChoices[i].Key))
+            position = static_cast<int>(i);
+    SetSelected(ComboVcardVersion, position);
+    const QSignalBlocker oneFile(CheckOneFilePerContact);
+    CheckOneFilePerContact->setChecked(settings.value(QStringLiteral("cards/oneFilePerContact"), false).toBool());
+    const QSignalBlocker phones(CheckPhones);
+    CheckPhones->setChecked(settings.value(QStringLiteral("cards/internationalPhones"), false).toBool());
+    const int region = ComboPhoneRegion->findData(
+        settings.value(QStringLiteral("cards/phoneRegion"), QString::fromLatin1(kDefaultPhoneRegion)).toString());
+    SetSelected(ComboPhoneRegion, region >= 0 ? region : ComboPhoneRegion->findData(QString::fromLatin1(kDefaultPhoneRegion)));
+    ComboPhoneRegion->setEnabled(CheckPhones->isChecked());
+}
+
+void TMainForm::CardChoiceChanged()
+{
+    ComboPhoneRegion->setEnabled(CheckPhones->isChecked());
+    QSettings settings = CardSettings();
+    const int version = std::max(ComboVcardVersion->currentIndex(), 0);
+    settings.setValue(QStringLiteral("cards/version"), QLatin1String(kVcardChoices[version].Key));
+    settings.setValue(QStringLiteral("cards/oneFilePerContact"), CheckOneFilePerContact->isChecked());
+    settings.setValue(QStringLiteral("cards/internationalPhones"), CheckPhones->isChecked());
+    settings.setValue(QStringLiteral("cards/phoneRegion"), ComboPhoneRegion->currentData().toString());
 }
 
 void TMainForm::BindParamCombo(QComboBox* combo)
@@ -501,7 +606,7 @@ QString TMainForm::DescribeDirection(TConversionDirection direction)
 QString TMainForm::GetOutputExtension() const
 {
     switch (FDirection) {
-    case cdTableToVcf: return QStringLiteral(".vcf");
+    case cdTableToVcf: return CheckOneFilePerContact->isChecked() ? QString() : QStringLiteral(".vcf");
     case cdVcfToCsv: return QStringLiteral(".csv");
     case cdVcfToXlsx: return QStringLiteral(".xlsx");
     case cdNone: break;
@@ -547,6 +652,12 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
     options.CsvBom = CheckCsvBom->isChecked();
     options.SheetIndex = std::max(SelectedPosition(ComboSheet), 0);
     options.ProMapping = PageMapping->currentWidget() == TabPro;
+    const TVcardChoice& card = kVcardChoices[std::max(ComboVcardVersion->currentIndex(), 0)];
+    options.VcardVersion = card.Version;
+    options.VcardCharset = card.Charset;
+    options.OneFilePerContact = CheckOneFilePerContact->isChecked();
+    if (CheckPhones->isChecked())
+        options.PhoneRegion = ComboPhoneRegion->currentData().toString().toStdString();
     if (options.ProMapping) {
         TProMapRows rows;
         for (int r = 0; r < GridProMap->rowCount(); ++r) {
@@ -592,6 +703,9 @@ void TMainForm::UpdateUIState()
     ComboVcfTable->setVisible(vcf);
     CheckCsvBom->setVisible(vcf);
     CheckCsvBom->setEnabled(SelectedPosition(ComboVcfOutput) != 1);
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelVcardVersion, ComboVcardVersion, CheckOneFilePerContact,
+                                                      CheckPhones, ComboPhoneRegion})
+        w->setVisible(table);
 
     if (vcf) {
         // A typed text that names no item reads as the first item, CSV.
@@ -844,7 +958,9 @@ void TMainForm::ConvertClick()
     }
 
     QString filter = QStringLiteral("VCF|*.vcf");
-    if (FDirection == cdVcfToCsv)
+    if (FDirection == cdTableToVcf && options.OneFilePerContact)
+        filter = QStringLiteral("Папка с файлами VCF|*|ZIP-архив|*.zip");
+    else if (FDirection == cdVcfToCsv)
         filter = QStringLiteral("CSV|*.csv");
     else if (FDirection == cdVcfToXlsx)
         filter = QStringLiteral("XLSX|*.xlsx");
@@ -876,7 +992,11 @@ void TMainForm::ConvertClick()
             result.Warnings.insert(result.Warnings.begin(), leftOut);
     }
     ShowMessage(mkInformation, QStringLiteral("Готово"),
-                QStringLiteral("Файл успешно сохранён:\n") + outputPath + ConversionWarningsNote(result.Warnings));
+                (FDirection == cdTableToVcf && options.OneFilePerContact &&
+                         !outputPath.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)
+                     ? QStringLiteral("Карточки сохранены в папку:\n")
+                     : QStringLiteral("Файл успешно сохранён:\n")) +
+                    outputPath + ConversionWarningsNote(result.Warnings));
 }
 
 void TMainForm::ClearClick()

@@ -111,6 +111,10 @@ private:
     bool ShowMessage(TMessageKind kind, const QString& title, const QString& text,
                      TMessageButtons buttons = mbOk);
     void BindParamCombo(QComboBox* combo);
+    // The card choices (version, one file per contact, telephone numbers) are remembered between
+    // runs: read once when the window is built, written whenever the user changes one.
+    void LoadCardChoices();
+    void CardChoiceChanged();
 
     std::unique_ptr<TWindowDialogs> FDialogs;
     QString FInputFile;
@@ -145,6 +149,11 @@ private:
     QComboBox* ComboVcfTable = nullptr;
     QCheckBox* CheckCsvBom = nullptr;
     QCheckBox* CheckHeader = nullptr;
+    QLabel* LabelVcardVersion = nullptr;
+    QComboBox* ComboVcardVersion = nullptr;
+    QCheckBox* CheckOneFilePerContact = nullptr;
+    QCheckBox* CheckPhones = nullptr;
+    QComboBox* ComboPhoneRegion = nullptr;
     QTabWidget* PageMapping = nullptr;
     QWidget* TabSimple = nullptr;
     QWidget* TabPro = nullptr;

@@ -14,7 +14,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QAbstractItemView>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -159,6 +161,7 @@ private:
     std::unique_ptr<TMainForm> Form;
     TScriptedDialogs* Dialogs = nullptr;
     std::unique_ptr<QTemporaryDir> Temp;
+    std::unique_ptr<QTemporaryDir> SettingsDir;
 
     template <class T>
     T* Find(const char* name)
@@ -234,8 +237,17 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // Remembered choices go to a folder of the test's own, empty at every start.
+        SettingsDir = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, SettingsDir->path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, SettingsDir->path());
+    }
+
     void init()
     {
+        QSettings(QStringLiteral("Tessaro"), QStringLiteral("Tessaro Offline")).clear();
         Temp = std::make_unique<QTemporaryDir>();
         auto dialogs = std::make_unique<TScriptedDialogs>();
         Dialogs = dialogs.get();
@@ -970,6 +982,67 @@ private slots:
         QCOMPARE(QDir(Temp->path()).entryList(QDir::Files | QDir::System), QStringList{"endless.vcf"});
     }
 
+    // The card choices show for table input only, reach the options, decide the save dialog, and are
+    // there again in the next window.
+    void cardChoicesAreOfferedForTablesAndRemembered()
+    {
+        ChooseFile(Fixture("contacts.vcf"));
+        for (const char* name : {"ComboVcardVersion", "CheckOneFilePerContact", "CheckPhones", "ComboPhoneRegion"})
+            QVERIFY2(!Shown(name), name);
+        ChooseFile(Fixture("contacts.csv"));
+        for (const char* name : {"ComboVcardVersion", "CheckOneFilePerContact", "CheckPhones", "ComboPhoneRegion"})
+            QVERIFY2(Shown(name), name);
+        QCOMPARE(Combo("ComboVcardVersion")->currentText(), QStringLiteral("3.0"));
+        QCOMPARE(Combo("ComboPhoneRegion")->currentText(), QStringLiteral("Россия (+7)"));
+        QVERIFY(!Combo("ComboPhoneRegion")->isEnabled());
+        TConvertOptions options = Form->BuildOptionsFromUI();
+        QVERIFY(options.VcardVersion == TVcardVersion::V30 && !options.OneFilePerContact && options.PhoneRegion.empty());
+
+        Pick("ComboVcardVersion", 2);
+        Find<QCheckBox>("CheckOneFilePerContact")->click();
+        Find<QCheckBox>("CheckPhones")->click();
+        QVERIFY(Combo("ComboPhoneRegion")->isEnabled());
+        Pick("ComboPhoneRegion", Combo("ComboPhoneRegion")->findData(QStringLiteral("BY")));
+        options = Form->BuildOptionsFromUI();
+        QVERIFY(options.VcardVersion == TVcardVersion::V21);
+        QVERIFY(options.VcardCharset == TVcardCharset::Windows1251);
+        QVERIFY(options.OneFilePerContact);
+        QCOMPARE(QString::fromStdString(options.PhoneRegion), QStringLiteral("BY"));
+
+        // One file per contact: the save dialog asks for a folder or a .zip.
+        const QString folder = TempPath("cards");
+        Dialogs->FileAnswers.push_back(folder);
+        Click("BtnConvert");
+        const auto& save = Dialogs->FileRequests.back();
+        QCOMPARE(save.ProposedName, QStringLiteral("contacts_converted"));
+        QCOMPARE(save.Filters, (QStringList{QStringLiteral("Папка с файлами VCF (*)"), QStringLiteral("ZIP-архив (*.zip)")}));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        // The numbers the region could not read are counted in the note.
+        QVERIFY2(LastMessage().Text.startsWith(QStringLiteral("Карточки сохранены в папку:\n") + folder + QStringLiteral("\n\n")),
+                 qPrintable(LastMessage().Text));
+        QVERIFY2(LastMessage().Text.contains(QStringLiteral("(регион BY)")), qPrintable(LastMessage().Text));
+        QVERIFY(QFileInfo(folder).isDir());
+        const QStringList cards = QDir(folder).entryList(QDir::Files);
+        QVERIFY(!cards.isEmpty());
+        QVERIFY(ReadAll(folder + QLatin1Char('/') + cards.first()).startsWith("BEGIN:VCARD\r\nVERSION:2.1\r\n"));
+
+        // A new window (the next run) has the same choices; clearing the form keeps them.
+        Form.reset();
+        Form = std::make_unique<TMainForm>(std::make_unique<TScriptedDialogs>());
+        QCOMPARE(Combo("ComboVcardVersion")->currentText(), QStringLiteral("2.1 (Windows-1251)"));
+        QVERIFY(Find<QCheckBox>("CheckOneFilePerContact")->isChecked());
+        QVERIFY(Find<QCheckBox>("CheckPhones")->isChecked());
+        QCOMPARE(Combo("ComboPhoneRegion")->currentData().toString(), QStringLiteral("BY"));
+        QVERIFY(Combo("ComboPhoneRegion")->isEnabledTo(Find<QGroupBox>("GroupParams")));
+        Form.reset();
+        auto dialogs = std::make_unique<TScriptedDialogs>();
+        Dialogs = dialogs.get();
+        Form = std::make_unique<TMainForm>(std::move(dialogs));
+        ChooseFile(Fixture("contacts.csv"));
+        Click("BtnClear");
+        QCOMPARE(Combo("ComboVcardVersion")->currentText(), QStringLiteral("2.1 (Windows-1251)"));
+    }
+
     // Renders the window in each of its states, and two of its dialogs, to PNG files.
     void screenshots()
     {
@@ -1036,6 +1109,16 @@ private slots:
         save(Form.get(), "11_google_contacts_pro");
         ChooseFile(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/ru-table/контакты.csv"));
         save(Form.get(), "12_table_columns_found");
+        // The card choices of a table: vCard 4.0, one file per contact, numbers for Russia.
+        ChooseFile(Fixture("contacts.csv"));
+        Pick("ComboVcardVersion", 3);
+        Find<QCheckBox>("CheckOneFilePerContact")->click();
+        Find<QCheckBox>("CheckPhones")->click();
+        save(Form.get(), "12_card_choices");
+        Combo("ComboVcardVersion")->showPopup();
+        QApplication::processEvents();
+        save(Combo("ComboVcardVersion")->view()->window(), "13_card_versions");
+        Combo("ComboVcardVersion")->hidePopup();
     }
 };
 

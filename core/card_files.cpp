@@ -1,0 +1,317 @@
+#include "core/card_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "core/input_kind.h"
+#include "core/text_file.h"
+#include "core/vcf_writer.h"
+#include "formats/xlsx/zip_writer.h"
+#include "workbook/spread_registry.h"
+#include "workbook/ascii_case.h"
+#include "workbook/errors.h"
+
+namespace {
+
+constexpr size_t kFlushSize = 1 << 18;
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+    throw Exception(what + " \"" + path + "\": " + std::strerror(error));
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Lower case for comparing names as case-insensitive file systems do: ASCII and Cyrillic letters.
+std::string FoldCase(std::string_view name) {
+    std::string folded(name);
+    for (size_t i = 0; i < folded.size(); ++i) {
+        unsigned char& c = reinterpret_cast<unsigned char&>(folded[i]);
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<unsigned char>(c - 'A' + 'a');
+        } else if (c == 0xD0 && i + 1 < folded.size()) {
+            unsigned char& next = reinterpret_cast<unsigned char&>(folded[i + 1]);
+            if (next >= 0x80 && next <= 0x8F) {  // Ѐ-Џ -> ѐ-џ
+                c = 0xD1;
+                next = static_cast<unsigned char>(next + 0x10);
+            } else if (next >= 0x90 && next <= 0x9F) {  // А-П -> а-п
+                next = static_cast<unsigned char>(next + 0x20);
+            } else if (next >= 0xA0 && next <= 0xAF) {  // Р-Я -> р-я
+                c = 0xD1;
+                next = static_cast<unsigned char>(next - 0x20);
+            }
+            ++i;
+        }
+    }
+    return folded;
+}
+
+bool IsReservedDeviceName(std::string_view base) {
+    static const std::string_view names[] = {"CON", "PRN", "AUX", "NUL"};
+    for (std::string_view name : names)
+        if (AsciiEqualsIgnoreCase(base, name)) return true;
+    if (base.size() == 4 && (AsciiEqualsIgnoreCase(base.substr(0, 3), "COM") || AsciiEqualsIgnoreCase(base.substr(0, 3), "LPT")))
+        return base[3] >= '0' && base[3] <= '9';
+    return false;
+}
+
+std::string_view TrimDotsAndSpaces(std::string_view text) {
+    while (!text.empty() && (text.front() == '.' || text.front() == ' ')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.remove_suffix(1);
+    return text;
+}
+
+// The value of the card's first FN line.
+std::string DisplayNameOf(std::string_view card) {
+    for (size_t pos = 0; pos < card.size();) {
+        size_t end = card.find('\n', pos);
+        if (end == std::string_view::npos) end = card.size();
+        TCardLine line;
+        if (SplitCardLine(card.substr(pos, end - pos), line) && line.Group.empty() && AsciiEqualsIgnoreCase(line.Name, "FN"))
+            return UnescapeVcard30Text(line.Value);
+        pos = end + 1;
+    }
+    return std::string();
+}
+
+// Appends the card with its TEL values in international form; counts the values left as they were.
+void RewritePhones(std::string& out, std::string_view card, const TPhoneFormatter& phones, int64_t& kept) {
+    std::string formatted;
+    for (size_t pos = 0; pos < card.size();) {
+        size_t end = card.find('\n', pos);
+        if (end == std::string_view::npos) end = card.size();
+        const std::string_view text = card.substr(pos, end - pos);
+        pos = end + 1;
+        TCardLine line;
+        if (SplitCardLine(text, line) && AsciiEqualsIgnoreCase(line.Name, "TEL") && !line.Value.empty()) {
+            formatted.clear();
+            if (phones.Format(UnescapeVcard30Text(line.Value), formatted)) {
+                out.append(text.substr(0, static_cast<size_t>(line.Value.data() - text.data())));
+                AppendEscapedVcfValue(out, formatted);
+                out.push_back('\n');
+                continue;
+            }
+            ++kept;
+        }
+        out.append(text);
+        out.push_back('\n');
+    }
+}
+
+}  // namespace
+
+std::string SafeFileStem(std::string_view displayName) {
+    std::string stem;
+    stem.reserve(displayName.size());
+    for (char c : displayName) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool reserved = u < 32 || u == 127 || std::strchr("<>:\"/\\|?*", c) != nullptr;
+        stem.push_back(reserved ? '_' : c);
+    }
+    std::string_view view = TrimDotsAndSpaces(stem);
+    if (view.size() > TCardFileNames::kMaxStemBytes) {
+        size_t cut = TCardFileNames::kMaxStemBytes;
+        while (cut > 0 && (static_cast<unsigned char>(view[cut]) & 0xC0) == 0x80) --cut;
+        view = TrimDotsAndSpaces(view.substr(0, cut));
+    }
+    std::string result(view);
+    // CON, nul.txt, "com1 .x": Windows opens a device instead of a file.
+    const size_t dot = result.find('.');
+    std::string_view base = std::string_view(result).substr(0, dot);
+    while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+    if (!IsReservedDeviceName(base)) return result;
+    const size_t end = base.size();
+    return result.substr(0, end) + "_" + result.substr(end);
+}
+
+std::string TCardFileNames::Next(std::string_view displayName, int64_t cardNumber) {
+    std::string stem = SafeFileStem(displayName);
+    if (stem.empty()) stem = "Contact " + std::to_string(cardNumber);
+    std::string name = stem + ".vcf";
+    for (int64_t n = 2; !used_.insert(FoldCase(name)).second; ++n) name = stem + " (" + std::to_string(n) + ").vcf";
+    return name;
+}
+
+bool NeedsCardSink(const TConvertOptions& options) {
+    return options.VcardVersion != TVcardVersion::V30 || options.OneFilePerContact || !options.PhoneRegion.empty();
+}
+
+// A folder of files built under a temporary name beside the target and renamed to it at the end;
+// removed with everything in it when it is never committed.
+class TCardFolder {
+public:
+    explicit TCardFolder(const std::string& target) : target_(target) {
+        while (target_.size() > 1 && target_.back() == '/') target_.pop_back();
+        struct stat st {};
+        if (stat(target_.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                throw Exception("Файл «" + target_ + "» уже существует: для карточек по одной в файле нужна папка");
+            if (!IsEmptyFolder(target_))
+                throw Exception("Папка «" + target_ + "» уже существует и не пуста: выберите другое имя");
+        }
+        const std::string folder = FolderOf(target_);
+        temp_ = (folder == "/" ? std::string("/") : folder + "/") + "." + BaseNameOf(target_) + ".tmp-XXXXXX";
+        if (mkdtemp(temp_.data()) == nullptr) Fail("Cannot create a temporary folder in", folder, errno);
+    }
+
+    ~TCardFolder() {
+        if (committed_) return;
+        for (const std::string& name : files_) unlink((temp_ + "/" + name).c_str());
+        rmdir(temp_.c_str());
+    }
+
+    TCardFolder(const TCardFolder&) = delete;
+    TCardFolder& operator=(const TCardFolder&) = delete;
+
+    void Write(const std::string& name, std::string_view bytes) {
+        const std::string path = temp_ + "/" + name;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) Fail("Cannot write file", target_ + "/" + name, errno);
+        files_.push_back(name);
+        const char* data = bytes.data();
+        size_t left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = write(fd, data, left);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                const int error = errno;
+                close(fd);
+                Fail("Cannot write file", target_ + "/" + name, error);
+            }
+            data += written;
+            left -= static_cast<size_t>(written);
+        }
+        if (close(fd) != 0) Fail("Cannot write file", target_ + "/" + name, errno);
+    }
+
+    void Commit() {
+        // The usual permissions of a new folder, not the private ones of a temporary one.
+        const mode_t mask = umask(0);
+        umask(mask);
+        if (chmod(temp_.c_str(), static_cast<mode_t>(0777 & ~mask)) != 0) Fail("Cannot write folder", target_, errno);
+        if (rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot write folder", target_, errno);
+        committed_ = true;
+    }
+
+private:
+    static bool IsEmptyFolder(const std::string& path) {
+        DIR* dir = opendir(path.c_str());
+        if (dir == nullptr) return false;
+        bool empty = true;
+        while (const dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                empty = false;
+                break;
+            }
+        }
+        closedir(dir);
+        return empty;
+    }
+
+    std::string target_;
+    std::string temp_;
+    std::vector<std::string> files_;
+    bool committed_ = false;
+};
+
+TCardSink::TCardSink(const std::string& outputPath, const TConvertOptions& options) : path_(outputPath) {
+    if (!options.PhoneRegion.empty()) phones_.emplace(options.PhoneRegion);
+    if (options.VcardVersion != TVcardVersion::V30) encoder_.emplace(options.VcardVersion, options.VcardCharset);
+    if (!options.OneFilePerContact) {
+        target_ = TTarget::OneFile;
+        file_.emplace(outputPath);
+        buffer_.reserve(kFlushSize + 16384);
+    } else if (LowerCaseExtension(outputPath) == ".zip") {
+        target_ = TTarget::Zip;
+        TOutputFile probe(outputPath);  // the archive's folder must take a file before any work is done
+    } else {
+        target_ = TTarget::Folder;
+        folder_ = std::make_unique<TCardFolder>(outputPath);
+    }
+}
+
+TCardSink::~TCardSink() = default;
+
+void TCardSink::Add(std::string_view card) {
+    ++cards_;
+    if (phones_) {
+        rewritten_.clear();
+        RewritePhones(rewritten_, card, *phones_, phonesKept_);
+        card = rewritten_;
+    }
+    std::string displayName;
+    if (target_ != TTarget::OneFile) displayName = DisplayNameOf(card);
+    if (encoder_) {
+        encoded_.clear();
+        encoder_->AppendCard(encoded_, card, cards_);
+        card = encoded_;
+    }
+    Write(card, displayName);
+}
+
+void TCardSink::Write(std::string_view card, std::string_view displayName) {
+    switch (target_) {
+        case TTarget::OneFile:
+            buffer_.append(card);
+            if (buffer_.size() >= kFlushSize) {
+                file_->Write(buffer_);
+                buffer_.clear();
+            }
+            break;
+        case TTarget::Folder:
+            folder_->Write(names_.Next(displayName, cards_), card);
+            break;
+        case TTarget::Zip:
+            zipData_.append(card);
+            zipEntries_.emplace_back(names_.Next(displayName, cards_), zipData_.size());
+            break;
+    }
+}
+
+TStringArray TCardSink::Commit() {
+    switch (target_) {
+        case TTarget::OneFile:
+            file_->Write(buffer_);
+            file_->Commit();
+            break;
+        case TTarget::Folder:
+            folder_->Commit();
+            break;
+        case TTarget::Zip: {
+            TZipper zipper;
+            zipper.UseLanguageEncoding = true;
+            const TZipDateTime now = ZipDateTimeNow();
+            size_t start = 0;
+            for (const auto& [name, end] : zipEntries_) {
+                TZipFileEntry& entry = zipper.Entries.AddFileEntry(std::string_view(zipData_).substr(start, end - start), name);
+                entry.DateTime = now;
+                entry.Attributes = 0100644;  // a regular file, rw-r--r--
+                start = end;
+            }
+            std::string archive;
+            zipper.SaveToStream(archive);
+            WriteFileAtomically(path_, archive);
+            break;
+        }
+    }
+    TStringArray warnings;
+    if (phonesKept_ > 0)
+        warnings.push_back("Номера телефонов, не распознанные как номера (регион " + phones_->Region() +
+                           "), оставлены как есть: " + std::to_string(phonesKept_));
+    return warnings;
+}

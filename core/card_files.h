@@ -1,0 +1,83 @@
+#pragma once
+// Where the cards of a conversion go when they are not plain vCard 3.0 in one file: one file in
+// another version, or one file per contact, in a folder or a .zip archive, each named from the
+// contact's FN. Telephone numbers are put in international form on the way when asked.
+//
+// Everything is written as a whole or not at all: one file through a temporary file renamed over
+// the target; a folder built as a temporary sibling folder renamed to the target at the end; a
+// .zip built in memory and written like one file. A failure (a character Windows-1251 cannot hold,
+// a full disk, a folder that cannot be created) leaves nothing behind.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "core/output_file.h"
+#include "core/phone_number.h"
+#include "core/records.h"
+#include "core/vcard_version.h"
+
+// The file names of one folder or archive of cards.
+class TCardFileNames {
+public:
+    // A name ending in ".vcf" for the card whose FN is `displayName`: characters no file system
+    // takes (< > : " / \ | ? * and control characters) become '_'; dots and spaces at either end
+    // go; a name Windows keeps for devices (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with any
+    // extension) gets a '_'; the stem is cut to kMaxStemBytes bytes, never inside a character; an
+    // empty stem becomes "Contact <cardNumber>". A name already given (letter case aside, Cyrillic
+    // included) is numbered: "Иван (2).vcf", "Иван (3).vcf".
+    std::string Next(std::string_view displayName, int64_t cardNumber);
+
+    static constexpr size_t kMaxStemBytes = 100;
+
+private:
+    std::unordered_set<std::string> used_;  // case-folded names
+};
+
+// The safe stem of a file name for `displayName` (see TCardFileNames::Next), without numbering
+// and extension; empty when nothing is left.
+std::string SafeFileStem(std::string_view displayName);
+
+// Whether options ask for anything but plain vCard 3.0 cards in one file.
+bool NeedsCardSink(const TConvertOptions& options);
+
+class TCardFolder;
+
+class TCardSink {
+public:
+    // Checks the target before anything is written: a folder target must not exist as a file, nor
+    // as a folder holding anything.
+    TCardSink(const std::string& outputPath, const TConvertOptions& options);
+    ~TCardSink();
+    TCardSink(const TCardSink&) = delete;
+    TCardSink& operator=(const TCardSink&) = delete;
+
+    // One card as the writer builds it (vCard 3.0, LF line ends).
+    void Add(std::string_view card);
+    // Puts the output in place; returns the warnings (telephone numbers left as they were).
+    TStringArray Commit();
+
+private:
+    enum class TTarget : uint8_t { OneFile, Folder, Zip };
+
+    void Write(std::string_view card, std::string_view displayName);
+
+    std::string path_;
+    TTarget target_;
+    std::optional<TPhoneFormatter> phones_;
+    std::optional<TVcardEncoder> encoder_;
+    int64_t cards_ = 0;
+    int64_t phonesKept_ = 0;
+    std::string rewritten_;  // the card after the telephone numbers
+    std::string encoded_;    // the card in the target version
+    // One file.
+    std::optional<TOutputFile> file_;
+    std::string buffer_;
+    // A folder or an archive.
+    TCardFileNames names_;
+    std::unique_ptr<TCardFolder> folder_;
+    std::string zipData_;                                 // the cards of the archive, one after another
+    std::vector<std::pair<std::string, size_t>> zipEntries_;  // name, end of its card in zipData_
+};

@@ -1,0 +1,188 @@
+#include "core/vcard_version.h"
+
+#include <gtest/gtest.h>
+
+#include "core/quoted_printable.h"
+#include "core/text_file.h"
+#include "workbook/charset.h"
+#include "workbook/errors.h"
+
+namespace {
+
+std::vector<std::string> PhysicalLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string Encode(TVcardVersion version, const std::string& card, TVcardCharset charset = TVcardCharset::Utf8) {
+    std::string out;
+    TVcardEncoder(version, charset).AppendCard(out, card, 1);
+    return out;
+}
+
+}  // namespace
+
+// Every quoted-printable line is at most 76 characters, ends in CRLF, carries its soft break as
+// its last character, never splits a character, and the whole decodes back to the bytes.
+TEST(QuotedPrintable21, LinesSoftBreaksAndCharacters) {
+    struct Case {
+        const char* name;
+        std::string head;
+        std::string bytes;
+        bool utf8;
+        size_t lines;
+    };
+    const std::string cyrillic = "Кузнецов Сергей Петрович, ул. Ленина, д. 1, Екатеринбург, Россия";
+    const std::string emoji = "Party 🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉🎉";
+    std::string cp1251;
+    std::string unmappable;
+    ASSERT_TRUE(Utf8ToWindows1251(cyrillic, cp1251, unmappable));
+    const Case cases[] = {
+        {"short ascii with '='", "NOTE;ENCODING=QUOTED-PRINTABLE:", "a=b", true, 1},
+        {"line break and trailing space", "NOTE;ENCODING=QUOTED-PRINTABLE:", "one\r\ntwo\nthree ", true, 1},
+        {"long Cyrillic UTF-8", "ADR;WORK;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:", cyrillic, true, 5},
+        {"four-byte characters", "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:", emoji, true, 4},
+        {"long Cyrillic Windows-1251", "ADR;WORK;CHARSET=WINDOWS-1251;ENCODING=QUOTED-PRINTABLE:", cp1251, false, 3},
+        {"long ascii", "NOTE;ENCODING=QUOTED-PRINTABLE:", std::string(200, 'x'), true, 4},
+        {"a space where the line breaks", "NOTE;ENCODING=QUOTED-PRINTABLE:", std::string(43, 'x') + "  y", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out;
+        AppendQuotedPrintableLines(out, c.head, c.bytes, c.utf8);
+        ASSERT_GE(out.size(), 2u);
+        EXPECT_EQ(out.substr(out.size() - 2), "\r\n");
+        const std::vector<std::string> lines = PhysicalLines(out.substr(0, out.size() - 2));
+        EXPECT_EQ(lines.size(), c.lines);
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const std::string& line = lines[i];
+            EXPECT_LE(line.size(), 76u) << line;
+            std::string body = i == 0 ? line.substr(c.head.size()) : line;
+            if (i + 1 < lines.size()) {
+                ASSERT_EQ(body.back(), '=') << line;
+                body.pop_back();
+                EXPECT_TRUE(body.empty() || (body.back() != ' ' && body.back() != '\t')) << line;
+            }
+            // Each physical line decodes on its own to whole characters.
+            if (c.utf8) EXPECT_TRUE(IsValidUtf8(DecodeQuotedPrintable(body))) << line;
+            joined += body;
+        }
+        std::string expected = c.bytes;
+        std::string decoded = DecodeQuotedPrintable(joined);
+        if (c.name == std::string("line break and trailing space")) expected = "one\r\ntwo\r\nthree ";
+        EXPECT_EQ(decoded, expected);
+    }
+}
+
+TEST(QuotedPrintable21, ExactForms) {
+    std::string out;
+    AppendQuotedPrintableLines(out, "N:", "a=b \t", true);
+    EXPECT_EQ(out, "N:a=3Db =09\r\n");
+    out.clear();
+    AppendQuotedPrintableLines(out, "FN:", "Иван\nX", true);
+    EXPECT_EQ(out, "FN:=D0=98=D0=B2=D0=B0=D0=BD=0D=0AX\r\n");
+}
+
+TEST(VcardVersion21, PropertiesParametersAndCharsets) {
+    const std::string card =
+        "BEGIN:VCARD\nVERSION:3.0\nN:Иванов;Иван;;;\nFN:Иван Иванов\nTEL;TYPE=CELL,PREF:+7 916 123-45-67\n"
+        "EMAIL;TYPE=INTERNET;TYPE=WORK:ivan@example.ru\nORG:ООО \"Ромашка\"\\, филиал\\; Москва\n"
+        "NICKNAME:Ваня\nCATEGORIES:Друзья,Работа\nNOTE:Строка 1\\nСтрока 2\\\\конец\nitem1.URL:https://example.ru\n"
+        "X-SKYPE:ivan.ivanov\nEND:VCARD\n";
+    EXPECT_EQ(Encode(TVcardVersion::V21, card),
+              "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+              "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD=D0=BE=\r\n"
+              "=D0=B2;=D0=98=D0=B2=D0=B0=D0=BD;;;\r\n"
+              "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD =D0=98=\r\n"
+              "=D0=B2=D0=B0=D0=BD=D0=BE=D0=B2\r\n"
+              "TEL;CELL;PREF:+7 916 123-45-67\r\n"
+              "EMAIL;INTERNET;WORK:ivan@example.ru\r\n"
+              "ORG;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=9E=D0=9E=D0=9E \"=D0=A0=\r\n"
+              "=D0=BE=D0=BC=D0=B0=D1=88=D0=BA=D0=B0\"\\, =D1=84=D0=B8=D0=BB=D0=B8=D0=B0=\r\n"
+              "=D0=BB\\; =D0=9C=D0=BE=D1=81=D0=BA=D0=B2=D0=B0\r\n"
+              "X-NICKNAME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=92=D0=B0=D0=BD=D1=8F\r\n"
+              "X-CATEGORIES;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=94=D1=80=D1=83=\r\n"
+              "=D0=B7=D1=8C=D1=8F\\,=D0=A0=D0=B0=D0=B1=D0=BE=D1=82=D0=B0\r\n"
+              "NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=A1=D1=82=D1=80=D0=BE=D0=BA=\r\n"
+              "=D0=B0 1=0D=0A=D0=A1=D1=82=D1=80=D0=BE=D0=BA=D0=B0 2\\\\=D0=BA=D0=BE=D0=BD=\r\n"
+              "=D0=B5=D1=86\r\n"
+              "item1.URL:https://example.ru\r\n"
+              "X-SKYPE:ivan.ivanov\r\n"
+              "END:VCARD\r\n");
+
+    const std::string cp1251 = Encode(TVcardVersion::V21, card, TVcardCharset::Windows1251);
+    EXPECT_NE(cp1251.find("FN;CHARSET=WINDOWS-1251;ENCODING=QUOTED-PRINTABLE:=C8=E2=E0=ED =C8=E2=E0=ED=\r\n=EE=E2\r\n"),
+              std::string::npos)
+        << cp1251;
+    EXPECT_EQ(cp1251.find("UTF-8"), std::string::npos);
+}
+
+TEST(VcardVersion21, CharacterWindows1251CannotHoldIsAnError) {
+    const std::string card = "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Zoë 🎉\nEND:VCARD\n";
+    std::string out;
+    try {
+        TVcardEncoder(TVcardVersion::V21, TVcardCharset::Windows1251).AppendCard(out, card, 7);
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        // Windows-1251 holds Cyrillic ё but not Latin ë: the first character it cannot hold is named.
+        EXPECT_EQ(std::string(e.what()), "Символ «ë» в свойстве FN контакта 7 нельзя записать в кодировке Windows-1251");
+    }
+    // The same card is fine in UTF-8.
+    EXPECT_NO_THROW(Encode(TVcardVersion::V21, card));
+}
+
+TEST(VcardVersion40, Rfc6350Forms) {
+    const std::string card =
+        "BEGIN:VCARD\nVERSION:3.0\nN:Smith;John;;;\nFN:John Smith\nTEL;TYPE=WORK;TYPE=VOICE,PREF:+1 425 555 0100\n"
+        "BDAY:1985-04-12\nANNIVERSARY:--03-08\nX-ANNIVERSARY:2001-06-30\nBDAY:spring\nX-JABBER:john@jabber.example\n"
+        "X-SKYPE:skype:john.s\nLABEL;TYPE=HOME:1 Main St\\nSpringfield \"Old\"\nAGENT:Jane\nGEO:55.75\\;37.62\n"
+        "TZ:+03:00\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\nNOTE:" + std::string(100, 'n') + "\nEND:VCARD\n";
+    EXPECT_EQ(Encode(TVcardVersion::V40, card),
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:individual\r\nN:Smith;John;;;\r\nFN:John Smith\r\n"
+              "TEL;TYPE=work,voice;PREF=1:+1 425 555 0100\r\n"
+              "BDAY:19850412\r\nANNIVERSARY:--0308\r\nANNIVERSARY:20010630\r\nBDAY;VALUE=text:spring\r\n"
+              "IMPP:xmpp:john@jabber.example\r\nIMPP:skype:john.s\r\n"
+              "ADR;LABEL=\"1 Main St^nSpringfield ^'Old^'\";TYPE=home:;;;;;;\r\n"
+              "RELATED;VALUE=text;TYPE=agent:Jane\r\nGEO:geo:55.75,37.62\r\nTZ;VALUE=utc-offset:+0300\r\n"
+              "PHOTO:data:image/jpeg;base64,/9j/4AAQ\r\n"
+              "NOTE:" + std::string(70, 'n') + "\r\n " + std::string(30, 'n') + "\r\n"
+              "END:VCARD\r\n");
+}
+
+TEST(VcardVersion40, KindAndFoldingOfCyrillic) {
+    // An organisation's card: its only name is the organisation's.
+    const std::string org = "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Plumbing Co\nORG:Plumbing Co\nEND:VCARD\n";
+    EXPECT_EQ(Encode(TVcardVersion::V40, org),
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nN:;;;;\r\nFN:Plumbing Co\r\nORG:Plumbing Co\r\nEND:VCARD\r\n");
+    // Neither: no KIND. A long Cyrillic line folds between characters, at most 75 bytes a line.
+    const std::string note = "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:x\nNOTE:" + std::string(20, 'a');
+    std::string text = note;
+    for (int i = 0; i < 60; ++i) text += "ж";
+    text += "\nEND:VCARD\n";
+    const std::string out = Encode(TVcardVersion::V40, text);
+    EXPECT_EQ(out.find("KIND"), std::string::npos);
+    std::string unfolded;
+    for (const std::string& line : PhysicalLines(out)) {
+        EXPECT_LE(line.size(), 75u);
+        EXPECT_TRUE(IsValidUtf8(line)) << line;
+        unfolded += line[0] == ' ' ? line.substr(1) : (unfolded.empty() ? "" : "\n") + line;
+    }
+    EXPECT_NE(unfolded.find(text.substr(text.find("NOTE:"), text.find("\nEND") - text.find("NOTE:"))), std::string::npos);
+}
+
+TEST(VcardVersion40, LabelGoesWithTheAddressOfItsType) {
+    const std::string card =
+        "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:x\nLABEL;TYPE=WORK:1 Main St\\nSpringfield\n"
+        "ADR;TYPE=HOME:;;2 Elm St;Shelbyville;;;\nADR;TYPE=WORK:;;1 Main St;Springfield;;;\nEND:VCARD\n";
+    EXPECT_EQ(Encode(TVcardVersion::V40, card),
+              "BEGIN:VCARD\r\nVERSION:4.0\r\nN:;;;;\r\nFN:x\r\nADR;TYPE=home:;;2 Elm St;Shelbyville;;;\r\n"
+              "ADR;LABEL=\"1 Main St^nSpringfield\";TYPE=work:;;1 Main St;Springfield;;;\r\nEND:VCARD\r\n");
+}
