@@ -4,5 +4,7 @@
 Exception::~Exception() = default;
 EWorkbookError::~EWorkbookError() = default;
 EWorkbookReadError::~EWorkbookReadError() = default;
+EFileEncrypted::~EFileEncrypted() = default;
+EXmlError::~EXmlError() = default;
 EWorkbookWriteError::~EWorkbookWriteError() = default;
 EZipError::~EZipError() = default;

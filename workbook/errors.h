@@ -1,5 +1,6 @@
 #pragma once
 // Exception types shared by every layer. Each carries the exact message that reaches the user.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +21,28 @@ class EWorkbookReadError : public EWorkbookError {
 public:
     using EWorkbookError::EWorkbookError;
     ~EWorkbookReadError() override;
+};
+
+// A workbook locked with a password this program cannot open. Detection reports it as it is (a
+// locked file is no broken file), whichever reader found it.
+class EFileEncrypted : public EWorkbookReadError {
+public:
+    EFileEncrypted() : EWorkbookReadError("File is encrypted.") {}
+    ~EFileEncrypted() override;
+};
+
+// A fault in the XML of a package part: what was wrong, and where. The reader that knows which part
+// it was reading adds the part's name.
+class EXmlError : public EWorkbookReadError {
+public:
+    EXmlError(std::string what, size_t offset, std::string part = {})
+        : EWorkbookReadError(what + (part.empty() ? std::string() : " in " + part) + " at offset " +
+                             std::to_string(offset)),
+          What(std::move(what)), Offset(offset), Part(std::move(part)) {}
+    ~EXmlError() override;
+    std::string What;
+    size_t Offset;
+    std::string Part;
 };
 
 class EWorkbookWriteError : public EWorkbookError {

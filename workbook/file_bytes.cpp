@@ -7,8 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <system_error>
 
 #include "workbook/errors.h"
@@ -48,32 +46,4 @@ TFileBytes LoadFileBytes(const std::string& fileName) {
         bytes.FSize += static_cast<size_t>(got);
     }
     return bytes;
-}
-
-void SaveBytesToFile(const std::string& fileName, std::string_view data) {
-    namespace fs = std::filesystem;
-    const fs::path target(fileName);
-    fs::path dir = target.parent_path();
-    std::random_device rd;
-    const fs::path temp = (dir.empty() ? fs::path(".") : dir) /
-                          (target.filename().string() + ".tmp" + std::to_string(rd() % 1000000u));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw EWorkbookWriteError("Cannot create file \"" + fileName + "\".");
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            throw EWorkbookWriteError("Cannot write file \"" + fileName + "\".");
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        throw EWorkbookWriteError("Cannot create file \"" + fileName + "\".");
-    }
 }

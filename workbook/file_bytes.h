@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reading and writing for readers and writers.
+// Whole-file reading: a workbook file is read into memory in one piece before it is parsed.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -20,9 +20,6 @@ private:
     size_t FSize = 0;
 };
 
-// Saves bytes as the file's whole content: written to a temporary file in the same folder and
-// renamed over the target. Raises EWorkbookWriteError when the file cannot be written.
-void SaveBytesToFile(const std::string& fileName, std::string_view data);
 // Reads a whole file. Raises EWorkbookReadError "File "%s" not found." when it does not exist and
 // EWorkbookReadError "Cannot open file "%s"." when it cannot be read.
 TFileBytes LoadFileBytes(const std::string& fileName);

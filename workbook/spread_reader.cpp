@@ -4,58 +4,18 @@
 #include <cmath>
 
 #include "workbook/errors.h"
-#include "workbook/file_bytes.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
 bool StartsWithZipHeader(std::string_view data) { return data.size() >= 4 && data.substr(0, 4) == ZIP_HEADER; }
 
-TsCustomSpreadReader::TsCustomSpreadReader(TsWorkbook& workbook) : FWorkbook(workbook) {
-    FVirtualMode = (workbook.Options & woVirtualMode) != 0;
-}
+TsCustomSpreadReader::TsCustomSpreadReader(TsWorkbook& workbook) : FWorkbook(workbook) {}
 
 TsCustomSpreadReader::~TsCustomSpreadReader() = default;
 
 bool TsCustomSpreadReader::CheckFileFormat(std::string_view data) { return !StartsWithZipHeader(data); }
 
-void TsCustomSpreadReader::ReadFromFile(const std::string& fileName, const std::string& password,
-                                        TsStreamParams params) {
-    const TFileBytes data = LoadFileBytes(fileName);
-    ReadFromStream(data, password, params);
-}
-
-void TsCustomSpreadReader::ReadFromStream(std::string_view data, const std::string& /*password*/,
-                                          TsStreamParams params) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < data.size()) {
-        size_t end = data.find('\n', start);
-        if (end == std::string_view::npos) end = data.size();
-        size_t stop = end;
-        if (stop > start && data[stop - 1] == '\r') --stop;
-        lines.emplace_back(data.substr(start, stop - start));
-        start = end + 1;
-    }
-    ReadFromStrings(lines, params);
-}
-
-void TsCustomSpreadReader::ReadFromStrings(const std::vector<std::string>& /*lines*/, TsStreamParams /*params*/) {
-    throw Exception("Tried to read a spreadsheet using an unsupported format");
-}
-
-void TsCustomSpreadReader::CheckPassword(std::string_view data, const std::string& password) {
-    if (!NeedsPassword(data)) return;
-    if (!SupportsDecryption()) throw EWorkbookReadError("File is encrypted.");
-    if (password.empty()) throw EWorkbookReadError("Password required to open this workbook.");
-}
-
-bool TsCustomSpreadReader::NeedsPassword(std::string_view /*data*/) { return false; }
-
-bool TsCustomSpreadReader::SupportsDecryption() const { return false; }
-
 void TsCustomSpreadReader::AddBuiltinNumFormats() { FNumFormatList.clear(); }
-
-void TsCustomSpreadReader::CheckFileFormatDetails(std::string_view /*data*/) {}
 
 namespace {
 

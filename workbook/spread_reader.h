@@ -41,21 +41,10 @@ public:
     // their own static function.
     static bool CheckFileFormat(std::string_view data);
 
-    // Loads the whole file and calls ReadFromStream. An unreadable file raises EWorkbookReadError.
-    virtual void ReadFromFile(const std::string& fileName, const std::string& password, TsStreamParams params);
-    // Reads the whole file's bytes into the workbook. The base splits the data into text lines and
-    // calls ReadFromStrings; the XLSX and BIFF readers replace it.
-    virtual void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params);
-    // The base raises Exception "Tried to read a spreadsheet using an unsupported format".
-    virtual void ReadFromStrings(const std::vector<std::string>& lines, TsStreamParams params);
-    // When NeedsPassword: without decryption support raises EWorkbookReadError "File is encrypted.";
-    // with an empty password raises EWorkbookReadError "Password required to open this workbook.".
-    virtual void CheckPassword(std::string_view data, const std::string& password);
-    virtual bool NeedsPassword(std::string_view data);   // base: false
-    virtual bool SupportsDecryption() const;             // base: false
+    // Reads the whole file's bytes into the workbook.
+    virtual void ReadFromStream(std::string_view data) = 0;
     // Fills the number-format string list with the format's built-in strings (base: empties it).
     virtual void AddBuiltinNumFormats();
-    virtual void CheckFileFormatDetails(std::string_view data);  // base: nothing
 
     // Row and column clean-up, called by readers at the end of each worksheet.
     void FixCols(TsWorksheet& sheet);
@@ -71,5 +60,4 @@ protected:
     std::vector<std::string> FNumFormatList;
     // The file's cell formats, when the concrete reader keeps its own list (it creates it).
     std::unique_ptr<TsCellFormatList> FCellFormatList;
-    bool FVirtualMode = false;
 };

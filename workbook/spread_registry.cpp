@@ -26,13 +26,10 @@ std::vector<TsSpreadFormatData>& Registry() {
 
 // Place of the known formats in the candidate order, whatever order they are registered in.
 int CanonicalRank(TsSpreadFormatID id) {
-    static const TsSpreadFormatID order[] = {sfidBIFF2,        sfidBIFF3, sfidBIFF4, sfidBIFF5,
-                                             sfidBIFF8,        sfidOOXML, sfidExcelXML, sfidOpenDocument,
-                                             sfidCSV,          sfidHTML,  sfidWikiTable_Pipes,
-                                             sfidWikiTable_WikiMedia};
+    static const TsSpreadFormatID order[] = {sfidBIFF2, sfidBIFF3, sfidBIFF4, sfidBIFF5, sfidBIFF8, sfidOOXML};
     for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
         if (order[i] == id) return i;
-    return 1000;  // user formats go last
+    return static_cast<int>(std::size(order));  // any other format goes last
 }
 
 TsSpreadFormatData* FindEntry(TsSpreadFormatID id) {
@@ -51,7 +48,7 @@ TsSpreadFormatID RegisterSpreadFormat(TsSpreadFormatID id, TsSpreadReaderClass r
                                       const std::string& formatName, const std::string& technicalName,
                                       const std::vector<std::string>& extensions) {
     auto& reg = Registry();
-    if (id != sfUser && FindEntry(id) != nullptr)
+    if (FindEntry(id) != nullptr)
         throw Exception("[RegisterSpreadFormat] Spreadsheet format is already registered.");
     if (extensions.empty())
         throw Exception("[RegisterSpreadFormat] File extensions needed for registering a file format.");
@@ -66,16 +63,10 @@ TsSpreadFormatID RegisterSpreadFormat(TsSpreadFormatID id, TsSpreadReaderClass r
     entry.TechnicalName = technicalName;
     entry.Extensions = extensions;
 
-    if (id == sfUser) {
-        reg.push_back(std::move(entry));
-        const auto position = static_cast<TsSpreadFormatID>(reg.size() - 1);
-        reg.back().ID = position <= 10 ? -(position + 11) : -position;
-        return reg.back().ID;
-    }
     // Keep the fixed candidate order: insert before the first entry that comes later in it.
     const int rank = CanonicalRank(id);
     auto it = std::find_if(reg.begin(), reg.end(), [rank](const TsSpreadFormatData& e) {
-        return e.ID >= 0 && CanonicalRank(e.ID) > rank;
+        return CanonicalRank(e.ID) > rank;
     });
     reg.insert(it, std::move(entry));
     return id;
@@ -124,16 +115,6 @@ std::string GetSpreadFormatExt(TsSpreadFormatID id) {
     return (e != nullptr && !e->Extensions.empty()) ? e->Extensions.front() : std::string();
 }
 
-std::string GetSpreadFormatName(TsSpreadFormatID id) {
-    const TsSpreadFormatData* e = FindEntry(id);
-    return e != nullptr ? e->FormatName : std::string();
-}
-
-std::string GetSpreadTechnicalName(TsSpreadFormatID id) {
-    const TsSpreadFormatData* e = FindEntry(id);
-    return e != nullptr ? e->TechnicalName : std::string();
-}
-
 const TsSpreadReaderClass* GetSpreadReaderClass(TsSpreadFormatID id) {
     const TsSpreadFormatData* e = FindEntry(id);
     return (e != nullptr && e->Reader) ? &e->Reader : nullptr;
@@ -143,8 +124,6 @@ const TsSpreadWriterClass* GetSpreadWriterClass(TsSpreadFormatID id) {
     const TsSpreadFormatData* e = FindEntry(id);
     return (e != nullptr && e->Writer) ? &e->Writer : nullptr;
 }
-
-int GetSpreadFormatCount() { return static_cast<int>(Registry().size()); }
 
 std::string LowerCaseExtension(const std::string& fileName) {
     const size_t slash = fileName.find_last_of('/');

@@ -1,14 +1,11 @@
 #pragma once
 // The registry of spreadsheet file formats: each entry names a reader, a writer and the file
 // extensions of one format. Reading a file asks every registered reader whether it accepts the
-// content, orders the candidates by extension and tries them in turn (TsWorkbook::ReadFromFile).
+// content, orders the candidates by extension and tries them in turn (TsWorkbook::ReadFromStream).
 //
 // Formats are registered by one explicit call at start-up (RegisterSpreadFormats in
-// formats/register_formats.cpp); nothing registers itself. The registry keeps the known formats in
-// their fixed candidate order whatever the order of registration:
-//   BIFF2, BIFF3, BIFF4, BIFF5, BIFF8, OOXML, ExcelXML, ODS, CSV, HTML, WikiTable (Pipes),
-//   WikiTable (WikiMedia);
-// formats whose readers or writers are not part of this program are simply not registered.
+// formats/register_formats.cpp); nothing registers itself. The registry keeps the formats in their
+// fixed candidate order whatever the order of registration: BIFF2, BIFF3, BIFF4, BIFF5, BIFF8, OOXML.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,19 +24,9 @@ constexpr TsSpreadFormatID sfidUnknown = -1;
 constexpr TsSpreadFormatID sfidBIFF2 = 0;
 constexpr TsSpreadFormatID sfidBIFF5 = 1;
 constexpr TsSpreadFormatID sfidBIFF8 = 2;
-constexpr TsSpreadFormatID sfidExcelXML = 3;
 constexpr TsSpreadFormatID sfidOOXML = 4;
-constexpr TsSpreadFormatID sfidOpenDocument = 5;
-constexpr TsSpreadFormatID sfidCSV = 6;
-constexpr TsSpreadFormatID sfidHTML = 7;
-constexpr TsSpreadFormatID sfidWikiTable_Pipes = 8;
-constexpr TsSpreadFormatID sfidWikiTable_WikiMedia = 9;
-constexpr TsSpreadFormatID sfUser = 10;  // registering with this ID gives a new negative ID
 constexpr TsSpreadFormatID sfidBIFF3 = 11;
 constexpr TsSpreadFormatID sfidBIFF4 = 12;
-
-// Options passed through to readers and writers; this program always passes 0.
-using TsStreamParams = uint32_t;
 
 enum TsSpreadFileAccess { faRead, faWrite };
 
@@ -90,16 +77,11 @@ TsSpreadFormatIDArray GetSpreadFormats(TsSpreadFileAccess access, const TsSpread
 TsSpreadFormatIDArray GetSpreadFormatsFromFileName(TsSpreadFileAccess access, const std::string& fileName,
                                                    TsSpreadFormatID priority = -1);
 std::string GetSpreadFormatExt(TsSpreadFormatID id);  // default extension, "" for an unknown ID
-std::string GetSpreadFormatName(TsSpreadFormatID id);
-std::string GetSpreadTechnicalName(TsSpreadFormatID id);
 // nullptr when the ID is unknown or has no reader (writer).
 const TsSpreadReaderClass* GetSpreadReaderClass(TsSpreadFormatID id);
 const TsSpreadWriterClass* GetSpreadWriterClass(TsSpreadFormatID id);
-// Number of registered formats.
-int GetSpreadFormatCount();
-
 // The file name's extension from the last dot on, lower-cased ASCII ("" when there is none).
 std::string LowerCaseExtension(const std::string& fileName);
 
-// Empties the registry (for tests that register their own stand-in formats).
+// Empties the registry (tests register their own stand-in formats).
 void ClearSpreadFormatRegistry();

@@ -1,10 +1,7 @@
 #include "workbook/spread_writer.h"
 
-#include <filesystem>
-
 #include "workbook/ascii_case.h"
 #include "workbook/errors.h"
-#include "workbook/file_bytes.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
@@ -44,34 +41,11 @@ void TsCustomSpreadWriter::CheckLimitations() {
     }
 }
 
-void TsCustomSpreadWriter::WriteToFile(const std::string& fileName, bool overwrite, TsStreamParams params) {
-    std::error_code ec;
-    if (!overwrite && std::filesystem::exists(fileName, ec))
-        throw EWorkbookWriteError("File \"" + fileName + "\" already exists.");
-    std::string buffer;
-    WriteToStream(buffer, params);
-    SaveBytesToFile(fileName, buffer);
-}
-
-void TsCustomSpreadWriter::WriteToStream(std::string& out, TsStreamParams params) {
-    std::vector<std::string> lines;
-    WriteToStrings(lines, params);
-    out.clear();
-    for (const auto& line : lines) {
-        out += line;
-        out += '\n';
-    }
-}
-
-void TsCustomSpreadWriter::WriteToStrings(std::vector<std::string>& /*lines*/, TsStreamParams /*params*/) {
-    throw Exception("Tried to write a spreadsheet using an unsupported format");
-}
-
 void TsCustomSpreadWriter::AddBuiltinNumFormats() { FNumFormatList.clear(); }
 
 void TsCustomSpreadWriter::GetSheetDimensions(TsWorksheet& sheet, uint32_t& firstRow, uint32_t& lastRow,
                                               uint32_t& firstCol, uint32_t& lastCol) {
-    if (!(FWorkbook.Options & woVirtualMode)) FWorkbook.UpdateCaches();
+    FWorkbook.UpdateCaches();
     firstRow = sheet.GetFirstRowIndex();
     if (firstRow == UNASSIGNED_INDEX) firstRow = 0;
     firstCol = sheet.GetFirstColIndex();

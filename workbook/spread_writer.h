@@ -1,7 +1,7 @@
 #pragma once
-// Base of every spreadsheet writer. A writer lives for one file operation. Writers build the
-// whole file in a memory buffer (WriteToStream); WriteToFile saves that buffer in one step, so a
-// failure while writing never leaves a partial file.
+// Base of every spreadsheet writer. A writer lives for one file operation and builds the whole
+// file in a memory buffer (WriteToStream); the caller saves that buffer in one step, so a failure
+// while writing never leaves a partial file.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,14 +25,8 @@ public:
     // Logs too many rows/columns to the workbook's ErrorLog; raises Exception
     // "File cannot be written because the name of worksheet "%s" is too long (max %d characters)."
     virtual void CheckLimitations();
-    // Refuses an existing file when overwrite is off (EWorkbookWriteError "File "%s" already exists."),
-    // builds the file with WriteToStream and saves it (through a temporary file renamed over the target).
-    virtual void WriteToFile(const std::string& fileName, bool overwrite, TsStreamParams params);
-    // Builds the whole file into `out`. The base collects text lines through WriteToStrings and
-    // joins them with line ends; the XLSX writer replaces it.
-    virtual void WriteToStream(std::string& out, TsStreamParams params);
-    // The base raises Exception "Tried to write a spreadsheet using an unsupported format".
-    virtual void WriteToStrings(std::vector<std::string>& lines, TsStreamParams params);
+    // Builds the whole file into `out` (the caller saves it in one step).
+    virtual void WriteToStream(std::string& out) = 0;
     virtual void AddBuiltinNumFormats();  // base: empties the list
     // First and last used row and column; first values 0 instead of unassigned; every value at or
     // beyond the format's maximum becomes the maximum - 1.

@@ -176,7 +176,7 @@ void TsWorkbook::RemoveAllWorksheets() {
 
 void TsWorkbook::SelectWorksheet(TsWorksheet* sheet) {
     if (sheet != nullptr && GetWorksheetIndex(sheet) < 0)
-        throw EWorkbookError("[TsWorkbook.SelectSheet] Worksheet does not belong to the workbook");
+        throw EWorkbookError("The worksheet does not belong to the workbook.");
     FActiveWorksheet = sheet;
 }
 
@@ -184,7 +184,7 @@ void TsWorkbook::SelectWorksheet(TsWorksheet* sheet) {
 // Formats and fonts
 
 const TsCellFormat* TsWorkbook::GetPointerToCellFormat(int index) const {
-    if (FCellFormatList.Count() == 0) throw Exception("[TsWorkbook.GetPointerToCellFormat]: No format items.");
+    if (FCellFormatList.Count() == 0) throw Exception("The workbook has no cell formats.");
     const TsCellFormat* f = FCellFormatList.Items(index);
     return f != nullptr ? f : FCellFormatList.Items(0);
 }
@@ -240,22 +240,28 @@ void TsWorkbook::Clear() {
     RemoveAllCellFormats(true);
     RemoveAllNumberFormats();
     FErrorLog.clear();
+    FErrorsNotListed = 0;
 }
 
-void TsWorkbook::PrepareBeforeReading() {
-    Clear();
-    if (Options & woVirtualMode)
-        throw EWorkbookError(
-            "[TsWorkbook.PrepareBeforeReading] Event handler \"OnReadCellData\" required for virtual mode.");
+void TsWorkbook::AddErrorMsg(const std::string& message) {
+    if (FErrorLog.size() < kMaxErrorLines) {
+        FErrorLog.push_back(message);
+        return;
+    }
+    ++FErrorsNotListed;
+    std::string closing = "Further problems in this file are not listed: " + std::to_string(FErrorsNotListed) + ".";
+    if (FErrorsNotListed == 1)
+        FErrorLog.push_back(std::move(closing));
+    else
+        FErrorLog.back() = std::move(closing);
 }
+
+void TsWorkbook::PrepareBeforeReading() { Clear(); }
 
 void TsWorkbook::PrepareBeforeSaving() {
     FErrorLog.clear();
+    FErrorsNotListed = 0;
     UpdateCaches();
-    if (Options & woVirtualMode)
-        throw EWorkbookError(
-            "[TsWorkbook.PrepareBeforeWriting] At least one sheet must have an event handler \"OnWriteCellData\" "
-            "for virtual mode.");
 }
 
 void TsWorkbook::UpdateCaches() {

@@ -19,17 +19,6 @@
 #include "workbook/units.h"
 #include "workbook/worksheet.h"
 
-// Workbook option bits. The converter sets none.
-enum TsWorkbookOption : uint32_t {
-    woVirtualMode = 1u << 0,
-    woBufferedStream = 1u << 1,
-    woFileStream = 1u << 2,
-    woRecalcOnChange = 1u << 3,
-    woCalcBeforeSaving = 1u << 4,
-    woReadFormulas = 1u << 5
-};
-using TsWorkbookOptions = uint32_t;
-
 enum TsReadWriteState : uint8_t { rwsIdle = 0, rwsReading = 1, rwsWriting = 2 };
 
 class TsWorkbook {
@@ -41,7 +30,6 @@ public:
 
     // Fixed settings (decimal ".", thousands ",", date separator "-", ...); never the user's locale.
     TFormatSettings FormatSettings;
-    TsWorkbookOptions Options = 0;
     TsSizeUnits Units = suMillimeters;  // unit of column widths and row heights
     // Worksheets created from now on keep the cells of rows 0 to KeptRows - 1 only; the cells of
     // later rows still count for the sheets' extents but are not stored (a preview needs only the
@@ -102,7 +90,10 @@ public:
     int GetBuiltinFontCount() const { return FBuiltinFontCount; }
 
     // --- Error log ---
-    void AddErrorMsg(const std::string& message) { FErrorLog.push_back(message); }
+    // Problems that did not stop a read or a write. A damaged file could have one in every cell, so
+    // the log keeps the first kMaxErrorLines and then one closing line that counts the rest.
+    static constexpr size_t kMaxErrorLines = 100;
+    void AddErrorMsg(const std::string& message);
     const std::vector<std::string>& ErrorLog() const { return FErrorLog; }
 
     // --- Whole workbook ---
@@ -116,29 +107,23 @@ public:
     double ConvertUnits(double value, TsSizeUnits from, TsSizeUnits to) const;
 
     // --- Files (spread_io.cpp) ---
-    // Detection by content and extension, then each candidate reader in turn.
-    void ReadFromFile(const std::string& fileName, const std::string& password = "", TsStreamParams params = 0);
-    // Reads with one format; -1 means detection as above.
-    void ReadFromFile(const std::string& fileName, TsSpreadFormatID formatID, const std::string& password = "",
-                      TsStreamParams params = 0);
-    // Reads bytes already in memory with one format (no detection).
-    void ReadFromStream(std::string_view data, TsSpreadFormatID formatID, const std::string& password = "",
-                        TsStreamParams params = 0);
-    // Reads bytes in memory with detection; `fileName` is used only for its extension and messages.
-    void ReadFromStream(std::string_view data, const std::string& fileName, const std::string& password = "",
-                        TsStreamParams params = 0);
+    // Files are read whole (LoadFileBytes) and written whole by the caller; the workbook reads and
+    // writes bytes in memory.
+    // Reads with detection: the readers that accept the content, the one of the file name's
+    // extension first, each in turn until one succeeds. `fileName` is used for its extension and
+    // in messages. When none succeeds: EFileEncrypted when one found the file locked, otherwise
+    // EWorkbookReadError ""%s" is not a valid spreadsheet file" followed by the first reader's reason.
+    void ReadFromStream(std::string_view data, const std::string& fileName);
+    // Reads with one format, no detection.
+    void ReadFromStream(std::string_view data, TsSpreadFormatID formatID);
     // IDs of the registered readers that accept the content, in detection order.
-    static TsSpreadFormatIDArray GetFormatFromFileHeader(const std::string& fileName);
     static TsSpreadFormatIDArray GetFormatFromFileHeader(std::string_view data);
 
     // Picks the writer by the lower-cased extension; raises EWorkbookWriteError with
     // "Attempting to save a spreadsheet by extension, but the extension %s is not valid.".
     static TsSpreadFormatID GetWriteFormatFromFileName(const std::string& fileName);
-    void WriteToFile(const std::string& fileName, bool overwrite = false, TsStreamParams params = 0);
-    void WriteToFile(const std::string& fileName, TsSpreadFormatID formatID, bool overwrite = false,
-                     TsStreamParams params = 0);
     // Writes the whole file into `out` (replacing its content); the caller saves it.
-    void WriteToStream(std::string& out, TsSpreadFormatID formatID, TsStreamParams params = 0);
+    void WriteToStream(std::string& out, TsSpreadFormatID formatID);
 
     // Approximate heap bytes held by all worksheets' cells.
     size_t MemoryUsage() const;
@@ -147,10 +132,7 @@ private:
     friend class TsWorksheet;
     void InitFonts();
     // Runs one reader over `data` with the state handling of a read (clear first, caches after).
-    void ReadWithFormat(std::string_view data, TsSpreadFormatID formatID, const std::string& password,
-                        TsStreamParams params);
-    void ReadWithDetection(std::string_view data, const std::string& fileName, const std::string& password,
-                           TsStreamParams params);
+    void ReadWithFormat(std::string_view data, TsSpreadFormatID formatID);
 
     std::string FFileName;
     TsSpreadFormatID FFormatID = -1;
@@ -167,4 +149,5 @@ private:
     std::vector<TsFont> FFonts;
     int FBuiltinFontCount = 0;
     std::vector<std::string> FErrorLog;
+    size_t FErrorsNotListed = 0;
 };

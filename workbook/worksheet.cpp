@@ -376,7 +376,7 @@ void TsWorksheet::WriteBlank(TCell* cell, bool keepFormula) {
 void TsWorksheet::WriteCellFormatIndex(TCell* cell, int32_t index) {
     if (cell == nullptr) return;
     if (index >= FWorkbook->GetNumCellFormats())
-        throw EWorkbookError("[Worksheet.WriteCellFormat] Invalid cell format index.");
+        throw EWorkbookError("Invalid cell format index.");
     cell->FormatIndex = index < 0 ? 0 : index;
     ChangedCell(cell->Row, cell->Col);
 }

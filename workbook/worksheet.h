@@ -138,7 +138,7 @@ public:
     void WriteBoolValue(TCell* cell, bool value);
     void WriteErrorValue(TCell* cell, TsErrorValue value);
     void WriteBlank(TCell* cell, bool keepFormula = false);
-    // Raises EWorkbookError "[Worksheet.WriteCellFormat] Invalid cell format index." for an index at
+    // Raises EWorkbookError "Invalid cell format index." for an index at
     // or beyond the list's end; a negative index is stored as 0.
     void WriteCellFormatIndex(TCell* cell, int32_t index);
     void WriteWordWrap(TCell* cell, bool wrap);

@@ -3,6 +3,7 @@
 // the first sheet as ';'-separated CSV, quoting like the converter's CSV writer.
 // Usage: xls_driver INPUT.xls OUTPUT.csv
 #include <cstdio>
+#include <fstream>
 #include <exception>
 #include <string>
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     try {
         RegisterSpreadFormats();
         TsWorkbook wb;
-        wb.ReadFromFile(argv[1]);
+        wb.ReadFromStream(LoadFileBytes(argv[1]), argv[1]);
         TsWorksheet* sheet = wb.GetWorksheetByIndex(0);
         std::string out;
         if (sheet != nullptr) {
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
                 out += '\n';
             }
         }
-        SaveBytesToFile(argv[2], out);
+        std::ofstream(argv[2], std::ios::binary | std::ios::trunc) << out;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -26,7 +26,7 @@ void TsSpreadBIFF2Reader::AddBuiltinNumFormats() {
     FFirstFileFormat = 0;
 }
 
-void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {
+void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data) {
     AddBuiltinNumFormats();
     FWorksheet = FWorkbook.AddWorksheet("Sheet", true);
     SetStream({data});

@@ -11,7 +11,7 @@ public:
 
     // The BIFF2 BOF header 09 00 04 00, or a stream starting with the BIFF5/BIFF8 BOF id 09 08.
     static bool CheckFileFormat(std::string_view data);
-    void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params) override;
+    void ReadFromStream(std::string_view data) override;
     // No built-in formats: FORMAT records are numbered from 0.
     void AddBuiltinNumFormats() override;
 

@@ -63,7 +63,7 @@ void TsSpreadBIFF34Reader::AddBuiltinNumFormats() {
     }
 }
 
-void TsSpreadBIFF34Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {
+void TsSpreadBIFF34Reader::ReadFromStream(std::string_view data) {
     TMemorySource source(data);
     std::string copy;
     std::vector<std::string_view> pieces;
@@ -77,7 +77,7 @@ void TsSpreadBIFF34Reader::ReadFromStream(std::string_view data, const std::stri
     }
     SetStream(pieces);
     if (FSize == 0)
-        throw EWorkbookReadError("[TsSpreadBIFFReader.InternalReadFromStream] Reading of OLE document failed");
+        throw EWorkbookReadError("the workbook stream is empty");
     uint16_t id = 0;
     if (!ReadRecordHeader(id) || id != FBofId) throw EWorkbookReadError("BOF record not found.");
     uint16_t type = 0;

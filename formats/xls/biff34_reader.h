@@ -21,7 +21,7 @@ public:
     // `bofId`: 0x0209 (BIFF3) or 0x0409 (BIFF4).
     TsSpreadBIFF34Reader(TsWorkbook& workbook, uint16_t bofId);
 
-    void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params) override;
+    void ReadFromStream(std::string_view data) override;
     // BIFF3: no built-in formats, FORMAT records are numbered from 0 in file order. BIFF4: the
     // built-in formats, replaced by FORMAT records with the same index.
     void AddBuiltinNumFormats() override;

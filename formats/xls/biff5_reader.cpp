@@ -15,7 +15,7 @@ bool TsSpreadBIFF5Reader::CheckFileFormat(std::string_view data) {
     return layer.FileExists("/Book") && !layer.FileExists("/Workbook");
 }
 
-void TsSpreadBIFF5Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {
+void TsSpreadBIFF5Reader::ReadFromStream(std::string_view data) {
     TMemorySource source(data);
     std::string copy;
     InternalReadFromStream(TOLEStorage::ReadOLEStreamPieces(source, "Book", copy));

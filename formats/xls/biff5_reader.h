@@ -11,7 +11,7 @@ public:
 
     // A compound document with a "Book" stream (its name in any case) and no "Workbook" stream.
     static bool CheckFileFormat(std::string_view data);
-    void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params) override;
+    void ReadFromStream(std::string_view data) override;
 
 protected:
     void HandleRecord(uint16_t id, bool globals) override;

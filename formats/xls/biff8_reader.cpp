@@ -12,9 +12,9 @@
 
 namespace {
 
-const char* const kContinueExpected = "[TsSpreadBIFF8Reader.ReadWideString] CONTINUE record expected, but not found.";
-const char* const kRStringContinue = "[TsSpreadBIFF8Reader.ReadWideString] Expected CONTINUE record not found.";
-const char* const kSSTContinue = "[TsSpreadBIFF8Reader.ReadSST] Expected CONTINUE record not found.";
+const char* const kContinueExpected = "a text goes on in a CONTINUE record that is not there";
+const char* const kRStringContinue = "the formatting runs of a text go on in a CONTINUE record that is not there";
+const char* const kSSTContinue = "the shared string table goes on in a CONTINUE record that is not there";
 
 inline char* PutUtf8Of3(char* out, char32_t c) {
     out[0] = static_cast<char>(0xE0 | (c >> 12));
@@ -138,7 +138,7 @@ bool TsSpreadBIFF8Reader::CheckFileFormat(std::string_view data) {
     return layer.FileExists("/Workbook") || layer.GetStreamSID("/EncryptedPackage") != kSectFree;
 }
 
-void TsSpreadBIFF8Reader::ReadFromStream(std::string_view data, const std::string&, TsStreamParams) {
+void TsSpreadBIFF8Reader::ReadFromStream(std::string_view data) {
     TMemorySource source(data);
     if (HasStream(source, "/EncryptedPackage")) RaiseEncrypted();
     std::string copy;

@@ -15,7 +15,7 @@ public:
     // A compound document with a "Workbook" stream (its name in any case), or with an
     // "EncryptedPackage" stream (a password-protected XLSX, which ReadFromStream then reports as encrypted).
     static bool CheckFileFormat(std::string_view data);
-    void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params) override;
+    void ReadFromStream(std::string_view data) override;
 
 protected:
     void HandleRecord(uint16_t id, bool globals) override;

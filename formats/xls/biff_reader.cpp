@@ -236,7 +236,7 @@ void TsSpreadBIFFReader::InternalReadFromStream(std::string_view stream) {
 void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_view>& pieces) {
     SetStream(pieces);
     if (FSize == 0)
-        throw EWorkbookReadError("[TsSpreadBIFFReader.InternalReadFromStream] Reading of OLE document failed");
+        throw EWorkbookReadError("the workbook stream is empty");
     // A stream that starts with another version's BOF is not this reader's, whatever its name.
     uint16_t firstId = 0;
     if (ReadRecordHeader(firstId) && biff::IsBof(firstId) && firstId != FBofId)
@@ -601,7 +601,7 @@ void TsSpreadBIFFReader::ReadDateMode() {
     FDateMode = mode == 0 ? dm1900 : dm1904;
 }
 
-void TsSpreadBIFFReader::RaiseEncrypted() const { throw EWorkbookReadError("File is encrypted."); }
+void TsSpreadBIFFReader::RaiseEncrypted() const { throw EFileEncrypted(); }
 
 void TsSpreadBIFFReader::DecryptAfterFilePass(TBiffCipherLayout layout) {
     if (!FDecrypted.empty()) RaiseEncrypted();
@@ -618,13 +618,7 @@ void TsSpreadBIFFReader::DecryptAfterFilePass(TBiffCipherLayout layout) {
     FRecordEnd = recordEnd;
 }
 
-void TsSpreadBIFFReader::Warn(const std::string& message) {
-    if (FWarnings < kMaxWarnings)
-        FWorkbook.AddErrorMsg(message);
-    else if (FWarnings == kMaxWarnings)
-        FWorkbook.AddErrorMsg("Further problems in this file are not listed.");
-    if (FWarnings <= kMaxWarnings) ++FWarnings;
-}
+void TsSpreadBIFFReader::Warn(const std::string& message) { FWorkbook.AddErrorMsg(message); }
 
 std::string TsSpreadBIFFReader::CellName(uint32_t row, uint32_t col) const {
     std::string letters;

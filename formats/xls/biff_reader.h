@@ -158,11 +158,8 @@ protected:
     // opens it; otherwise (and at a second FILEPASS) raises "File is encrypted.".
     void DecryptAfterFilePass(TBiffCipherLayout layout);
     // A problem that does not stop the read (a bad cell, a format reference that points nowhere, a
-    // record too short for its fields): a line in the workbook's error log. A damaged file could
-    // have one on every record, so after kMaxWarnings lines one closing line says that more follow.
+    // record too short for its fields): a line in the workbook's error log (which caps and counts).
     void Warn(const std::string& message);
-    static constexpr int kMaxWarnings = 100;
-    int FWarnings = 0;
     // "A1"-style name of a cell of the current worksheet, with the sheet's name.
     std::string CellName(uint32_t row, uint32_t col) const;
     // Adds the worksheet of a BOUNDSHEET record. A name used before gets the first free counter

@@ -6,5 +6,5 @@
 
 void RegisterXlsxFormats() {
     RegisterSpreadFormat(sfidOOXML, SpreadReaderClass<TsSpreadOOXMLReader>(), SpreadWriterClass<TsSpreadOOXMLWriter>(),
-                         "Excel 2007+ XML", "OOXML", {".xlsx", ".xlsm"});
+                         "Excel 2007+ XML", "OOXML", {".xlsx"});
 }

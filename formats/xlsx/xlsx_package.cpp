@@ -136,8 +136,7 @@ pugi::xml_node TXlsxPackage::Parse(pugi::xml_document& doc) {
         FPart.data(), FPart.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_auto);
     if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();  // no fault of the file
     if (!result)
-        throw EWorkbookReadError(std::string("XML error: ") + result.description() + " at offset " +
-                                 std::to_string(result.offset));
+        throw EXmlError(result.description(), static_cast<size_t>(result.offset));
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
         if (n.type() == pugi::node_element) return n;
     return {};

@@ -24,6 +24,17 @@ std::string PartOfKind(const TXlsxRelationshipList& rels, std::string_view kind,
     return rel != nullptr && !rel->External ? rel->Target : fallback;
 }
 
+// Reads one part; an XML fault found there names the part, so that the message says where it is.
+template <class Read>
+void ReadPart(const std::string& partName, Read&& read) {
+    try {
+        read();
+    } catch (const EXmlError& e) {
+        if (!e.Part.empty()) throw;
+        throw EXmlError(e.What, e.Offset, partName);
+    }
+}
+
 }  // namespace
 
 TsSpreadOOXMLReader::TsSpreadOOXMLReader(TsWorkbook& workbook) : TsCustomSpreadReader(workbook) {
@@ -37,24 +48,19 @@ TsSpreadOOXMLReader::~TsSpreadOOXMLReader() = default;
 
 bool TsSpreadOOXMLReader::CheckFileFormat(std::string_view data) { return StartsWithZipHeader(data); }
 
-bool TsSpreadOOXMLReader::NeedsPassword(std::string_view data) {
-    return data.size() >= 4 && data.substr(0, 4) == BIFF58_HEADER.substr(0, 4);
-}
-
 void TsSpreadOOXMLReader::AddBuiltinNumFormats() {
     AddBuiltinBiffFormats(FNumFormatList, FWorkbook.FormatSettings, kLastBuiltinNumFormat);
 }
 
-void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::string& password, TsStreamParams) {
-    CheckPassword(data, password);
+void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
     AddBuiltinNumFormats();
     TXlsxPackage package(data);
 
     TXlsxRelationshipList packageRels;
-    package.ReadRelationships("", packageRels);
+    ReadPart(RelationshipPartOf(""), [&] { package.ReadRelationships("", packageRels); });
     const std::string workbookPart = PartOfKind(packageRels, "officeDocument", "xl/workbook.xml");
     TXlsxWorkbookPart book;
-    book.Read(package, workbookPart);
+    ReadPart(workbookPart, [&] { book.Read(package, workbookPart); });
     for (const TXlsxSheetEntry& sheet : book.Sheets) {
         TsWorksheet* ws = FWorkbook.AddWorksheet(sheet.Name, true);
         if (sheet.Hidden) ws->Options |= soHidden;
@@ -63,10 +69,11 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::strin
     if (book.ActiveTab >= 0 && book.ActiveTab < count) FWorkbook.SelectWorksheet(FWorkbook.GetWorksheetByIndex(book.ActiveTab));
 
     TXlsxRelationshipList workbookRels;
-    package.ReadRelationships(workbookPart, workbookRels);
+    ReadPart(RelationshipPartOf(workbookPart), [&] { package.ReadRelationships(workbookPart, workbookRels); });
     const std::string folder(PartFolder(workbookPart));
     TXlsxStyles styles(FWorkbook, FNumFormatList);
-    styles.Read(package, PartOfKind(workbookRels, "styles", folder + "styles.xml"));
+    const std::string stylesPart = PartOfKind(workbookRels, "styles", folder + "styles.xml");
+    ReadPart(stylesPart, [&] { styles.Read(package, stylesPart); });
     // A workbook that keeps only the first rows (a preview) reads only the start of the worksheet
     // and of the shared strings, each inflated as it is read: the time and memory do not grow with
     // the sheet. Otherwise every part is inflated whole and read where it lies.
@@ -74,11 +81,11 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::strin
     TXlsxSharedStrings strings;
     const std::string stringsPart = PartOfKind(workbookRels, "sharedStrings", folder + "sharedStrings.xml");
     if (count > 0 && firstRowsOnly) {
-        strings.ReadAsNeeded(package, stringsPart, FWorkbook);
+        ReadPart(stringsPart, [&] { strings.ReadAsNeeded(package, stringsPart, FWorkbook); });
     } else if (count > 0) {
         // Of a job reading the workbook, the shared strings are about the first half.
         const TJobStage stage(0, 500);
-        strings.Read(package, stringsPart, FWorkbook);
+        ReadPart(stringsPart, [&] { strings.Read(package, stringsPart, FWorkbook); });
     }
 
     int only = FWorkbook.CellsOfSheet;
@@ -92,15 +99,17 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data, const std::strin
                                          : folder + "worksheets/sheet" + std::to_string(i + 1) + ".xml";
         TsWorksheet& ws = *FWorkbook.GetWorksheetByIndex(i);
         TXlsxRelationshipList sheetRels;
-        package.ReadRelationships(partName, sheetRels);
-        {
+        ReadPart(RelationshipPartOf(partName), [&] { package.ReadRelationships(partName, sheetRels); });
+        bool present = true;
+        ReadPart(partName, [&] {
             TXlsxPartParser part;
-            const bool found = firstRowsOnly ? package.OpenStreamed(partName, part) : package.Open(partName, part);
-            if (!found) continue;  // a missing worksheet part leaves the sheet empty
+            present = firstRowsOnly ? package.OpenStreamed(partName, part) : package.Open(partName, part);
+            if (!present) return;  // a missing worksheet part leaves the sheet empty
             const TJobStage stage(500, 1000);
             TXlsxSheetReader reader(FWorkbook, styles, strings, book.DateMode);
             reader.Read(*part.Xml, sheetRels, ws, drawings, firstRowsOnly);
-        }
+        });
+        if (!present) continue;
         TXlsxSheetReader::ReadComments(package, sheetRels, ws);
         FixCols(ws);
         FixRows(ws);

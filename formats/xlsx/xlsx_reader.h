@@ -24,8 +24,6 @@ public:
     // True when the data starts with the ZIP local-header signature.
     static bool CheckFileFormat(std::string_view data);
 
-    void ReadFromStream(std::string_view data, const std::string& password, TsStreamParams params) override;
-    // True when the data starts with the compound-document signature (an encrypted package).
-    bool NeedsPassword(std::string_view data) override;
+    void ReadFromStream(std::string_view data) override;
     void AddBuiltinNumFormats() override;
 };

@@ -426,7 +426,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
     } else if (IsKind(type, 's')) {
         int64_t index = 0;
         if (!ParsePlainDigits(value, index) && !TryParseInt(value, index)) {
-            FWorkbook.AddErrorMsg("Error readind cell " + GetCellString(row, col) +
+            FWorkbook.AddErrorMsg("Error reading cell " + GetCellString(row, col) +
                                   ": Failure to extract SST index from value \"" + FValue + "\"");
             return;
         }

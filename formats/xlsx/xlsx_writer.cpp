@@ -141,7 +141,7 @@ void TsSpreadOOXMLWriter::AddBuiltinNumFormats() {
     AddBuiltinBiffFormats(FNumFormatList, FWorkbook.FormatSettings, kFirstCustomNumFormatId - 1);
 }
 
-void TsSpreadOOXMLWriter::WriteToStream(std::string& out, TsStreamParams /*params*/) {
+void TsSpreadOOXMLWriter::WriteToStream(std::string& out) {
     AddBuiltinNumFormats();
     ListAllNumFormats();
     StartSharedStrings();

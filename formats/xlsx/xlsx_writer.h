@@ -13,7 +13,7 @@ class TsSpreadOOXMLWriter : public TsCustomSpreadWriter {
 public:
     explicit TsSpreadOOXMLWriter(TsWorkbook& workbook);
 
-    void WriteToStream(std::string& out, TsStreamParams params) override;
+    void WriteToStream(std::string& out) override;
     void AddBuiltinNumFormats() override;
 
     void WriteBlank(std::string& out, uint32_t row, uint32_t col, const TCell& cell) override;

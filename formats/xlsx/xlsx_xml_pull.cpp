@@ -103,7 +103,7 @@ std::string_view TXmlPullParser::Attr(std::string_view name) const {
 }
 
 void TXmlPullParser::Fail(const char* what) const {
-    throw EWorkbookReadError(std::string("XML error: ") + what + " at offset " + std::to_string(FBase + FPos));
+    throw EXmlError(what, FBase + FPos);
 }
 
 bool TXmlPullParser::Fill() {

@@ -162,7 +162,7 @@ public:
     }
 
 public:
-    [[noreturn]] void Corrupt() const { throw EZipError("Corrupt ZIP file " + FName + "."); }
+    [[noreturn]] void Corrupt() const { throw EZipError(FName.empty() ? "Corrupt ZIP file." : "Corrupt ZIP file " + FName + "."); }
 
 private:
     // Entries whose bytes overlap (several directory entries sharing one piece of data, the layout of
@@ -446,13 +446,13 @@ size_t TZipEntryReader::Read(char* out, size_t size) {
         FInputPos += inChunk - zs->avail_in;
         if (n > FRemaining) {
             CloseEntry();
-            throw EZipError("Corrupt ZIP file .");
+            throw EZipError("Corrupt ZIP file.");
         }
         FRemaining -= n;
         FCrc = ZipCrc32(FCrc, out, n);
         if (rc == Z_STREAM_END) {
             CloseEntry();
-            if (FRemaining != 0) throw EZipError("Corrupt ZIP file .");
+            if (FRemaining != 0) throw EZipError("Corrupt ZIP file.");
             if (FCrc != FExpectedCrc) throw EZipError("Invalid CRC checksum while unzipping " + FName + ".");
             if (n > 0) return n;
             continue;

@@ -27,12 +27,13 @@ const std::string kFixtures = TESSARO_FIXTURES;
 // sheet: "Имя" in A1, then each following line of the file as a row below, except that a line
 // "warn:TEXT" logs TEXT as a reading problem and a line "no-memory" runs out of memory.
 constexpr std::string_view kStandInMagic = "TESSARO-STAND-IN\n";
+constexpr TsSpreadFormatID kStandInFormat = 100;
 
 class TStandInReader : public TsCustomSpreadReader {
 public:
     using TsCustomSpreadReader::TsCustomSpreadReader;
     static bool CheckFileFormat(std::string_view data) { return data.starts_with(kStandInMagic); }
-    void ReadFromStream(std::string_view data, const std::string&, TsStreamParams) override {
+    void ReadFromStream(std::string_view data) override {
         TsWorksheet* sheet = FWorkbook.AddWorksheet("S", false);
         sheet->WriteText(0, 0, "Имя");
         uint32_t row = 1;
@@ -49,7 +50,7 @@ public:
 std::string StandInWorkbook(const ScratchDir& dir, const std::string& name, const std::string& body) {
     static const bool registered = [] {
         RegisterSpreadFormats();
-        RegisterSpreadFormat(sfUser, SpreadReaderClass<TStandInReader>(), TsSpreadWriterClass{}, "Stand-in", "StandIn",
+        RegisterSpreadFormat(kStandInFormat, SpreadReaderClass<TStandInReader>(), TsSpreadWriterClass{}, "Stand-in", "StandIn",
                              {".standin"});
         return true;
     }();

@@ -7,8 +7,8 @@
 #   pre/           optional: files copied into @TMP@ before the run (e.g. an existing output file)
 #   expect_rc      optional: the exit status (default 0)
 #   expect_stdout  optional: the exact standard output (default: empty)
-#   expect_stderr  optional: the exact standard error (default: empty when the status is 0,
-#                  not compared otherwise)
+#   expect_stderr  optional: the exact standard error, @CASE@ standing for the case folder
+#                  (default: empty when the status is 0, not compared otherwise)
 #   out/           the exact set of files @TMP@ must hold afterwards (none when out/ is absent),
 #                  each compared byte for byte
 # Usage: run_case.sh BINARY CASE_FOLDER
@@ -42,7 +42,8 @@ elif [ -s "$tmp/stdout" ]; then
   echo "unexpected stdout:"; cat "$tmp/stdout"; fail=1
 fi
 if [ -f "$case_dir/expect_stderr" ]; then
-  cmp -s "$case_dir/expect_stderr" "$tmp/stderr" || { echo "stderr differs:"; diff "$case_dir/expect_stderr" "$tmp/stderr"; fail=1; }
+  sed "s|@CASE@|$case_dir|g" "$case_dir/expect_stderr" >"$tmp/expect_stderr"
+  cmp -s "$tmp/expect_stderr" "$tmp/stderr" || { echo "stderr differs:"; diff "$tmp/expect_stderr" "$tmp/stderr"; fail=1; }
 elif [ "$want_rc" = 0 ] && [ -s "$tmp/stderr" ]; then
   echo "unexpected stderr:"; cat "$tmp/stderr"; fail=1
 fi

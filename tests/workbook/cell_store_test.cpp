@@ -204,7 +204,7 @@ TEST(Worksheet, RowAndColumnFormatsGoToNewCells) {
     EXPECT_EQ(ws->GetEffectiveCellFormatIndex(ws->FindCell(0, 0)), 0);
     EXPECT_THROW(ws->WriteCellFormatIndex(ws->FindCell(0, 0), 99), EWorkbookError);
     EXPECT_EQ(MessageOf([&] { ws->WriteCellFormatIndex(ws->FindCell(0, 0), 99); }),
-              "[Worksheet.WriteCellFormat] Invalid cell format index.");
+              "Invalid cell format index.");
     ws->WriteCellFormatIndex(ws->FindCell(0, 0), -4);
     EXPECT_EQ(ws->FindCell(0, 0)->FormatIndex, 0);
 }
@@ -260,7 +260,7 @@ TEST(Workbook, WorksheetNamesAndMessages) {
     TsWorkbook other;
     TsWorksheet* foreign = other.AddWorksheet("X");
     EXPECT_EQ(MessageOf([&] { wb.SelectWorksheet(foreign); }),
-              "[TsWorkbook.SelectSheet] Worksheet does not belong to the workbook");
+              "The worksheet does not belong to the workbook.");
     wb.RemoveAllWorksheets();
     EXPECT_EQ(wb.GetActiveWorksheet(), nullptr);
 }

@@ -10,7 +10,6 @@
 
 #include "tests/scratch_dir.h"
 #include "workbook/errors.h"
-#include "workbook/file_bytes.h"
 #include "workbook/spread_reader.h"
 #include "workbook/spread_registry.h"
 #include "workbook/spread_writer.h"
@@ -20,10 +19,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the stand-in readers do: the technical names tried, in order; the IDs that fail and with
-// which message.
+// What the stand-in readers do: the formats tried, in order; the formats that fail and with what.
 std::vector<std::string> gTried;
 std::map<TsSpreadFormatID, std::string> gFailures;
+std::set<TsSpreadFormatID> gLocked;
+
+std::string NameOf(TsSpreadFormatID id) {
+    switch (id) {
+        case sfidBIFF2: return "BIFF2";
+        case sfidBIFF5: return "BIFF5";
+        case sfidBIFF8: return "BIFF8";
+        case sfidOOXML: return "OOXML";
+        default: return "other";
+    }
+}
 
 // Stand-in content: a compound document "holds" a BIFF8 or BIFF5 stream when the marker text is
 // somewhere in the bytes.
@@ -40,17 +49,17 @@ public:
                        (d.size() >= 2 && d.substr(0, 2) == std::string_view("\x09\x08", 2));
             case sfidBIFF5: return IsCompound(d) && d.find("<Book>") != std::string_view::npos;
             case sfidBIFF8: return IsCompound(d) && d.find("<Workbook>") != std::string_view::npos;
-            case sfidOOXML:
-            case sfidOpenDocument: return StartsWithZipHeader(d);
+            case sfidOOXML: return StartsWithZipHeader(d);
             default: return TsCustomSpreadReader::CheckFileFormat(d);
         }
     }
-    void ReadFromStream(std::string_view, const std::string&, TsStreamParams) override {
-        gTried.push_back(GetSpreadTechnicalName(Id));
-        FWorkbook.AddWorksheet("Partial " + GetSpreadTechnicalName(Id));
+    void ReadFromStream(std::string_view) override {
+        gTried.push_back(NameOf(Id));
+        FWorkbook.AddWorksheet("Partial " + NameOf(Id));
+        if (gLocked.count(Id)) throw EFileEncrypted();
         auto f = gFailures.find(Id);
         if (f != gFailures.end()) throw EWorkbookReadError(f->second);
-        FWorkbook.GetWorksheetByIndex(0)->WriteText(0, 0, GetSpreadTechnicalName(Id));
+        FWorkbook.GetWorksheetByIndex(0)->WriteText(0, 0, NameOf(Id));
     }
 };
 
@@ -63,7 +72,7 @@ public:
         FLimitations.MaxColCount = 16384;
         FLimitations.MaxSheetNameLength = 31;
     }
-    void WriteToStream(std::string& out, TsStreamParams) override {
+    void WriteToStream(std::string& out) override {
         out = "written:";
         for (int i = 0; i < FWorkbook.GetWorksheetCount(); ++i) WriteCellsToStream(out, *FWorkbook.GetWorksheetByIndex(i));
         gWritten = out;
@@ -77,34 +86,17 @@ public:
 };
 
 template <TsSpreadFormatID Id>
-void RegisterReader(TsSpreadFormatID id, const char* name, const char* tech, std::vector<std::string> exts,
-                    bool withWriter = true) {
-    RegisterSpreadFormat(id, SpreadReaderClass<StandInReader<Id>>(),
+void RegisterReader(const char* name, const char* tech, std::vector<std::string> exts, bool withWriter = false) {
+    RegisterSpreadFormat(Id, SpreadReaderClass<StandInReader<Id>>(),
                          withWriter ? SpreadWriterClass<StandInWriter>() : TsSpreadWriterClass{}, name, tech, exts);
 }
 
-// The ten formats, registered deliberately out of their candidate order.
-void RegisterAllTen() {
-    RegisterReader<sfidCSV>(sfidCSV, "CSV", "CSV", {".csv", ".txt"});
-    RegisterReader<sfidOOXML>(sfidOOXML, "Excel 2007+ XML", "OOXML", {".xlsx", ".xlsm"});
-    RegisterReader<sfidBIFF8>(sfidBIFF8, "Excel 97-2003", "BIFF8", {".xls"});
-    RegisterReader<sfidBIFF2>(sfidBIFF2, "Excel 2.1", "BIFF2", {".xls"});
-    RegisterReader<sfidBIFF5>(sfidBIFF5, "Excel 5", "BIFF5", {".xls"});
-    RegisterReader<sfidExcelXML>(sfidExcelXML, "Excel XP/2003 XML", "ExcelXML", {".xml"});
-    RegisterReader<sfidOpenDocument>(sfidOpenDocument, "OpenDocument", "ODS", {".ods"});
-    RegisterReader<sfidHTML>(sfidHTML, "HTML", "HTML", {".html", ".htm"});
-    RegisterReader<sfidWikiTable_Pipes>(sfidWikiTable_Pipes, "WikiTable (Pipes)", "WIKITABLE_PIPES",
-                                        {".wikitable_pipes"}, false);
-    RegisterSpreadFormat(sfidWikiTable_WikiMedia, TsSpreadReaderClass{}, SpreadWriterClass<StandInWriter>(),
-                         "WikiTable (WikiMedia)", "WIKITABLE_WIKIMEDIA", {".wikitable_wikimedia"});
-}
-
-// Only the readers this program builds.
-void RegisterOurFour() {
-    RegisterReader<sfidOOXML>(sfidOOXML, "Excel 2007+ XML", "OOXML", {".xlsx", ".xlsm"});
-    RegisterReader<sfidBIFF8>(sfidBIFF8, "Excel 97-2003", "BIFF8", {".xls"}, false);
-    RegisterReader<sfidBIFF5>(sfidBIFF5, "Excel 5", "BIFF5", {".xls"}, false);
-    RegisterReader<sfidBIFF2>(sfidBIFF2, "Excel 2.1", "BIFF2", {".xls"}, false);
+// The program's formats, registered deliberately out of their candidate order.
+void RegisterStandIns() {
+    RegisterReader<sfidOOXML>("Excel 2007+ XML", "OOXML", {".xlsx"}, true);
+    RegisterReader<sfidBIFF8>("Excel 97-2003", "BIFF8", {".xls"});
+    RegisterReader<sfidBIFF2>("Excel 2.1", "BIFF2", {".xls"});
+    RegisterReader<sfidBIFF5>("Excel 5", "BIFF5", {".xls"});
 }
 
 const std::string kZip = std::string("PK\x03\x04", 4) + "zipped";
@@ -122,27 +114,18 @@ protected:
         ClearSpreadFormatRegistry();
         gTried.clear();
         gFailures.clear();
+        gLocked.clear();
         gWritten.clear();
     }
-    void TearDown() override {
-        ClearSpreadFormatRegistry();
-    }
-    std::string File(const std::string& name, const std::string& content) {
-        return dir_.Write(name, content);
-    }
-    // Every reader fails; returns the readers tried and checks the final message.
-    std::vector<std::string> TriedWhenAllFail(const std::string& path) {
-        for (TsSpreadFormatID id = 0; id < 10; ++id) gFailures[id] = "broken";
-        gTried.clear();
-        TsWorkbook wb;
+    void TearDown() override { ClearSpreadFormatRegistry(); }
+    // Reads bytes named `name` with detection; returns the message of the failure, "" on success.
+    std::string Read(TsWorkbook& wb, const std::string& name, const std::string& content) {
         try {
-            wb.ReadFromFile(path);
-            ADD_FAILURE() << "read did not fail";
+            wb.ReadFromStream(content, name);
         } catch (const EWorkbookReadError& e) {
-            EXPECT_EQ(std::string(e.what()), "\"" + path + "\" is not a valid spreadsheet file");
+            return e.what();
         }
-        EXPECT_EQ(wb.GetWorksheetCount(), 0) << "a failed read leaves nothing behind";
-        return gTried;
+        return "";
     }
     ScratchDir dir_;
 };
@@ -150,52 +133,88 @@ protected:
 using Names = std::vector<std::string>;
 
 TEST_F(Registry, CandidateOrderForEachKindOfFile) {
-    RegisterAllTen();
-    const Names textReaders = {"ExcelXML", "CSV", "HTML", "WIKITABLE_PIPES"};
-    auto with = [&](Names front) {
-        front.insert(front.end(), textReaders.begin(), textReaders.end());
-        return front;
-    };
+    RegisterStandIns();
     struct Case {
         std::string name, content;
         Names expected;
     };
     const Case cases[] = {
-        {"a.xlsx", kZip, {"OOXML", "ODS"}},
-        {"a.xls", kZip, {"OOXML", "ODS"}},
-        {"a.bin", kZip, {"OOXML", "ODS"}},
-        {"a.ods", kZip, {"ODS", "OOXML"}},
-        {"a.xls", kBiff8, with({"BIFF8"})},
-        {"a.xls", kBiff5, with({"BIFF5"})},
-        {"a.xls", kBoth, with({"BIFF5", "BIFF8"})},
-        {"a.xls", kBiff2, with({"BIFF2"})},
-        {"b.XLS", kBiff2b, with({"BIFF2"})},
-        {"a.xls", kText, textReaders},
-        {"a.xlsx", kText, textReaders},
-        {"a.csv", kText, {"CSV", "ExcelXML", "HTML", "WIKITABLE_PIPES"}},
-        {"empty.xls", "", textReaders},
-        {"a.xlsx", kBiff8, with({"BIFF8"})},
+        {"a.xlsx", kZip, {"OOXML"}},          {"a.xls", kZip, {"OOXML"}},
+        {"a.xls", kBiff8, {"BIFF8"}},         {"a.xls", kBiff5, {"BIFF5"}},
+        {"a.xls", kBoth, {"BIFF5", "BIFF8"}}, {"a.xls", kBiff2, {"BIFF2"}},
+        {"b.XLS", kBiff2b, {"BIFF2"}},        {"a.xlsx", kBiff8, {"BIFF8"}},
+        {"a.xls", kText, {}},                 {"empty.xls", "", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(TriedWhenAllFail(File(c.name, c.content)), c.expected) << c.name;
+    for (const auto& c : cases) {
+        for (TsSpreadFormatID id : {sfidBIFF2, sfidBIFF5, sfidBIFF8, sfidOOXML}) gFailures[id] = "broken";
+        gTried.clear();
+        TsWorkbook wb;
+        const std::string message = Read(wb, c.name, c.content);
+        EXPECT_EQ(gTried, c.expected) << c.name;
+        EXPECT_TRUE(message.starts_with("\"" + c.name + "\" is not a valid spreadsheet file")) << message;
+        EXPECT_EQ(wb.GetWorksheetCount(), 0) << "a failed read leaves nothing behind";
+    }
 
     // Detection itself (without the extension) asks BIFF8 first, permanently.
-    EXPECT_EQ(TsWorkbook::GetFormatFromFileHeader(std::string_view(kBoth)),
-              (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF5, sfidExcelXML, sfidCSV, sfidHTML, sfidWikiTable_Pipes}));
-    EXPECT_EQ(GetSpreadFormats(faRead).front(), sfidBIFF8);
-    EXPECT_EQ(GetSpreadFormats(faWrite),
-              (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF2, sfidBIFF5, sfidOOXML, sfidExcelXML, sfidOpenDocument,
-                                     sfidCSV, sfidHTML, sfidWikiTable_WikiMedia}));
+    EXPECT_EQ(TsWorkbook::GetFormatFromFileHeader(std::string_view(kBoth)), (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF5}));
+    EXPECT_EQ(GetSpreadFormats(faRead), (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF2, sfidBIFF5, sfidOOXML}));
+    EXPECT_EQ(GetSpreadFormats(faWrite), TsSpreadFormatIDArray{sfidOOXML});
+}
+
+// The message a user sees says why the file was refused: the first reader's reason after the
+// fixed text, or only the fixed text when no reader took the file at all.
+TEST_F(Registry, FailureKeepsTheReasonOfTheFirstReaderTried) {
+    RegisterStandIns();
+    gFailures[sfidBIFF5] = "BOF record not found.";
+    gFailures[sfidBIFF8] = "Damaged stream";
+    TsWorkbook wb;
+    EXPECT_EQ(Read(wb, "both.xls", kBoth), "\"both.xls\" is not a valid spreadsheet file: BOF record not found.");
+    EXPECT_EQ(Read(wb, "notes.xls", kText), "\"notes.xls\" is not a valid spreadsheet file");
+
+    gFailures.erase(sfidBIFF8);
+    gTried.clear();
+    EXPECT_EQ(Read(wb, "both.xls", kBoth), "") << "the next candidate that succeeds wins";
+    EXPECT_EQ(gTried, (Names{"BIFF5", "BIFF8"}));
+    ASSERT_EQ(wb.GetWorksheetCount(), 1) << "the failed attempt left nothing behind";
+    EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(0, 0), "BIFF8");
+    EXPECT_EQ(wb.FormatID(), sfidBIFF8);
+    EXPECT_EQ(wb.FileName(), "both.xls");
+    EXPECT_EQ(wb.ReadWriteState(), rwsIdle);
+    EXPECT_EQ(wb.NotificationLock(), 0);
+}
+
+TEST_F(Registry, EncryptedFileIsReportedAsEncrypted) {
+    RegisterStandIns();
+    gFailures[sfidBIFF5] = "broken";
+    gLocked.insert(sfidBIFF8);
+    TsWorkbook wb;
+    try {
+        wb.ReadFromStream(kBoth, "secret.xls");
+        FAIL();
+    } catch (const EFileEncrypted& e) {
+        EXPECT_STREQ(e.what(), "File is encrypted.");
+    }
+    EXPECT_EQ(gTried.size(), 2u) << "the other candidates are still tried";
+
+    // Another candidate that succeeds wins over the locked verdict.
+    gFailures.erase(sfidBIFF5);
+    EXPECT_EQ(Read(wb, "secret.xls", kBoth), "");
+    EXPECT_EQ(wb.FormatID(), sfidBIFF5);
+
+    // A message that merely contains the words is not the verdict: only the type is.
+    gLocked.clear();
+    gFailures[sfidBIFF5] = "File is encrypted.";
+    gFailures[sfidBIFF8] = "broken";
+    EXPECT_EQ(Read(wb, "secret.xls", kBoth), "\"secret.xls\" is not a valid spreadsheet file: File is encrypted.");
 }
 
 TEST_F(Registry, RegistrationKeepsTheCandidateOrderAndChecksEntries) {
-    RegisterAllTen();
-    EXPECT_EQ(GetSpreadFormats(faRead),
-              (TsSpreadFormatIDArray{sfidBIFF2, sfidBIFF5, sfidBIFF8, sfidOOXML, sfidExcelXML, sfidOpenDocument,
-                                     sfidCSV, sfidHTML, sfidWikiTable_Pipes}));
+    RegisterStandIns();
+    EXPECT_EQ(GetSpreadFormats(faRead), (TsSpreadFormatIDArray{sfidBIFF2, sfidBIFF5, sfidBIFF8, sfidOOXML}));
     EXPECT_EQ(GetSpreadFormatExt(sfidOOXML), ".xlsx");
     EXPECT_EQ(GetSpreadFormatExt(77), "");
-    EXPECT_EQ(GetSpreadReaderClass(sfidWikiTable_WikiMedia), nullptr);
-    EXPECT_EQ(GetSpreadWriterClass(sfidWikiTable_Pipes), nullptr);
+    EXPECT_EQ(GetSpreadReaderClass(77), nullptr);
+    EXPECT_EQ(GetSpreadWriterClass(sfidBIFF8), nullptr);
 
     auto messageOf = [](std::function<void()> f) {
         try {
@@ -205,196 +224,76 @@ TEST_F(Registry, RegistrationKeepsTheCandidateOrderAndChecksEntries) {
         }
         return std::string("(none)");
     };
-    EXPECT_EQ(messageOf([] { RegisterReader<sfidCSV>(sfidCSV, "CSV", "CSV", {".csv"}); }),
+    EXPECT_EQ(messageOf([] { RegisterReader<sfidBIFF8>("Again", "BIFF8", {".xls"}); }),
               "[RegisterSpreadFormat] Spreadsheet format is already registered.");
-    EXPECT_EQ(messageOf([] { RegisterReader<sfidCSV>(sfUser, "Mine", "MINE", {}); }),
+    EXPECT_EQ(messageOf([] { RegisterReader<20>("Mine", "MINE", {}); }),
               "[RegisterSpreadFormat] File extensions needed for registering a file format.");
-    EXPECT_EQ(messageOf([] { RegisterReader<sfidCSV>(sfUser, "", "MINE", {".mine"}); }),
+    EXPECT_EQ(messageOf([] { RegisterReader<21>("", "MINE", {".mine"}); }),
               "[RegisterSpreadFormat] File format name is not specified.");
-    EXPECT_LT(RegisterSpreadFormat(sfUser, {}, SpreadWriterClass<StandInWriter>(), "Mine", "MINE", {".mine"}), 0);
+    // A format the registry does not know goes last.
+    RegisterReader<22>("Mine", "MINE", {".xls"});
+    EXPECT_EQ(GetSpreadFormats(faRead).back(), 22);
 
     // The priority entry is exchanged with the first one for the query.
-    EXPECT_EQ(GetSpreadFormatsFromFileName(faWrite, "/x.y/out.XLS", sfidBIFF8),
-              (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF5, sfidBIFF2}));
-    EXPECT_EQ(GetSpreadFormatsFromFileName(faWrite, "out.xls"),
-              (TsSpreadFormatIDArray{sfidBIFF2, sfidBIFF5, sfidBIFF8}));
+    EXPECT_EQ(GetSpreadFormatsFromFileName(faRead, "/x.y/in.XLS", sfidBIFF8),
+              (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF5, sfidBIFF2, 22}));
+    EXPECT_EQ(GetSpreadFormatsFromFileName(faRead, "in.xls"), (TsSpreadFormatIDArray{sfidBIFF2, sfidBIFF5, sfidBIFF8, 22}));
     EXPECT_EQ(GetSpreadFormats(faRead).front(), sfidBIFF2) << "the exchange is undone";
     EXPECT_TRUE(GetSpreadFormatsFromFileName(faRead, "/dir.xls/file").empty());
 }
 
-TEST_F(Registry, FallbackStopsAtTheFirstReaderThatSucceeds) {
-    RegisterAllTen();
-    gFailures[sfidBIFF8] = "BIFF8 broke";
-    gFailures[sfidExcelXML] = "not xml";
-    TsWorkbook wb;
-    const std::string path = File("data.xls", kBiff8);
-    wb.ReadFromFile(path);
-    EXPECT_EQ(gTried, (Names{"BIFF8", "ExcelXML", "CSV"}));
-    ASSERT_EQ(wb.GetWorksheetCount(), 1) << "the failed attempts left nothing behind";
-    EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(0, 0), "CSV");
-    EXPECT_EQ(wb.FormatID(), sfidCSV);
-    EXPECT_EQ(wb.FileName(), path);
-    EXPECT_EQ(wb.ReadWriteState(), rwsIdle);
-    EXPECT_EQ(wb.NotificationLock(), 0);
-}
-
-TEST_F(Registry, ProgramWithoutTextReaders) {
-    RegisterOurFour();
-    EXPECT_EQ(TriedWhenAllFail(File("a.xls", kBoth)), (Names{"BIFF5", "BIFF8"}));
-    EXPECT_EQ(TriedWhenAllFail(File("a.xlsx", kText)), Names{});
-    EXPECT_EQ(TriedWhenAllFail(File("a.xls", kZip)), Names{"OOXML"});
-}
-
-TEST_F(Registry, EncryptedFileIsReportedAsEncrypted) {
-    RegisterAllTen();
-    for (TsSpreadFormatID id = 0; id < 10; ++id) gFailures[id] = "broken";
-    gFailures[sfidBIFF8] = "File is encrypted.";
-    const std::string path = File("secret.xls", kBiff8);
+TEST_F(Registry, UnsupportedFormat) {
+    RegisterStandIns();
     TsWorkbook wb;
     try {
-        wb.ReadFromFile(path);
-        FAIL();
-    } catch (const EWorkbookReadError& e) {
-        EXPECT_STREQ(e.what(), "File is encrypted.");
-    }
-    EXPECT_EQ(gTried.size(), 5u) << "the other candidates are still tried";
-
-    // Another candidate that succeeds wins over the encrypted verdict.
-    gFailures.erase(sfidCSV);
-    gTried.clear();
-    wb.ReadFromFile(path);
-    EXPECT_EQ(wb.FormatID(), sfidCSV);
-
-    // A message that merely contains the words is not the verdict.
-    gFailures[sfidCSV] = "broken";
-    gFailures[sfidBIFF8] = "File is encrypted. Or not";
-    try {
-        wb.ReadFromFile(path);
-        FAIL();
-    } catch (const EWorkbookReadError& e) {
-        EXPECT_EQ(std::string(e.what()), "\"" + path + "\" is not a valid spreadsheet file");
-    }
-}
-
-TEST_F(Registry, MissingFileAndUnsupportedFormat) {
-    RegisterAllTen();
-    TsWorkbook wb;
-    const std::string missing = dir_.File("nothere.xlsx");
-    try {
-        wb.ReadFromFile(missing);
-        FAIL();
-    } catch (const EWorkbookReadError& e) {
-        EXPECT_EQ(std::string(e.what()), "File \"" + missing + "\" not found.");
-    }
-    EXPECT_TRUE(gTried.empty());
-    try {
-        wb.ReadFromFile(missing, sfidCSV);
-        FAIL();
-    } catch (const EWorkbookReadError& e) {
-        EXPECT_EQ(std::string(e.what()), "File \"" + missing + "\" not found.");
-    }
-    const std::string path = File("x.xls", kText);
-    try {
-        wb.ReadFromFile(path, sfidWikiTable_WikiMedia);
+        wb.ReadFromStream(kText, 77);
         FAIL();
     } catch (const EWorkbookReadError& e) {
         EXPECT_STREQ(e.what(), "Tried to read a spreadsheet using an unsupported format");
     }
-    wb.ReadFromFile(path, sfidHTML);
-    EXPECT_EQ(gTried, Names{"HTML"});
-    // Format -1 means detection.
-    gTried.clear();
-    wb.ReadFromFile(path, sfidUnknown);
-    EXPECT_EQ(gTried, Names{"ExcelXML"});
-}
-
-TEST_F(Registry, BaseReaderRefusesTextAndChecksPasswords) {
-    TsWorkbook wb;
-    TsCustomSpreadReader reader(wb);
-    try {
-        reader.ReadFromStream("a;b\n", "", 0);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "Tried to read a spreadsheet using an unsupported format");
-    }
-    EXPECT_NO_THROW(reader.CheckPassword("anything", ""));
-    EXPECT_TRUE(TsCustomSpreadReader::CheckFileFormat(""));
-    EXPECT_TRUE(TsCustomSpreadReader::CheckFileFormat("PK\x03"));
-    EXPECT_FALSE(TsCustomSpreadReader::CheckFileFormat(kZip));
-
-    struct Locked : TsCustomSpreadReader {
-        using TsCustomSpreadReader::TsCustomSpreadReader;
-        bool decrypts = false;
-        bool NeedsPassword(std::string_view) override { return true; }
-        bool SupportsDecryption() const override { return decrypts; }
-    } locked(wb);
-    auto messageOf = [&](const std::string& pw) {
-        try {
-            locked.CheckPassword("x", pw);
-        } catch (const EWorkbookReadError& e) {
-            return std::string(e.what());
-        }
-        return std::string("(none)");
-    };
-    EXPECT_EQ(messageOf(""), "File is encrypted.");
-    locked.decrypts = true;
-    EXPECT_EQ(messageOf(""), "Password required to open this workbook.");
-    EXPECT_EQ(messageOf("secret"), "(none)");
+    wb.ReadFromStream(kText, sfidBIFF2);
+    EXPECT_EQ(gTried, Names{"BIFF2"}) << "one format: no detection";
 }
 
 TEST_F(Registry, WritingByExtension) {
-    RegisterAllTen();
+    RegisterStandIns();
     TsWorkbook wb;
     TsWorksheet* ws = wb.AddWorksheet("Contacts");
     ws->WriteText(0, 0, "Name");
     ws->WriteNumber(1, 0, 7);
 
-    const std::string out = dir_.File("out.xlsx");
-    std::ofstream(out) << "old content";
-    wb.WriteToFile(out, true);
-    EXPECT_EQ(LoadFileBytes(out).View(), "written:Name;n7;");
+    std::string buffer = "stale";
+    wb.WriteToStream(buffer, TsWorkbook::GetWriteFormatFromFileName("x.XLSX"));
+    EXPECT_EQ(buffer, "written:Name;n7;");
     EXPECT_EQ(wb.FormatID(), sfidOOXML);
     EXPECT_EQ(wb.ReadWriteState(), rwsIdle);
-
     try {
-        wb.WriteToFile(out, false);
-        FAIL();
-    } catch (const EWorkbookWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), "File \"" + out + "\" already exists.");
-    }
-    try {
-        wb.WriteToFile(dir_.File("out.ABC"), true);
+        TsWorkbook::GetWriteFormatFromFileName("out.ABC");
         FAIL();
     } catch (const EWorkbookWriteError& e) {
         EXPECT_STREQ(e.what(), "Attempting to save a spreadsheet by extension, but the extension .abc is not valid.");
     }
-    EXPECT_FALSE(fs::exists(dir_.File("out.ABC")));
     try {
-        wb.WriteToFile(out, sfidWikiTable_Pipes, true);
+        wb.WriteToStream(buffer, sfidBIFF8);
         FAIL();
     } catch (const EWorkbookWriteError& e) {
         EXPECT_STREQ(e.what(), "Tried to write a spreadsheet using an unsupported format");
     }
-
-    std::string buffer = "stale";
-    wb.WriteToStream(buffer, TsWorkbook::GetWriteFormatFromFileName("x.XLSX"));
-    EXPECT_EQ(buffer, "written:Name;n7;");
-    EXPECT_EQ(TsWorkbook::GetWriteFormatFromFileName("x.xls"), sfidBIFF8);
 }
 
 TEST_F(Registry, WriterLimitations) {
-    RegisterAllTen();
+    RegisterStandIns();
     TsWorkbook wb;
     wb.AddWorksheet(std::string(40, 'x'));
-    const std::string out = dir_.File("long.xlsx");
+    std::string out;
     try {
-        wb.WriteToFile(out, true);
+        wb.WriteToStream(out, sfidOOXML);
         FAIL();
     } catch (const Exception& e) {
         EXPECT_EQ(std::string(e.what()), "File cannot be written because the name of worksheet \"" +
                                              std::string(40, 'x') + "\" is too long (max 31 characters).");
     }
-    EXPECT_FALSE(fs::exists(out)) << "nothing half-written";
+    EXPECT_EQ(out, "") << "nothing half-written";
 
     TsWorkbook big;
     TsWorksheet* ws = big.AddWorksheet("Имя листа на 31 символ ровно...");  // 31 characters, more bytes
@@ -438,6 +337,7 @@ TEST_F(Registry, NumberFormatStringsForWriters) {
 namespace {
 struct CleanupReader : TsCustomSpreadReader {
     using TsCustomSpreadReader::TsCustomSpreadReader;
+    void ReadFromStream(std::string_view) override {}
     void SetMaxCols(uint32_t n) { FLimitations.MaxColCount = n; }
 };
 }  // namespace

@@ -168,7 +168,7 @@ TEST(Biff34, RefusalsAndLoggedProblems) {
         {"BIFF4 stream read as BIFF8", sfidBIFF8, CompoundFile("Workbook", SheetStream(kBiff4, {})),
          "BOF record not found.", {}, {}},
         {"compound document without a stream", sfidBIFF3, CompoundFile("Other", SheetStream(kBiff3, {})),
-         "[TsSpreadBIFFReader.InternalReadFromStream] Reading of OLE document failed", {}, {}},
+         "the workbook stream is empty", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -235,6 +235,6 @@ TEST(BiffRecords, LogListsTheFirstHundredProblems) {
     TsWorkbook wb;
     ReadBytes(wb, "many.xls", CompoundFile("Workbook", Biff8Stream({{"S", cells}})));
     ASSERT_EQ(wb.ErrorLog().size(), 101u);
-    EXPECT_EQ(wb.ErrorLog().back(), "Further problems in this file are not listed.");
+    EXPECT_EQ(wb.ErrorLog().back(), "Further problems in this file are not listed: 50.");
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->GetCellCount(), 0u);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/xls/biff_reader.h"
+#include "tests/workbook_file.h"
 #include "tests/xls/xls_test_support.h"
 #include "workbook/serial_date.h"
 
@@ -296,10 +297,10 @@ TEST(Biff8Failures, ReaderMessages) {
         std::string message;
     } cases[] = {
         {"LABEL without CONTINUE", Biff8Stream({{"S", labelNoContinue}}),
-         "[TsSpreadBIFF8Reader.ReadWideString] CONTINUE record expected, but not found."},
+         "a text goes on in a CONTINUE record that is not there"},
         {"RSTRING without CONTINUE", Biff8Stream({{"S", rstringNoContinue}}),
-         "[TsSpreadBIFF8Reader.ReadWideString] Expected CONTINUE record not found."},
-        {"empty Workbook stream", "", "[TsSpreadBIFFReader.InternalReadFromStream] Reading of OLE document failed"},
+         "the formatting runs of a text go on in a CONTINUE record that is not there"},
+        {"empty Workbook stream", "", "the workbook stream is empty"},
         {"FILEPASS", Biff8Stream({{"S", {}}}, filePass), "File is encrypted."},
     };
     for (const auto& c : cases) {
@@ -320,9 +321,9 @@ TEST(Biff8Failures, DamagedStreamFailsAndDetectionReportsAnInvalidFile) {
     RegisterSpreadFormats();
     TempFile file("cut.xls", CompoundFile("Workbook", stream));
     TsWorkbook wb;
-    EXPECT_EQ(ErrorOf([&] { wb.ReadFromFile(file.Path(), sfidBIFF8); }), "Stream read error");
-    EXPECT_EQ(ErrorOf([&] { wb.ReadFromFile(file.Path()); }),
-              "\"" + file.Path() + "\" is not a valid spreadsheet file");
+    EXPECT_EQ(ErrorOf([&] { ReadWorkbookFile(wb, file.Path(), sfidBIFF8); }), "Stream read error");
+    EXPECT_EQ(ErrorOf([&] { ReadWorkbookFile(wb, file.Path()); }),
+              "\"" + file.Path() + "\" is not a valid spreadsheet file: Stream read error");
     EXPECT_EQ(wb.GetWorksheetCount(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "formats/xls/biff_decrypt.h"
 #include "formats/xls/byte_source.h"
 #include "formats/xls/ole_storage.h"
+#include "tests/workbook_file.h"
 #include "tests/xls/xls_test_support.h"
 
 using namespace xlstest;
@@ -84,8 +85,8 @@ TEST(BiffDecryption, DefaultPasswordWorkbooksReadLikeTheirPlainOriginals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.encrypted);
         TsWorkbook plain, decrypted;
-        plain.ReadFromFile(Fixture(c.plain));
-        decrypted.ReadFromFile(Fixture(c.encrypted));
+        ReadWorkbookFile(plain, Fixture(c.plain));
+        ReadWorkbookFile(decrypted, Fixture(c.encrypted));
         EXPECT_EQ(decrypted.FormatID(), c.format);
         const std::vector<std::string> want = Contents(plain);
         ASSERT_GE(want.size(), 30u);  // three sheets, their cells

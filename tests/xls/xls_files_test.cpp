@@ -2,6 +2,7 @@
 // stream names, encrypted workbooks, unsupported versions.
 #include <gtest/gtest.h>
 
+#include "tests/workbook_file.h"
 #include "tests/xls/xls_test_support.h"
 
 using namespace xlstest;
@@ -40,7 +41,7 @@ TEST(XlsFixtures, ProgramsWrittenWorkbooksReadAlike) {
     for (const auto& f : files) {
         SCOPED_TRACE(f.file);
         TsWorkbook wb;
-        wb.ReadFromFile(Fixture(f.file));
+        ReadWorkbookFile(wb, Fixture(f.file));
         EXPECT_EQ(wb.FormatID(), f.format);
         ASSERT_EQ(wb.GetWorksheetCount(), 3);
         TsWorksheet* contacts = wb.GetWorksheetByIndex(0);
@@ -99,7 +100,7 @@ TEST(XlsDetection, StreamNamesDecideTheReaderWhateverTheirCase) {
     TsWorkbook wb;
     for (TsSpreadFormatID id : {sfidBIFF8, sfidBIFF5})
         EXPECT_EQ(ErrorOf([&] { ReadBytes(wb, "other.xls", other, id); }),
-                  "[TsSpreadBIFFReader.InternalReadFromStream] Reading of OLE document failed");
+                  "the workbook stream is empty");
 }
 
 TEST(XlsDetection, EncryptedWorkbooksAreReportedAsEncrypted) {
@@ -118,7 +119,7 @@ TEST(XlsDetection, EncryptedWorkbooksAreReportedAsEncrypted) {
         SCOPED_TRACE(c.name);
         TempFile file(c.name, c.bytes);
         TsWorkbook wb;
-        EXPECT_EQ(ErrorOf([&] { wb.ReadFromFile(file.Path()); }), "File is encrypted.");
+        EXPECT_EQ(ErrorOf([&] { ReadWorkbookFile(wb, file.Path()); }), "File is encrypted.");
     }
 }
 

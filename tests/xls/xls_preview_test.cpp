@@ -39,7 +39,7 @@ TEST(XlsPreview, MessagesReachTheCallerUnchanged) {
         std::string bytes;
         std::string message;  // "%s" stands for the file's path
     } cases[] = {
-        {"damaged.xls", CompoundFile("Workbook", damaged), "\"%s\" is not a valid spreadsheet file"},
+        {"damaged.xls", CompoundFile("Workbook", damaged), "\"%s\" is not a valid spreadsheet file: Stream read error"},
         {"locked.xls", CompoundFile("Workbook", Biff8Stream({{"S", {}}}, filePass)), "File is encrypted."},
         {"locked.xlsx",
          cfbtest::Build({{"EncryptionInfo", std::string(300, '\x01')}, {"EncryptedPackage", std::string(6000, '\x02')}}).File,

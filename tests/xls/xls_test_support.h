@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/register_formats.h"
+#include "tests/workbook_file.h"
 #include "tests/scratch_dir.h"
 #include "tests/xls/biff_builder.h"
 #include "tests/xls/cfb_builder.h"
@@ -79,9 +80,9 @@ inline void ReadBytes(TsWorkbook& wb, const std::string& name, const std::string
     RegisterSpreadFormats();
     TempFile file(name, bytes);
     if (id == -1)
-        wb.ReadFromFile(file.Path());
+        ReadWorkbookFile(wb, file.Path());
     else
-        wb.ReadFromFile(file.Path(), id);
+        ReadWorkbookFile(wb, file.Path(), id);
 }
 
 }  // namespace xlstest

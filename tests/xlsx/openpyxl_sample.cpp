@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string>
 
+#include "tests/workbook_file.h"
 #include "formats/register_formats.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
                       static_cast<uint32_t>(std::stoul(line.substr(a + 1, b - a - 1))), text);
     }
     try {
-        wb.WriteToFile(argv[2], true);
+        WriteWorkbookFile(wb, argv[2]);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

@@ -11,6 +11,7 @@
 #include "core/convert.h"
 #include "core/workbook_table.h"
 #include "formats/register_formats.h"
+#include "tests/workbook_file.h"
 #include "tests/scratch_dir.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
@@ -31,7 +32,7 @@ std::string SaveWorkbook(const ScratchDir& dir, const std::string& name,
                 if (!rows[r][c].empty()) ws->WriteText(uint32_t(r), uint32_t(c), rows[r][c]);
     }
     std::string path = dir.File(name);
-    wb.WriteToFile(path, true);
+    WriteWorkbookFile(wb, path);
     return path;
 }
 
@@ -87,7 +88,7 @@ TEST(WorkbookTable, PreviewLimitAndNumbersAsTheirText) {
     TsWorksheet* ws = wb.AddWorksheet("Numbers", false);
     for (uint32_t r = 0; r < 20; ++r) ws->WriteNumber(r, 0, 79001234500.0 + r);
     std::string path = dir.File("numbers.xlsx");
-    wb.WriteToFile(path, true);
+    WriteWorkbookFile(wb, path);
     TTableData preview = LoadPreviewData(path, Options(false), 8);
     ASSERT_EQ(preview.Rows.size(), 8u);
     EXPECT_EQ(preview.Rows[0], (TStringArray{"79001234500"}));
@@ -140,12 +141,12 @@ TEST(WorkbookTable, KeptRowsHoldTheCellsOfACompleteRead) {
                              "/xls/biff8_libreoffice.xls", "/xls/biff8_gnumeric.xls", "/xls/biff5_gnumeric_cp1251.xls"}) {
         const bool xlsx = std::string_view(file).starts_with("/xlsx/");
         TsWorkbook full;
-        full.ReadFromFile(fixtures + file);
+        ReadWorkbookFile(full, fixtures + file);
         for (uint32_t kept : {0u, 1u, 2u}) {
             SCOPED_TRACE(testing::Message() << file << ", kept rows " << kept);
             TsWorkbook part;
             part.KeptRows = kept;
-            part.ReadFromFile(fixtures + file);
+            ReadWorkbookFile(part, fixtures + file);
             ASSERT_EQ(part.GetWorksheetCount(), full.GetWorksheetCount());
             for (int i = 0; i < full.GetWorksheetCount(); ++i) {
                 TsWorksheet* a = full.GetWorksheetByIndex(i);
@@ -179,7 +180,7 @@ TEST(WorkbookTable, ManyDistinctAndRepeatedNumbers) {
         ws->WriteNumber(r, 2, r % 7);
     }
     const std::string path = dir.File("numbers.xlsx");
-    wb.WriteToFile(path, true);
+    WriteWorkbookFile(wb, path);
     const TTableData table = LoadWorkbookTable(path, Options(false), 0);
     ASSERT_EQ(table.Rows.size(), kRows);
     for (uint32_t r = 0; r < kRows; ++r) {
@@ -280,7 +281,7 @@ TEST(WorkbookTable, BrokenAndMissingFiles) {
         LoadPreviewData(broken, Options(true), 8);
         FAIL();
     } catch (const std::exception& e) {
-        EXPECT_EQ(std::string(e.what()), "\"" + broken + "\" is not a valid spreadsheet file");
+        EXPECT_EQ(std::string(e.what()), "\"" + broken + "\" is not a valid spreadsheet file: Corrupt ZIP file.");
     }
     std::string missing = dir.File("missing.xlsx");
     try {

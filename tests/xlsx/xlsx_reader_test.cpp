@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/workbook_file.h"
 #include "formats/register_formats.h"
 #include "formats/xlsx/xlsx_reader.h"
 #include "formats/xlsx/xlsx_package.h"
@@ -110,7 +111,7 @@ TEST(XlsxReader, FilesOfRealSpreadsheetPrograms) {
     for (const auto& [file, expected] : files) {
         SCOPED_TRACE(file);
         TsWorkbook wb;
-        wb.ReadFromFile(std::string(TESSARO_FIXTURES) + "/xlsx/" + file);
+        ReadWorkbookFile(wb, std::string(TESSARO_FIXTURES) + "/xlsx/" + file);
         ASSERT_EQ(wb.GetWorksheetCount(), 3);
         EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "Контакты");
         EXPECT_EQ(wb.GetWorksheetByIndex(1)->Name(), "Hidden");
@@ -225,7 +226,7 @@ TEST(XlsxReader, BooleansErrorsAndValuesThatDoNotParse) {
     EXPECT_EQ(ws.FindCell(0, 2)->ErrorValue, errArgError);
     EXPECT_EQ(wb.ErrorLog(), (std::vector<std::string>{
                                  "Error reading cell E1: Failure to convert \"1,5\" to number.",
-                                 "Error readind cell F1: Failure to extract SST index from value \"x\""}));
+                                 "Error reading cell F1: Failure to extract SST index from value \"x\""}));
 }
 
 TEST(XlsxReader, FailuresOfTheRead) {
@@ -247,15 +248,7 @@ TEST(XlsxReader, FailuresOfTheRead) {
                                                {"xl/drawings/drawing1.xml", "<xdr:wsDr/>"}})),
               "(no error)");
 
-    // A package stored as a compound document is an encrypted one.
-    TsWorkbook wb;
-    TsSpreadOOXMLReader reader(wb);
-    try {
-        reader.ReadFromStream(std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'), "", 0);
-        FAIL();
-    } catch (const EWorkbookReadError& e) {
-        EXPECT_STREQ(e.what(), "File is encrypted.");
-    }
+    // (A password-protected package is a compound document: the BIFF8 reader reports it, see xls tests.)
     EXPECT_TRUE(TsSpreadOOXMLReader::CheckFileFormat(std::string("PK\3\4", 4)));
     EXPECT_FALSE(TsSpreadOOXMLReader::CheckFileFormat("PK"));
 }
@@ -414,7 +407,7 @@ TEST(XlsxReader, WorksheetMarkupReadsAsItsText) {
          "sheet S rows 0 cols 3\n0,0 k2 f0 g0 [1]\n0,1 k3 f0 g0 [shared]\n0,2 k2 f0 g0 [5]\n0,3 k3 f0 g0 [q]\n"},
         {"<row><c><v>abc</v></c><c t=\"s\"><v>x</v></c></row>",
          "sheet S rows 0 cols 1\n0,0 k0 f0 g0 []\n0,1 k0 f0 g0 []\nlog Error reading cell A1: Failure to convert \"abc\" to number.\n"
-         "log Error readind cell B1: Failure to extract SST index from value \"x\"\n"},
+         "log Error reading cell B1: Failure to extract SST index from value \"x\"\n"},
         {"<row><c t=\"s\"><v>7</v></c></row>",
          "sheet S rows 0 cols 0\n0,0 k0 f0 g0 []\nlog Error reading cell A1: shared string 7 does not exist.\n"},
         {"<row><c t=\"d\"><v>2023-01-01</v></c></row>",
@@ -422,23 +415,23 @@ TEST(XlsxReader, WorksheetMarkupReadsAsItsText) {
         {"<row r=\"zz\"><c><v>1</v></c></row>",
          "error: \"zz\" is not a valid integer value."},
         {"<row><c><v>1</v></c></row><row><c><v>2</v></x></row>",
-         "error: XML error: mismatched end tag at offset 208"},
+         "error: mismatched end tag in xl/worksheets/sheet1.xml at offset 208"},
         {"<row><c><v>1</v></c></row><row><c r=\"A2\"b=\"1\"><v>2</v></c></row>",
-         "error: XML error: invalid attribute at offset 197"},
+         "error: invalid attribute in xl/worksheets/sheet1.xml at offset 197"},
         {"<row><c><v>1</v></c></row><row><c><v>2<![CDATA[x</v></c></row>",
-         "error: XML error: unexpected end of text at offset 204"},
+         "error: unexpected end of text in xl/worksheets/sheet1.xml at offset 204"},
         {"<row><c><v>1</v></c></row><row><!DOCTYPE x><c><v>2</v></c></row>",
-         "error: XML error: markup not allowed here at offset 197"},
+         "error: markup not allowed here in xl/worksheets/sheet1.xml at offset 197"},
         {"<row><c><v>1</v></c></row><row><c><v>2</v></c>",
-         "error: XML error: mismatched end tag at offset 212"},
+         "error: mismatched end tag in xl/worksheets/sheet1.xml at offset 212"},
         {std::string("<row><c t=\"str\"><v>a") + '\0' + "b</v></c></row>",
          std::string("sheet S rows 0 cols 0\n0,0 k3 f0 g0 [a") + '\0' + "b]\n"},
         {"<row><c t=\"s\"><v>7</v></c></row><row><c><v>2</v></x></row>",
-         "error: XML error: mismatched end tag at offset 214"},
+         "error: mismatched end tag in xl/worksheets/sheet1.xml at offset 214"},
         {"<row><c><v>1</v></c></row><row><\x01c/></row>",
-         "error: XML error: invalid element name at offset 197"},
+         "error: invalid element name in xl/worksheets/sheet1.xml at offset 197"},
         {"<row><c><v>1</v></c></row><row><c 1a=\"x\"><v>2</v></c></row>",
-         "error: XML error: invalid attribute at offset 197"},
+         "error: invalid attribute in xl/worksheets/sheet1.xml at offset 197"},
         {"<row><?pi x?><c><v>1</v></c></row><row><c><v>2</v></c></row>",
          "sheet S rows 1 cols 0\n0,0 k2 f0 g0 [1]\n1,0 k2 f0 g0 [2]\n"},
         {"<row><c><v>1</v></c></row><?<p?><row><c><v>2</v></c></row>",
@@ -474,8 +467,8 @@ TEST(XlsxReader, WorksheetStructureAroundTheRows) {
          plain},
         {"<worksheet " + kNs + "><sheetData/>" + cols + "</worksheet>", "sheet S rows 0 cols 2\n"},
         {"<worksheet " + kNs + "><a><sheetData>" + rows + "</sheetData></a></worksheet>", "sheet S rows 0 cols 0\n"},
-        {"<worksheet " + kNs + "><sheetData>" + rows, "error: XML error: unexpected end of text at offset 237"},
-        {"", "error: XML error: no root element at offset 0"},
+        {"<worksheet " + kNs + "><sheetData>" + rows, "error: unexpected end of text in xl/worksheets/sheet1.xml at offset 237"},
+        {"", "error: no root element in xl/worksheets/sheet1.xml at offset 0"},
     };
     for (const auto& [sheet, expected] : cases) {
         SCOPED_TRACE(sheet);
@@ -542,10 +535,10 @@ TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
         // Quotes of the other kind inside values, blanks around "=" and in an end tag.
         {"<a x=\"it's\" y = 'say \"hi\"'><v>1</v ><w z=\"a&amp;b\"/></a>",
          "<a x=it's y=say \"hi\"><v>[1]</v><w z=a&b></w></a>"},
-        {"<a><b></a>", "<a><b> error: XML error: mismatched end tag at offset 6"},
-        {"<a b=\"1\"c=\"2\"/>", " error: XML error: invalid attribute at offset 0"},
-        {"<a>", "<a> error: XML error: unexpected end of text at offset 3"},
-        {"x<a/>", " error: XML error: text before the root element at offset 0"},
+        {"<a><b></a>", "<a><b> error: mismatched end tag at offset 6"},
+        {"<a b=\"1\"c=\"2\"/>", " error: invalid attribute at offset 0"},
+        {"<a>", "<a> error: unexpected end of text at offset 3"},
+        {"x<a/>", " error: text before the root element at offset 0"},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);

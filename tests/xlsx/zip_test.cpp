@@ -331,11 +331,11 @@ TEST(ZipReader, EndRecordSearch) {
     EXPECT_EQ(Extract(BuildArchive({Stored("a.txt", "hello")}, trailing), "a.txt"), "hello");
     // Beyond the search window the end record is not found.
     trailing.trailing = std::string(70000, 'T');
-    EXPECT_EQ(ErrorOf(BuildArchive({Stored("a.txt", "hello")}, trailing), "a.txt"), "Corrupt ZIP file .");
+    EXPECT_EQ(ErrorOf(BuildArchive({Stored("a.txt", "hello")}, trailing), "a.txt"), "Corrupt ZIP file.");
     // An end record at offset 0 (an archive without entries) and archives too short for one are corrupt.
-    EXPECT_EQ(ErrorOf(BuildArchive({}), "a.txt"), "Corrupt ZIP file .");
-    EXPECT_EQ(ErrorOf("", "a.txt"), "Corrupt ZIP file .");
-    EXPECT_EQ(ErrorOf(plain.substr(0, plain.size() - 1), "a.txt"), "Corrupt ZIP file .");
+    EXPECT_EQ(ErrorOf(BuildArchive({}), "a.txt"), "Corrupt ZIP file.");
+    EXPECT_EQ(ErrorOf("", "a.txt"), "Corrupt ZIP file.");
+    EXPECT_EQ(ErrorOf(plain.substr(0, plain.size() - 1), "a.txt"), "Corrupt ZIP file.");
     TStreamUnzipper named(std::string_view("PK\3\4"), "book.xlsx");
     std::string out;
     try {
@@ -483,17 +483,17 @@ TEST(ZipReader, FailureMessages) {
     TRawEnd wrongZip64;
     wrongZip64.zip64 = true;
     wrongZip64.zip64Offset = 1;
-    EXPECT_EQ(ErrorOf(BuildArchive({Stored("a", "b")}, wrongZip64), "a"), "Corrupt ZIP file .");
+    EXPECT_EQ(ErrorOf(BuildArchive({Stored("a", "b")}, wrongZip64), "a"), "Corrupt ZIP file.");
     // A central header whose signature is wrong, and offsets pointing outside the archive.
     std::string badHeader = BuildArchive({Stored("a", "b")});
     badHeader[32] = 'X';
-    EXPECT_EQ(ErrorOf(badHeader, "a"), "Corrupt ZIP file .");
+    EXPECT_EQ(ErrorOf(badHeader, "a"), "Corrupt ZIP file.");
     TRawEntry outside = Stored("a", "b");
     outside.offset = 5000;
-    EXPECT_EQ(ErrorOf(BuildArchive({outside}), "a"), "Corrupt ZIP file .");
+    EXPECT_EQ(ErrorOf(BuildArchive({outside}), "a"), "Corrupt ZIP file.");
     TRawEntry longStored = Stored("a", "b");
     longStored.localCompressed = 100000;
-    EXPECT_EQ(ErrorOf(BuildArchive({longStored}), "a"), "Corrupt ZIP file .");
+    EXPECT_EQ(ErrorOf(BuildArchive({longStored}), "a"), "Corrupt ZIP file.");
 }
 
 TEST(ZipReader, DirectoryEntriesCountAsFoundWithoutData) {
@@ -562,9 +562,9 @@ TEST(ZipReader, DeflatedEntriesMustInflateToTheirDeclaredSize) {
     };
     const TCase cases[] = {
         {"honest size", 0, nullptr},
-        {"one byte more declared than inflated", 1, "Corrupt ZIP file ."},
-        {"one byte fewer declared than inflated", -1, "Corrupt ZIP file ."},
-        {"nothing declared", -static_cast<int64_t>(text.size()), "Corrupt ZIP file ."},
+        {"one byte more declared than inflated", 1, "Corrupt ZIP file."},
+        {"one byte fewer declared than inflated", -1, "Corrupt ZIP file."},
+        {"nothing declared", -static_cast<int64_t>(text.size()), "Corrupt ZIP file."},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -610,8 +610,8 @@ TEST(ZipReader, HugeClaimsAtBombRatiosAreRefusedBeforeInflating) {
             e.localExtra = e.centralExtra = block;
         }
         const std::string zip = BuildArchive({e});
-        EXPECT_EQ(ErrorOf(zip, e.name), "Corrupt ZIP file .");
-        EXPECT_EQ(ReadInPieces(zip, e.name, 1 << 16), "error: Corrupt ZIP file .");
+        EXPECT_EQ(ErrorOf(zip, e.name), "Corrupt ZIP file.");
+        EXPECT_EQ(ReadInPieces(zip, e.name, 1 << 16), "error: Corrupt ZIP file.");
     }
     // A large but plausible ratio is inflated as usual.
     const std::string zeros(1 << 20, '\0');
@@ -640,7 +640,7 @@ TEST(ZipReader, EntriesSharingTheirBytesMakeTheArchiveCorrupt) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string zip = BuildArchive(c.entries);
-        EXPECT_EQ(ErrorOf(zip, "b.xml"), c.corrupt ? "Corrupt ZIP file ." : "(no error)");
+        EXPECT_EQ(ErrorOf(zip, "b.xml"), c.corrupt ? "Corrupt ZIP file." : "(no error)");
         TStreamUnzipper unzipper(zip);
         if (c.corrupt) {
             EXPECT_THROW(unzipper.Examine(), EZipError);
