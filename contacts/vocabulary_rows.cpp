@@ -130,6 +130,25 @@ const TVocabularyRow kVocabularyRows[] = {
 {"X-ASSISTANT-PHONE", "", "", P, "Телефон помощника", "", "телефон* помощник*|assistant's phone|assistants phone|assistant phone"},
 {"X-MANAGER", "",     "", O, "Руководитель", "", "руководител*|manager|manager's name|managers name"},
 {"TZ", "",            "", O, "Часовой пояс", "", "часов* пояс*|time zone|timezone"},
+// Outlook's other fields, under the names its English export's columns get.
+{"X-TELEX", "",       "", O, "Телекс", "", "телекс|telex"},
+{"X-ACCOUNT", "",     "", O, "Учётная запись", "", "учетн* запис*|учётн* запис*|account"},
+{"X-BILLING-INFORMATION", "", "", O, "", "", "счета|billing information"},
+{"X-DIRECTORY-SERVER", "", "", O, "", "", "сервер каталогов|directory server"},
+{"X-GOVERNMENT-ID-NUMBER", "", "", O, "", "", "личн* код|government id number"},
+{"X-HOBBY", "",       "", O, "Хобби", "", "хобби|hobby"},
+{"X-INITIALS", "",    "", O, "Инициалы", "", "инициалы|initials"},
+{"X-INTERNET-FREE-BUSY", "", "", O, "", "", "сведения о доступности в интернете|internet free busy"},
+{"X-KEYWORDS", "",    "", O, "Ключевые слова", "", "ключев* слов*|keywords"},
+{"X-LANGUAGE", "",    "", O, "Язык", "", "язык*|language"},
+{"X-LOCATION", "",    "", O, "", "", "местонахождени*|location"},
+{"X-OFFICE-LOCATION", "", "", O, "", "", "расположени*|office location"},
+{"X-ORGANIZATIONAL-ID-NUMBER", "", "", O, "", "", "код организаци*|organizational id number"},
+{"X-PRIORITY", "",    "", O, "", "", "важность|priority"},
+{"X-PRIVATE", "",     "", O, "", "", "частное|private"},
+{"X-REFERRED-BY", "", "", O, "", "", "кем предложен*|referred by"},
+{"X-MILEAGE", "",     "", O, "", "", "расстояни*|mileage"},
+{"X-SENSITIVITY", "", "", O, "", "", "пометка|sensitivity"},
 // --- columns that are not contact data: named from their header, so no generic word claims them ------
 {"X-", "",            "", O, "", "",   "id|тип*|type|вид|ответственн*|responsible|owner|владел*|"
                                        "дата создани*|создан*|created|изменен*|modified|updated|кем создан*|"
