@@ -341,6 +341,13 @@ std::vector<std::string> HeaderWords(std::string_view header)
 
 namespace {
 
+// The properties whose values are told apart by TYPE.
+bool TakesType(string_view property)
+{
+    static const string_view typed[] = {"TEL", "EMAIL", "ADR", "LABEL", "URL", "IMPP", "X-SOCIALPROFILE"};
+    return std::find(std::begin(typed), std::end(typed), property) != std::end(typed);
+}
+
 // A header that starts with a vCard property name in capitals followed by a space or a parenthesis
 // ("X-ICQ (домашний)", "TEL 2 (мобильный)"): the number of its words that name the property.
 size_t LeadingPropertyWords(string_view header, const std::vector<TWord>& words, std::string& property)
@@ -468,7 +475,11 @@ TColumnMeaning LookupHeader(std::string_view header)
         if (!taken[i] && words[i].Digits && meaning.Number == 0 && words[i].Text.size() <= 4)
             meaning.Number = static_cast<uint32_t>(std::stoul(words[i].Text));
     }
-    if (hasParens && !parensTaken) {
+    // Only properties that take a TYPE get one ("Личная заметка" is a note, "Дата рождения
+    // (ДД.ММ.ГГГГ)" a birthday); a property named by itself keeps what its header says.
+    const bool takesType = meaning.Exact || TakesType(meaning.Property);
+    if (!takesType) types.clear();
+    if (takesType && hasParens && !parensTaken) {
         const size_t open = header.find('(');
         const size_t close = header.find(')', open);
         const string_view inner = TrimSpaces(header.substr(open + 1, close == string_view::npos ? string_view::npos : close - open - 1));

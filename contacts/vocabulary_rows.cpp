@@ -38,7 +38,7 @@ const TVocabularyRow kVocabularyRows[] = {
     "телефон*|тел.|телеф.|phone*|telephone*|tel|tel.|phone number|номер телефон*|тел. номер|"
     "contact number|контактн* номер*|contact phone"},
 {"TEL", "",           "", G, "", "",   "номер*|number|no.|#"},
-{"TEL", "",           "TYPE=CELL", P, "", "", "мобильн*|моб.|мобил*|сотов*|mobile|mobile number|cell|cellphone|"
+{"TEL", "",           "TYPE=CELL", P, "", "", "мобильн*|моб.|мобил*|сотов*|сот.|mobile|mobile number|cell|cellphone|"
                                        "cell phone|cellular|mobilephone|handy"},
 {"TEL", "",           "TYPE=FAX", P, "", "", "факс*|fax|fax number|telefax"},
 {"TEL", "",           "TYPE=PAGER", P, "", "", "пейджер*|pager|pager number|beeper"},
@@ -162,7 +162,7 @@ const TQualifierRow kQualifierRows[] = {
 {"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv"},
 {"WORK",  "рабочий",       "рабоч*|раб.|work|business|office|служебн*|company|корпоративн*|corporate|"
                            "direct|прям*|организаци*|компани*"},
-{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*"},
+{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот."},
 {"FAX",   "факс",          "факс*|fax"},
 {"PAGER", "пейджер",       "пейджер*|pager"},
 {"VOICE", "голосовой",     "голосов*|voice"},

@@ -49,7 +49,9 @@ TEST(Vocabulary, HeaderRowsOfRealExports)
         {"Telegram", "IMPP", "X-SERVICE-TYPE=Telegram"}, {"Телеграм", "IMPP", "X-SERVICE-TYPE=Telegram"},
         {"Контакт Skype", "IMPP", "X-SERVICE-TYPE=Skype"}, {"WhatsApp", "IMPP", "X-SERVICE-TYPE=WhatsApp"},
         {"Jabber", "IMPP", "X-SERVICE-TYPE=Jabber"}, {"Другой IM", "IMPP"}, {"Страница ВКонтакте", "X-SOCIALPROFILE", "TYPE=vk"},
-        {"Телефон (WhatsApp)", "TEL"},
+        {"Телефон (WhatsApp)", "TEL"}, {"Сот. тел.", "TEL", "TYPE=CELL"}, {"Тел. раб.", "TEL", "TYPE=WORK"},
+        // only properties told apart by TYPE get one
+        {"Дата рождения (ДД.ММ.ГГГГ)", "BDAY"}, {"Личная заметка", "NOTE"},
         // words inside other words are not matched; stems only take case endings
         {"Hotel", ""}, {"Отель", ""}, {"Почтовый ящик", ""}, {"Страница", "URL"},
         // columns that are not contact data get names of their own
