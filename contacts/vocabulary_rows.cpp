@@ -32,7 +32,7 @@ const TVocabularyRow kVocabularyRows[] = {
                                        "second given name|patronymic"},
 {"N",   "PREFIX",     "", O, "", "",   "обращени*|prefix|name prefix|nameprefix|honorific prefix|salutation"},
 {"N",   "SUFFIX",     "", O, "", "",   "суффикс*|suffix|name suffix|namesuffix|honorific suffix"},
-{"NICKNAME", "",      "", O, "Псевдоним", "", "псевдоним*|прозвищ*|ник|никнейм*|nickname|nick|nick name"},
+{"NICKNAME", "",      "", G, "Псевдоним", "", "псевдоним*|прозвищ*|ник|никнейм*|nickname|nick|nick name"},
 // --- telephones -------------------------------------------------------------------------------------
 {"TEL", "",           "", P, "Телефон", "",
     "телефон*|тел.|телеф.|phone*|telephone*|tel|tel.|phone number|номер телефон*|тел. номер|"
@@ -50,8 +50,9 @@ const TVocabularyRow kVocabularyRows[] = {
 {"ADR", "STREET",     "", G, "Адрес", "", "адрес*|address|addr|addr.|mailing address|почтов* адрес*|"
                                        "адрес проживани*|адрес регистраци*|местожительств*|address line"},
 {"ADR", "STREET",     "", O, "", "",   "улиц*|ул.|street|street address|address line 1|улица дом|"
-                                       "улица и дом|streetaddress"},
-{"ADR", "STREET2",    "", O, "", "",   "address line 2|address line 3|street 2|street 3|улица 2|улица 3"},
+                                       "улица и дом|улица номер дома|улица дом квартира|streetaddress"},
+{"ADR", "STREET2",    "", O, "", "",   "address line 2|address line 3|street 2|street 3|улица 2|улица 3|дом|д.|"
+                                       "номер дома|house|house number|строени*|корпус*|стр.|корп."},
 {"ADR", "EXTENDED",   "", O, "", "",   "квартир*|кв.|офис|квартира офис|apartment|apt|suite|"
                                        "extended address|extendedaddress|доп. адрес|дополнительн* адрес"},
 {"ADR", "POBOX",      "", O, "", "",   "а/я|абонентск* ящик*|po box|pobox|p.o. box|post office box|"
@@ -82,7 +83,7 @@ const TVocabularyRow kVocabularyRows[] = {
 {"BDAY", "",          "", O, "Дата рождения", "BDAY.DAY",
     "день рождени*"},
 {"BDAY", "",          "", O, "", "",   "дат* рождени*|рождени*|д.р.|др|д. р.|birthday|birthdate|birth date|"
-                                       "date of birth|dob|bday|born|дн"},
+                                       "date of birth|dob|bday|born|дн|рожд.|дат* рожд."},
 {"BDAY", "YEAR",      "", O, "", "",   "год рождени*|birth year|year of birth|birthyear"},
 {"BDAY", "MONTH",     "", O, "", "",   "месяц рождени*|birth month|month of birth|birthmonth"},
 {"BDAY", "DAY",       "", O, "", "",   "birth day|day of birth|число рождени*|birthday day"},
@@ -152,7 +153,8 @@ const TVocabularyRow kVocabularyRows[] = {
 // --- columns that are not contact data: named from their header, so no generic word claims them ------
 {"X-", "",            "", O, "", "",   "id|тип*|type|вид|ответственн*|responsible|owner|владел*|"
                                        "дата создани*|создан*|created|изменен*|modified|updated|кем создан*|"
-                                       "кем изменен*|статус*|status|источник*|source|этап*|stage"},
+                                       "кем изменен*|статус*|status|источник*|source|этап*|stage|последн* контакт*|last contact|"
+                                       "дата контакта"},
 };
 // clang-format on
 const size_t kVocabularyRowCount = sizeof kVocabularyRows / sizeof kVocabularyRows[0];
@@ -182,7 +184,7 @@ const TQualifierRow kQualifierRows[] = {
 {"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref"},
 {"OTHER", "прочий",        "проч*"},
 {"",      "другой",        "друг*|other|дополнительн*|доп.|secondary|additional|alternative|alternate|"
-                           "ещё|еще|иной|запасн*"},
+                           "ещё|еще|иной|запасн*|доб.|добавочн*|ext|extension"},
 };
 // clang-format on
 const size_t kQualifierRowCount = sizeof kQualifierRows / sizeof kQualifierRows[0];

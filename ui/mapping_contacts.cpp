@@ -383,12 +383,20 @@ private:
                 decisions[i].Prop = "FN";
         }
 
-        // Exactly one display name: the first specific FN column stays (a generic one only when there
-        // is no specific one); the others become custom properties.
+        // Exactly one display name: the first specific FN or ФИО column stays (a generic one such as
+        // "Контакт" only when there is no specific one); the other FN columns become custom properties.
         int32_t keep = -1;
-        for (size_t i = 0; i < decisions.size(); ++i)
-            if (decisions[i].Prop == "FN" && (keep < 0 || (FMeanings[static_cast<size_t>(keep)].Weak && !FMeanings[i].Weak)))
+        bool keepWeak = true;
+        for (size_t i = 0; i < decisions.size(); ++i) {
+            const bool fio = decisions[i].Prop == "N.FIO";
+            if (decisions[i].Prop != "FN" && !fio)
+                continue;
+            const bool weak = !fio && FMeanings[i].Weak;
+            if (keep < 0 || (keepWeak && !weak)) {
                 keep = static_cast<int32_t>(i);
+                keepWeak = weak;
+            }
+        }
         for (size_t i = 0; i < decisions.size(); ++i)
             if (decisions[i].Prop == "FN" && static_cast<int32_t>(i) != keep)
                 decisions[i] = Prop(ContactXName(FHeaders[i]));
