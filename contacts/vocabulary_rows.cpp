@@ -32,6 +32,11 @@ const TVocabularyRow kVocabularyRows[] = {
                                        "second given name|patronymic"},
 {"N",   "PREFIX",     "", O, "", "",   "обращени*|prefix|name prefix|nameprefix|honorific prefix|salutation"},
 {"N",   "SUFFIX",     "", O, "", "",   "суффикс*|suffix|name suffix|namesuffix|honorific suffix"},
+// Phonetic readings of names (Outlook's and Google's "Yomi" columns) are no second name.
+{"X-PHONETIC-FIRST-NAME", "", "", O, "", "", "given yomi|given name yomi|phonetic first name|first name yomi"},
+{"X-PHONETIC-MIDDLE-NAME", "", "", O, "", "", "middle name yomi|additional name yomi|phonetic middle name"},
+{"X-PHONETIC-LAST-NAME", "", "", O, "", "", "surname yomi|family name yomi|last name yomi|phonetic last name"},
+{"X-PHONETIC-ORG", "", "", O, "", "", "company yomi|organization yomi|organization yomi name"},
 {"NICKNAME", "",      "", G, "Псевдоним", "", "псевдоним*|прозвищ*|ник|никнейм*|nickname|nick|nick name"},
 // --- telephones -------------------------------------------------------------------------------------
 {"TEL", "",           "", P, "Телефон", "",
@@ -95,7 +100,7 @@ const TVocabularyRow kVocabularyRows[] = {
                                        "description|memo|about"},
 {"URL", "",           "", O, "Сайт", "", "сайт*|веб сайт*|веб страниц*|интернет страниц*|web page|"
                                        "webpage|website|web site|web address|homepage|home page|url|www|"
-                                       "site|web|ссылк*|link|personal web page"},
+                                       "site|web|ссылк*|link"},
 {"URL", "",           "", G, "", "",   "страниц*|page"},
 {"CATEGORIES", "",    "", O, "Категории", "", "категори*|групп*|тег*|метк*|categories|category|group*|"
                                        "tag*|labels|group membership|contact group"},

@@ -56,6 +56,9 @@ TEST(Vocabulary, HeaderRowsOfRealExports)
         {"Hotel", ""}, {"Отель", ""}, {"Почтовый ящик", ""}, {"Страница", "URL"},
         // columns that are not contact data get names of their own
         {"Источник", "X-ISTOCHNIK"}, {"ID", "X-ID"}, {"Тип контакта", "X-TIP-KONTAKTA"}, {"Кем создан контакт", "X-KEM-SOZDAN-KONTAKT"},
+        // Outlook.com
+        {"Surname Yomi", "X-PHONETIC-LAST-NAME"}, {"Personal Web Page", "URL", "TYPE=HOME"},
+        {"Business Country/Region", "ADR.COUNTRY", "TYPE=WORK"}, {"IMAddress", "IMPP"},
         // our own tables
         {"TEL;TYPE=CELL", "TEL", "TYPE=CELL"}, {"X-ABLABEL", "X-ABLABEL"}, {"N", "N"}, {"ADR", "ADR"},
         // the names the vCard table gives its columns
