@@ -107,7 +107,7 @@ std::vector<TWord> SplitWords(string_view text, bool phrase)
         if (c == '(') ++depth;
         if (c == ')' && depth > 0) --depth;
         if (c == '#') {
-            current.Text = "#";
+            current.Text.push_back('#');
             current.InParens = depth > 0;
             flush();
         }

@@ -192,7 +192,7 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
     for (const TVcfMapItem& item : items) {
         if (!item.Enabled || IsBlankText(item.PropName)) continue;
         const std::string name = AsciiUpper(TrimView(item.PropName));
-        Item prepared{item.ColumnIndex, std::string(), name == "FN", ikPlain, -1, std::string(), false, -1, 0};
+        Item prepared{item.ColumnIndex, std::string(), name == "FN", ikPlain, -1, std::string(), false, -1, 0, false, std::string()};
         if (item.ParamColumn >= 0 && !IsBlankText(item.ParamName)) {
             prepared.paramColumn = item.ParamColumn;
             prepared.paramHead.push_back(';');

@@ -24,14 +24,6 @@ bool IsOneOf(const std::string& h, std::initializer_list<string_view> words)
     return false;
 }
 
-bool ContainsOneOf(const std::string& h, std::initializer_list<string_view> words)
-{
-    for (string_view word : words)
-        if (h.find(word) != std::string::npos)
-            return true;
-    return false;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A decided column: its property (possibly a component such as N.GIVEN) and parameters; an "off"
