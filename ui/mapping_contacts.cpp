@@ -574,8 +574,12 @@ std::string LeftOutWarning(const TStringArray& headers, const TVcfMapArray& item
     const TStringArray left = ColumnsLeftOut(headers, items);
     if (left.empty())
         return {};
+    // A very wide table names its first columns and counts the rest.
+    constexpr size_t kNamed = 30;
     std::string text = "Колонки не перенесены в VCF: ";
-    for (size_t i = 0; i < left.size(); ++i)
+    for (size_t i = 0; i < left.size() && i < kNamed; ++i)
         text += (i > 0 ? ", " : "") + left[i];
+    if (left.size() > kNamed)
+        text += " и ещё " + std::to_string(left.size() - kNamed);
     return text;
 }

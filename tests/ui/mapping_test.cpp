@@ -435,3 +435,22 @@ TEST(ProMapItems, WideTables)
     ASSERT_EQ(proposed.size(), kColumns - 1);   // the label column is off
     EXPECT_EQ(proposed[kColumns - 3].ParamColumn, 7);
 }
+
+TEST(ContactProposal, ColumnsLeftOutAreNamedOnce)
+{
+    const TStringArray headers = {"Name", "Phone", "Comment", "Column 4"};
+    TVcfMapArray items = BuildSimpleMapItems(SuggestSimpleMapping(headers));
+    EXPECT_EQ(ColumnsLeftOut(headers, items), (TStringArray{"Comment", "Column 4"}));
+    EXPECT_EQ(LeftOutWarning(headers, items), "Колонки не перенесены в VCF: Comment, Column 4");
+    // A column read only as a parameter source is not left out; a switched-off row reads nothing.
+    items = BuildProMapItems(headers, {{"1", "Phone", "TEL", "TYPE={Comment}"}, {"0", "Name", "FN", ""}});
+    EXPECT_EQ(ColumnsLeftOut(headers, items), (TStringArray{"Name", "Column 4"}));
+    EXPECT_EQ(LeftOutWarning(headers, BuildProMapItems(headers, SuggestProRows(headers))), "");
+
+    TStringArray wide;
+    for (int i = 0; i < 100; ++i)
+        wide.push_back("h" + std::to_string(i));
+    const std::string warning = LeftOutWarning(wide, {});
+    const std::string tail = "h28, h29 и ещё 70";
+    EXPECT_EQ(warning.substr(warning.size() - tail.size()), tail);
+}
