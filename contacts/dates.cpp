@@ -191,7 +191,7 @@ std::string DateOfParts(std::string_view year, std::string_view month, std::stri
     if (y < 0) return {};
     if (month.empty() && day.empty()) {
         if (y <= 0) return {};
-        char text[8];
+        char text[16];
         std::snprintf(text, sizeof text, "%04d", y);
         return text;
     }

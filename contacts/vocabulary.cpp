@@ -1,6 +1,7 @@
 #include "contacts/vocabulary.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "contacts/vocabulary_rows.h"
 #include "workbook/ascii_case.h"
@@ -106,7 +107,7 @@ std::vector<TWord> SplitWords(string_view text, bool phrase)
         if (c == '(') ++depth;
         if (c == ')' && depth > 0) --depth;
         if (c == '#') {
-            current.Text = "#";
+            current.Text.push_back('#');
             current.InParens = depth > 0;
             flush();
         }
@@ -149,9 +150,53 @@ std::vector<TPhrase> SplitPhrases(const char* phrases)
 }
 
 // The rows with their phrases split into words once.
+// A phrase of a row: the row's index and the phrase.
+struct TPhraseRef {
+    uint32_t Row;
+    const TPhrase* Phrase;
+};
+
+// Phrases by their first word, so a header word is looked up instead of tried against every phrase:
+// a whole first word by itself, a stem by the stem.
+struct TPhraseIndex {
+    // Looked up by string_view, without building a string per lookup.
+    struct THash {
+        using is_transparent = void;
+        size_t operator()(string_view text) const { return std::hash<string_view>()(text); }
+    };
+    using TMap = std::unordered_map<std::string, std::vector<TPhraseRef>, THash, std::equal_to<>>;
+    TMap Whole;
+    TMap Stems;
+
+    void Add(uint32_t row, const TPhrase& phrase)
+    {
+        (phrase.front().Stem ? Stems : Whole)[phrase.front().Text].push_back({row, &phrase});
+    }
+
+    // Calls visit(ref) for every phrase whose first word matches the header word: the word itself,
+    // then the word without its last one, two and three characters (a stem and its case ending).
+    template <class F>
+    void ForEachStartingWith(string_view word, F&& visit) const
+    {
+        if (const auto found = Whole.find(word); found != Whole.end())
+            for (const TPhraseRef& ref : found->second) visit(ref);
+        size_t cut = word.size();
+        for (int ending = 0; ending <= 3 && cut > 0; ++ending) {
+            if (const auto found = Stems.find(word.substr(0, cut)); found != Stems.end())
+                for (const TPhraseRef& ref : found->second) visit(ref);
+            do
+                --cut;
+            while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80);
+        }
+    }
+};
+
+// The rows with their phrases split into words once, and indexed.
 struct TCompiled {
     std::vector<std::vector<TPhrase>> Rows;         // per kVocabularyRows entry
     std::vector<std::vector<TPhrase>> Qualifiers;   // per kQualifierRows entry
+    TPhraseIndex RowIndex;
+    TPhraseIndex QualifierIndex;
 };
 
 const TCompiled& Compiled()
@@ -162,6 +207,10 @@ const TCompiled& Compiled()
         for (size_t i = 0; i < kVocabularyRowCount; ++i) c.Rows.push_back(SplitPhrases(kVocabularyRows[i].Phrases));
         c.Qualifiers.reserve(kQualifierRowCount);
         for (size_t i = 0; i < kQualifierRowCount; ++i) c.Qualifiers.push_back(SplitPhrases(kQualifierRows[i].Phrases));
+        for (size_t i = 0; i < c.Rows.size(); ++i)
+            for (const TPhrase& phrase : c.Rows[i]) c.RowIndex.Add(static_cast<uint32_t>(i), phrase);
+        for (size_t i = 0; i < c.Qualifiers.size(); ++i)
+            for (const TPhrase& phrase : c.Qualifiers[i]) c.QualifierIndex.Add(static_cast<uint32_t>(i), phrase);
         return c;
     }();
     return compiled;
@@ -292,6 +341,13 @@ std::vector<std::string> HeaderWords(std::string_view header)
 
 namespace {
 
+// The properties whose values are told apart by TYPE.
+bool TakesType(string_view property)
+{
+    static const string_view typed[] = {"TEL", "EMAIL", "ADR", "LABEL", "URL", "IMPP", "X-SOCIALPROFILE"};
+    return std::find(std::begin(typed), std::end(typed), property) != std::end(typed);
+}
+
 // A header that starts with a vCard property name in capitals followed by a space or a parenthesis
 // ("X-ICQ (домашний)", "TEL 2 (мобильный)"): the number of its words that name the property.
 size_t LeadingPropertyWords(string_view header, const std::vector<TWord>& words, std::string& property)
@@ -333,31 +389,33 @@ TColumnMeaning LookupHeader(std::string_view header)
     } else {
         // The property: a phrase outside parentheses before one inside them ("Адрес (компания)" is an
         // address), then the stronger row, then the longest phrase, then the earlier row.
-        for (size_t r = 0; r < kVocabularyRowCount; ++r)
-            for (const TPhrase& phrase : compiled.Rows[r])
-                for (size_t start = 0; start + phrase.size() <= words.size(); ++start) {
-                    if (!MatchesAt(phrase, words, taken, start)) continue;
-                    bool inParens = false;
-                    for (size_t k = 0; k < phrase.size(); ++k) {
-                        known[start + k] = true;
-                        inParens = inParens || words[start + k].InParens;
-                    }
-                    const TVocabularyRow& row = kVocabularyRows[r];
-                    bool better = bestRow == kVocabularyRowCount;
-                    if (!better && inParens != bestInParens) {
-                        better = !inParens;
-                    } else if (!better) {
-                        const TVocabularyRow& best = kVocabularyRows[bestRow];
-                        better = row.Strength > best.Strength ||
-                                 (row.Strength == best.Strength && phrase.size() > bestLength);
-                    }
-                    if (better) {
-                        bestRow = r;
-                        bestStart = start;
-                        bestLength = phrase.size();
-                        bestInParens = inParens;
-                    }
+        for (size_t start = 0; start < words.size(); ++start)
+            if (!words[start].Digits)
+                compiled.RowIndex.ForEachStartingWith(words[start].Text, [&](const TPhraseRef& ref) {
+                const TPhrase& phrase = *ref.Phrase;
+                if (!MatchesAt(phrase, words, taken, start)) return;
+                bool inParens = false;
+                for (size_t k = 0; k < phrase.size(); ++k) {
+                    known[start + k] = true;
+                    inParens = inParens || words[start + k].InParens;
                 }
+                const TVocabularyRow& row = kVocabularyRows[ref.Row];
+                bool better = bestRow == kVocabularyRowCount;
+                if (!better && inParens != bestInParens) {
+                    better = !inParens;
+                } else if (!better) {
+                    const TVocabularyRow& best = kVocabularyRows[bestRow];
+                    better = row.Strength != best.Strength ? row.Strength > best.Strength
+                             : phrase.size() != bestLength ? phrase.size() > bestLength
+                                                           : ref.Row < bestRow;
+                }
+                if (better) {
+                    bestRow = ref.Row;
+                    bestStart = start;
+                    bestLength = phrase.size();
+                    bestInParens = inParens;
+                }
+            });
     }
 
     // Types in header order: the qualifiers' and the row's own at the place of its phrase.
@@ -382,14 +440,18 @@ TColumnMeaning LookupHeader(std::string_view header)
     while (again) {
         again = false;
         size_t bestQualifier = kQualifierRowCount, qStart = 0, qLength = 0;
-        for (size_t q = 0; q < kQualifierRowCount; ++q)
-            for (const TPhrase& phrase : compiled.Qualifiers[q])
-                for (size_t start = 0; start + phrase.size() <= words.size(); ++start)
-                    if (phrase.size() > qLength && MatchesAt(phrase, words, taken, start)) {
-                        bestQualifier = q;
-                        qStart = start;
-                        qLength = phrase.size();
-                    }
+        for (size_t start = 0; start < words.size(); ++start) {
+            if (taken[start] || words[start].Digits) continue;
+            compiled.QualifierIndex.ForEachStartingWith(words[start].Text, [&](const TPhraseRef& ref) {
+                const size_t length = ref.Phrase->size();
+                const bool better = length > qLength || (length == qLength && ref.Row < bestQualifier);
+                if (better && MatchesAt(*ref.Phrase, words, taken, start)) {
+                    bestQualifier = ref.Row;
+                    qStart = start;
+                    qLength = length;
+                }
+            });
+        }
         if (bestQualifier < kQualifierRowCount) {
             for (size_t k = 0; k < qLength; ++k) taken[qStart + k] = true;
             if (*kQualifierRows[bestQualifier].Type) typesAt.emplace_back(qStart, kQualifierRows[bestQualifier].Type);
@@ -413,7 +475,11 @@ TColumnMeaning LookupHeader(std::string_view header)
         if (!taken[i] && words[i].Digits && meaning.Number == 0 && words[i].Text.size() <= 4)
             meaning.Number = static_cast<uint32_t>(std::stoul(words[i].Text));
     }
-    if (hasParens && !parensTaken) {
+    // Only properties that take a TYPE get one ("Личная заметка" is a note, "Дата рождения
+    // (ДД.ММ.ГГГГ)" a birthday); a property named by itself keeps what its header says.
+    const bool takesType = meaning.Exact || TakesType(meaning.Property);
+    if (!takesType) types.clear();
+    if (takesType && hasParens && !parensTaken) {
         const size_t open = header.find('(');
         const size_t close = header.find(')', open);
         const string_view inner = TrimSpaces(header.substr(open + 1, close == string_view::npos ? string_view::npos : close - open - 1));

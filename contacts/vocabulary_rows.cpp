@@ -32,13 +32,18 @@ const TVocabularyRow kVocabularyRows[] = {
                                        "second given name|patronymic"},
 {"N",   "PREFIX",     "", O, "", "",   "обращени*|prefix|name prefix|nameprefix|honorific prefix|salutation"},
 {"N",   "SUFFIX",     "", O, "", "",   "суффикс*|suffix|name suffix|namesuffix|honorific suffix"},
-{"NICKNAME", "",      "", O, "Псевдоним", "", "псевдоним*|прозвищ*|ник|никнейм*|nickname|nick|nick name"},
+// Phonetic readings of names (Outlook's and Google's "Yomi" columns) are no second name.
+{"X-PHONETIC-FIRST-NAME", "", "", O, "", "", "given yomi|given name yomi|phonetic first name|first name yomi"},
+{"X-PHONETIC-MIDDLE-NAME", "", "", O, "", "", "middle name yomi|additional name yomi|phonetic middle name"},
+{"X-PHONETIC-LAST-NAME", "", "", O, "", "", "surname yomi|family name yomi|last name yomi|phonetic last name"},
+{"X-PHONETIC-ORG", "", "", O, "", "", "company yomi|organization yomi|organization yomi name"},
+{"NICKNAME", "",      "", G, "Псевдоним", "", "псевдоним*|прозвищ*|ник|никнейм*|nickname|nick|nick name"},
 // --- telephones -------------------------------------------------------------------------------------
 {"TEL", "",           "", P, "Телефон", "",
     "телефон*|тел.|телеф.|phone*|telephone*|tel|tel.|phone number|номер телефон*|тел. номер|"
     "contact number|контактн* номер*|contact phone"},
 {"TEL", "",           "", G, "", "",   "номер*|number|no.|#"},
-{"TEL", "",           "TYPE=CELL", P, "", "", "мобильн*|моб.|мобил*|сотов*|mobile|mobile number|cell|cellphone|"
+{"TEL", "",           "TYPE=CELL", P, "", "", "мобильн*|моб.|мобил*|сотов*|сот.|mobile|mobile number|cell|cellphone|"
                                        "cell phone|cellular|mobilephone|handy"},
 {"TEL", "",           "TYPE=FAX", P, "", "", "факс*|fax|fax number|telefax"},
 {"TEL", "",           "TYPE=PAGER", P, "", "", "пейджер*|pager|pager number|beeper"},
@@ -50,8 +55,9 @@ const TVocabularyRow kVocabularyRows[] = {
 {"ADR", "STREET",     "", G, "Адрес", "", "адрес*|address|addr|addr.|mailing address|почтов* адрес*|"
                                        "адрес проживани*|адрес регистраци*|местожительств*|address line"},
 {"ADR", "STREET",     "", O, "", "",   "улиц*|ул.|street|street address|address line 1|улица дом|"
-                                       "улица и дом|streetaddress"},
-{"ADR", "STREET2",    "", O, "", "",   "address line 2|address line 3|street 2|street 3|улица 2|улица 3"},
+                                       "улица и дом|улица номер дома|улица дом квартира|streetaddress"},
+{"ADR", "STREET2",    "", O, "", "",   "address line 2|address line 3|street 2|street 3|улица 2|улица 3|дом|д.|"
+                                       "номер дома|house|house number|строени*|корпус*|стр.|корп."},
 {"ADR", "EXTENDED",   "", O, "", "",   "квартир*|кв.|офис|квартира офис|apartment|apt|suite|"
                                        "extended address|extendedaddress|доп. адрес|дополнительн* адрес"},
 {"ADR", "POBOX",      "", O, "", "",   "а/я|абонентск* ящик*|po box|pobox|p.o. box|post office box|"
@@ -82,7 +88,7 @@ const TVocabularyRow kVocabularyRows[] = {
 {"BDAY", "",          "", O, "Дата рождения", "BDAY.DAY",
     "день рождени*"},
 {"BDAY", "",          "", O, "", "",   "дат* рождени*|рождени*|д.р.|др|д. р.|birthday|birthdate|birth date|"
-                                       "date of birth|dob|bday|born|дн"},
+                                       "date of birth|dob|bday|born|дн|рожд.|дат* рожд."},
 {"BDAY", "YEAR",      "", O, "", "",   "год рождени*|birth year|year of birth|birthyear"},
 {"BDAY", "MONTH",     "", O, "", "",   "месяц рождени*|birth month|month of birth|birthmonth"},
 {"BDAY", "DAY",       "", O, "", "",   "birth day|day of birth|число рождени*|birthday day"},
@@ -94,7 +100,7 @@ const TVocabularyRow kVocabularyRows[] = {
                                        "description|memo|about"},
 {"URL", "",           "", O, "Сайт", "", "сайт*|веб сайт*|веб страниц*|интернет страниц*|web page|"
                                        "webpage|website|web site|web address|homepage|home page|url|www|"
-                                       "site|web|ссылк*|link|personal web page"},
+                                       "site|web|ссылк*|link"},
 {"URL", "",           "", G, "", "",   "страниц*|page"},
 {"CATEGORIES", "",    "", O, "Категории", "", "категори*|групп*|тег*|метк*|categories|category|group*|"
                                        "tag*|labels|group membership|contact group"},
@@ -130,10 +136,30 @@ const TVocabularyRow kVocabularyRows[] = {
 {"X-ASSISTANT-PHONE", "", "", P, "Телефон помощника", "", "телефон* помощник*|assistant's phone|assistants phone|assistant phone"},
 {"X-MANAGER", "",     "", O, "Руководитель", "", "руководител*|manager|manager's name|managers name"},
 {"TZ", "",            "", O, "Часовой пояс", "", "часов* пояс*|time zone|timezone"},
+// Outlook's other fields, under the names its English export's columns get.
+{"X-TELEX", "",       "", O, "Телекс", "", "телекс|telex"},
+{"X-ACCOUNT", "",     "", O, "Учётная запись", "", "учетн* запис*|учётн* запис*|account"},
+{"X-BILLING-INFORMATION", "", "", O, "", "", "счета|billing information"},
+{"X-DIRECTORY-SERVER", "", "", O, "", "", "сервер каталогов|directory server"},
+{"X-GOVERNMENT-ID-NUMBER", "", "", O, "", "", "личн* код|government id number"},
+{"X-HOBBY", "",       "", O, "Хобби", "", "хобби|hobby"},
+{"X-INITIALS", "",    "", O, "Инициалы", "", "инициалы|initials"},
+{"X-INTERNET-FREE-BUSY", "", "", O, "", "", "сведения о доступности в интернете|internet free busy"},
+{"X-KEYWORDS", "",    "", O, "Ключевые слова", "", "ключев* слов*|keywords"},
+{"X-LANGUAGE", "",    "", O, "Язык", "", "язык*|language"},
+{"X-LOCATION", "",    "", O, "", "", "местонахождени*|location"},
+{"X-OFFICE-LOCATION", "", "", O, "", "", "расположени*|office location"},
+{"X-ORGANIZATIONAL-ID-NUMBER", "", "", O, "", "", "код организаци*|organizational id number"},
+{"X-PRIORITY", "",    "", O, "", "", "важность|priority"},
+{"X-PRIVATE", "",     "", O, "", "", "частное|private"},
+{"X-REFERRED-BY", "", "", O, "", "", "кем предложен*|referred by"},
+{"X-MILEAGE", "",     "", O, "", "", "расстояни*|mileage"},
+{"X-SENSITIVITY", "", "", O, "", "", "пометка|sensitivity"},
 // --- columns that are not contact data: named from their header, so no generic word claims them ------
 {"X-", "",            "", O, "", "",   "id|тип*|type|вид|ответственн*|responsible|owner|владел*|"
                                        "дата создани*|создан*|created|изменен*|modified|updated|кем создан*|"
-                                       "кем изменен*|статус*|status|источник*|source|этап*|stage"},
+                                       "кем изменен*|статус*|status|источник*|source|этап*|stage|последн* контакт*|last contact|"
+                                       "дата контакта"},
 };
 // clang-format on
 const size_t kVocabularyRowCount = sizeof kVocabularyRows / sizeof kVocabularyRows[0];
@@ -143,7 +169,7 @@ const TQualifierRow kQualifierRows[] = {
 {"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv"},
 {"WORK",  "рабочий",       "рабоч*|раб.|work|business|office|служебн*|company|корпоративн*|corporate|"
                            "direct|прям*|организаци*|компани*"},
-{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*"},
+{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот."},
 {"FAX",   "факс",          "факс*|fax"},
 {"PAGER", "пейджер",       "пейджер*|pager"},
 {"VOICE", "голосовой",     "голосов*|voice"},
@@ -163,7 +189,7 @@ const TQualifierRow kQualifierRows[] = {
 {"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref"},
 {"OTHER", "прочий",        "проч*"},
 {"",      "другой",        "друг*|other|дополнительн*|доп.|secondary|additional|alternative|alternate|"
-                           "ещё|еще|иной|запасн*"},
+                           "ещё|еще|иной|запасн*|доб.|добавочн*|ext|extension"},
 };
 // clang-format on
 const size_t kQualifierRowCount = sizeof kQualifierRows / sizeof kQualifierRows[0];

@@ -196,8 +196,14 @@ TStringArray ParseCsvLine(std::string_view line, char delimiter) {
 }
 
 char DetectCsvDelimiter(const TStringArray& lines) {
-    for (const std::string& line : lines)
-        if (!IsBlankText(line)) return DetectInLine(line);
+    size_t looked = 0;
+    for (const std::string& line : lines) {
+        if (IsBlankText(line)) continue;
+        bool found = false;
+        const char delimiter = DetectInLine(line, &found);
+        if (found) return delimiter;
+        if (++looked >= kTableStartSearch) break;
+    }
     return ';';
 }
 
@@ -258,13 +264,20 @@ size_t RecordLimit(const TConvertOptions& options, int32_t maxRows) {
     return static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0) + kTableStartSearch;
 }
 
-// True when the first non-blank line of the text ends with a line break inside the text.
-bool FirstNonBlankLineIsComplete(std::string_view text) {
-    size_t pos = 0;
+// True when the text holds, whole, the line that decides the delimiter (see DetectCsvDelimiterInText):
+// a complete line with a delimiter outside quotes among the first non-blank ones, or as many complete
+// non-blank lines as are looked at.
+bool DelimiterLineIsComplete(std::string_view text) {
+    size_t pos = 0, lines = 0;
     while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
+        const size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string_view::npos) return false;
-        if (!IsBlankText(text.substr(pos, end - pos))) return true;
+        const std::string_view line = text.substr(pos, end - pos);
+        if (!IsBlankText(line)) {
+            bool found = false;
+            DetectInLine(line, &found);
+            if (found || ++lines >= kTableStartSearch) return true;
+        }
         pos = end + 1;
     }
     return false;
@@ -291,7 +304,7 @@ std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvert
 
     char delimiter = options.Delimiter;
     if (delimiter == 0) {
-        if (!FirstNonBlankLineIsComplete(text)) return std::nullopt;
+        if (!DelimiterLineIsComplete(text)) return std::nullopt;
         delimiter = DetectCsvDelimiterInText(text);
     }
     const size_t limit = RecordLimit(options, maxRows);
@@ -352,10 +365,10 @@ TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& o
         file_->Rewind();
     }
 
-    // The delimiter: from the options, else from the first non-blank line, read whole.
+    // The delimiter: from the options, else from the line that decides it, read whole.
     delimiter_ = options.Delimiter;
     if (delimiter_ == 0) {
-        while (!atEnd_ && !notUtf8_ && !FirstNonBlankLineIsComplete(window_.View())) Refill(0);
+        while (!atEnd_ && !notUtf8_ && !DelimiterLineIsComplete(window_.View())) Refill(0);
         delimiter_ = DetectCsvDelimiterInText(window_.View());
     }
     reader_.emplace(window_.View(), delimiter_);

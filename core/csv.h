@@ -20,8 +20,9 @@
 // The option's delimiter when it is set (not code 0), otherwise the one detected from the file.
 char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options);
 
-// Looks only at the first line that is not blank: the most frequent of TAB, ',' and ';' in it
-// (ties go to TAB, then to ','), and ';' when the line holds none of them or there is no such line.
+// Looks at the first line holding TAB, ',' or ';' outside double quotes among the first 20 lines that
+// are not blank (lines of a title or of notes above a table hold none): the most frequent of them in it
+// (ties go to TAB, then to ','), and ';' when there is no such line.
 char DetectCsvDelimiter(const TStringArray& lines);
 char DetectCsvDelimiterInText(std::string_view text);
 

@@ -1,5 +1,5 @@
 // Arbitrary header rows and cells through the automatic mapping and the vCard writer: the proposal
-// has one row per header, matching its rows gives items whose columns exist, a row's parameter taken
+// has one row per header (and one more for a full-name column that also fills N), matching its rows gives items whose columns exist, a row's parameter taken
 // from a column points at an existing column, and every card has exactly one N and one FN line.
 // The first input line holds the headers (split at ','), the following lines the cells; a line
 // starting with '#' holds Pro rows typed by hand: enable|column|property|parameters per ','.
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TStringArray headers = Split(lines[0], ',');
 
     const TMappingProposal proposal = ProposeMapping(headers);
-    Check(proposal.ProRows.size() == headers.size());
+    // One row per header, and at most one more: a full-name column that also fills N.
+    Check(proposal.ProRows.size() >= headers.size() && proposal.ProRows.size() <= headers.size() + 1);
     for (int32_t column : proposal.Simple) Check(column >= -1 && column < static_cast<int32_t>(headers.size()));
 
     TProMapRows rows = proposal.ProRows;

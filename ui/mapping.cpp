@@ -256,16 +256,19 @@ TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& ro
 {
     TVcfMapArray items;
     items.reserve(rows.size());
-    // Normalised header -> its first column, built once: each row is then one lookup.
+    // Normalised header -> its first column, built once: each row is then one lookup, and rows in
+    // column order need none.
     TStringArray normalized;
     normalized.reserve(headers.size());
     for (const std::string& header : headers)
         normalized.push_back(NormalizeHeader(header));
-    std::unordered_map<std::string_view, int32_t> columns;
-    columns.reserve(headers.size());
-    for (size_t i = 0; i < headers.size(); ++i)
-        columns.emplace(normalized[i], static_cast<int32_t>(i));
+    std::unordered_map<std::string_view, int32_t> columns;   // built when a row first needs it
     auto byName = [&](const std::string& wanted) -> int32_t {
+        if (columns.empty() && !normalized.empty()) {
+            columns.reserve(normalized.size());
+            for (size_t i = 0; i < normalized.size(); ++i)
+                columns.emplace(normalized[i], static_cast<int32_t>(i));
+        }
         const auto found = columns.find(wanted);
         return found == columns.end() ? -1 : found->second;
     };

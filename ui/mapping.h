@@ -116,5 +116,6 @@ TMappingProposal ProposeMapping(const TStringArray& headers);
 // column order; blank headers are left out.
 TStringArray ColumnsLeftOut(const TStringArray& headers, const TVcfMapArray& items);
 
-// The one warning naming the columns left out of a conversion ("" when there are none).
+// The one warning naming the columns left out of a conversion ("" when there are none); past the
+// first 30 names it counts the rest.
 std::string LeftOutWarning(const TStringArray& headers, const TVcfMapArray& items);

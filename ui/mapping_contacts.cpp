@@ -25,14 +25,6 @@ bool IsOneOf(const std::string& h, std::initializer_list<string_view> words)
     return false;
 }
 
-bool ContainsOneOf(const std::string& h, std::initializer_list<string_view> words)
-{
-    for (string_view word : words)
-        if (h.find(word) != std::string::npos)
-            return true;
-    return false;
-}
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A decided column: its property (possibly a component such as N.GIVEN) and parameters; an "off"
@@ -157,44 +149,14 @@ bool OutlookRule(const std::string& h, TDecision& out)
         const char* Params;
     } rules[] = {
         {{"title"}, "N.PREFIX", ""},   // Outlook's first column
-        {{"department", "отдел"}, "X-DEPARTMENT", ""},
         {{"businessphone2", "companymainphone", "телефонраб2", "основнойтелефонорганизации"}, "TEL", "TYPE=WORK"},
-        {{"homephone2", "телефондом2"}, "TEL", "TYPE=HOME"},
         {{"mobilephone", "телефонсот", "мобильныйтелефон"}, "TEL", "TYPE=CELL"},
-        {{"primaryphone", "основнойтелефон"}, "TEL", "TYPE=PREF"},
-        {{"carphone", "телефонвмашине"}, "TEL", "TYPE=CAR"},
-        {{"pager", "пейджер"}, "TEL", "TYPE=PAGER"},
         {{"isdn"}, "TEL", "TYPE=ISDN"},
         {{"homefax", "otherfax"}, "TEL", "TYPE=FAX"},
         {{"otherphone", "callback", "radiophone", "tty/tddphone", "другойтелефон", "обратныйвызов", "радиотелефон",
           "телетайп/телефонстекстовымрежимом"},
          "TEL", ""},
-        {{"assistant'sphone", "телефонпомощника"}, "X-ASSISTANT-PHONE", ""},
-        {{"telex", "телекс"}, "X-TELEX", ""},
-        {{"webpage", "вебстраница"}, "URL", ""},
-        {{"categories", "категории"}, "CATEGORIES", ""},
         // The Russian export's other columns, under the names the English export's columns get.
-        {{"учетнаязапись", "учётнаязапись"}, "X-ACCOUNT", ""},
-        {{"счета"}, "X-BILLING-INFORMATION", ""},
-        {{"дети"}, "X-CHILDREN", ""},
-        {{"серверкаталогов"}, "X-DIRECTORY-SERVER", ""},
-        {{"пол"}, "X-GENDER", ""},
-        {{"личныйкод"}, "X-GOVERNMENT-ID-NUMBER", ""},
-        {{"хобби"}, "X-HOBBY", ""},
-        {{"инициалы"}, "X-INITIALS", ""},
-        {{"сведенияодоступностивинтернете"}, "X-INTERNET-FREE-BUSY", ""},
-        {{"ключевыеслова"}, "X-KEYWORDS", ""},
-        {{"язык"}, "X-LANGUAGE", ""},
-        {{"местонахождение"}, "X-LOCATION", ""},
-        {{"расположение"}, "X-OFFICE-LOCATION", ""},
-        {{"кодорганизации"}, "X-ORGANIZATIONAL-ID-NUMBER", ""},
-        {{"важность"}, "X-PRIORITY", ""},
-        {{"частное"}, "X-PRIVATE", ""},
-        {{"профессия"}, "X-PROFESSION", ""},
-        {{"кемпредложен"}, "X-REFERRED-BY", ""},
-        {{"супруг(а)"}, "X-SPOUSE", ""},
-        {{"расстояние"}, "X-MILEAGE", ""},
-        {{"пометка"}, "X-SENSITIVITY", ""},
         {{"пользователь1"}, "X-USER-1", ""},
         {{"пользователь2"}, "X-USER-2", ""},
         {{"пользователь3"}, "X-USER-3", ""},
@@ -414,12 +376,20 @@ private:
                 decisions[i].Prop = "FN";
         }
 
-        // Exactly one display name: the first specific FN column stays (a generic one only when there
-        // is no specific one); the others become custom properties.
+        // Exactly one display name: the first specific FN or ФИО column stays (a generic one such as
+        // "Контакт" only when there is no specific one); the other FN columns become custom properties.
         int32_t keep = -1;
-        for (size_t i = 0; i < decisions.size(); ++i)
-            if (decisions[i].Prop == "FN" && (keep < 0 || (FMeanings[static_cast<size_t>(keep)].Weak && !FMeanings[i].Weak)))
+        bool keepWeak = true;
+        for (size_t i = 0; i < decisions.size(); ++i) {
+            const bool fio = decisions[i].Prop == "N.FIO";
+            if (decisions[i].Prop != "FN" && !fio)
+                continue;
+            const bool weak = !fio && FMeanings[i].Weak;
+            if (keep < 0 || (keepWeak && !weak)) {
                 keep = static_cast<int32_t>(i);
+                keepWeak = weak;
+            }
+        }
         for (size_t i = 0; i < decisions.size(); ++i)
             if (decisions[i].Prop == "FN" && static_cast<int32_t>(i) != keep)
                 decisions[i] = Prop(ContactXName(FHeaders[i]));
@@ -607,8 +577,12 @@ std::string LeftOutWarning(const TStringArray& headers, const TVcfMapArray& item
     const TStringArray left = ColumnsLeftOut(headers, items);
     if (left.empty())
         return {};
+    // A very wide table names its first columns and counts the rest.
+    constexpr size_t kNamed = 30;
     std::string text = "Колонки не перенесены в VCF: ";
-    for (size_t i = 0; i < left.size(); ++i)
+    for (size_t i = 0; i < left.size() && i < kNamed; ++i)
         text += (i > 0 ? ", " : "") + left[i];
+    if (left.size() > kNamed)
+        text += " и ещё " + std::to_string(left.size() - kNamed);
     return text;
 }

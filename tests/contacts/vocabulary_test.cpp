@@ -49,11 +49,16 @@ TEST(Vocabulary, HeaderRowsOfRealExports)
         {"Telegram", "IMPP", "X-SERVICE-TYPE=Telegram"}, {"Телеграм", "IMPP", "X-SERVICE-TYPE=Telegram"},
         {"Контакт Skype", "IMPP", "X-SERVICE-TYPE=Skype"}, {"WhatsApp", "IMPP", "X-SERVICE-TYPE=WhatsApp"},
         {"Jabber", "IMPP", "X-SERVICE-TYPE=Jabber"}, {"Другой IM", "IMPP"}, {"Страница ВКонтакте", "X-SOCIALPROFILE", "TYPE=vk"},
-        {"Телефон (WhatsApp)", "TEL"},
+        {"Телефон (WhatsApp)", "TEL"}, {"Сот. тел.", "TEL", "TYPE=CELL"}, {"Тел. раб.", "TEL", "TYPE=WORK"},
+        // only properties told apart by TYPE get one
+        {"Дата рождения (ДД.ММ.ГГГГ)", "BDAY"}, {"Личная заметка", "NOTE"},
         // words inside other words are not matched; stems only take case endings
         {"Hotel", ""}, {"Отель", ""}, {"Почтовый ящик", ""}, {"Страница", "URL"},
         // columns that are not contact data get names of their own
         {"Источник", "X-ISTOCHNIK"}, {"ID", "X-ID"}, {"Тип контакта", "X-TIP-KONTAKTA"}, {"Кем создан контакт", "X-KEM-SOZDAN-KONTAKT"},
+        // Outlook.com
+        {"Surname Yomi", "X-PHONETIC-LAST-NAME"}, {"Personal Web Page", "URL", "TYPE=HOME"},
+        {"Business Country/Region", "ADR.COUNTRY", "TYPE=WORK"}, {"IMAddress", "IMPP"},
         // our own tables
         {"TEL;TYPE=CELL", "TEL", "TYPE=CELL"}, {"X-ABLABEL", "X-ABLABEL"}, {"N", "N"}, {"ADR", "ADR"},
         // the names the vCard table gives its columns

@@ -23,7 +23,7 @@ TTableData Load(const std::string& bytes, const TConvertOptions& options, int32_
 
 }  // namespace
 
-TEST(CsvDelimiter, DetectedFromFirstNonBlankLine) {
+TEST(CsvDelimiter, DetectedFromTheFirstLineHoldingOne) {
     struct Case {
         TStringArray lines;
         char expected;
@@ -35,7 +35,9 @@ TEST(CsvDelimiter, DetectedFromFirstNonBlankLine) {
         {{"", "   ", "x,y"}, ','},  // blank lines are passed over
         {{"\ta;b\t"}, ';'},         // the TABs at both ends are trimmed away before counting
         {{}, ';'},
-        {{"x,y", "a;b;c;d"}, ','},  // only the first non-blank line counts
+        {{"x,y", "a;b;c;d"}, ','},  // only the first line holding a delimiter counts
+        {{"Notes:", "\"When exporting, a; b\"", "", "x,y"}, ','},   // lines of notes hold none outside quotes
+        {{"Контакты", "a;b"}, ';'},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DetectCsvDelimiter(c.lines), c.expected) << c.lines.size();
@@ -302,6 +304,8 @@ TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
         // out of range, a lone continuation byte, and a truncated character at the very end.
         "a;\xE2\x82\xAC;\xE2\x82;b\n\xF0\x9F\x98\x80x\xF0\x9F\n\xC0\xAF;\xED\xA0\x80;\xF4\x90\x80\x80\n\x80\xE2",
         "\xEF\xBB\xBF\xD0\xAF;\xD0\n\xE0\x80\xAF;\xF8\n",
+        // Notes above the table: the delimiter comes from the header row further down.
+        "Notes:\n\"When exporting, some; are missing\"\n\nFirst Name,Last Name\nAnna,P\n",
     };
     ScratchDir dir;
     for (const std::string& bytes : cases) {

@@ -248,6 +248,9 @@ TEST(ContactProposal, LayoutsAndTheirRows)
          {{"Имя контакта", "FN", ""}, {"Имя контакта", "N.FULL", ""}, {"Телефон (WhatsApp)", "TEL", "TYPE=CELL"},
           {"Telegram", "IMPP", "X-SERVICE-TYPE=Telegram"}, {"WhatsApp", "IMPP", "X-SERVICE-TYPE=WhatsApp"},
           {"Skype", "IMPP", "X-SERVICE-TYPE=Skype"}}},
+        {"a ФИО column before a generic one", clTable, "Распознаны колонки: Ник в Telegram",
+         {{"ФИО", "FN", ""}, {"ФИО", "N.FIO", ""}, {"Телефон", "TEL", "TYPE=CELL"},
+          {"Последний контакт", "X-POSLEDNII-KONTAKT", ""}, {"Ник в Telegram", "IMPP", "X-SERVICE-TYPE=Telegram"}}},
         {"our own vCard table", clVcardTable, "Распознана таблица свойств vCard",
          {{"FN", "FN", ""}, {"N", "N", ""}, {"TEL", "TEL", ""}, {"TEL;TYPE=CELL", "TEL", "TYPE=CELL"},
           {"ADR", "ADR", ""}, {"X-ABLABEL", "X-ABLABEL", ""}, {"BDAY", "BDAY", ""}}},
@@ -431,4 +434,23 @@ TEST(ProMapItems, WideTables)
     const TVcfMapArray proposed = BuildProMapItems(headers, proposal.ProRows);
     ASSERT_EQ(proposed.size(), kColumns - 1);   // the label column is off
     EXPECT_EQ(proposed[kColumns - 3].ParamColumn, 7);
+}
+
+TEST(ContactProposal, ColumnsLeftOutAreNamedOnce)
+{
+    const TStringArray headers = {"Name", "Phone", "Comment", "Column 4"};
+    TVcfMapArray items = BuildSimpleMapItems(SuggestSimpleMapping(headers));
+    EXPECT_EQ(ColumnsLeftOut(headers, items), (TStringArray{"Comment", "Column 4"}));
+    EXPECT_EQ(LeftOutWarning(headers, items), "Колонки не перенесены в VCF: Comment, Column 4");
+    // A column read only as a parameter source is not left out; a switched-off row reads nothing.
+    items = BuildProMapItems(headers, {{"1", "Phone", "TEL", "TYPE={Comment}"}, {"0", "Name", "FN", ""}});
+    EXPECT_EQ(ColumnsLeftOut(headers, items), (TStringArray{"Name", "Column 4"}));
+    EXPECT_EQ(LeftOutWarning(headers, BuildProMapItems(headers, SuggestProRows(headers))), "");
+
+    TStringArray wide;
+    for (int i = 0; i < 100; ++i)
+        wide.push_back("h" + std::to_string(i));
+    const std::string warning = LeftOutWarning(wide, {});
+    const std::string tail = "h28, h29 и ещё 70";
+    EXPECT_EQ(warning.substr(warning.size() - tail.size()), tail);
 }

@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(ProRow(0), (QStringList{"1", "ФИО", "FN", ""}));
         QCOMPARE(ProRow(1), (QStringList{"1", "Телефон", "TEL", "TYPE=CELL"}));
         QCOMPARE(ProRow(5), (QStringList{"1", "Логин", "X-LOGIN", ""}));
-        QCOMPARE(ProRow(6), (QStringList{"1", "Пометка", "X-POMETKA", ""}));
+        QCOMPARE(ProRow(6), (QStringList{"1", "Шифр", "X-SHIFR", ""}));
 
         const TConvertOptions options = Form->BuildOptionsFromUI();
         QCOMPARE(options.MapItems.size(), size_t(5));
@@ -502,7 +502,7 @@ private slots:
         // The columns the mapping leaves out are named after the success.
         QCOMPARE(LastMessage().Text, QStringLiteral("Файл успешно сохранён:\n") + output +
                                          QStringLiteral("\n\nПредупреждения:\nКолонки не перенесены в VCF: "
-                                                        "Категория, Организация, Пометка"));
+                                                        "Категория, Организация, Шифр"));
 
         TConvertOptions expected;
         expected.MapItems = BuildSimpleMapItems({0, 1, 2, 5, -1});
@@ -530,7 +530,7 @@ private slots:
                                       {"1", "E-mail", "EMAIL", ""},
                                       {"1", "Организация", "ORG", ""},
                                       {"1", "Логин", "X-LOGIN", "TYPE=im"},
-                                      {"1", "Пометка", "X-POMETKA", ""}});
+                                      {"1", "Шифр", "X-SHIFR", ""}});
         const QString proReference = TempPath("pro_reference.vcf");
         ConvertFile(Fixture("contacts.csv").toStdString(), proReference.toStdString(), proExpected);
         QCOMPARE(ReadAll(proOutput), ReadAll(proReference));
