@@ -145,6 +145,20 @@ TEST(FullColumnHeader, ReadsBackIntoTheSameColumn) {
     }
 }
 
+// Damaged parameters (quotes left open, lists inside quotes) still give headers that read back as
+// they were written.
+TEST(FullColumnHeader, DamagedParametersStillReadBack) {
+    const TTableData table = ReadVcfFullBytes(
+        "BEGIN:VCARD\nTEL;TYPE=\"a,b:c;X-N=\"d;e:f\":1\nEMAIL;TYPE=\"x;y\",WORK;X-Q=\"open:2\nEND:VCARD\n");
+    ASSERT_FALSE(table.Headers.empty());
+    for (const std::string& header : table.Headers) {
+        TVcfFullColumn column;
+        bool marked = false;
+        ASSERT_TRUE(ParseFullColumnHeader(header, column, marked)) << header;
+        EXPECT_TRUE(FullColumnHeader(column) == header || FullColumnHeader(column, true) == header) << header;
+    }
+}
+
 // The writer is told the property with its component and occurrence, the TYPE values, the other
 // parameters and the label last; a table of bare names is no full table.
 TEST(FullColumnHeader, MapsFullTablesOnly) {
