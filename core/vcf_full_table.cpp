@@ -204,7 +204,9 @@ private:
         }
         card.Used = 0;
         if (values_.empty()) return false;
-        if (card.Card < keptRows_) rows_[card.Card].swap(values_);
+        // A preview keeps its first rows; a card past them is kept too while the cards around it may
+        // still be dropped (cut off and empty), which would move it up.
+        if (card.Card < keptRows_ || card.Card - keptRows_ < depth_ - 1) rows_[card.Card].swap(values_);
         return true;
     }
 

@@ -107,6 +107,10 @@ TEST(FullLayout, RowsEndAtTheirLastValueAndThePreviewKeepsTheWholeFilesHeaders) 
     EXPECT_EQ(preview.Headers, table.Headers);
     EXPECT_EQ(preview.Rows.size(), 1u);
     EXPECT_THROW(ReadVcfFullBytes(text, 2), Exception);
+
+    // An empty card cut off by the end drops out; the card inside it moves up into the preview.
+    const char* cut = "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nBEGIN:VCARD\nFN:C\nEND:VCARD\n";
+    EXPECT_EQ(Show(ReadVcfFullBytes(cut, kVcfMaxTableCells, 2)), "Полное имя\nA\nC\n");
 }
 
 // Every header the layout writes reads back into the same column, whatever its label and parameters.
