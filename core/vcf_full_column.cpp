@@ -145,10 +145,19 @@ void AddType(TStringArray& types, std::string_view value) {
     types.push_back(std::move(type));
 }
 
-// TYPE=a,b and TYPE="a,b" (vCard 4.0 quotes lists) both give a and b.
+// TYPE=a,b and TYPE="a,b" (vCard 4.0 quotes lists) both give a and b: a TYPE value holds neither
+// ',' nor '"' (a quote left open in a damaged line is no part of a value).
 void AddTypeList(TStringArray& types, std::string_view list) {
-    for (std::string_view value : SplitOutsideQuotes(list, ','))
-        for (std::string_view inner : SplitOutsideQuotes(Unquote(TrimView(value)), ',')) AddType(types, inner);
+    std::string text;
+    for (char c : list)
+        if (c != '"') text.push_back(c);
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(',', start);
+        if (comma == kNone) comma = text.size();
+        AddType(types, std::string_view(text).substr(start, comma - start));
+        start = comma + 1;
+    }
 }
 
 void AppendParam(std::string& params, std::string_view piece) {
@@ -206,10 +215,9 @@ bool IsPlainName(std::string_view name) {
 // A TYPE value as a parameter: quoted when it holds a separator.
 void AppendTypeParam(std::string& out, std::string_view type) {
     AppendParam(out, "TYPE=");
-    if (type.find_first_of(",;:") != kNone) {
+    if (type.find_first_of(";:") != kNone) {
         out.push_back('"');
-        for (char c : type)
-            if (c != '"') out.push_back(c);
+        out.append(type);
         out.push_back('"');
     } else {
         out.append(type);
@@ -240,7 +248,7 @@ TVcfValueKind VcfValueKindOf(std::string_view property, std::string_view params,
                     AppendParam(kind.Params, piece);  // a vCard 2.1 encoding, kept as written
                     continue;
                 }
-                AddType(kind.Types, piece);
+                AddTypeList(kind.Types, piece);
                 continue;
             }
             std::string_view key = TrimView(piece.substr(0, eq));
@@ -470,7 +478,7 @@ TVcfFullMapping FullColumnMapping(const TVcfFullColumn& column) {
     }
     std::string plain;
     for (const std::string& type : kind.Types) {
-        if (type.find_first_of(",;:\"") != kNone) {
+        if (type.find_first_of(";:") != kNone) {
             AppendTypeParam(mapping.PropParams, type);
             continue;
         }

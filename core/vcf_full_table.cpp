@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -125,19 +126,23 @@ public:
         FinishOpenCards();
         TVcfFullTable table;
         if (rows_.empty()) return table;
+        if (!columns_.empty() && rows_.size() > maxCells_ / columns_.size()) throw Exception(kVcfTooLargeMessage);
 
         // Column order: reading rank, then kinds in order of first appearance (grouped by
         // property), then occurrence, then component.
+        std::vector<size_t> rank(kinds_.size());
+        for (size_t k = 0; k < kinds_.size(); ++k) rank[k] = ReadingRank(kinds_[k].Kind.Property);
+        using TKey = std::tuple<size_t, size_t, uint32_t, uint32_t, int32_t>;
+        std::vector<TKey> keys;
+        keys.reserve(columns_.size());
+        for (const TColumnInfo& column : columns_) {
+            const size_t r = rank[column.Kind];
+            keys.emplace_back(r, r == kRestRank ? kinds_[column.Kind].PropertyFirst : 0, column.Kind, column.Occurrence,
+                              column.Component);
+        }
         table.Order.resize(columns_.size());
         std::iota(table.Order.begin(), table.Order.end(), 0u);
-        auto key = [&](uint32_t c) {
-            const TColumnInfo& column = columns_[c];
-            const TKindInfo& kind = kinds_[column.Kind];
-            const size_t rank = ReadingRank(kind.Kind.Property);
-            return std::make_tuple(rank, rank == kRestRank ? kind.PropertyFirst : 0, column.Kind, column.Occurrence,
-                                   column.Component);
-        };
-        std::sort(table.Order.begin(), table.Order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        std::sort(table.Order.begin(), table.Order.end(), [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
         table.Headers.reserve(table.Order.size());
         std::unordered_set<std::string> taken;
         for (uint32_t c : table.Order) {
@@ -199,15 +204,9 @@ private:
         }
         card.Used = 0;
         if (values_.empty()) return false;
-        if (card.Card < keptRows_) {
-            uint32_t width = 0;
-            for (const auto& value : values_) width = std::max(width, value.first + 1);
-            cells_ += width;
-            if (cells_ > maxCells_) throw Exception(kVcfTooLargeMessage);
-            TStringArray& row = rows_[card.Card];
-            row.resize(width);
-            for (auto& value : values_) row[value.first] = std::move(value.second);
-        }
+        // A preview keeps its first rows; a card past them is kept too while the cards around it may
+        // still be dropped (cut off and empty), which would move it up.
+        if (card.Card < keptRows_ || card.Card - keptRows_ < depth_ - 1) rows_[card.Card].swap(values_);
         return true;
     }
 
@@ -229,12 +228,12 @@ private:
         }
         const uint32_t occurrence = ++info.Count;
         if (!structured) {
-            values_.emplace_back(ColumnOf(kind, occurrence, -1), std::move(value_));
+            values_.push_back(TVcfFullCell{ColumnOf(kind, occurrence, -1), std::move(value_)});
             return;
         }
         for (size_t c = 0; c < components_.size(); ++c) {
             if (IsBlankText(components_[c])) continue;
-            values_.emplace_back(ColumnOf(kind, occurrence, static_cast<int32_t>(c)), std::move(components_[c]));
+            values_.push_back(TVcfFullCell{ColumnOf(kind, occurrence, static_cast<int32_t>(c)), std::move(components_[c])});
         }
     }
 
@@ -294,11 +293,10 @@ private:
 
     const size_t maxCells_;
     const size_t keptRows_;
-    size_t cells_ = 0;
     std::vector<TOpenCard> open_;  // open cards, innermost last; open_[depth_..] are kept for reuse
     size_t depth_ = 0;
-    TStringMatrix rows_;           // one per card begun, cells by column number
-    std::vector<std::pair<uint32_t, std::string>> values_;  // of the card being finished
+    std::vector<TVcfFullRow> rows_;  // one per card begun
+    TVcfFullRow values_;             // of the card being finished
     std::vector<TKindInfo> kinds_;
     std::unordered_map<std::string, uint32_t> kindIndex_;
     std::unordered_map<std::string, uint32_t> rawKindIndex_;
@@ -326,16 +324,14 @@ TTableData OrderVcfFullTable(TVcfFullTable full) {
     table.Headers = std::move(full.Headers);
     std::vector<uint32_t> position(full.Order.size());
     for (size_t j = 0; j < full.Order.size(); ++j) position[full.Order[j]] = static_cast<uint32_t>(j);
-    for (TStringArray& row : full.Rows) {
+    table.Rows.reserve(full.Rows.size());
+    for (TVcfFullRow& cells : full.Rows) {
         uint32_t width = 0;
-        for (size_t c = 0; c < row.size(); ++c)
-            if (!row[c].empty()) width = std::max(width, position[c] + 1);
-        TStringArray ordered(width);
-        for (size_t c = 0; c < row.size(); ++c)
-            if (!row[c].empty()) ordered[position[c]] = std::move(row[c]);
-        row.swap(ordered);
+        for (const TVcfFullCell& cell : cells) width = std::max(width, position[cell.Column] + 1);
+        TStringArray& row = table.Rows.emplace_back(width);
+        for (TVcfFullCell& cell : cells) row[position[cell.Column]] = std::move(cell.Text);
+        TVcfFullRow().swap(cells);
     }
-    table.Rows = std::move(full.Rows);
     return table;
 }
 
@@ -352,14 +348,18 @@ void WriteVcfFullCsv(TVcfFullTable full, const std::string& path, bool byteOrder
     std::string out = byteOrderMark ? "\xEF\xBB\xBF" : "";
     out += FormatCsvText(head, ';');
     const size_t columns = full.Order.size();
-    for (TStringArray& row : full.Rows) {
+    std::vector<uint32_t> position(columns);
+    for (size_t j = 0; j < columns; ++j) position[full.Order[j]] = static_cast<uint32_t>(j);
+    std::vector<const std::string*> cells(columns, nullptr);  // the row being written, by position
+    for (TVcfFullRow& row : full.Rows) {
+        for (const TVcfFullCell& cell : row) cells[position[cell.Column]] = &cell.Text;
         for (size_t j = 0; j < columns; ++j) {
             if (j > 0) out.push_back(';');
-            const uint32_t c = full.Order[j];
-            if (c < row.size()) AppendCsvField(out, row[c], ';');
+            if (cells[j]) AppendCsvField(out, *cells[j], ';');
         }
         out.push_back('\n');
-        TStringArray().swap(row);  // written: its memory goes back at once
+        for (const TVcfFullCell& cell : row) cells[position[cell.Column]] = nullptr;
+        TVcfFullRow().swap(row);  // written: its memory goes back at once
         if (out.size() >= kCsvChunk) {
             file.Write(out);
             out.clear();

@@ -17,14 +17,24 @@
 #include "core/records.h"
 #include "core/vcf_reader.h"
 
+// One value of a card: the number of its column (as columns were found) and its text.
+struct TVcfFullCell {
+    uint32_t Column = 0;
+    std::string Text;
+};
+using TVcfFullRow = std::vector<TVcfFullCell>;
+
 // The full table as read, before its rows are put in column order: the headers in column order,
-// for each column the number of its cells in the rows (Order[j] is the cell of column j), and one
-// row per card whose cells are by that number, ending at the card's last value.
+// for each of them the number of its column (Order[j] is the column number of header j), and one
+// row per card holding only the card's values, so memory grows with the values, not with rows
+// times columns.
 struct TVcfFullTable {
     TStringArray Headers;
     std::vector<uint32_t> Order;
-    TStringMatrix Rows;
+    std::vector<TVcfFullRow> Rows;
 };
+// Raises kVcfTooLargeMessage when the table would hold more than maxCells cells (cards times
+// columns, as the property table counts them: a CSV writes every one).
 TVcfFullTable ReadVcfFullColumns(std::string bytes, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
 // The table with its rows in column order, each ending at its last value.
 TTableData OrderVcfFullTable(TVcfFullTable full);

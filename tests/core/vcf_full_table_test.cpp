@@ -107,6 +107,10 @@ TEST(FullLayout, RowsEndAtTheirLastValueAndThePreviewKeepsTheWholeFilesHeaders) 
     EXPECT_EQ(preview.Headers, table.Headers);
     EXPECT_EQ(preview.Rows.size(), 1u);
     EXPECT_THROW(ReadVcfFullBytes(text, 2), Exception);
+
+    // An empty card cut off by the end drops out; the card inside it moves up into the preview.
+    const char* cut = "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nBEGIN:VCARD\nFN:C\nEND:VCARD\n";
+    EXPECT_EQ(Show(ReadVcfFullBytes(cut, kVcfMaxTableCells, 2)), "Полное имя\nA\nC\n");
 }
 
 // Every header the layout writes reads back into the same column, whatever its label and parameters.
@@ -142,6 +146,20 @@ TEST(FullColumnHeader, ReadsBackIntoTheSameColumn) {
         EXPECT_EQ(back.Kind.Params, c.Column.Kind.Params) << header;
         EXPECT_EQ(back.Component, c.Column.Component) << header;
         EXPECT_EQ(back.Occurrence, c.Column.Occurrence) << header;
+    }
+}
+
+// Damaged parameters (quotes left open, lists inside quotes) still give headers that read back as
+// they were written.
+TEST(FullColumnHeader, DamagedParametersStillReadBack) {
+    const TTableData table = ReadVcfFullBytes(
+        "BEGIN:VCARD\nTEL;TYPE=\"a,b:c;X-N=\"d;e:f\":1\nEMAIL;TYPE=\"x;y\",WORK;X-Q=\"open:2\nEND:VCARD\n");
+    ASSERT_FALSE(table.Headers.empty());
+    for (const std::string& header : table.Headers) {
+        TVcfFullColumn column;
+        bool marked = false;
+        ASSERT_TRUE(ParseFullColumnHeader(header, column, marked)) << header;
+        EXPECT_TRUE(FullColumnHeader(column) == header || FullColumnHeader(column, true) == header) << header;
     }
 }
 
