@@ -143,7 +143,13 @@ std::string TCardFileNames::Next(std::string_view displayName, int64_t cardNumbe
     std::string stem = SafeFileStem(displayName);
     if (stem.empty()) stem = "Contact " + std::to_string(cardNumber);
     std::string name = stem + ".vcf";
-    for (int64_t n = 2; !used_.insert(FoldCase(name)).second; ++n) name = stem + " (" + std::to_string(n) + ").vcf";
+    if (used_.insert(FoldCase(name)).second) return name;
+    // Numbering goes on from where it stopped for this name, so many alike names stay linear.
+    int64_t& next = nextNumber_[FoldCase(stem)];
+    if (next < 2) next = 2;
+    do {
+        name = stem + " (" + std::to_string(next++) + ").vcf";
+    } while (!used_.insert(FoldCase(name)).second);
     return name;
 }
 

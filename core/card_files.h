@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/output_file.h"
@@ -33,7 +34,8 @@ public:
     static constexpr size_t kMaxStemBytes = 100;
 
 private:
-    std::unordered_set<std::string> used_;  // case-folded names
+    std::unordered_set<std::string> used_;                // case-folded names
+    std::unordered_map<std::string, int64_t> nextNumber_;  // case-folded stem -> next number to try
 };
 
 // The safe stem of a file name for `displayName` (see TCardFileNames::Next), without numbering

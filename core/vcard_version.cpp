@@ -287,34 +287,41 @@ std::string UnescapeVcard30Text(std::string_view value) {
 
 void AppendQuotedPrintableLines(std::string& out, std::string_view head, std::string_view bytes, bool utf8) {
     // The value as tokens: a character as it stands (one ASCII byte) or encoded (=XX per byte).
+    // The structure of a value stays as it stands, never encoded: a separator (';' or ',') and a
+    // backslash escape with its character, which readers look for before they decode.
     struct TToken {
         size_t start;   // in bytes
         size_t length;
         bool literal;
+        bool fixed;     // structure: always literal
     };
     std::vector<TToken> tokens;
     for (size_t i = 0; i < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        size_t length = 1;
-        bool literal = false;
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            length = 2;
+        TToken token{i, 1, false, false};
+        if (c == '\\' && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) >= 32 &&
+            static_cast<unsigned char>(bytes[i + 1]) < 127) {
+            token = {i, 2, true, true};
+        } else if (c == ';' || c == ',' || c == '\\') {
+            token = {i, 1, true, true};
+        } else if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            token.length = 2;
         } else if (c >= 0x80 && utf8) {
-            length = std::min(Utf8SequenceLength(c), bytes.size() - i);
+            token.length = std::min(Utf8SequenceLength(c), bytes.size() - i);
         } else {
-            literal = c >= 32 && c < 127 && c != '=' && !((c == ' ' || c == '\t') && i + 1 == bytes.size());
+            token.literal = c >= 32 && c < 127 && c != '=' && !((c == ' ' || c == '\t') && i + 1 == bytes.size());
         }
-        tokens.push_back({i, length, literal});
-        i += length;
+        tokens.push_back(token);
+        i += token.length;
     }
     auto width = [&](const TToken& token) {
-        if (token.literal) return size_t(1);
+        if (token.literal) return token.length;
         const unsigned char c = static_cast<unsigned char>(bytes[token.start]);
         return c == '\r' || c == '\n' ? size_t(6) : 3 * token.length;
     };
     auto append = [&](const TToken& token) {
         if (token.literal) {
-            out.push_back(bytes[token.start]);
+            out.append(bytes.substr(token.start, token.length));
             return;
         }
         const unsigned char c = static_cast<unsigned char>(bytes[token.start]);
@@ -326,35 +333,48 @@ void AppendQuotedPrintableLines(std::string& out, std::string_view head, std::st
     };
 
     // Lines are filled greedily. A soft break always follows an encoded character (some readers
-    // take "=" at a line's end for a soft break only there), so the last character before it is
-    // encoded, moving characters to the next line when that takes more room; white space opening
-    // a continuation line is encoded too.
+    // take "=" at a line's end for a soft break only there): the line ends at the last character
+    // that can be encoded and still fits, encoded; what follows it opens the next line, where
+    // white space is encoded too. Only a run of separators longer than a line could make a line
+    // longer than 76 characters.
     out.append(head);
     size_t used = head.size();
     size_t first = 0;
-    while (first < tokens.size()) {
+    const size_t count = tokens.size();
+    while (first < count) {
         size_t last = first;   // one past the last token of this line
         size_t length = used;
-        while (last < tokens.size()) {
+        while (last < count) {
             TToken token = tokens[last];
             const bool opensLine = last == first && first > 0;
-            if (opensLine && token.literal && (bytes[token.start] == ' ' || bytes[token.start] == '\t')) token.literal = false;
-            const size_t limit = last + 1 == tokens.size() ? kMaxLine21 : kMaxLine21 - 1;
+            if (opensLine && !token.fixed && token.literal && (bytes[token.start] == ' ' || bytes[token.start] == '\t'))
+                token.literal = false;
+            const size_t limit = last + 1 == count ? kMaxLine21 : kMaxLine21 - 1;
             if (length + width(token) > limit && last > first) break;
             tokens[last] = token;
             length += width(token);
             ++last;
         }
-        if (last < tokens.size()) {
-            // The line ends in a soft break: make its last token an encoded one that fits.
-            while (last > first + 1 && tokens[last - 1].literal && length + 2 > kMaxLine21 - 1) {
-                --last;
-                length -= 1;
+        if (last < count) {
+            size_t end = last;
+            size_t size = length;
+            while (end > first) {
+                const TToken& token = tokens[end - 1];
+                if (!token.fixed && size + (token.literal ? 2 : 0) <= kMaxLine21 - 1) break;
+                size -= width(token);
+                --end;
             }
-            tokens[last - 1].literal = false;
+            if (end == first) {
+                // Nothing on the line can end it: it goes on to the next character that can.
+                end = last;
+                while (end < count && tokens[end].fixed) ++end;
+                if (end < count) ++end;
+            }
+            last = end;
+            if (last < count) tokens[last - 1].literal = false;
         }
         for (size_t t = first; t < last; ++t) append(tokens[t]);
-        if (last < tokens.size()) {
+        if (last < count) {
             out.push_back('=');
             out.append(kCrLf);
         }

@@ -45,9 +45,10 @@ std::string UnescapeVcard30Text(std::string_view value);
 // at most 76 characters joined by soft line breaks, each line ended by CRLF. A character (a UTF-8
 // sequence when `utf8`, else one byte) is never split between lines; a line break in the bytes (LF,
 // CR LF or CR) is written as =0D=0A; '=', control bytes, bytes from 0x80 on and a space or tab
-// ending the value are encoded. The character before each soft break is always encoded (some
-// readers take a line's final "=" for a soft break only after an encoded character), and so is
-// white space opening a continuation line.
+// ending the value are encoded; separators (';', ',') and backslash escapes never are (readers
+// split a value before they decode it). The character before each soft break is always an encoded
+// one (some readers take a line's final "=" for a soft break only after an encoded character), and
+// white space opening a continuation line is encoded too.
 void AppendQuotedPrintableLines(std::string& out, std::string_view head, std::string_view bytes, bool utf8);
 
 // Converts UTF-8 text to Windows-1251; false, with the first character it cannot hold in

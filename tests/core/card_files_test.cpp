@@ -74,6 +74,17 @@ TEST(CardFileNames, DuplicatesAreNumberedWhateverTheirCase) {
     EXPECT_EQ(names.Next("Contact 7", 8), "Contact 7 (2).vcf");
     EXPECT_EQ(names.Next("A?", 9), "A_.vcf");
     EXPECT_EQ(names.Next("a_", 10), "a_ (2).vcf");
+    EXPECT_EQ(names.Next("Иван", 11), "Иван (4).vcf");   // numbering goes on after "ИВАН (3).vcf"
+    EXPECT_EQ(names.Next("иван (3)", 12), "иван (3) (2).vcf");
+}
+
+// Many cards of one name are numbered one after another, not by trying every number from 2 each
+// time (which would take minutes here).
+TEST(CardFileNames, ManyAlikeNames) {
+    TCardFileNames names;
+    std::string last;
+    for (int i = 1; i <= 30000; ++i) last = names.Next("Иван", i);
+    EXPECT_EQ(last, "Иван (30000).vcf");
 }
 
 TEST(CardFiles, FolderHoldsOneCardPerContactInTheChosenVersion) {

@@ -52,6 +52,8 @@ TEST(QuotedPrintable21, LinesSoftBreaksAndCharacters) {
         {"long Cyrillic Windows-1251", "ADR;WORK;CHARSET=WINDOWS-1251;ENCODING=QUOTED-PRINTABLE:", cp1251, false, 3},
         {"long ascii", "NOTE;ENCODING=QUOTED-PRINTABLE:", std::string(200, 'x'), true, 4},
         {"a space where the line breaks", "NOTE;ENCODING=QUOTED-PRINTABLE:", std::string(43, 'x') + "  y", true, 2},
+        {"separators and escapes where the line breaks", "ADR;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:",
+         ";офис 12;Тверская ул.\\, д. 7;Москва;;125009;Россия;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;x", true, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,12 +71,15 @@ TEST(QuotedPrintable21, LinesSoftBreaksAndCharacters) {
             if (i + 1 < lines.size()) {
                 ASSERT_EQ(body.back(), '=') << line;
                 body.pop_back();
-                EXPECT_TRUE(body.empty() || (body.back() != ' ' && body.back() != '\t')) << line;
+                // The character before a soft break is an encoded one.
+                EXPECT_TRUE(body.size() >= 3 && body[body.size() - 3] == '=') << line;
             }
             // Each physical line decodes on its own to whole characters.
             if (c.utf8) EXPECT_TRUE(IsValidUtf8(DecodeQuotedPrintable(body))) << line;
             joined += body;
         }
+        // Separators and escapes stay as they are: readers find them before they decode.
+        for (const char* encoded : {"=3B", "=2C", "=5C"}) EXPECT_EQ(out.find(encoded), std::string::npos) << encoded;
         std::string expected = c.bytes;
         std::string decoded = DecodeQuotedPrintable(joined);
         if (c.name == std::string("line break and trailing space")) expected = "one\r\ntwo\r\nthree ";
