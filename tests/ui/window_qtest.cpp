@@ -64,9 +64,15 @@ public:
     {
         std::signal(SIGPIPE, SIG_IGN);  // the reader goes away first
         ::unlink(FPath.c_str());
-        if (::mkfifo(FPath.c_str(), 0600) != 0)
+        if (::mkfifo(FPath.c_str(), 0600) != 0) {
+            FFinished = true;
             return;
+        }
         FThread = std::thread([this] {
+            struct TDone {
+                std::atomic<bool>& Flag;
+                ~TDone() { Flag = true; }
+            } done{FFinished};
             const int fd = ::open(FPath.c_str(), O_WRONLY);  // waits for the reader
             if (fd < 0)
                 return;
@@ -82,18 +88,26 @@ public:
     ~TEndlessVcf()
     {
         FStop = true;
-        // A writer still waiting for its reader is let go by a reader that reads nothing.
-        const int unblock = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK);
+        // A writer waiting for its reader, or blocked on a full pipe, is let go by a reader that
+        // empties the pipe until the writer has gone.
+        const int drain = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK);
+        while (!FFinished) {
+            char buffer[65536];
+            while (drain >= 0 && ::read(drain, buffer, sizeof buffer) > 0) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (FThread.joinable())
             FThread.join();
-        if (unblock >= 0)
-            ::close(unblock);
+        if (drain >= 0)
+            ::close(drain);
         ::unlink(FPath.c_str());
     }
 
 private:
     std::string FPath;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FFinished{false};
     std::thread FThread;
 };
 
