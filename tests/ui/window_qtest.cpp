@@ -868,6 +868,32 @@ private slots:
         QCOMPARE(Form->InputFile(), input);
     }
 
+    // A preview that is cancelled leaves the window with the file chosen before.
+    void cancelledPreviewKeepsThePreviousFile()
+    {
+        ChooseFile(Fixture("contacts.csv"));
+        const TTableData before = Form->Preview();
+        const QString input = TempPath("endless.vcf");
+        TEndlessVcf endless(input);  // its preview reads a file that never ends
+        Form->Jobs().SetShowDelay(0);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (Find<QPushButton>("BtnCancelJob")->isVisible()) {
+                poll.stop();
+                Click("BtnCancelJob");
+            }
+        });
+        poll.start();
+        ChooseFile(input);
+        QCOMPARE(Form->InputFile(), Fixture("contacts.csv"));
+        QCOMPARE(Find<QLineEdit>("EditFilePath")->text(), Fixture("contacts.csv"));
+        QCOMPARE(Form->Direction(), cdTableToVcf);
+        QVERIFY(Form->Preview().Rows == before.Rows);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Отменено"));
+        QVERIFY(Form->centralWidget()->isEnabled());
+    }
+
     // The progress bar of a conversion of a large file moves forward, and the file is complete.
     void progressOfALargeConversion()
     {
