@@ -717,8 +717,9 @@ void TMainForm::UpdateUIState()
     }
 }
 
-// Loads the preview of the chosen file with the current options. An error leaves the previous preview
-// and mappings in place, sets the status "Ошибка" and shows the message; the result is then false.
+// Loads the preview of the chosen file with the current options, as a job. An error leaves the previous
+// preview and mappings in place, sets the status "Ошибка" and shows the message; a cancelled load
+// leaves them too, with the status "Отменено".
 TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
 {
     if (FInputFile.isEmpty())
@@ -864,7 +865,6 @@ void TMainForm::AutoFillProMappings()
 void TMainForm::OpenInputFile(const QString& path)
 {
     const QString previous = FInputFile;
-    const QString status = StatusText();
     FInputFile = path;
     EditFilePath->setText(path);
     FDirection = DetectDirection(FInputFile);
@@ -877,7 +877,7 @@ void TMainForm::OpenInputFile(const QString& path)
             EditFilePath->setText(previous);
             FDirection = DetectDirection(FInputFile);
             UpdateUIState();
-            SetStatus(status);
+            SetStatus(QStringLiteral("Отменено"));
         }
         return;
     }

@@ -9,6 +9,7 @@
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "workbook/job_progress.h"
 #include "workbook/workbook.h"
+#include "workbook/worksheet.h"
 
 namespace {
 
@@ -25,19 +26,25 @@ void AppendElementText(TXmlPullParser& xml, std::string& out, std::string& scrat
 
 std::string_view TXlsxSharedStrings::Store(std::string_view text) {
     if (text.empty()) return {};
+    TStore& store = *FStore;
     if (text.size() > kBlock / 4) {
-        FLarge.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-        std::memcpy(FLarge.back().get(), text.data(), text.size());
-        return std::string_view(FLarge.back().get(), text.size());
+        store.Large.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
+        std::memcpy(store.Large.back().get(), text.data(), text.size());
+        return std::string_view(store.Large.back().get(), text.size());
     }
-    if (FBlocks.empty() || kBlock - FBlockUsed < text.size()) {
-        FBlocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
-        FBlockUsed = 0;
+    if (store.Blocks.empty() || kBlock - store.BlockUsed < text.size()) {
+        store.Blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+        store.BlockUsed = 0;
     }
-    char* dest = FBlocks.back().get() + FBlockUsed;
+    char* dest = store.Blocks.back().get() + store.BlockUsed;
     std::memcpy(dest, text.data(), text.size());
-    FBlockUsed += text.size();
+    store.BlockUsed += text.size();
     return std::string_view(dest, text.size());
+}
+
+void TXlsxSharedStrings::KeepAliveIn(TsWorksheet& ws) const {
+    // One handle for the whole store, sharing its ownership.
+    ws.HoldTexts(std::shared_ptr<const std::string>(FStore, &FStore->Anchor));
 }
 
 const TsRichTextParams* TXlsxSharedStrings::Runs(size_t index) const {
@@ -45,7 +52,7 @@ const TsRichTextParams* TXlsxSharedStrings::Runs(size_t index) const {
     return it == FRuns.end() ? nullptr : &it->second;
 }
 
-TXlsxSharedStrings::TXlsxSharedStrings() = default;
+TXlsxSharedStrings::TXlsxSharedStrings() : FStore(std::make_shared<TStore>()) {}
 TXlsxSharedStrings::~TXlsxSharedStrings() = default;
 
 void TXlsxSharedStrings::Read(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook) {

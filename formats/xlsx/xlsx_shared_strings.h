@@ -11,6 +11,7 @@
 #include "workbook/cell.h"
 
 class TsWorkbook;
+class TsWorksheet;
 class TXlsxPackage;
 class TXmlPullParser;
 
@@ -36,6 +37,9 @@ public:
     std::string_view Text(size_t index) const { return FStrings[index]; }
     // The runs of a string, or nullptr when it has none.
     const TsRichTextParams* Runs(size_t index) const;
+    // Lets the worksheet keep the texts alive (TsWorksheet::HoldTexts), so that its text cells can
+    // point at them instead of holding copies: a large table's texts are then in memory once.
+    void KeepAliveIn(TsWorksheet& ws) const;
 
 private:
     std::string_view Store(std::string_view text);
@@ -47,10 +51,15 @@ private:
     std::string FText, FScratch;
     TsRichTextParams FRunsOfText;
 
-    std::vector<std::string_view> FStrings;  // texts kept in FBlocks
+    std::vector<std::string_view> FStrings;  // texts kept in FStore
     std::map<size_t, TsRichTextParams> FRuns;
-    // Texts are copied into large blocks that never move, instead of one allocation each.
-    std::vector<std::unique_ptr<char[]>> FBlocks;
-    std::vector<std::unique_ptr<char[]>> FLarge;  // texts longer than a quarter block
-    size_t FBlockUsed = 0;
+    // Texts are copied into large blocks that never move, instead of one allocation each; the
+    // blocks may outlive this object in the worksheets that point at them.
+    struct TStore {
+        std::vector<std::unique_ptr<char[]>> Blocks;
+        std::vector<std::unique_ptr<char[]>> Large;  // texts longer than a quarter block
+        size_t BlockUsed = 0;
+        std::string Anchor;  // what a worksheet's hold points at
+    };
+    std::shared_ptr<TStore> FStore;
 };

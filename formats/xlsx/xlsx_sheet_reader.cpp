@@ -128,6 +128,7 @@ void TXlsxSheetReader::CellError(uint32_t row, uint32_t col, const std::string& 
 void TXlsxSheetReader::Read(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws,
                             std::vector<std::string>& drawings, bool stopAfterKeptRows) {
     if (xml.Next() != TXmlPullParser::xeStart) return;
+    FStrings.KeepAliveIn(ws);
     uint32_t lastDimCol = UINT32_MAX;
     bool rowsRead = false, colsRead = false, dimensionRead = false, formatRead = false;
     std::vector<TsCellRange> merged;
@@ -436,8 +437,12 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
         }
         if (!keep) return;
         const size_t i = static_cast<size_t>(index);
-        if (const TsRichTextParams* runs = FStrings.Runs(i)) ws.WriteText(cell, FStrings.Text(i), *runs);
-        else ws.WriteText(cell, FStrings.Text(i));
+        const std::string_view text = FStrings.Text(i);
+        // The cell points at the table's text (the worksheet keeps the table's texts alive); a text
+        // with a line break is written as a copy, which also sets the cell's word wrap.
+        if (const TsRichTextParams* runs = FStrings.Runs(i)) ws.WriteText(cell, text, *runs);
+        else if (text.empty() || text.find('\n') != std::string_view::npos) ws.WriteText(cell, text);
+        else ws.WriteHeldText(cell, text);
     } else if (type == "str" || type == "inlineStr") {
         ws.WriteText(cell, value);
     } else if (IsKind(type, 'b')) {

@@ -66,9 +66,15 @@ public:
     {
         std::signal(SIGPIPE, SIG_IGN);  // the reader goes away first
         ::unlink(FPath.c_str());
-        if (::mkfifo(FPath.c_str(), 0600) != 0)
+        if (::mkfifo(FPath.c_str(), 0600) != 0) {
+            FFinished = true;
             return;
+        }
         FThread = std::thread([this] {
+            struct TDone {
+                std::atomic<bool>& Flag;
+                ~TDone() { Flag = true; }
+            } done{FFinished};
             const int fd = ::open(FPath.c_str(), O_WRONLY);  // waits for the reader
             if (fd < 0)
                 return;
@@ -84,18 +90,26 @@ public:
     ~TEndlessVcf()
     {
         FStop = true;
-        // A writer still waiting for its reader is let go by a reader that reads nothing.
-        const int unblock = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK);
+        // A writer waiting for its reader, or blocked on a full pipe, is let go by a reader that
+        // empties the pipe until the writer has gone.
+        const int drain = ::open(FPath.c_str(), O_RDONLY | O_NONBLOCK);
+        while (!FFinished) {
+            char buffer[65536];
+            while (drain >= 0 && ::read(drain, buffer, sizeof buffer) > 0) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (FThread.joinable())
             FThread.join();
-        if (unblock >= 0)
-            ::close(unblock);
+        if (drain >= 0)
+            ::close(drain);
         ::unlink(FPath.c_str());
     }
 
 private:
     std::string FPath;
     std::atomic<bool> FStop{false};
+    std::atomic<bool> FFinished{false};
     std::thread FThread;
 };
 
@@ -922,6 +936,32 @@ private slots:
         QVERIFY(!bar->isVisible());
         QVERIFY(!Find<QPushButton>("BtnCancelJob")->isVisible());
         QCOMPARE(Form->InputFile(), input);
+    }
+
+    // A preview that is cancelled leaves the window with the file chosen before.
+    void cancelledPreviewKeepsThePreviousFile()
+    {
+        ChooseFile(Fixture("contacts.csv"));
+        const TTableData before = Form->Preview();
+        const QString input = TempPath("endless.vcf");
+        TEndlessVcf endless(input);  // its preview reads a file that never ends
+        Form->Jobs().SetShowDelay(0);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (Find<QPushButton>("BtnCancelJob")->isVisible()) {
+                poll.stop();
+                Click("BtnCancelJob");
+            }
+        });
+        poll.start();
+        ChooseFile(input);
+        QCOMPARE(Form->InputFile(), Fixture("contacts.csv"));
+        QCOMPARE(Find<QLineEdit>("EditFilePath")->text(), Fixture("contacts.csv"));
+        QCOMPARE(Form->Direction(), cdTableToVcf);
+        QVERIFY(Form->Preview().Rows == before.Rows);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Отменено"));
+        QVERIFY(Form->centralWidget()->isEnabled());
     }
 
     // The progress bar of a conversion of a large file moves forward, and the file is complete.
