@@ -10,7 +10,6 @@
 #include "core/phone_number.h"
 #include "workbook/ascii_case.h"
 #include "ui/mapping.h"
-#include "workbook/spread_registry.h"
 
 namespace {
 
@@ -18,6 +17,7 @@ struct TCliArgs {
     TConvertOptions Options;
     bool Preview = false;
     bool Help = false;
+    bool Version = false;
     bool Pro = false;
     bool Simple = false;
     std::optional<bool> VcfToXlsx;
@@ -120,6 +120,9 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
         if (name == "-h" || name == "--help") {
             noValue();
             cli.Help = true;
+        } else if (name == "--version") {
+            noValue();
+            cli.Version = true;
         } else if (name == "--preview") {
             noValue();
             cli.Preview = true;
@@ -168,7 +171,7 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
             throw UsageError("unknown option " + name);
         }
     }
-    if (cli.Help) return cli;
+    if (cli.Help || cli.Version) return cli;
     if (cli.Pro && !cli.Maps.empty()) throw UsageError("--pro and --map cannot be used together");
     if (cli.Simple && (cli.Pro || !cli.Maps.empty())) throw UsageError("--simple cannot be used with --pro or --map");
     if (cli.CharsetGiven && cli.Options.VcardVersion != TVcardVersion::V21)
@@ -271,6 +274,7 @@ std::string ConvertCliUsage() {
            "      --simple                              the automatic Simple mapping, also for a\n"
            "                                            recognised contact export\n"
            "  -h, --help                                show this text\n"
+           "      --version                             show the program's version\n"
            "Without --map, --pro and --simple the window's automatic mapping is used: the Pro rows\n"
            "for a recognised contact export (Google, Outlook, name-part columns), else Simple.\n"
            "Exit status: 0 done, 1 the conversion failed (message on stderr), 2 wrong usage.\n";
@@ -288,6 +292,10 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         out << ConvertCliUsage();
         return 0;
     }
+    if (cli.Version) {
+        out << "tessaro-convert " << TESSARO_VERSION << "\n";
+        return 0;
+    }
 
     try {
         const std::string& input = cli.Positional[0];
@@ -298,7 +306,7 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         }
         const std::string& output = cli.Positional[1];
         TConvertOptions options = cli.Options;
-        options.VcfToXlsx = cli.VcfToXlsx.value_or(LowerCaseExtension(output) == ".xlsx");
+        options.VcfToXlsx = cli.VcfToXlsx.value_or(OutputKindOf(output) == TOutputKind::Xlsx);
         options.ProMapping = cli.Pro || !cli.Maps.empty();
         // The input is read once: the mapping is chosen from the headers of that read, as the
         // window chooses it from its preview. The mapping's warnings come before any message of

@@ -15,6 +15,7 @@
 #include "app/allocator.h"
 #include "app/convert_cli.h"
 #include "workbook/job_progress.h"
+#include "core/input_kind.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ bool LargePagesPayOff(int argc, char** argv) {
         if (arg.size() > 1 && arg[0] == '-') continue;
         struct stat st {};
         if (stat(argv[i], &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        const bool csv = arg.size() >= 4 && arg[arg.size() - 4] == '.' &&
-                         (arg[arg.size() - 3] | 0x20) == 'c' && (arg[arg.size() - 2] | 0x20) == 's' &&
-                         (arg[arg.size() - 1] | 0x20) == 'v';
-        return !csv && st.st_size >= kLargeInput;
+        return InputKindOf(argv[i]) != TInputKind::Csv && st.st_size >= kLargeInput;
     }
     return false;
 }

@@ -1,7 +1,9 @@
 // The window program: one main window and the event loop.
 #include <QApplication>
+#include <QTimer>
 
 #include "app/allocator.h"
+#include "app/window_command_line.h"
 #include "ui/mainform.h"
 
 TMainForm* MainAppForm = nullptr;
@@ -12,9 +14,15 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tessaro Offline"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tessaro Offline"));
+    QApplication::setApplicationVersion(QStringLiteral(TESSARO_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tessaro-offline"));
+    const QString input = WindowInputFromCommandLine(QApplication::arguments());
     TMainForm form;
     MainAppForm = &form;
     form.show();
+    // A file named on the command line is opened once the window is up, as if chosen in the dialog.
+    if (!input.isEmpty())
+        QTimer::singleShot(0, &form, [&form, input] { form.OpenInputFile(input); });
     const int result = QApplication::exec();
     MainAppForm = nullptr;
     return result;

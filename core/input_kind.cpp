@@ -10,3 +10,11 @@ TInputKind InputKindOf(const std::string& path) {
     if (ext == ".xlsx") return TInputKind::Xlsx;
     return TInputKind::Other;
 }
+
+TOutputKind OutputKindOf(const std::string& path) {
+    const std::string ext = LowerCaseExtension(path);
+    if (ext == ".csv") return TOutputKind::Csv;
+    if (ext == ".vcf") return TOutputKind::Vcf;
+    if (ext == ".xlsx") return TOutputKind::Xlsx;
+    return TOutputKind::Other;
+}

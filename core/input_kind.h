@@ -1,11 +1,18 @@
 #pragma once
 // The kind of input a path names, decided by its extension with ASCII case ignored. The converter,
-// the window and the command-line preview all ask here.
+// the window and the command-line preview all ask here. The workbook kinds are the extensions the
+// format registry has readers for.
 #include <string>
 
 enum class TInputKind { Csv, Vcf, Xls, Xlsx, Other };
 
 TInputKind InputKindOf(const std::string& path);
+
+// The kind of output a path names, by the same rule: a table written for VCF input is XLSX when
+// the output's name ends in .xlsx, else CSV.
+enum class TOutputKind { Csv, Vcf, Xlsx, Other };
+
+TOutputKind OutputKindOf(const std::string& path);
 
 // XLS or XLSX: a workbook whose sheets can be chosen.
 inline bool IsWorkbookInput(TInputKind kind) { return kind == TInputKind::Xls || kind == TInputKind::Xlsx; }

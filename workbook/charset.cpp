@@ -281,3 +281,10 @@ std::string RepairUtf8(std::string bytes) {
     AppendRepairedUtf8(out, std::string_view(bytes).substr(valid));
     return out;
 }
+
+size_t Utf8CharCount(std::string_view text) {
+    size_t n = 0;
+    for (char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}

@@ -37,6 +37,8 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& charset);
 
 // True when the bytes form well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
+// The number of characters of UTF-8 text (bytes that start a character).
+size_t Utf8CharCount(std::string_view text);
 // The length of the longest well-formed UTF-8 start of the bytes (all of them when they are valid).
 size_t ValidUtf8Length(std::string_view bytes);
 

@@ -7,13 +7,9 @@
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
-bool StartsWithZipHeader(std::string_view data) { return data.size() >= 4 && data.substr(0, 4) == ZIP_HEADER; }
-
 TsCustomSpreadReader::TsCustomSpreadReader(TsWorkbook& workbook) : FWorkbook(workbook) {}
 
 TsCustomSpreadReader::~TsCustomSpreadReader() = default;
-
-bool TsCustomSpreadReader::CheckFileFormat(std::string_view data) { return !StartsWithZipHeader(data); }
 
 void TsCustomSpreadReader::AddBuiltinNumFormats() { FNumFormatList.clear(); }
 

@@ -23,23 +23,12 @@ struct TsSpreadsheetFormatLimitations {
     int32_t MaxCharsInTextCell = 2147483647;
 };
 
-// The ZIP local-header signature and the compound-document signature.
-inline constexpr std::string_view ZIP_HEADER("PK\x03\x04", 4);
-inline constexpr std::string_view BIFF58_HEADER("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-// True when data starts with the ZIP signature (fewer than four bytes: false).
-bool StartsWithZipHeader(std::string_view data);
-
 class TsCustomSpreadReader {
 public:
     explicit TsCustomSpreadReader(TsWorkbook& workbook);
     virtual ~TsCustomSpreadReader();
     TsCustomSpreadReader(const TsCustomSpreadReader&) = delete;
     TsCustomSpreadReader& operator=(const TsCustomSpreadReader&) = delete;
-
-    // Content check, asked before any reader exists (see SpreadReaderClass<R>). The base answers
-    // yes exactly when the data does not start with the ZIP signature. Descendants hide it with
-    // their own static function.
-    static bool CheckFileFormat(std::string_view data);
 
     // Reads the whole file's bytes into the workbook.
     virtual void ReadFromStream(std::string_view data) = 0;

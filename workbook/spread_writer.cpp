@@ -1,20 +1,10 @@
 #include "workbook/spread_writer.h"
 
 #include "workbook/ascii_case.h"
+#include "workbook/charset.h"
 #include "workbook/errors.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
-
-namespace {
-
-size_t Utf8Length(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
-}  // namespace
 
 TsCustomSpreadWriter::TsCustomSpreadWriter(TsWorkbook& workbook) : FWorkbook(workbook) {}
 
@@ -34,7 +24,7 @@ void TsCustomSpreadWriter::CheckLimitations() {
     for (int i = 0; i < FWorkbook.GetWorksheetCount(); ++i) {
         const std::string& name = FWorkbook.GetWorksheetByIndex(i)->Name();
         if (FLimitations.MaxSheetNameLength >= 0 &&
-            Utf8Length(name) > static_cast<size_t>(FLimitations.MaxSheetNameLength))
+            Utf8CharCount(name) > static_cast<size_t>(FLimitations.MaxSheetNameLength))
             throw Exception("File cannot be written because the name of worksheet \"" + name +
                             "\" is too long (max " + std::to_string(FLimitations.MaxSheetNameLength) +
                             " characters).");

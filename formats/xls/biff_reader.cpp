@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/xls/ole_sectors.h"
 #include "formats/xls/stream_error.h"
 #include "workbook/ascii_case.h"
 #include "workbook/charset.h"
@@ -30,7 +31,7 @@ TsSpreadBIFFReader::TsSpreadBIFFReader(TsWorkbook& workbook) : TsCustomSpreadRea
 }
 
 bool TsSpreadBIFFReader::HasCompoundSignature(std::string_view data) {
-    return data.size() >= BIFF58_HEADER.size() && data.substr(0, BIFF58_HEADER.size()) == BIFF58_HEADER;
+    return HasOleSignature(data);
 }
 
 void TsSpreadBIFFReader::AddBuiltinNumFormats() {

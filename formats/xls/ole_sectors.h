@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,11 @@ inline constexpr uint32_t kSectFirstSpecial = 0xFFFFFFF0;
 inline bool IsOrdinarySector(uint32_t s) { return s < kSectFirstSpecial; }
 
 inline constexpr uint8_t kOleSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+// True when data starts with the compound-document signature.
+inline bool HasOleSignature(std::string_view data) {
+    return data.size() >= sizeof kOleSignature &&
+           data.substr(0, sizeof kOleSignature) == std::string_view(reinterpret_cast<const char*>(kOleSignature), sizeof kOleSignature);
+}
 
 // The fields of the 512-byte header that the reader uses.
 struct TWCBFStructuredStorageHeader {

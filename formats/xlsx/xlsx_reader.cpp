@@ -8,6 +8,7 @@
 #include "formats/xlsx/xlsx_sheet_reader.h"
 #include "formats/xlsx/xlsx_styles.h"
 #include "formats/xlsx/xlsx_workbook_part.h"
+#include "formats/xlsx/zip_format.h"
 #include "workbook/errors.h"
 #include "workbook/job_progress.h"
 #include "workbook/numformat_builders.h"
@@ -46,7 +47,7 @@ TsSpreadOOXMLReader::TsSpreadOOXMLReader(TsWorkbook& workbook) : TsCustomSpreadR
 
 TsSpreadOOXMLReader::~TsSpreadOOXMLReader() = default;
 
-bool TsSpreadOOXMLReader::CheckFileFormat(std::string_view data) { return StartsWithZipHeader(data); }
+bool TsSpreadOOXMLReader::CheckFileFormat(std::string_view data) { return StartsWithZipSignature(data); }
 
 void TsSpreadOOXMLReader::AddBuiltinNumFormats() {
     AddBuiltinBiffFormats(FNumFormatList, FWorkbook.FormatSettings, kLastBuiltinNumFormat);

@@ -1,3 +1,4 @@
+#include "formats/xlsx/zip_format.h"
 #include "formats/xlsx/zip_reader.h"
 
 #include <algorithm>
@@ -12,17 +13,7 @@
 
 namespace {
 
-constexpr uint32_t kLocalSig = 0x04034B50;
-constexpr uint32_t kCentralSig = 0x02014B50;
-constexpr uint32_t kEndSig = 0x06054B50;
-constexpr uint32_t kZip64EndSig = 0x06064B50;
-constexpr uint32_t kZip64LocatorSig = 0x07064B50;
-constexpr size_t kEndSize = 22;
-constexpr size_t kZip64EndSize = 56;
-constexpr size_t kZip64LocatorSize = 20;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kLocalSize = 30;
-constexpr size_t kEndSearchWindow = 65536 + 22 + 128;
+constexpr size_t kEndSearchWindow = 65536 + kZipEndSize + 128;
 constexpr uint64_t kMaxOffset = 0x7FFFFFFFFFFFFFFFull;
 constexpr uint64_t kMaxEntries = 2147483647;
 // Entries that claim to inflate beyond both of these are refused unread.
@@ -90,7 +81,7 @@ public:
         uint64_t start = 0, count = 0;
         LocateDirectory(start, count);
         // Every central header takes 46 bytes, so a count the directory cannot hold is corrupt.
-        if (count > (FData.size() - std::min<uint64_t>(start, FData.size())) / kCentralSize) Corrupt();
+        if (count > (FData.size() - std::min<uint64_t>(start, FData.size())) / kZipCentralSize) Corrupt();
         std::vector<TFullZipFileEntry> entries(static_cast<size_t>(count));
         uint64_t pos = start;
         for (TFullZipFileEntry& entry : entries) pos = ReadCentralHeader(pos, entry);
@@ -110,9 +101,9 @@ public:
     TEntryData Locate(const TFullZipFileEntry& entry, const std::string& name) const {
         TEntryData d;
         uint64_t at = entry.LocalHeaderOffset;
-        if (at > FData.size() || FData.size() - at < kLocalSize) Corrupt();
+        if (at > FData.size() || FData.size() - at < kZipLocalSize) Corrupt();
         const char* h = FData.data() + at;
-        if (Get32(h) != kLocalSig) Corrupt();
+        if (Get32(h) != kZipLocalSig) Corrupt();
         uint16_t flags = Get16(h + 6);
         d.Method = Get16(h + 8);
         uint32_t crc = Get32(h + 14);
@@ -125,7 +116,7 @@ public:
             d.Compressed = entry.CompressedSize;
             d.Uncompressed = entry.Size;
         }
-        uint64_t extraStart = at + kLocalSize + nameLen;
+        uint64_t extraStart = at + kZipLocalSize + nameLen;
         if (extraStart + extraLen > FData.size()) Corrupt();
         WalkExtra(FData.data() + extraStart, extraLen, [&](uint16_t id, const char* data, size_t size) {
             if (id == 0x0001) ApplyZip64Block(data, size, d.Uncompressed, d.Compressed, nullptr);
@@ -172,7 +163,7 @@ private:
         std::vector<std::pair<uint64_t, uint64_t>> spans;
         spans.reserve(entries.size());
         for (const TFullZipFileEntry& e : entries)
-            spans.emplace_back(e.LocalHeaderOffset, SaturatingAdd(e.LocalHeaderOffset + kLocalSize, e.CompressedSize));
+            spans.emplace_back(e.LocalHeaderOffset, SaturatingAdd(e.LocalHeaderOffset + kZipLocalSize, e.CompressedSize));
         std::sort(spans.begin(), spans.end());
         for (size_t i = 1; i < spans.size(); ++i)
             if (spans[i].first < spans[i - 1].second) Corrupt();
@@ -181,13 +172,13 @@ private:
     // Offset of the end record, or npos when there is none.
     size_t FindEndRecord() const {
         const size_t size = FData.size();
-        if (size < kEndSize) return std::string_view::npos;
-        size_t last = size - kEndSize;
-        if (Get32(FData.data() + last) == kEndSig && Get16(FData.data() + last + 20) == 0) return last;
+        if (size < kZipEndSize) return std::string_view::npos;
+        size_t last = size - kZipEndSize;
+        if (Get32(FData.data() + last) == kZipEndSig && Get16(FData.data() + last + 20) == 0) return last;
         size_t windowStart = size - std::min(kEndSearchWindow, size);
         for (size_t p = last + 1; p-- > windowStart;) {
-            if (Get32(FData.data() + p) != kEndSig) continue;
-            if (p + kEndSize + Get16(FData.data() + p + 20) <= size) return p;
+            if (Get32(FData.data() + p) != kZipEndSig) continue;
+            if (p + kZipEndSize + Get16(FData.data() + p + 20) <= size) return p;
         }
         return std::string_view::npos;
     }
@@ -235,9 +226,9 @@ private:
     }
 
     uint64_t ReadCentralHeader(uint64_t pos, TFullZipFileEntry& entry) {
-        if (pos > FData.size() || FData.size() - pos < kCentralSize) Corrupt();
+        if (pos > FData.size() || FData.size() - pos < kZipCentralSize) Corrupt();
         const char* h = FData.data() + pos;
-        if (Get32(h) != kCentralSig) Corrupt();
+        if (Get32(h) != kZipCentralSig) Corrupt();
         uint16_t madeBy = Get16(h + 4);
         entry.BitFlags = Get16(h + 8);
         entry.CompressMethod = Get16(h + 10);
@@ -251,15 +242,15 @@ private:
         uint16_t commentLen = Get16(h + 32);
         uint32_t external = Get32(h + 38);
         entry.LocalHeaderOffset = Get32(h + 42);
-        uint64_t next = pos + kCentralSize + nameLen + extraLen + commentLen;
+        uint64_t next = pos + kZipCentralSize + nameLen + extraLen + commentLen;
         if (next > FData.size()) Corrupt();
-        std::string_view name = FData.substr(static_cast<size_t>(pos + kCentralSize), nameLen);
+        std::string_view name = FData.substr(static_cast<size_t>(pos + kZipCentralSize), nameLen);
         entry.SetArchiveFileName(std::string(name));
         if ((entry.BitFlags & 0x0800) != 0) entry.SetUTF8ArchiveFileName(std::string(name));
         entry.OS = static_cast<uint8_t>(madeBy >> 8);
         entry.Attributes = entry.OS == kZipHostUnix ? (external >> 16) : external;
         entry.DateTime = DosToZipDateTime(dosDate, dosTime);
-        WalkExtra(h + kCentralSize + nameLen, extraLen, [&](uint16_t id, const char* data, size_t size) {
+        WalkExtra(h + kZipCentralSize + nameLen, extraLen, [&](uint16_t id, const char* data, size_t size) {
             if (id == 0x0001) {
                 ApplyZip64Block(data, size, entry.Size, entry.CompressedSize, &entry.LocalHeaderOffset);
             } else if (id == 0x7075 && size >= 5 && static_cast<unsigned char>(data[0]) == 1 &&

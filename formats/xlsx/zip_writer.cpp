@@ -1,3 +1,4 @@
+#include "formats/xlsx/zip_format.h"
 #include "formats/xlsx/zip_writer.h"
 
 #include <algorithm>
@@ -13,13 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kLocalSig = 0x04034B50;
-constexpr uint32_t kCentralSig = 0x02014B50;
-constexpr uint32_t kEndSig = 0x06054B50;
-constexpr uint32_t kZip64EndSig = 0x06064B50;
-constexpr uint32_t kZip64LocatorSig = 0x07064B50;
 constexpr uint64_t kLimit32 = 0xFFFFFFFFu;
-constexpr size_t kLocalSize = 30;
 constexpr uint16_t kZip64BlockLen = 32;   // id, length and 28 bytes of data
 constexpr uint32_t kDefaultAttributes = 33252;  // octal 100744: regular file, rwxr--r--
 constexpr uint16_t kMadeByHost = 19;
@@ -167,7 +162,7 @@ void TZipper::SaveToStream(std::string& out) {
     // entry is compressed in one call into one scratch buffer that serves every entry.
     TCompressors compressors;
     std::vector<std::string> names(count);
-    size_t reserve = 22 + 56 + 20;
+    size_t reserve = kZipEndSize + kZip64EndSize + kZip64LocatorSize;
     size_t scratchSize = 0;
     for (size_t i = 0; i < count; ++i) {
         TZipFileEntry& entry = Entries[i];
@@ -177,7 +172,7 @@ void TZipper::SaveToStream(std::string& out) {
             const size_t bound = libdeflate_deflate_compress_bound(compressors.Get(entry.CompressionLevel), data);
             scratchSize = std::max(scratchSize, bound);
         }
-        reserve += 2 * (names[i].size() + kZip64BlockLen) + kLocalSize + 46 + data;
+        reserve += 2 * (names[i].size() + kZip64BlockLen) + kZipLocalSize + kZipCentralSize + data;
     }
     std::unique_ptr<char[]> scratch(scratchSize > 0 ? new char[scratchSize] : nullptr);
     out.reserve(reserve);
@@ -197,7 +192,7 @@ void TZipper::SaveToStream(std::string& out) {
         uint16_t flags = UseLanguageEncoding ? 0x0800 : 0;
         uint16_t needed = zip64 ? 45 : 20;
         const size_t at = out.size();
-        Put32(out, kLocalSig);
+        Put32(out, kZipLocalSig);
         Put16(out, needed);
         Put16(out, flags);
         Put16(out, 8);
@@ -257,15 +252,15 @@ void TZipper::SaveToStream(std::string& out) {
         uint64_t size64 = 0, compressed64 = 0;
         bool localZip64 = size32 == 0xFFFFFFFFu;
         if (localZip64 && extraLen >= kZip64BlockLen) {
-            size64 = Get64(out, pos + kLocalSize + nameLen + 4);
-            compressed64 = Get64(out, pos + kLocalSize + nameLen + 12);
+            size64 = Get64(out, pos + kZipLocalSize + nameLen + 4);
+            compressed64 = Get64(out, pos + kZipLocalSize + nameLen + 12);
         }
         uint64_t offset = pos;
         bool offsetZip64 = offset >= kLimit32;
         if (offsetZip64) archiveZip64 = true;
         bool zip64 = localZip64 || offsetZip64;
         uint16_t madeBy = zip64 ? std::max<uint16_t>(needed, 45) : needed;
-        Put32(out, kCentralSig);
+        Put32(out, kZipCentralSig);
         Put16(out, static_cast<uint16_t>((kMadeByHost << 8) | (madeBy & 0xFF)));
         out.append(out, pos + 4, 24);  // version needed .. name length, as in the local header
         Put16(out, zip64 ? kZip64BlockLen : 0);
@@ -274,7 +269,7 @@ void TZipper::SaveToStream(std::string& out) {
         Put16(out, 0);  // internal attributes
         Put32(out, entry.Attributes << 16);
         Put32(out, offsetZip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(offset));
-        out.append(out, pos + kLocalSize, nameLen);
+        out.append(out, pos + kZipLocalSize, nameLen);
         if (zip64) {
             Put16(out, 0x0001);
             Put16(out, 28);
@@ -284,7 +279,7 @@ void TZipper::SaveToStream(std::string& out) {
             Put32(out, 0);
         }
         uint64_t dataSize = localZip64 && compressed32 == 0xFFFFFFFFu ? compressed64 : compressed32;
-        pos += kLocalSize + nameLen + extraLen + dataSize;
+        pos += kZipLocalSize + nameLen + extraLen + dataSize;
     }
 
     // End records.
@@ -308,7 +303,7 @@ void TZipper::SaveToStream(std::string& out) {
         Put32(out, 1);
     }
     const uint16_t count16 = count > 65535 ? 0xFFFF : static_cast<uint16_t>(count);
-    Put32(out, kEndSig);
+    Put32(out, kZipEndSig);
     Put16(out, 0);
     Put16(out, 0);
     Put16(out, count16);

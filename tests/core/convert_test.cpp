@@ -95,6 +95,19 @@ TEST(Convert, InputKindComesFromTheExtension) {
         {"csv", TInputKind::Other},
     };
     for (const Case& c : cases) EXPECT_EQ(InputKindOf(c.path), c.kind) << c.path;
+
+    // The workbook kinds are exactly the extensions the registered readers claim.
+    RegisterSpreadFormats();
+    for (const char* path : {"a.xls", "a.xlsx", "a.xlsm", "a.ods", "a.csv", "a.vcf"})
+        EXPECT_EQ(IsWorkbookInput(InputKindOf(path)), !GetSpreadFormatsFromFileName(faRead, path).empty()) << path;
+}
+
+TEST(Convert, OutputKindComesFromTheExtension) {
+    EXPECT_EQ(OutputKindOf("out.XLSX"), TOutputKind::Xlsx);
+    EXPECT_EQ(OutputKindOf("out.csv"), TOutputKind::Csv);
+    EXPECT_EQ(OutputKindOf("cards.Vcf"), TOutputKind::Vcf);
+    EXPECT_EQ(OutputKindOf("out.xls"), TOutputKind::Other);
+    EXPECT_EQ(OutputKindOf("dir.xlsx/out"), TOutputKind::Other);
 }
 
 TEST(Convert, PreviewDispatchesByExtension) {

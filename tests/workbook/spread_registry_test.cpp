@@ -36,7 +36,8 @@ std::string NameOf(TsSpreadFormatID id) {
 
 // Stand-in content: a compound document "holds" a BIFF8 or BIFF5 stream when the marker text is
 // somewhere in the bytes.
-bool IsCompound(std::string_view d) { return d.substr(0, 8) == BIFF58_HEADER; }
+const std::string kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+bool IsCompound(std::string_view d) { return d.substr(0, 8) == kCompound; }
 
 template <TsSpreadFormatID Id>
 class StandInReader : public TsCustomSpreadReader {
@@ -49,8 +50,8 @@ public:
                        (d.size() >= 2 && d.substr(0, 2) == std::string_view("\x09\x08", 2));
             case sfidBIFF5: return IsCompound(d) && d.find("<Book>") != std::string_view::npos;
             case sfidBIFF8: return IsCompound(d) && d.find("<Workbook>") != std::string_view::npos;
-            case sfidOOXML: return StartsWithZipHeader(d);
-            default: return TsCustomSpreadReader::CheckFileFormat(d);
+            case sfidOOXML: return d.substr(0, 4) == std::string_view("PK\x03\x04", 4);
+            default: return false;
         }
     }
     void ReadFromStream(std::string_view) override {
@@ -100,7 +101,6 @@ void RegisterStandIns() {
 }
 
 const std::string kZip = std::string("PK\x03\x04", 4) + "zipped";
-const std::string kCompound = std::string(BIFF58_HEADER);
 const std::string kBiff8 = kCompound + "....<Workbook>....";
 const std::string kBiff5 = kCompound + "....<Book>....";
 const std::string kBoth = kCompound + "<Book>..<Workbook>";

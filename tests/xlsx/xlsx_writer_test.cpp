@@ -4,16 +4,20 @@
 #include <vector>
 
 #include "formats/register_formats.h"
+#include "formats/xlsx/xlsx_write_parts.h"
+#include "formats/xlsx/xlsx_writer.h"
 #include "formats/xlsx/xlsx_xml_text.h"
+#include "formats/xlsx/xml_writer.h"
 #include "formats/xlsx/zip_reader.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
 namespace {
 
-const std::string kDecl = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const std::string kTypes = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
 
 std::string WritePackage(TsWorkbook& wb) {
     RegisterSpreadFormats();
@@ -36,94 +40,187 @@ std::vector<std::string> EntryNames(const std::string& package) {
     return names;
 }
 
+// The text a part writer makes.
+template <class Write>
+std::string PartXml(Write&& write) {
+    std::string out;
+    TXmlWriter xml(out);
+    write(xml);
+    return out;
+}
+
 std::string SheetXml(const std::string& dimension, const std::string& cols, const std::string& rows) {
     return kDecl + "<worksheet xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\">" + "<dimension ref=\"" + dimension +
-           "\" />" +
-           "<sheetViews><sheetView workbookViewId=\"0\" tabSelected=\"1\"><selection activeCell=\"A1\" sqref=\"A1\" />"
+           "\"/>" +
+           "<sheetViews><sheetView workbookViewId=\"0\" tabSelected=\"1\"><selection activeCell=\"A1\" sqref=\"A1\"/>"
            "</sheetView></sheetViews>"
-           "<sheetFormatPr baseColWidth=\"10\" defaultColWidth=\"13.13\" defaultRowHeight=\"15.00\" customHeight=\"true\" />"
+           "<sheetFormatPr baseColWidth=\"10\" defaultColWidth=\"13.13\" defaultRowHeight=\"15.00\" customHeight=\"true\"/>"
            "<cols>" + cols + "</cols><sheetData>" + rows + "</sheetData>"
-           "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.787401575\" bottom=\"0.787401575\" header=\"0.3\" footer=\"0.3\" />"
-           "<pageSetup paperSize=\"9\" scale=\"100\" orientation=\"portrait\" firstPageNumber=\"1\" />"
+           "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.787401575\" bottom=\"0.787401575\" header=\"0.3\" footer=\"0.3\"/>"
+           "<pageSetup paperSize=\"9\" scale=\"100\" orientation=\"portrait\" firstPageNumber=\"1\"/>"
            "</worksheet>";
 }
 
-const std::string kDefaultXf = "<xf numFmtId=\"0\" fontId=\"0\" xfId=\"0\"  />";
-const std::string kWrapXf = "<xf numFmtId=\"0\" fontId=\"0\" xfId=\"0\" applyAlignment=\"1\" ><alignment wrapText=\"1\" /></xf>";
+const std::string kDefaultXf = "<xf numFmtId=\"0\" fontId=\"0\" xfId=\"0\"/>";
+const std::string kWrapXf = "<xf numFmtId=\"0\" fontId=\"0\" xfId=\"0\" applyAlignment=\"1\"><alignment wrapText=\"1\"/></xf>";
+const std::string kFonts =
+    "<fonts count=\"4\"><font><sz val=\"10\"/><name val=\"Arial\"/></font>"
+    "<font><sz val=\"10\"/><name val=\"Arial\"/><u/><color rgb=\"FF0000FF\"/></font>"
+    "<font><sz val=\"10\"/><name val=\"Arial\"/><b/></font><font><sz val=\"10\"/><name val=\"Arial\"/><i/></font></fonts>";
 
-std::string StylesXml(const std::string& xfs, int count) {
-    return kDecl + "<styleSheet xmlns=\"" + kMain + "\">" +
-           "<fonts count=\"4\"><font><sz val=\"10\" /><name val=\"Arial\" /></font><font><sz val=\"10\" /><name "
-           "val=\"Arial\" /><u /><color rgb=\"FF0000FF\" /></font><font><sz val=\"10\" /><name val=\"Arial\" /><b "
-           "/></font><font><sz val=\"10\" /><name val=\"Arial\" /><i /></font></fonts>"
-           "<fills count=\"2\"><fill><patternFill patternType=\"none\" /></fill><fill><patternFill "
-           "patternType=\"gray125\" /></fill></fills>"
-           "<borders count=\"1\"><border><left /><right /><top /><bottom /><diagonal /></border></borders>"
-           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" /></cellStyleXfs>"
+std::string StylesXml(const std::string& xfs, int count, const std::string& numFmts = "", const std::string& fonts = kFonts) {
+    return kDecl + "<styleSheet xmlns=\"" + kMain + "\">" + numFmts + fonts +
+           "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
+           "patternType=\"gray125\"/></fill></fills>"
+           "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
            "<cellXfs count=\"" + std::to_string(count) + "\">" + xfs + "</cellXfs>"
-           "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\" /></cellStyles>"
-           "<dxfs count=\"0\" />"
-           "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\" />"
+           "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+           "<dxfs count=\"0\"/>"
+           "<tableStyles count=\"0\" defaultTableStyle=\"TableStyleMedium9\" defaultPivotStyle=\"PivotStyleLight16\"/>"
            "</styleSheet>";
 }
 
-TEST(XlsxWriter, ConverterPackageIsExact) {
+TEST(XmlWriter, TagsAttributesAndText) {
+    EXPECT_EQ(PartXml([](TXmlWriter& xml) {
+                  xml.Start("a").Attr("n", "Tom & \"J\" <x>").Attr("i", -7).AttrFixed2("w", 13.126).AttrShortest("s", 10.0).End();
+                  xml.Element("t", "1 < 2 & 3");
+                  xml.Start("e").Empty();
+                  xml.Close("a");
+              }),
+              "<a n=\"Tom &amp; &quot;J&quot; &lt;x&gt;\" i=\"-7\" w=\"13.13\" s=\"10\"><t>1 &lt; 2 &amp; 3</t><e/></a>");
+}
+
+TEST(XlsxWriterParts, ContentTypes) {
+    const std::string head = kDecl + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                             "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + kTypes + "sheet.main+xml\"/>";
+    const std::string tail = "<Override PartName=\"/docProps/core.xml\" "
+                             "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/></Types>";
+    const std::string styles = "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + kTypes + "styles+xml\"/>";
+    auto sheet = [](int i) {
+        return "<Override PartName=\"/xl/worksheets/sheet" + std::to_string(i) + ".xml\" ContentType=\"" + kTypes +
+               "worksheet+xml\"/>";
+    };
+    EXPECT_EQ(PartXml([](TXmlWriter& xml) { WriteContentTypesPart(xml, 2, true); }),
+              head + sheet(1) + sheet(2) + styles + "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" +
+                  kTypes + "sharedStrings+xml\"/>" + tail);
+    EXPECT_EQ(PartXml([](TXmlWriter& xml) { WriteContentTypesPart(xml, 1, false); }), head + sheet(1) + styles + tail);
+}
+
+TEST(XlsxWriterParts, Relationships) {
+    const std::string open = kDecl + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    EXPECT_EQ(PartXml([](TXmlWriter& xml) { WritePackageRelationshipsPart(xml); }),
+              open + "<Relationship Id=\"rId1\" Target=\"xl/workbook.xml\" Type=\"" + kRel + "/officeDocument\"/>"
+                     "<Relationship Id=\"rId2\" Target=\"docProps/core.xml\" "
+                     "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\"/>"
+                     "</Relationships>");
+    const std::string sheet1 = "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"" + kRel + "/worksheet\"/>";
+    EXPECT_EQ(PartXml([](TXmlWriter& xml) { WriteWorkbookRelationshipsPart(xml, 1, true); }),
+              open + sheet1 + "<Relationship Id=\"rId2\" Target=\"styles.xml\" Type=\"" + kRel + "/styles\"/>" +
+                  "<Relationship Id=\"rId3\" Target=\"sharedStrings.xml\" Type=\"" + kRel + "/sharedStrings\"/>" +
+                  "</Relationships>");
+    EXPECT_EQ(PartXml([](TXmlWriter& xml) { WriteWorkbookRelationshipsPart(xml, 1, false); }),
+              open + sheet1 + "<Relationship Id=\"rId2\" Target=\"styles.xml\" Type=\"" + kRel + "/styles\"/>" +
+                  "</Relationships>");
+}
+
+TEST(XlsxWriterParts, CoreProperties) {
+    EXPECT_EQ(PartXml([](TXmlWriter& xml) { WriteCorePropertiesPart(xml); }),
+              kDecl + "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
+                      "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"/>");
+}
+
+TEST(XlsxWriterParts, Workbook) {
+    TsWorkbook wb;
+    wb.AddWorksheet("Tom & Jerry", false);
+    wb.AddWorksheet("Hidden", false)->Options |= soHidden;
+    wb.SelectWorksheet(wb.GetWorksheetByIndex(0));
+    EXPECT_EQ(PartXml([&](TXmlWriter& xml) { WriteWorkbookPart(xml, wb); }),
+              kDecl + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\">" +
+                  "<fileVersion appName=\"Tessaro Offline\"/><workbookPr defaultThemeVersion=\"124226\"/>"
+                  "<bookViews><workbookView xWindow=\"480\" yWindow=\"90\" windowWidth=\"15195\" windowHeight=\"12525\" "
+                  "activeTab=\"0\"/></bookViews>"
+                  "<sheets><sheet name=\"Tom &amp; Jerry\" sheetId=\"1\" r:id=\"rId1\"/>"
+                  "<sheet name=\"Hidden\" sheetId=\"2\" r:id=\"rId2\" state=\"hidden\"/></sheets>"
+                  "<calcPr calcId=\"114210\"/></workbook>");
+}
+
+TEST(XlsxWriterParts, StylesWithNumberFormatsFontsAndAlignment) {
+    TsWorkbook wb;
+    TsCellFormat wrap;
+    wrap.SetUsed(uffWordWrap, true);
+    TsCellFormat dated;
+    dated.SetUsed(uffNumberFormat, true);
+    dated.NumberFormatIndex = wb.AddNumberFormat("yyyy\"-\"mm");
+    dated.SetUsed(uffHorAlign, true);
+    dated.HorAlignment = haCenter;
+    dated.SetUsed(uffFont, true);
+    dated.FontIndex = 2;
+    dated.Protection = 0;
+    wb.AddCellFormat(wrap);
+    wb.AddCellFormat(dated);
+    std::vector<std::string> numFormats(xlsx::kFirstCustomNumFormatId, "General");
+    numFormats.push_back("yyyy\"-\"mm");
+    EXPECT_EQ(PartXml([&](TXmlWriter& xml) { WriteStylesPart(xml, wb, numFormats); }),
+              StylesXml(kDefaultXf + kWrapXf +
+                            "<xf numFmtId=\"164\" applyNumberFormat=\"1\" fontId=\"2\" applyFont=\"1\" xfId=\"0\" "
+                            "applyAlignment=\"1\" applyProtection=\"1\"><alignment horizontal=\"center\"/>"
+                            "<protection locked=\"0\"/></xf>",
+                        3, "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;-&quot;mm\"/></numFmts>"));
+}
+
+TEST(XlsxWriterParts, SharedStringsWithRuns) {
+    TsWorkbook wb;
+    TXlsxSharedStringsPart part;
+    part.Start(wb);
+    bool exact = false;
+    EXPECT_EQ(part.Add("a<b", nullptr, wb, exact), 0u);
+    EXPECT_TRUE(exact);
+    TsRichTextParams runs;
+    runs.push_back(TsRichTextParam{3, 2, -1});  // bold from the third character on
+    EXPECT_EQ(part.Add("Иван Bold", &runs, wb, exact), 1u);
+    EXPECT_EQ(part.Add("x\xFF", nullptr, wb, exact), 2u);
+    EXPECT_FALSE(exact);
+    EXPECT_EQ(part.Finish(),
+              kDecl + "<sst xmlns=\"" + kMain + "\" count=\"3\" uniqueCount=\"3\">" +
+                  "<si><t xml:space=\"preserve\">a&lt;b</t></si>"
+                  "<si><r><t xml:space=\"preserve\">Ив</t></r><r><rPr><sz val=\"10\"/><rFont val=\"Arial\"/><b/></rPr>"
+                  "<t xml:space=\"preserve\">ан Bold</t></r></si>"
+                  "<si><t xml:space=\"preserve\">x_x00FF_</t></si></sst>");
+}
+
+TEST(XlsxWriterParts, Worksheet) {
     TsWorkbook wb;
     TsWorksheet* ws = wb.AddWorksheet("Contacts", false);
     ws->WriteText(0, 0, "Name");
-    ws->WriteText(0, 1, "Phone");
-    ws->WriteText(1, 0, "Ann");
     ws->WriteText(1, 1, "");
-    std::string package = WritePackage(wb);
+    ws->WriteNumber(1, 0, 7);
+    TsSpreadOOXMLWriter writer(wb);
+    std::string out;
+    writer.WriteWorksheet(out, *ws);
+    EXPECT_EQ(out, SheetXml("A1:B2", "<col min=\"1\" max=\"1\" width=\"13.13\"/><col min=\"2\" max=\"2\" width=\"13.13\"/>",
+                            "<row r=\"1\" spans=\"1:2\"><c r=\"A1\" s=\"0\" t=\"s\"><v>0</v></c></row>"
+                            "<row r=\"2\" spans=\"1:2\"><c r=\"A2\" s=\"0\" t=\"n\"><v>7</v></c><c r=\"B2\" s=\"0\"/></row>"));
+}
 
+TEST(XlsxWriter, ConverterPackageHoldsItsPartsInOrder) {
+    TsWorkbook wb;
+    TsWorksheet* ws = wb.AddWorksheet("Contacts", false);
+    ws->WriteText(0, 0, "Name");
+    ws->WriteText(1, 0, "Ann");
+    std::string package = WritePackage(wb);
     EXPECT_EQ(EntryNames(package),
               (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels",
                                         "xl/workbook.xml", "xl/styles.xml", "xl/sharedStrings.xml",
                                         "docProps/core.xml", "xl/worksheets/sheet1.xml"}));
-    EXPECT_EQ(Part(package, "[Content_Types].xml"),
-              kDecl + "\n<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
-                      "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\" />\n"
-                      "<Default Extension=\"xml\" ContentType=\"application/xml\" />\n"
-                      "<Default Extension=\"vml\" ContentType=\"application/vnd.openxmlformats-officedocument.vmlDrawing\" />\n"
-                      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\" />\n"
-                      "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\" />\n"
-                      "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\" />\n"
-                      "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\" />\n"
-                      "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\" />"
-                      "</Types>");
-    EXPECT_EQ(Part(package, "_rels/.rels"),
-              kDecl + "\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
-                      "<Relationship Id=\"rId1\" Target=\"xl/workbook.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" />\n"
-                      "<Relationship Id=\"rId2\" Target=\"docProps/core.xml\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" />\n"
-                      "</Relationships>");
-    EXPECT_EQ(Part(package, "xl/_rels/workbook.xml.rels"),
-              kDecl + "\n<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
-                      "  <Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" />\n"
-                      "  <Relationship Id=\"rId2\" Target=\"styles.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" />\n"
-                      "  <Relationship Id=\"rId3\" Target=\"sharedStrings.xml\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" />\n"
-                      "</Relationships>");
-    EXPECT_EQ(Part(package, "xl/workbook.xml"),
-              kDecl + "<workbook xmlns=\"" + kMain + "\" xmlns:r=\"" + kRel + "\">" +
-                  "<fileVersion appName=\"Tessaro Offline\" /><workbookPr defaultThemeVersion=\"124226\" />"
-                  "<bookViews><workbookView xWindow=\"480\" yWindow=\"90\" windowWidth=\"15195\" windowHeight=\"12525\" "
-                  "activeTab=\"0\"/></bookViews>"
-                  "<sheets><sheet name=\"Contacts\" sheetId=\"1\" r:id=\"rId1\" /></sheets>"
-                  "<calcPr calcId=\"114210\" /></workbook>");
+    EXPECT_EQ(Part(package, "[Content_Types].xml"), PartXml([](TXmlWriter& xml) { WriteContentTypesPart(xml, 1, true); }));
     EXPECT_EQ(Part(package, "xl/styles.xml"), StylesXml(kDefaultXf, 1));
     EXPECT_EQ(Part(package, "xl/sharedStrings.xml"),
-              kDecl + "<sst xmlns=\"" + kMain + "\" count=\"3\" uniqueCount=\"3\">" +
-                  "<si><t xml:space=\"preserve\">Name</t></si><si><t xml:space=\"preserve\">Phone</t></si>"
-                  "<si><t xml:space=\"preserve\">Ann</t></si></sst>");
-    EXPECT_EQ(Part(package, "docProps/core.xml"),
-              kDecl + "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-                      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:dcterms=\"http://purl.org/dc/terms/\" "
-                      "xmlns:dcmitype=\"http://purl.org/dc/dcmitype/\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
-                      "</cp:coreProperties>");
-    EXPECT_EQ(Part(package, "xl/worksheets/sheet1.xml"),
-              SheetXml("A1:B2",
-                       "<col min=\"1\" max=\"1\" width=\"13.13\"  /><col min=\"2\" max=\"2\" width=\"13.13\"  />",
-                       "<row r=\"1\" spans=\"1:2\"><c r=\"A1\" s=\"0\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"0\" t=\"s\"><v>1</v></c></row>"
-                       "<row r=\"2\" spans=\"1:2\"><c r=\"A2\" s=\"0\" t=\"s\"><v>2</v></c><c r=\"B2\" s=\"0\"><v></v></c></row>"));
+              kDecl + "<sst xmlns=\"" + kMain + "\" count=\"2\" uniqueCount=\"2\">" +
+                  "<si><t xml:space=\"preserve\">Name</t></si><si><t xml:space=\"preserve\">Ann</t></si></sst>");
 
     // Every entry: deflated or stored as it fits, made by 0x1314, attributes 0x81E40000.
     TStreamUnzipper unzipper(package);
@@ -134,20 +231,18 @@ TEST(XlsxWriter, ConverterPackageIsExact) {
     }
 }
 
-TEST(XlsxWriter, EmptyWorkbookSheetAndNameEscaping) {
+TEST(XlsxWriter, EmptyWorkbookHasNoSharedStrings) {
     TsWorkbook wb;
-    wb.AddWorksheet("Tom & Jerry", false);
+    wb.AddWorksheet("Empty", false);
     std::string package = WritePackage(wb);
     EXPECT_EQ(EntryNames(package),
               (std::vector<std::string>{"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels",
                                         "xl/workbook.xml", "xl/styles.xml", "docProps/core.xml",
                                         "xl/worksheets/sheet1.xml"}));
     EXPECT_EQ(Part(package, "xl/worksheets/sheet1.xml"),
-              SheetXml("A1", "<col min=\"1\" max=\"1\" width=\"13.13\"  />", "<row r=\"1\" spans=\"1:1\"></row>"));
+              SheetXml("A1", "<col min=\"1\" max=\"1\" width=\"13.13\"/>", "<row r=\"1\" spans=\"1:1\"></row>"));
     EXPECT_EQ(Part(package, "xl/_rels/workbook.xml.rels").find("sharedStrings"), std::string::npos);
-    EXPECT_NE(Part(package, "[Content_Types].xml").find("/xl/sharedStrings.xml"), std::string::npos);
-    EXPECT_NE(Part(package, "xl/workbook.xml").find("<sheet name=\"Tom &amp; Jerry\" sheetId=\"1\" r:id=\"rId1\" />"),
-              std::string::npos);
+    EXPECT_EQ(Part(package, "[Content_Types].xml").find("sharedStrings"), std::string::npos);
 }
 
 TEST(XlsxWriter, TextCellsEscapingWrapAndRepeats) {

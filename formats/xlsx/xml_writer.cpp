@@ -1,0 +1,44 @@
+#include "formats/xlsx/xml_writer.h"
+
+#include <charconv>
+
+#include "formats/xlsx/xlsx_xml_text.h"
+
+TXmlWriter& TXmlWriter::Attr(std::string_view name, std::string_view value) {
+    AttrStart(name);
+    AppendXMLText(FOut, value, false);
+    FOut += '"';
+    return *this;
+}
+
+TXmlWriter& TXmlWriter::Attr(std::string_view name, int64_t value) {
+    AttrStart(name);
+    char buf[24];
+    FOut.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    FOut += '"';
+    return *this;
+}
+
+TXmlWriter& TXmlWriter::AttrFixed2(std::string_view name, double value) {
+    AttrStart(name);
+    char buf[64];
+    FOut.append(buf, std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2).ptr);
+    FOut += '"';
+    return *this;
+}
+
+TXmlWriter& TXmlWriter::AttrShortest(std::string_view name, double value) {
+    AttrStart(name);
+    char buf[64];
+    FOut.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
+    FOut += '"';
+    return *this;
+}
+
+void TXmlWriter::Element(std::string_view name, std::string_view text) {
+    Start(name).End();
+    Text(text);
+    Close(name);
+}
+
+void TXmlWriter::Text(std::string_view text) { AppendXMLText(FOut, text, false); }
