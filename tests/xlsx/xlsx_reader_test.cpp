@@ -531,7 +531,7 @@ TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
         // Texts ending where a window may end, before a tag and before a broken tag.
         {"<a>" + std::string(64, 't') + "<b/>" + std::string(63, 'u') + "<c/>" + std::string(65, 'v') + "</a>",
          "<a>[" + std::string(64, 't') + "]<b></b>[" + std::string(63, 'u') + "]<c></c>[" + std::string(65, 'v') + "]</a>"},
-        {"<a>" + std::string(64, 't') + "<c t></a>", "<a>[" + std::string(64, 't') + "] error: XML error: attribute without value at offset 67"},
+        {"<a>" + std::string(64, 't') + "<c t></a>", "<a>[" + std::string(64, 't') + "] error: attribute without value at offset 67"},
         // Quotes of the other kind inside values, blanks around "=" and in an end tag.
         {"<a x=\"it's\" y = 'say \"hi\"'><v>1</v ><w z=\"a&amp;b\"/></a>",
          "<a x=it's y=say \"hi\"><v>[1]</v><w z=a&b></w></a>"},
