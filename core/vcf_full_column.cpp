@@ -374,7 +374,10 @@ bool ParseFullColumnHeader(std::string_view header, TVcfFullColumn& column, bool
 
     // " (qualifiers)"
     if (!head.empty() && head.back() == ')') {
-        const size_t open = FindOutsideQuotes(head, " ("sv);
+        // The last " (": a label holding one is in «», a name never holds one.
+        size_t open = kNone;
+        for (size_t at = FindOutsideQuotes(head, " ("sv); at != kNone; at = FindOutsideQuotes(head, " ("sv, at + 1))
+            open = at;
         if (open == kNone) return false;
         std::string_view qualifiers = head.substr(open + 2, head.size() - open - 3);
         head = head.substr(0, open);
