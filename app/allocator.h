@@ -5,6 +5,7 @@
 // page faults with glibc's allocator and a few hundred this way.
 //
 // The option is set inside the running program, before the first large allocation: mimalloc looks
-// at it whenever it takes memory from the system, so nothing has to start twice. A user's
-// MIMALLOC_LARGE_OS_PAGES (0 keeps small pages) is left to mimalloc, which reads it itself.
+// at it whenever it takes memory from the system, so nothing has to start twice (the one segment
+// taken before is advised directly). A user's MIMALLOC_LARGE_OS_PAGES (0 keeps small pages) is
+// left to mimalloc, which reads it itself.
 void ConfigureAllocator();

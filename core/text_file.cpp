@@ -45,6 +45,7 @@ TMappedFile::TMappedFile(const std::string& path) {
     if (size > 0) {
         void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Descriptor(), 0);
         if (map != MAP_FAILED) {
+            madvise(map, size, MADV_SEQUENTIAL);  // parts are read from start to end: read well ahead
             map_ = map;
             mapSize_ = size;
             view_ = std::string_view(static_cast<const char*>(map), size);

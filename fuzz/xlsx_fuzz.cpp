@@ -1,6 +1,6 @@
 // Arbitrary bytes through the XLSX reader (the stream entry the format registry uses), then every
 // cell of every sheet rendered as the converter would. A read of the first sheet's cells only must
-// succeed whenever the complete read does, with the same cells in that sheet.
+// succeed whenever the complete read does, with the same cells in that sheet; so must a preview's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,25 +8,32 @@
 #include <string_view>
 
 #include "formats/register_formats.h"
-#include "fuzz/kept_rows_check.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RegisterSpreadFormats();
-    CheckKeptRowsReadAlike([&](TsWorkbook& wb) -> std::string {
-        try {
-            wb.ReadFromStream(std::string_view(reinterpret_cast<const char*>(data), size), sfidOOXML);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "";
-    });
     TsWorkbook workbook;
     try {
         workbook.ReadFromStream(std::string_view(reinterpret_cast<const char*>(data), size), sfidOOXML);
     } catch (const std::exception&) {
         return 0;
+    }
+    // A preview keeps the first row and reads an XLSX sheet no further than the first row past it,
+    // so its extents and the errors later in the part are not those of a complete read (the rows
+    // target compares the cells); it must succeed whenever the complete read does, keeping no more.
+    {
+        TsWorkbook preview;
+        preview.KeptRows = 1;
+        try {
+            preview.ReadFromStream(std::string_view(reinterpret_cast<const char*>(data), size), sfidOOXML);
+        } catch (const std::exception&) {
+            std::abort();
+        }
+        if (preview.GetWorksheetCount() != workbook.GetWorksheetCount()) std::abort();
+        for (int i = 0; i < preview.GetWorksheetCount(); ++i)
+            for (const TCell& cell : preview.GetWorksheetByIndex(i)->Cells())
+                if (cell.Row != 0) std::abort();
     }
     TsWorkbook first;
     first.CellsOfSheet = 0;
