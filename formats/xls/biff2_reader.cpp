@@ -31,21 +31,19 @@ void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data) {
     FWorksheet = FWorkbook.AddWorksheet("Sheet", true);
     SetStream({data});
     bool first = true;
-    uint16_t id = 0;
-    while (ReadRecordHeader(id)) {
-        const size_t end = FRecordEnd;
+    TBiffRecord record;
+    while (NextRecord(record)) {
         if (first) {
             first = false;
-            if (id == biff::BOF) {
+            if (record.Id == biff::BOF) {
                 FWorkbook.AddErrorMsg("Incorrect file header.");
-            } else if (id != b2::BOF) {
+            } else if (record.Id != b2::BOF) {
                 throw EWorkbookReadError("BOF record not found.");
             }
         } else {
-            HandleRecordBounded(id, false);
+            HandleRecordBounded(record, false);
         }
-        if (id == biff::EOF_) break;
-        FPos = std::min(end, FSize);
+        if (record.Id == biff::EOF_) break;
     }
     if (first) throw EWorkbookReadError("BOF record not found.");
     FlushRowColRecords();

@@ -86,6 +86,7 @@ void TsSpreadBIFF34Reader::ReadFromStream(std::string_view data) {
         type = ReadWord();
     }
     FPos = 0;
+    FNextRecord = 0;
     AddBuiltinNumFormats();
     if (type == b34::kWorkbookGlobals) {
         ReadWorkbook();
@@ -111,19 +112,18 @@ void TsSpreadBIFF34Reader::ReadWorkbook() {
     RunPass(true);
     std::string name;
     size_t listed = 0;
-    uint16_t id = 0;
-    while (ReadRecordHeader(id)) {
-        const size_t start = FRecordStart - 4;
-        const size_t end = FRecordEnd;
-        if (id == b34::SHEETHDR) {
-            try {
-                ReadDWord();  // size of the substream
-                name = ReadByteString8();
-            } catch (const ERecordTooShort&) {
-                name.clear();
+    TBiffRecord record;
+    while (NextRecord(record)) {
+        if (record.Id == b34::SHEETHDR) {
+            // Size of the substream (4 bytes), then the name; a record too short names nothing.
+            name.clear();
+            if (BytesLeft() >= 5) {
+                Skip(4);
+                const uint8_t length = ReadByte();
+                if (length <= BytesLeft()) name = ConvertByteString(ReadBytes(length));
             }
-        } else if (biff::IsBof(id)) {
-            FPos = start;
+        } else if (biff::IsBof(record.Id)) {
+            RereadRecord(record);
             bool hidden = false;
             if (name.empty() && listed < FListedSheets.size()) {
                 name = FListedSheets[listed].first;
@@ -134,9 +134,7 @@ void TsSpreadBIFF34Reader::ReadWorkbook() {
             FWorksheet = AddSheet(name, hidden);
             name.clear();
             ReadSheetSubstream();
-            continue;
         }
-        FPos = std::min(end, FSize);
     }
 }
 

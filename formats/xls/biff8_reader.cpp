@@ -283,13 +283,15 @@ void TsSpreadBIFF8Reader::ReadSST() {
     FSSTStart.reserve(std::min<uint64_t>(declared, bytes / 3) + 1);
     text.reserve(2 * bytes + 16);
     for (;;) {
+        // A string never starts inside the previous record's last bytes: it begins in a CONTINUE.
+        // The table ends where its records do.
+        if (BytesLeft() <= 0) {
+            if (!ContinueFollows()) break;
+            NextContinueRecord(kSSTContinue);
+            continue;
+        }
         const size_t textSize = text.size();
         try {
-            // A string never starts inside the previous record's last bytes: it begins in a CONTINUE.
-            if (BytesLeft() <= 0) {
-                NextContinueRecord(kSSTContinue);
-                continue;
-            }
             uint16_t count = ReadWord();
             TsRichTextParams runs;
             if (count == 0) {
@@ -300,7 +302,7 @@ void TsSpreadBIFF8Reader::ReadSST() {
             FSSTStart.push_back(text.size());
             if (!runs.empty()) FSSTRuns.emplace(static_cast<uint32_t>(SSTCount() - 1), std::move(runs));
         } catch (const EMissingContinue&) {
-            text.resize(textSize);
+            text.resize(textSize);  // a string cut off by the end of the table is dropped
             break;
         } catch (const ERecordTooShort&) {
             text.resize(textSize);

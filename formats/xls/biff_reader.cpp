@@ -97,6 +97,7 @@ void TsSpreadBIFFReader::SetStream(const std::vector<std::string_view>& pieces) 
     FPos = 0;
     FRecordStart = 0;
     FRecordEnd = 0;
+    FNextRecord = 0;
     FPendingRows.clear();
     FPendingCols.clear();
     FPendingColSet.clear();
@@ -186,13 +187,20 @@ bool TsSpreadBIFFReader::ReadRecordHeader(uint16_t& id) {
     return true;
 }
 
+uint8_t TsSpreadBIFFReader::ByteAt(size_t pos) const {
+    auto it = std::upper_bound(FPieces.begin(), FPieces.end(), pos,
+                               [](size_t p, const TPiece& piece) { return p < piece.Start; });
+    const TPiece& piece = *(it - 1);
+    return static_cast<uint8_t>(piece.Bytes[pos - piece.Start]);
+}
+
+bool TsSpreadBIFFReader::ContinueFollows() const {
+    if (FRecordEnd > FSize || FSize - FRecordEnd < 4) return false;
+    return static_cast<uint16_t>(ByteAt(FRecordEnd) | (ByteAt(FRecordEnd + 1) << 8)) == biff::CONTINUE;
+}
+
 size_t TsSpreadBIFFReader::ContinueBytesAhead() const {
-    auto byteAt = [this](size_t pos) {
-        auto it = std::upper_bound(FPieces.begin(), FPieces.end(), pos,
-                                   [](size_t p, const TPiece& piece) { return p < piece.Start; });
-        const TPiece& piece = *(it - 1);
-        return static_cast<uint8_t>(piece.Bytes[pos - piece.Start]);
-    };
+    auto byteAt = [this](size_t pos) { return ByteAt(pos); };
     size_t total = 0;
     // Every header read moves on by at least four bytes, so the loop ends at the stream's end.
     for (size_t pos = FRecordEnd; pos <= FSize && FSize - pos >= 4;) {
@@ -215,19 +223,27 @@ void TsSpreadBIFFReader::NextContinueRecord(const char* message) {
     if (!ReadRecordHeader(id) || id != biff::CONTINUE) throw EMissingContinue(message);
 }
 
-void TsSpreadBIFFReader::HandleRecordBounded(uint16_t id, bool globals) {
-    try {
-        HandleRecord(id, globals);
-    } catch (const ERecordTooShort& e) {
-        WarnShortRecord(id, e);
+bool TsSpreadBIFFReader::NextRecord(TBiffRecord& record) {
+    FPos = std::min(FNextRecord, FSize);
+    if (!ReadRecordHeader(record.Id)) {
+        FPos = FSize;
+        return false;
     }
+    record.Start = FRecordStart - 4;
+    record.End = FRecordEnd;
+    FNextRecord = FRecordEnd;
+    return true;
 }
 
-void TsSpreadBIFFReader::WarnShortRecord(uint16_t id, const ERecordTooShort& e) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%04X", id);
-    Warn("Record 0x" + std::string(hex) + " at stream offset " + std::to_string(FRecordStart - 4) +
-         " is shorter than its fields (" + e.what() + "); it is skipped.");
+void TsSpreadBIFFReader::HandleRecordBounded(const TBiffRecord& record, bool globals) {
+    try {
+        HandleRecord(record.Id, globals);
+    } catch (const ERecordTooShort& e) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", record.Id);
+        Warn("Record 0x" + std::string(hex) + " at stream offset " + std::to_string(record.Start) +
+             " is shorter than its fields (" + e.what() + "); it is skipped.");
+    }
 }
 
 void TsSpreadBIFFReader::InternalReadFromStream(std::string_view stream) {
@@ -243,6 +259,7 @@ void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_vi
     if (ReadRecordHeader(firstId) && biff::IsBof(firstId) && firstId != FBofId)
         throw EWorkbookReadError("BOF record not found.");
     FPos = 0;
+    FNextRecord = 0;
     AddBuiltinNumFormats();
     FWorksheetIndex = 0;
     RunPass(true);
@@ -262,32 +279,18 @@ void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_vi
 void TsSpreadBIFFReader::RunPass(bool globals) {
     FPendingFormula = nullptr;
     int depth = 0;  // BOF...EOF nesting inside the pass
-    uint16_t id = 0;
-    size_t end = 0;  // where the record being handled ends (CONTINUE records it reads are read again)
-    // The handler is called inside one try block for the whole loop; a record shorter than its
-    // fields leaves the loop, is logged and skipped, and the loop goes on after it.
-    for (;;) {
-        try {
-            // A stream that ends in fewer bytes than a record header ends there.
-            while (ReadRecordHeader(id)) {
-                end = FRecordEnd;
-                if (biff::IsBof(id)) {
-                    ++depth;
-                } else if (id == biff::EOF_) {
-                    --depth;
-                    FPos = std::min(end, FSize);
-                    if (globals || depth <= 0) return;
-                    continue;
-                } else if (globals || depth <= 1) {
-                    HandleRecord(id, globals);
-                }
-                FPos = std::min(end, FSize);
+    TBiffRecord record;
+    while (NextRecord(record)) {
+        if (biff::IsBof(record.Id)) {
+            ++depth;
+        } else if (record.Id == biff::EOF_) {
+            --depth;
+            if (globals || depth <= 0) {
+                FPos = std::min(FNextRecord, FSize);
+                return;
             }
-            FPos = FSize;
-            return;
-        } catch (const ERecordTooShort& e) {
-            WarnShortRecord(id, e);
-            FPos = std::min(end, FSize);
+        } else if (globals || depth <= 1) {
+            HandleRecordBounded(record, globals);
         }
     }
 }
@@ -615,6 +618,7 @@ void TsSpreadBIFFReader::DecryptAfterFilePass(TBiffCipherLayout layout) {
     FDecrypted = std::move(stream);
     SetStream({std::string_view(FDecrypted)});
     FPos = pos;
+    FNextRecord = recordEnd;
     FRecordStart = recordStart;
     FRecordEnd = recordEnd;
 }

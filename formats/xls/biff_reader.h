@@ -46,6 +46,14 @@ constexpr uint16_t BOF2 = 0x0009, BOF3 = 0x0209, BOF4 = 0x0409;
 inline bool IsBof(uint16_t id) { return id == BOF2 || id == BOF3 || id == BOF4 || id == BOF; }
 }
 
+// One record of the stream: its id and where it lies (header included). Field reads inside it are
+// bounded by its declared size.
+struct TBiffRecord {
+    uint16_t Id = 0;
+    size_t Start = 0;  // position of the record's header
+    size_t End = 0;    // end of its data as declared (may lie past the stream's end)
+};
+
 class TsSpreadBIFFReader : public TsCustomSpreadReader {
 public:
     explicit TsSpreadBIFFReader(TsWorkbook& workbook);
@@ -76,13 +84,18 @@ protected:
     // EOF or the end of the stream. In a sheet pass an embedded BOF...EOF block (a chart inside
     // the sheet) is skipped as a whole.
     void RunPass(bool globals);
+    // The one record iterator of every BIFF version: moves to the record after the current one
+    // (CONTINUE records a handler read on its way are visited again, and ignored) and reads its
+    // header. False at the end of the stream (fewer than 4 bytes left).
+    bool NextRecord(TBiffRecord& record);
+    // Makes `record` the next one NextRecord yields again (a substream that starts there).
+    void RereadRecord(const TBiffRecord& record) { FNextRecord = record.Start; }
     // Reads the header of the record at the position: its id, and its size, which bounds every
     // field read until the next header. False when fewer than 4 bytes are left in the stream.
     bool ReadRecordHeader(uint16_t& id);
-    // Hands a record to HandleRecord; a record shorter than its fields is skipped with a line in
-    // the error log.
-    void HandleRecordBounded(uint16_t id, bool globals);
-    void WarnShortRecord(uint16_t id, const ERecordTooShort& e);
+    // Hands a record to HandleRecord. A record shorter than its fields (a field read past its end
+    // raises ERecordTooShort) is skipped with a line in the error log, here and nowhere else.
+    void HandleRecordBounded(const TBiffRecord& record, bool globals);
     // The BOF record id of the reader's version (BIFF5 and BIFF8: 0x0809).
     uint16_t FBofId = biff::BOF;
     // Handles one record; `globals` tells the pass. Returns nothing; unknown ids are ignored.
@@ -111,6 +124,9 @@ protected:
     // Bytes of data in the CONTINUE records that directly follow the current record (their
     // headers read ahead, the position kept). At most the rest of the stream.
     size_t ContinueBytesAhead() const;
+    // True when a CONTINUE record directly follows the current record.
+    bool ContinueFollows() const;
+    uint8_t ByteAt(size_t pos) const;  // pos < FSize
     // Moves to the end of the current record and reads the next record's header, which must be
     // CONTINUE; otherwise raises EMissingContinue with `message`.
     void NextContinueRecord(const char* message);
@@ -241,6 +257,7 @@ protected:
     size_t FPos = 0;
     size_t FRecordStart = 0;  // position of the current record's data
     size_t FRecordEnd = 0;    // its end as declared (may lie past the stream's end)
+    size_t FNextRecord = 0;   // where NextRecord reads the next header
     TsWorksheet* FWorksheet = nullptr;
     int FWorksheetIndex = 0;
     std::string FCodePage;
