@@ -627,3 +627,16 @@ std::string ImppValue(std::string_view service, std::string_view handle)
             return kMessengerRows[i].Scheme + std::string(handle);
     return std::string(handle);
 }
+
+bool IsVcardPropertyTable(const std::vector<std::string>& headers)
+{
+    if (headers.empty())
+        return false;
+    for (const std::string& header : headers) {
+        if (header.find_first_not_of(" \t\r\n") == std::string::npos)
+            continue;
+        if (!LookupHeader(header).Exact)
+            return false;
+    }
+    return true;
+}

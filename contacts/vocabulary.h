@@ -56,6 +56,11 @@ struct TColumnMeaning {
 // The meaning of one column header.
 TColumnMeaning LookupHeader(std::string_view header);
 
+// Whether a table is one of our own property tables: it has headers, and every header is a vCard
+// property name (with or without parameters) or blank. Only in such a table does a cell hold several
+// values of its property joined by " | ".
+bool IsVcardPropertyTable(const std::vector<std::string>& headers);
+
 // Splits a header into its folded words, as LookupHeader sees them (exposed for tests and callers
 // that compare headers by word).
 std::vector<std::string> HeaderWords(std::string_view header);

@@ -219,7 +219,8 @@ std::string TypeFromLabel(std::string_view label) {
     return type;
 }
 
-TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items) : items_(items) {
+TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
+    : items_(items), joinedValues_(joinedValues) {
     std::unordered_map<std::string, int32_t> groupOf;  // property, parameters and their source -> group
     for (const TVcfMapItem& item : items) {
         if (!item.Enabled || IsBlankText(item.PropName)) continue;
@@ -575,7 +576,7 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
         std::string_view separator;
         if (item.kind == ikList && cell.find(" ::: ") != std::string_view::npos)
             separator = ":::";
-        else if (!item.isFn && item.kind != ikWholeN && cell.find(" | ") != std::string_view::npos)
+        else if (joinedValues_ && !item.isFn && item.kind != ikWholeN && cell.find(" | ") != std::string_view::npos)
             separator = " | ";
         if (!separator.empty()) {
             while (true) {
@@ -677,7 +678,7 @@ bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, 
     if (head.size() <= first) throw Exception(kNoData);
     if (items.empty()) throw Exception(kNoMapping);
 
-    const TVcfCardWriter writer(items);
+    const TVcfCardWriter writer(items, IsVcardPropertyTable(headers));
     TCardOutput output(outputPath, options);
     int64_t rowIndex = 0;
     for (size_t i = first; i < head.size(); ++i) output.Add(writer, head[i], rowIndex++);
@@ -706,7 +707,7 @@ TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outpu
     // only once a data row and a mapping are known to exist.
     TWorkbookTable table(inputPath, options);
     const TVcfMapArray items = ResolveMapItems(mapRule, table.Headers(), options);
-    const TVcfCardWriter writer(items);
+    const TVcfCardWriter writer(items, IsVcardPropertyTable(table.Headers()));
     table.SetIsoDateColumns(writer.DateColumns());
     std::unique_ptr<TCardOutput> output;
     int64_t rowIndex = 0;

@@ -49,8 +49,9 @@ std::string TypeFromLabel(std::string_view label);
 // family, given, patronymic) or N.FULL (a full name, split only around a patronymic) fills that line. BDAY.YEAR, BDAY.MONTH
 // and BDAY.DAY (also of ANNIVERSARY) make one date. A plain N or ADR value holding ';' is split
 // into its components (our own tables), an ORG value only where every ';' stands between two
-// non-blank characters. A cell holding
-// values joined by " | " (our own tables' repeated properties) gives a line for each. An IMPP value
+// non-blank characters. In one of our own property tables (joinedValues: every header a vCard
+// property name) a cell holding values joined by " | " gives a line for each; in any other table
+// " | " is part of the value. An IMPP value
 // takes the URI scheme of its X-SERVICE-TYPE. Without an FN value the display name is built from the name components ("prefix
 // given additional family suffix") before the general fallback of MakeDisplayName. A TEL, EMAIL or URL
 // value holding Google's " ::: " separator gives one line per value; an item whose parameters end in
@@ -61,7 +62,7 @@ std::string TypeFromLabel(std::string_view label);
 // Google's "* myContacts" alone) becomes a list without "* myContacts".
 class TVcfCardWriter {
 public:
-    explicit TVcfCardWriter(const TVcfMapArray& items);
+    explicit TVcfCardWriter(const TVcfMapArray& items, bool joinedValues = false);
     void AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const;
     void AppendCard(std::string& out, const std::vector<std::string_view>& row, int64_t rowIndex) const;
 
@@ -111,4 +112,5 @@ private:
     std::vector<Item> prepared_;
     std::vector<Group> groups_;
     int32_t nameGroup_ = -1;  // the first group of N components
+    bool joinedValues_ = false;  // " | " separates the repeated values of a cell
 };

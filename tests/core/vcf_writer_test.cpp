@@ -89,6 +89,26 @@ TEST(VcfWriter, RepeatedPropertiesAndStructuredValues) {
               "BEGIN:VCARD\nVERSION:3.0\nN:Doe;John\nFN:multi\\nline\nTEL:multi\\nline\nNOTE:multi\\nline\nEND:VCARD\n");
 }
 
+// " | " separates repeated values only in our own property tables (every header a property name);
+// in any other table, the full table of a vCard file included, it is part of the value.
+TEST(VcfWriter, JoinedValuesOnlyInPropertyTables) {
+    const TVcfMapArray items = {Item(0, "FN"), Item(1, "TEL"), Item(2, "NOTE")};
+    const struct {
+        std::string headers;
+        std::string cards;
+    } cases[] = {
+        {"FN;TEL;NOTE", "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Ann\nTEL:1\nTEL:2\nNOTE:a\nNOTE:b\nEND:VCARD\n"},
+        {"FN;TEL;NOTE;X-ABLABEL", "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Ann\nTEL:1\nTEL:2\nNOTE:a\nNOTE:b\nEND:VCARD\n"},
+        {"Полное имя;Телефон (мобильный);Заметка",
+         "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Ann\nTEL:1 | 2\nNOTE:a | b\nEND:VCARD\n"},
+        {"Name;Phone;Note", "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Ann\nTEL:1 | 2\nNOTE:a | b\nEND:VCARD\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headers);
+        EXPECT_EQ(Convert(c.headers + "\nAnn;1 | 2;a | b\n", items), c.cards);
+    }
+}
+
 TEST(VcfWriter, ErrorsComeBeforeAnyOutput) {
     struct Case {
         std::string csv;
