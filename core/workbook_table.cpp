@@ -253,8 +253,14 @@ TStringArray WriteXlsxFile(const TTableData& table, const std::string& path) {
     const TJobStage writing(kReadShare, 1000);
     for (size_t i = 0; i < keptRows; ++i) {
         if ((i & 4095) == 0) JobAdvance(i, keptRows);
-        for (size_t j = 0; j < keptColumns; ++j)
-            sheet->WriteText(static_cast<uint32_t>(i + 1), static_cast<uint32_t>(j), GetCell(table.Rows[i], static_cast<int64_t>(j)));
+        for (size_t j = 0; j < keptColumns; ++j) {
+            const std::string_view text = GetCell(table.Rows[i], static_cast<int64_t>(j));
+            const auto row = static_cast<uint32_t>(i + 1), col = static_cast<uint32_t>(j);
+            // The table outlives the workbook: its cells point at the table's texts instead of
+            // holding copies. A text with a line break is copied, which also sets its word wrap.
+            if (text.empty() || text.find('\n') != std::string_view::npos) sheet->WriteText(row, col, text);
+            else sheet->WriteHeldText(sheet->GetCell(row, col), text);
+        }
     }
     std::string package;
     workbook.WriteToStream(package, format);
