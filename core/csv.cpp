@@ -182,13 +182,6 @@ bool TCsvRecordReader::Next(TFieldViews& fields) {
     return NextRecord(fields);
 }
 
-TStringArray ParseCsvLine(std::string_view line, char delimiter) {
-    TCsvRecordReader reader(line, delimiter, false);
-    TStringArray fields;
-    reader.ParseRecord(0, fields);
-    return fields;
-}
-
 char DetectCsvDelimiter(const TStringArray& lines) {
     for (const std::string& line : lines)
         if (!IsBlankText(line)) return DetectInLine(line);

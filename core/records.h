@@ -44,7 +44,6 @@ struct TConvertOptions {
     TVcfMapArray MapItems;
 };
 
-void EmptyTable(TTableData& table);
 const std::string& GetCell(const TStringArray& row, int64_t index);
 bool IsRowBlank(const TStringArray& row);
 void AppendRow(TStringMatrix& matrix, const TStringArray& row);
