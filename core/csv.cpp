@@ -188,13 +188,6 @@ bool TCsvRecordReader::Next(TFieldViews& fields) {
     return NextRecord(fields);
 }
 
-TStringArray ParseCsvLine(std::string_view line, char delimiter) {
-    TCsvRecordReader reader(line, delimiter, false);
-    TStringArray fields;
-    reader.ParseRecord(0, fields);
-    return fields;
-}
-
 char DetectCsvDelimiter(const TStringArray& lines) {
     size_t looked = 0;
     for (const std::string& line : lines) {

@@ -26,9 +26,6 @@ char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options
 char DetectCsvDelimiter(const TStringArray& lines);
 char DetectCsvDelimiterInText(std::string_view text);
 
-// Splits one line (no line breaks are special in it) into its fields.
-TStringArray ParseCsvLine(std::string_view line, char delimiter);
-
 // Loads a CSV file. maxRows > 0 limits the number of data rows kept (the header row not counted).
 TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options, int32_t maxRows);
 // The same over the raw bytes of a file.
@@ -63,7 +60,6 @@ public:
     size_t Position() const { return pos_; }
 
 private:
-    friend TStringArray ParseCsvLine(std::string_view line, char delimiter);
     TCsvRecordReader(std::string_view text, char delimiter, bool lineBreaksEndRecords);
     template <class Fields>
     bool NextRecord(Fields& fields);

@@ -60,7 +60,6 @@ struct TConvertOptions {
     std::string PhoneRegion;         // not empty: TEL values in international form, this region by default
 };
 
-void EmptyTable(TTableData& table);
 const std::string& GetCell(const TStringArray& row, int64_t index);
 bool IsRowBlank(const TStringArray& row);
 void AppendRow(TStringMatrix& matrix, const TStringArray& row);

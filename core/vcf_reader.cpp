@@ -693,23 +693,12 @@ TStringArray UnfoldVcfText(std::string_view text) {
     return lines;
 }
 
-TStringArray UnfoldVcfLines(const std::string& path) {
-    return UnfoldVcfText(DecodeByteOrderMark(ReadFileBytes(path)));
-}
-
 TVcfCards ParseVcfText(std::string_view text, bool textIsUnicode) {
     TVcfLineReader lines(text);
     TVcfCardReader reader(textIsUnicode, textIsUnicode || IsValidUtf8(text), ExpectedFields(text));
     std::string_view line;
     while (lines.Next(line)) reader.Line(line);
     return reader.Finish();
-}
-
-TVcfCards ParseVcfCards(const std::string& path) {
-    std::string bytes = ReadFileBytes(path);
-    bool unicode = HasUtf16ByteOrderMark(bytes);
-    std::string text = DecodeByteOrderMark(std::move(bytes));
-    return ParseVcfText(text, unicode);
 }
 
 std::string GetVcfPropName(std::string_view line) {

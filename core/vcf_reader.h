@@ -35,15 +35,11 @@ struct TVcfCards {
 // before it (its first character removed); a quoted-printable value ending in "=" continues with
 // the next physical line exactly as it stands (the "=" removed).
 TStringArray UnfoldVcfText(std::string_view text);
-// UnfoldVcfText over a file read as the core reads every text file (byte order mark, line breaks).
-TStringArray UnfoldVcfLines(const std::string& path);
 
 // Reads the cards of a vCard text (TVcfCardReader in the source has the rules). `textIsUnicode`
 // says the file was stored as UTF-16: its 8-bit values are then Unicode already and a CHARSET
 // parameter does not apply to them.
 TVcfCards ParseVcfText(std::string_view text, bool textIsUnicode = false);
-// ParseVcfText over a file.
-TVcfCards ParseVcfCards(const std::string& path);
 
 // A content line's value starts at the first ':' outside a quoted parameter value
 // (TEL;TYPE="a:b":1 has the value 1), or at the first ':' when every one stands inside quotes.

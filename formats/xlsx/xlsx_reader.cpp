@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/xlsx_shared_strings.h"
 #include "formats/xlsx/xlsx_sheet_reader.h"
@@ -39,10 +40,7 @@ void ReadPart(const std::string& partName, Read&& read) {
 }  // namespace
 
 TsSpreadOOXMLReader::TsSpreadOOXMLReader(TsWorkbook& workbook) : TsCustomSpreadReader(workbook) {
-    FLimitations.MaxRowCount = 1048576;
-    FLimitations.MaxColCount = 16384;
-    FLimitations.MaxSheetNameLength = 31;
-    FLimitations.MaxCharsInTextCell = 32767;
+    FLimitations = XlsxLimitations();
 }
 
 TsSpreadOOXMLReader::~TsSpreadOOXMLReader() = default;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/xlsx_writer.h"
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "formats/xlsx/zip_entry.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr size_t kMaxTextBytes = 32767;
+constexpr size_t kMaxTextBytes = kXlsxMaxCharsInTextCell;
 
 size_t DecimalDigits(uint64_t v) {
     size_t n = 1;

@@ -1,14 +1,12 @@
 #include "formats/xlsx/xlsx_writer.h"
 
+#include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/zip_writer.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/workbook.h"
 
 TsSpreadOOXMLWriter::TsSpreadOOXMLWriter(TsWorkbook& workbook) : TsCustomSpreadWriter(workbook) {
-    FLimitations.MaxRowCount = 1048576;
-    FLimitations.MaxColCount = 16384;
-    FLimitations.MaxSheetNameLength = 31;
-    FLimitations.MaxCharsInTextCell = 32767;
+    FLimitations = XlsxLimitations();
 }
 
 void TsSpreadOOXMLWriter::AddBuiltinNumFormats() {

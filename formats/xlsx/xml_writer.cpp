@@ -19,19 +19,28 @@ TXmlWriter& TXmlWriter::Attr(std::string_view name, int64_t value) {
     return *this;
 }
 
-TXmlWriter& TXmlWriter::AttrFixed2(std::string_view name, double value) {
-    AttrStart(name);
+namespace {
+
+// ` name="number"`, the number as std::to_chars writes it with the given format arguments.
+template <class... Format>
+void AppendNumberAttr(std::string& out, std::string_view name, double value, Format... format) {
+    out += ' ';
+    out += name;
+    out += "=\"";
     char buf[64];
-    FOut.append(buf, std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2).ptr);
-    FOut += '"';
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, value, format...).ptr);
+    out += '"';
+}
+
+}  // namespace
+
+TXmlWriter& TXmlWriter::AttrFixed2(std::string_view name, double value) {
+    AppendNumberAttr(FOut, name, value, std::chars_format::fixed, 2);
     return *this;
 }
 
 TXmlWriter& TXmlWriter::AttrShortest(std::string_view name, double value) {
-    AttrStart(name);
-    char buf[64];
-    FOut.append(buf, std::to_chars(buf, buf + sizeof buf, value).ptr);
-    FOut += '"';
+    AppendNumberAttr(FOut, name, value);
     return *this;
 }
 

@@ -73,9 +73,13 @@ TEST(CsvParseLine, FieldsAndQuoting) {
         {"a\"b;c", {"a\"b", "c"}},                    // a quote inside an unquoted field is kept
         {"\"\"", {""}},
         {"", {}},
-        {"a\nb;c", {"a\nb", "c"}},                    // within one line a line break is no record end
     };
-    for (const Case& c : cases) EXPECT_EQ(ParseCsvLine(c.line, ';'), c.fields) << c.line;
+    for (const Case& c : cases) {
+        TCsvRecordReader reader(c.line, ';');
+        TStringArray fields;
+        reader.Next(fields);
+        EXPECT_EQ(fields, c.fields) << c.line;
+    }
 }
 
 TEST(CsvLoad, HeadersRowsAndRaggedLines) {
