@@ -321,8 +321,9 @@ std::string FoldContactCase(std::string_view text)
                 ++i;
                 continue;
             }
-            if (next == 0x81) {   // Ё
-                result.append("\xD1\x91");
+            if (next >= 0x80 && next <= 0x8F) {   // Ѐ..Џ, Ё among them
+                result.push_back(static_cast<char>(0xD1));
+                result.push_back(static_cast<char>(next + 0x10));
                 ++i;
                 continue;
             }

@@ -65,7 +65,8 @@ bool IsVcardPropertyTable(const std::vector<std::string>& headers);
 // that compare headers by word).
 std::vector<std::string> HeaderWords(std::string_view header);
 
-// Folds ASCII and Russian capitals (А-Я, Ё) to lower case; every other byte stays.
+// Folds ASCII and Cyrillic capitals (А-Я, Ѐ-Џ with Ё) to lower case; every other byte stays. The one
+// case fold of header matching and of file names compared as case-insensitive file systems do.
 std::string FoldContactCase(std::string_view text);
 
 // --- Naming direction ----------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "contacts/vocabulary.h"
 #include "core/input_kind.h"
 #include "core/text_file.h"
 #include "core/vcf_writer.h"
@@ -35,30 +36,6 @@ std::string FolderOf(const std::string& path) {
 std::string BaseNameOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Lower case for comparing names as case-insensitive file systems do: ASCII and Cyrillic letters.
-std::string FoldCase(std::string_view name) {
-    std::string folded(name);
-    for (size_t i = 0; i < folded.size(); ++i) {
-        unsigned char& c = reinterpret_cast<unsigned char&>(folded[i]);
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<unsigned char>(c - 'A' + 'a');
-        } else if (c == 0xD0 && i + 1 < folded.size()) {
-            unsigned char& next = reinterpret_cast<unsigned char&>(folded[i + 1]);
-            if (next >= 0x80 && next <= 0x8F) {  // Ѐ-Џ -> ѐ-џ
-                c = 0xD1;
-                next = static_cast<unsigned char>(next + 0x10);
-            } else if (next >= 0x90 && next <= 0x9F) {  // А-П -> а-п
-                next = static_cast<unsigned char>(next + 0x20);
-            } else if (next >= 0xA0 && next <= 0xAF) {  // Р-Я -> р-я
-                c = 0xD1;
-                next = static_cast<unsigned char>(next - 0x20);
-            }
-            ++i;
-        }
-    }
-    return folded;
 }
 
 bool IsReservedDeviceName(std::string_view base) {
@@ -143,13 +120,13 @@ std::string TCardFileNames::Next(std::string_view displayName, int64_t cardNumbe
     std::string stem = SafeFileStem(displayName);
     if (stem.empty()) stem = "Contact " + std::to_string(cardNumber);
     std::string name = stem + ".vcf";
-    if (used_.insert(FoldCase(name)).second) return name;
+    if (used_.insert(FoldContactCase(name)).second) return name;
     // Numbering goes on from where it stopped for this name, so many alike names stay linear.
-    int64_t& next = nextNumber_[FoldCase(stem)];
+    int64_t& next = nextNumber_[FoldContactCase(stem)];
     if (next < 2) next = 2;
     do {
         name = stem + " (" + std::to_string(next++) + ").vcf";
-    } while (!used_.insert(FoldCase(name)).second);
+    } while (!used_.insert(FoldContactCase(name)).second);
     return name;
 }
 

@@ -21,45 +21,6 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
-// Lower-cases ASCII letters and the Russian capitals in UTF-8: U+0410..U+042F (D0 90..D0 AF) become
-// U+0430..U+044F (D0 B0..D0 BF, D1 80..D1 8F) and U+0401 Ё (D0 81) becomes U+0451 ё (D1 91).
-// Every other byte is kept as it is.
-std::string FoldCase(std::string_view text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            result.push_back(AsciiLower(static_cast<char>(c)));
-            continue;
-        }
-        if (c == 0xD0 && i + 1 < text.size()) {
-            const unsigned char next = static_cast<unsigned char>(text[i + 1]);
-            if (next >= 0x90 && next <= 0x9F) {            // А..П
-                result.push_back(static_cast<char>(0xD0));
-                result.push_back(static_cast<char>(next + 0x20));
-                ++i;
-                continue;
-            }
-            if (next >= 0xA0 && next <= 0xAF) {            // Р..Я
-                result.push_back(static_cast<char>(0xD1));
-                result.push_back(static_cast<char>(next - 0x20));
-                ++i;
-                continue;
-            }
-            if (next == 0x81) {                            // Ё
-                result.push_back(static_cast<char>(0xD1));
-                result.push_back(static_cast<char>(0x91));
-                ++i;
-                continue;
-            }
-        }
-        result.push_back(static_cast<char>(c));
-    }
-    return result;
-}
-
 bool ContainsAny(const std::string& normalized, std::initializer_list<std::string_view> keywords)
 {
     for (std::string_view keyword : keywords)
@@ -72,7 +33,7 @@ bool ContainsAny(const std::string& normalized, std::initializer_list<std::strin
 
 std::string NormalizeHeader(const std::string& text)
 {
-    const std::string folded = FoldCase(Trim(text));
+    const std::string folded = FoldContactCase(Trim(text));
     std::string result;
     result.reserve(folded.size());
     for (char c : folded)
