@@ -371,5 +371,5 @@ void WriteVcfFullCsv(TVcfFullTable full, const std::string& path, bool byteOrder
 
 TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows) {
     if (layout == TVcfTableLayout::Full) return ReadVcfFullBytes(ReadFileBytes(path), kVcfMaxTableCells, maxRows);
-    return ReadVcfBytes(ReadFileBytes(path), kVcfMaxTableCells, maxRows);
+    return ReadVcfTable(path, maxRows);
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -454,10 +456,23 @@ class TVcfCardReader {
 public:
     // `expectedFields` reserves room for that many fields at once (a large reservation costs memory
     // only where it is used).
-    TVcfCardReader(bool textIsUnicode, bool textIsUtf8, size_t expectedFields)
-        : decoder_(textIsUnicode, textIsUtf8) {
+    // `namesOnly` keeps no values: only the names that become columns and the number of cards.
+    TVcfCardReader(bool textIsUnicode, bool textIsUtf8, size_t expectedFields, bool namesOnly = false)
+        : decoder_(textIsUnicode, textIsUtf8), namesOnly_(namesOnly) {
         cards_.Fields.reserve(expectedFields);
     }
+
+    // Whether every card begun so far has ended: the fields held belong to finished cards only.
+    bool Settled() const { return open_.empty(); }
+
+    // Hands out the fields held (all of finished cards when Settled) and forgets them; cards go
+    // on being numbered from where they were.
+    std::vector<TVcfField> TakeFields() {
+        std::vector<TVcfField> fields;
+        fields.swap(cards_.Fields);
+        return fields;
+    }
+    size_t CardCount() const { return cards_.CardCount; }
 
     void Line(std::string_view line) {
         std::string_view t = TrimView(line);
@@ -472,6 +487,9 @@ public:
             PropNameInto(name_, t.substr(0, colon));
             if (IsSkippedName(name_)) return;
             decoder_.MakeNameUtf8(name_);
+            // Counting names, a value needs decoding only while it could still add a column or
+            // be the first field of its card.
+            if (namesOnly_ && open_.back().FieldCount > 0 && index_.find(name_) != index_.end()) return;
             value_.clear();
             decoder_.Append(value_, t, colon);
             AddOrAppendValue();
@@ -537,6 +555,10 @@ private:
             slots_.emplace_back();
         }
         TOpenCard& card = open_.back();
+        if (namesOnly_) {
+            ++card.FieldCount;
+            return;
+        }
         TSlot& slot = slots_[column];
         const uint64_t id = uint64_t{card.Card} + 1;
         if (slot.Card == id) {
@@ -553,6 +575,7 @@ private:
     }
 
     TVcfValueDecoder decoder_;
+    bool namesOnly_;
     TVcfCards cards_;
     std::unordered_map<std::string, uint32_t> index_;
     std::vector<TSlot> slots_;  // one per name
@@ -582,23 +605,50 @@ std::vector<size_t> VcfColumnOrder(const TStringArray& names) {
     return order;
 }
 
-TTableData BuildVcfTable(TVcfCards cards, size_t maxCells, size_t maxRows) {
-    TTableData table;
-    size_t cardCount = cards.CardCount;
-    if (cardCount == 0) return table;
-    std::vector<size_t> order = VcfColumnOrder(cards.Names);
-    size_t count = order.size();
-    if (count > 0 && cardCount > maxCells / count) throw Exception(kVcfTooLargeMessage);
-    std::vector<uint32_t> position(count);
-    for (size_t j = 0; j < count; ++j) position[order[j]] = static_cast<uint32_t>(j);
-    table.Headers.reserve(count);
-    for (size_t i : order) table.Headers.push_back(cards.Names[i]);
-    const size_t rows = maxRows > 0 ? std::min(cardCount, maxRows) : cardCount;
-    table.Rows.assign(rows, TStringArray(count));
-    for (TVcfField& field : cards.Fields)
-        if (field.Card < rows) table.Rows[field.Card][position[field.Column]] = std::move(field.Value);
-    return table;
-}
+// Collects the rows a TVcfRowSink is given into a table.
+class TTableSink : public TVcfRowSink {
+public:
+    explicit TTableSink(size_t expectedRows) : expectedRows_(expectedRows) {}
+
+    void Headers(const TStringArray& headers) override {
+        table_.Headers = headers;
+        table_.Rows.reserve(expectedRows_);
+    }
+    void Row(TStringArray& row) override { table_.Rows.push_back(std::move(row)); }
+    TTableData Take() { return std::move(table_); }
+
+private:
+    size_t expectedRows_;
+    TTableData table_;
+};
+
+// The text a vCard file holds, mapped where it can be: a UTF-16 file is converted, a UTF-8 byte
+// order mark skipped.
+class TVcfFileText {
+public:
+    explicit TVcfFileText(const std::string& path) : file_(path) {
+        text_ = file_.View();
+        unicode_ = HasUtf16ByteOrderMarkAt(text_);
+        if (unicode_) {
+            converted_ = DecodeByteOrderMark(std::string(text_));
+            text_ = converted_;
+        } else if (text_.starts_with("\xEF\xBB\xBF"sv)) {
+            text_.remove_prefix(3);
+        }
+    }
+    std::string_view Text() const { return text_; }
+    bool Unicode() const { return unicode_; }
+
+private:
+    static bool HasUtf16ByteOrderMarkAt(std::string_view bytes) {
+        return bytes.starts_with("\xFF\xFE"sv) || bytes.starts_with("\xFE\xFF"sv);
+    }
+
+    TMappedFile file_;
+    std::string converted_;
+    std::string_view text_;
+    bool unicode_ = false;
+};
 
 // Room to reserve for the fields of a text: its line count (each property takes at least one
 // line), but no more than one field per 16 bytes, so a text of empty lines reserves little.
@@ -750,14 +800,83 @@ void OrderVcfColumns(TStringArray& names) {
     names = std::move(ordered);
 }
 
-TTableData ReadVcfBytes(std::string bytes, size_t maxCells, size_t maxRows) {
-    bool unicode = HasUtf16ByteOrderMark(bytes);
-    TVcfCards cards;
+void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
+    const bool utf8 = textIsUnicode || IsValidUtf8(text);
+    std::string_view line;
+    TVcfCards shape;
     {
-        std::string text = DecodeByteOrderMark(std::move(bytes));
-        cards = ParseVcfText(text, unicode);
-    }  // the file text is released before the table is built
-    return BuildVcfTable(std::move(cards), maxCells, maxRows);
+        TVcfLineReader lines(text);
+        TVcfCardReader names(textIsUnicode, utf8, 0, true);
+        while (lines.Next(line)) names.Line(line);
+        shape = names.Finish();
+    }
+    const size_t cardCount = shape.CardCount;
+    if (cardCount == 0) return;
+    const std::vector<size_t> order = VcfColumnOrder(shape.Names);
+    const size_t count = order.size();
+    if (count > 0 && cardCount > maxCells / count) throw Exception(kVcfTooLargeMessage);
+    TStringArray headers;
+    headers.reserve(count);
+    std::unordered_map<std::string_view, uint32_t> positionOf;
+    for (size_t j = 0; j < count; ++j) {
+        headers.push_back(shape.Names[order[j]]);
+        positionOf.emplace(shape.Names[order[j]], static_cast<uint32_t>(j));
+    }
+    sink.Headers(headers);
+    const size_t rowsWanted = maxRows > 0 ? std::min(cardCount, maxRows) : cardCount;
+
+    TVcfLineReader lines(text);
+    TVcfCardReader reader(textIsUnicode, utf8, 0);
+    std::vector<uint32_t> position;  // the table position of each column as this pass numbers them
+    TStringArray row(count);
+    size_t emitted = 0;
+    // Hands out the rows of cards [emitted, upTo) from their fields.
+    auto emit = [&](const TStringArray& names, std::vector<TVcfField> fields, size_t upTo) {
+        while (position.size() < names.size()) {
+            auto found = positionOf.find(names[position.size()]);
+            // Both passes read the same text by the same rules, so they find the same names.
+            if (found == positionOf.end()) throw std::logic_error("vCard column not found by the first pass");
+            position.push_back(found->second);
+        }
+        // Fields of embedded cards interleave with those of the cards around them.
+        if (upTo - emitted > 1)
+            std::stable_sort(fields.begin(), fields.end(),
+                             [](const TVcfField& a, const TVcfField& b) { return a.Card < b.Card; });
+        size_t next = 0;
+        for (; emitted < upTo && emitted < rowsWanted; ++emitted) {
+            for (; next < fields.size() && fields[next].Card == emitted; ++next)
+                row[position[fields[next].Column]] = std::move(fields[next].Value);
+            sink.Row(row);
+            if (row.size() != count) row.assign(count, std::string());
+            else
+                for (std::string& cell : row) cell.clear();
+        }
+    };
+    while (emitted < rowsWanted && lines.Next(line)) {
+        reader.Line(line);
+        if (reader.Settled() && reader.CardCount() > emitted) emit(shape.Names, reader.TakeFields(), reader.CardCount());
+    }
+    if (emitted < rowsWanted) {
+        TVcfCards rest = reader.Finish();
+        emit(rest.Names, std::move(rest.Fields), rest.CardCount);
+    }
 }
 
-TTableData ReadVcfTable(const std::string& path) { return ReadVcfBytes(ReadFileBytes(path)); }
+void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
+    TVcfFileText file(path);
+    StreamVcfText(file.Text(), file.Unicode(), sink, maxCells, maxRows);
+}
+
+TTableData ReadVcfBytes(std::string bytes, size_t maxCells, size_t maxRows) {
+    bool unicode = HasUtf16ByteOrderMark(bytes);
+    std::string text = DecodeByteOrderMark(std::move(bytes));
+    TTableSink sink(maxRows);
+    StreamVcfText(text, unicode, sink, maxCells, maxRows);
+    return sink.Take();
+}
+
+TTableData ReadVcfTable(const std::string& path, size_t maxRows) {
+    TTableSink sink(maxRows);
+    StreamVcfFile(path, sink, kVcfMaxTableCells, maxRows);
+    return sink.Take();
+}
