@@ -11,6 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
 #include "workbook/charset.h"
@@ -166,6 +169,11 @@ private:
 class TVcfLineReader {
 public:
     explicit TVcfLineReader(std::string_view text) : cursor_(text) { hasAhead_ = cursor_.Next(ahead_); }
+
+    // The length of the start of the text no line handed out later will look at.
+    size_t Consumed(std::string_view text) const {
+        return hasAhead_ ? static_cast<size_t>(ahead_.data() - text.data()) : text.size();
+    }
 
     // The next logical line; the view stays valid until the next call.
     bool Next(std::string_view& line) {
@@ -605,6 +613,29 @@ std::vector<size_t> VcfColumnOrder(const TStringArray& names) {
     return order;
 }
 
+// Gives back the pages of a mapped text once they have been read: they stay in the page cache (a
+// second pass finds them there) but leave the process, so reading a large file costs it no memory.
+class TPageRelease {
+public:
+    TPageRelease(std::string_view text, bool mapped) : text_(text), mapped_(mapped) {}
+
+    void Upto(size_t offset) {
+        if (!mapped_ || offset < released_ + kStep) return;
+        const uintptr_t base = reinterpret_cast<uintptr_t>(text_.data());
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t from = (base + released_) & ~(page - 1);
+        const uintptr_t to = (base + offset) & ~(page - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        released_ = offset;
+    }
+
+private:
+    static constexpr size_t kStep = size_t{16} << 20;
+    std::string_view text_;
+    bool mapped_;
+    size_t released_ = 0;
+};
+
 // Collects the rows a TVcfRowSink is given into a table.
 class TTableSink : public TVcfRowSink {
 public:
@@ -628,16 +659,19 @@ class TVcfFileText {
 public:
     explicit TVcfFileText(const std::string& path) : file_(path) {
         text_ = file_.View();
+        mapped_ = file_.Mapped();
         unicode_ = HasUtf16ByteOrderMarkAt(text_);
         if (unicode_) {
             converted_ = DecodeByteOrderMark(std::string(text_));
             text_ = converted_;
+            mapped_ = false;
         } else if (text_.starts_with("\xEF\xBB\xBF"sv)) {
             text_.remove_prefix(3);
         }
     }
     std::string_view Text() const { return text_; }
     bool Unicode() const { return unicode_; }
+    bool Mapped() const { return mapped_; }
 
 private:
     static bool HasUtf16ByteOrderMarkAt(std::string_view bytes) {
@@ -648,6 +682,7 @@ private:
     std::string converted_;
     std::string_view text_;
     bool unicode_ = false;
+    bool mapped_ = false;
 };
 
 // Room to reserve for the fields of a text: its line count (each property takes at least one
@@ -800,14 +835,32 @@ void OrderVcfColumns(TStringArray& names) {
     names = std::move(ordered);
 }
 
-void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
-    const bool utf8 = textIsUnicode || IsValidUtf8(text);
+namespace {
+
+// StreamVcfText; `mapped` says the text is a file mapping whose pages may be given back as read.
+void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, TVcfRowSink& sink, size_t maxCells,
+                        size_t maxRows) {
+    bool utf8 = textIsUnicode;
+    if (!utf8) {
+        TUtf8Checker checker;
+        TPageRelease release(text, mapped);
+        constexpr size_t kPiece = size_t{4} << 20;
+        for (size_t at = 0; at < text.size() && checker.StillValid(); at += kPiece) {
+            checker.Add(text.substr(at, kPiece));
+            release.Upto(std::min(text.size(), at + kPiece));
+        }
+        utf8 = checker.Finish();
+    }
     std::string_view line;
     TVcfCards shape;
     {
         TVcfLineReader lines(text);
         TVcfCardReader names(textIsUnicode, utf8, 0, true);
-        while (lines.Next(line)) names.Line(line);
+        TPageRelease release(text, mapped);
+        while (lines.Next(line)) {
+            names.Line(line);
+            release.Upto(lines.Consumed(text));
+        }
         shape = names.Finish();
     }
     const size_t cardCount = shape.CardCount;
@@ -852,9 +905,11 @@ void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink,
                 for (std::string& cell : row) cell.clear();
         }
     };
+    TPageRelease release(text, mapped);
     while (emitted < rowsWanted && lines.Next(line)) {
         reader.Line(line);
         if (reader.Settled() && reader.CardCount() > emitted) emit(shape.Names, reader.TakeFields(), reader.CardCount());
+        release.Upto(lines.Consumed(text));
     }
     if (emitted < rowsWanted) {
         TVcfCards rest = reader.Finish();
@@ -862,9 +917,15 @@ void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink,
     }
 }
 
+}  // namespace
+
+void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
+    StreamVcfTextPages(text, textIsUnicode, false, sink, maxCells, maxRows);
+}
+
 void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
     TVcfFileText file(path);
-    StreamVcfText(file.Text(), file.Unicode(), sink, maxCells, maxRows);
+    StreamVcfTextPages(file.Text(), file.Unicode(), file.Mapped(), sink, maxCells, maxRows);
 }
 
 TTableData ReadVcfBytes(std::string bytes, size_t maxCells, size_t maxRows) {
