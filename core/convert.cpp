@@ -34,7 +34,7 @@ auto ReportingMemoryExhaustion(F&& work) -> decltype(work()) {
 
 // The full table of a vCard file as CSV, written straight from the rows as read.
 void WriteFullContactCsv(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
-    TVcfFullTable table = ReadVcfFullColumns(ReadFileBytes(inputPath));
+    TVcfFullTable table = ReadVcfFullFile(inputPath);
     if (table.Rows.empty()) throw Exception(kNoContactsMessage);
     WriteVcfFullCsv(std::move(table), outputPath, options.CsvBom);
 }

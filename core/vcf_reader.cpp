@@ -636,6 +636,19 @@ private:
     size_t released_ = 0;
 };
 
+// IsValidUtf8 over a text that may be mapped, its pages given back as they are checked.
+bool IsValidUtf8Text(std::string_view text, bool mapped) {
+    if (!mapped) return IsValidUtf8(text);
+    TUtf8Checker checker;
+    TPageRelease release(text, mapped);
+    constexpr size_t kPiece = size_t{4} << 20;
+    for (size_t at = 0; at < text.size() && checker.StillValid(); at += kPiece) {
+        checker.Add(text.substr(at, kPiece));
+        release.Upto(std::min(text.size(), at + kPiece));
+    }
+    return checker.Finish();
+}
+
 // Collects the rows a TVcfRowSink is given into a table.
 class TTableSink : public TVcfRowSink {
 public:
@@ -764,6 +777,19 @@ void VisitVcfText(std::string_view text, bool textIsUnicode, TVcfCardVisitor& vi
     while (lines.Next(line)) splitter.Line(line);
 }
 
+void VisitVcfFile(const std::string& path, TVcfCardVisitor& visitor) {
+    TVcfFileText file(path);
+    const std::string_view text = file.Text();
+    TVcfLineReader lines(text);
+    TVcfLineSplitter splitter(file.Unicode(), file.Unicode() || IsValidUtf8Text(text, file.Mapped()), visitor);
+    TPageRelease release(text, file.Mapped());
+    std::string_view line;
+    while (lines.Next(line)) {
+        splitter.Line(line);
+        release.Upto(lines.Consumed(text));
+    }
+}
+
 void VisitVcfBytes(std::string bytes, TVcfCardVisitor& visitor) {
     bool unicode = HasUtf16ByteOrderMark(bytes);
     std::string text = DecodeByteOrderMark(std::move(bytes));
@@ -840,17 +866,7 @@ namespace {
 // StreamVcfText; `mapped` says the text is a file mapping whose pages may be given back as read.
 void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, TVcfRowSink& sink, size_t maxCells,
                         size_t maxRows) {
-    bool utf8 = textIsUnicode;
-    if (!utf8) {
-        TUtf8Checker checker;
-        TPageRelease release(text, mapped);
-        constexpr size_t kPiece = size_t{4} << 20;
-        for (size_t at = 0; at < text.size() && checker.StillValid(); at += kPiece) {
-            checker.Add(text.substr(at, kPiece));
-            release.Upto(std::min(text.size(), at + kPiece));
-        }
-        utf8 = checker.Finish();
-    }
+    const bool utf8 = textIsUnicode || IsValidUtf8Text(text, mapped);
     std::string_view line;
     TVcfCards shape;
     {

@@ -87,6 +87,8 @@ public:
 void VisitVcfText(std::string_view text, bool textIsUnicode, TVcfCardVisitor& visitor);
 // VisitVcfText over the raw bytes of a file (byte order mark, UTF-16).
 void VisitVcfBytes(std::string bytes, TVcfCardVisitor& visitor);
+// VisitVcfBytes over a file, mapped rather than read where it can be.
+void VisitVcfFile(const std::string& path, TVcfCardVisitor& visitor);
 
 // Raised when the cards and columns of a file would make a table too large for memory: a broken
 // or hostile file can name many properties once and then hold many cards.
