@@ -18,6 +18,7 @@
 #include "core/text_file.h"
 #include "workbook/charset.h"
 #include "workbook/errors.h"
+#include "workbook/job_progress.h"
 
 namespace {
 
@@ -613,14 +614,20 @@ std::vector<size_t> VcfColumnOrder(const TStringArray& names) {
     return order;
 }
 
-// Gives back the pages of a mapped text once they have been read: they stay in the page cache (a
-// second pass finds them there) but leave the process, so reading a large file costs it no memory.
-class TPageRelease {
+// Tells the current job how far a pass over a text has got (a cancelled job stops here) and gives
+// back the pages of a mapped text once they have been read: they stay in the page cache (a later
+// pass finds them there) but leave the process, so reading a large file costs it no memory.
+// Passes are numbered from 0 of `passes`; the job's progress counts all of them.
+class TReadProgress {
 public:
-    TPageRelease(std::string_view text, bool mapped) : text_(text), mapped_(mapped) {}
+    TReadProgress(std::string_view text, bool mapped, size_t pass, size_t passes)
+        : text_(text), mapped_(mapped), pass_(pass), passes_(passes) {}
 
     void Upto(size_t offset) {
-        if (!mapped_ || offset < released_ + kStep) return;
+        if (offset < reported_ + kReportStep) return;
+        reported_ = offset;
+        JobAdvance(uint64_t{pass_} * text_.size() + offset, uint64_t{passes_} * text_.size());
+        if (!mapped_ || offset < released_ + kReleaseStep) return;
         const uintptr_t base = reinterpret_cast<uintptr_t>(text_.data());
         const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
         const uintptr_t from = (base + released_) & ~(page - 1);
@@ -630,17 +637,21 @@ public:
     }
 
 private:
-    static constexpr size_t kStep = size_t{16} << 20;
+    static constexpr size_t kReportStep = size_t{1} << 20;
+    static constexpr size_t kReleaseStep = size_t{16} << 20;
     std::string_view text_;
     bool mapped_;
+    size_t pass_;
+    size_t passes_;
+    size_t reported_ = 0;
     size_t released_ = 0;
 };
 
-// IsValidUtf8 over a text that may be mapped, its pages given back as they are checked.
-bool IsValidUtf8Text(std::string_view text, bool mapped) {
+// IsValidUtf8 over a text that may be mapped, as pass 0 of `passes` (TReadProgress).
+bool IsValidUtf8Text(std::string_view text, bool mapped, size_t passes) {
     if (!mapped) return IsValidUtf8(text);
     TUtf8Checker checker;
-    TPageRelease release(text, mapped);
+    TReadProgress release(text, mapped, 0, passes);
     constexpr size_t kPiece = size_t{4} << 20;
     for (size_t at = 0; at < text.size() && checker.StillValid(); at += kPiece) {
         checker.Add(text.substr(at, kPiece));
@@ -781,8 +792,8 @@ void VisitVcfFile(const std::string& path, TVcfCardVisitor& visitor) {
     TVcfFileText file(path);
     const std::string_view text = file.Text();
     TVcfLineReader lines(text);
-    TVcfLineSplitter splitter(file.Unicode(), file.Unicode() || IsValidUtf8Text(text, file.Mapped()), visitor);
-    TPageRelease release(text, file.Mapped());
+    TVcfLineSplitter splitter(file.Unicode(), file.Unicode() || IsValidUtf8Text(text, file.Mapped(), 2), visitor);
+    TReadProgress release(text, file.Mapped(), 1, 2);
     std::string_view line;
     while (lines.Next(line)) {
         splitter.Line(line);
@@ -866,13 +877,13 @@ namespace {
 // StreamVcfText; `mapped` says the text is a file mapping whose pages may be given back as read.
 void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, TVcfRowSink& sink, size_t maxCells,
                         size_t maxRows) {
-    const bool utf8 = textIsUnicode || IsValidUtf8Text(text, mapped);
+    const bool utf8 = textIsUnicode || IsValidUtf8Text(text, mapped, 3);
     std::string_view line;
     TVcfCards shape;
     {
         TVcfLineReader lines(text);
         TVcfCardReader names(textIsUnicode, utf8, 0, true);
-        TPageRelease release(text, mapped);
+        TReadProgress release(text, mapped, 1, 3);
         while (lines.Next(line)) {
             names.Line(line);
             release.Upto(lines.Consumed(text));
@@ -921,7 +932,7 @@ void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, 
                 for (std::string& cell : row) cell.clear();
         }
     };
-    TPageRelease release(text, mapped);
+    TReadProgress release(text, mapped, 2, 3);
     while (emitted < rowsWanted && lines.Next(line)) {
         reader.Line(line);
         if (reader.Settled() && reader.CardCount() > emitted) emit(shape.Names, reader.TakeFields(), reader.CardCount());

@@ -5,6 +5,7 @@
 #include "core/vcf_reader.h"
 #include "test_util.h"
 #include "workbook/errors.h"
+#include "workbook/job_progress.h"
 
 namespace {
 
@@ -241,3 +242,20 @@ TEST(VcfReader, TablesTooLargeForMemoryAreRefused) {
 }
 
 }  // namespace
+
+TEST(VcfReader, ReadingAFileReportsProgressAndStopsWhenCancelled) {
+    ScratchDir dir;
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "BEGIN:VCARD\nFN:Contact " + std::to_string(i) + "\nEND:VCARD\n";
+    const std::string path = dir.Write("many.vcf", text);
+    TJobProgress job;
+    {
+        TJobScope scope(job);
+        EXPECT_EQ(ReadVcfTable(path).Rows.size(), 40000u);
+    }
+    EXPECT_GT(job.PerMille(), 500);
+    TJobProgress cancelled;
+    cancelled.Cancel();
+    TJobScope scope(cancelled);
+    EXPECT_THROW(ReadVcfTable(path), EJobCancelled);
+}
