@@ -1,6 +1,7 @@
 #include "core/convert.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "core/csv.h"
@@ -33,10 +34,50 @@ auto ReportingMemoryExhaustion(F&& work) -> decltype(work()) {
 
 // The full table of a vCard file as CSV, written straight from the rows as read.
 void WriteFullContactCsv(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
-    TVcfFullTable table = ReadVcfFullColumns(ReadFileBytes(inputPath));
+    TVcfFullTable table = ReadVcfFullFile(inputPath);
     if (table.Rows.empty()) throw Exception(kNoContactsMessage);
     WriteVcfFullCsv(std::move(table), outputPath, options.CsvBom);
 }
+
+// Writes the rows of a vCard file's property table as CSV while they are read.
+class TCsvRowSink : public TVcfRowSink {
+public:
+    TCsvRowSink(const std::string& outputPath, bool byteOrderMark) : path_(outputPath) {
+        if (byteOrderMark) out_ = "\xEF\xBB\xBF";
+    }
+
+    // The output is begun only once the input has been read as far as its columns.
+    void Headers(const TStringArray& headers) override {
+        file_.emplace(path_);
+        TTableData head;
+        head.Headers = headers;
+        out_ += FormatCsvText(head, ';');
+    }
+    void Row(TStringArray& row) override {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i > 0) out_.push_back(';');
+            AppendCsvField(out_, row[i], ';');
+        }
+        out_.push_back('\n');
+        ++rows_;
+        if (out_.size() >= kChunk) {
+            file_->Write(out_);
+            out_.clear();
+        }
+    }
+    void Finish() {
+        if (rows_ == 0) throw Exception(kNoContactsMessage);
+        file_->Write(out_);
+        file_->Commit();
+    }
+
+private:
+    static constexpr size_t kChunk = size_t{1} << 20;
+    std::string path_;
+    std::optional<TOutputFile> file_;
+    std::string out_;
+    size_t rows_ = 0;
+};
 
 TConvertResult Convert(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                        const TVcfMapRule& mapRule) {
@@ -51,7 +92,11 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
         result.Warnings = WriteVcfFile(inputPath, outputPath, options, mapRule);
     else if (options.VcfTable == TVcfTableLayout::Full && !options.VcfToXlsx)
         WriteFullContactCsv(inputPath, outputPath, options);
-    else
+    else if (options.VcfTable == TVcfTableLayout::Property && !options.VcfToXlsx) {
+        TCsvRowSink csv(outputPath, options.CsvBom);
+        StreamVcfFile(inputPath, csv);
+        csv.Finish();
+    } else
         result.Warnings = WriteContactTable(ReadVcfTableAs(inputPath, options.VcfTable), outputPath, options);
     return result;
 }

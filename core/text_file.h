@@ -23,6 +23,8 @@ public:
     TMappedFile& operator=(const TMappedFile&) = delete;
 
     std::string_view View() const { return view_; }
+    // Whether View() is the mapping itself (its pages may be given back with madvise).
+    bool Mapped() const { return map_ != nullptr; }
 
 private:
     void* map_ = nullptr;

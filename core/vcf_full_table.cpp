@@ -319,6 +319,12 @@ TVcfFullTable ReadVcfFullColumns(std::string bytes, size_t maxCells, size_t maxR
     return builder.Build();
 }
 
+TVcfFullTable ReadVcfFullFile(const std::string& path, size_t maxCells, size_t maxRows) {
+    TFullTableBuilder builder(maxCells, maxRows);
+    VisitVcfFile(path, builder);
+    return builder.Build();
+}
+
 TTableData OrderVcfFullTable(TVcfFullTable full) {
     TTableData table;
     table.Headers = std::move(full.Headers);
@@ -339,7 +345,7 @@ TTableData ReadVcfFullBytes(std::string bytes, size_t maxCells, size_t maxRows) 
     return OrderVcfFullTable(ReadVcfFullColumns(std::move(bytes), maxCells, maxRows));
 }
 
-TTableData ReadVcfFullTable(const std::string& path) { return ReadVcfFullBytes(ReadFileBytes(path)); }
+TTableData ReadVcfFullTable(const std::string& path) { return OrderVcfFullTable(ReadVcfFullFile(path)); }
 
 void WriteVcfFullCsv(TVcfFullTable full, const std::string& path, bool byteOrderMark) {
     TOutputFile file(path);
@@ -370,6 +376,6 @@ void WriteVcfFullCsv(TVcfFullTable full, const std::string& path, bool byteOrder
 }
 
 TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows) {
-    if (layout == TVcfTableLayout::Full) return ReadVcfFullBytes(ReadFileBytes(path), kVcfMaxTableCells, maxRows);
-    return ReadVcfBytes(ReadFileBytes(path), kVcfMaxTableCells, maxRows);
+    if (layout == TVcfTableLayout::Full) return OrderVcfFullTable(ReadVcfFullFile(path, kVcfMaxTableCells, maxRows));
+    return ReadVcfTable(path, maxRows);
 }

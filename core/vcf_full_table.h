@@ -36,6 +36,8 @@ struct TVcfFullTable {
 // Raises kVcfTooLargeMessage when the table would hold more than maxCells cells (cards times
 // columns, as the property table counts them: a CSV writes every one).
 TVcfFullTable ReadVcfFullColumns(std::string bytes, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
+// ReadVcfFullColumns over a file, mapped rather than read where it can be.
+TVcfFullTable ReadVcfFullFile(const std::string& path, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
 // The table with its rows in column order, each ending at its last value.
 TTableData OrderVcfFullTable(TVcfFullTable full);
 // Writes the table as CSV (';', as WriteCsvFile writes it, with a UTF-8 byte order mark when asked)

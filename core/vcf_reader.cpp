@@ -5,14 +5,20 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
 #include "workbook/charset.h"
 #include "workbook/errors.h"
+#include "workbook/job_progress.h"
 
 namespace {
 
@@ -164,6 +170,11 @@ private:
 class TVcfLineReader {
 public:
     explicit TVcfLineReader(std::string_view text) : cursor_(text) { hasAhead_ = cursor_.Next(ahead_); }
+
+    // The length of the start of the text no line handed out later will look at.
+    size_t Consumed(std::string_view text) const {
+        return hasAhead_ ? static_cast<size_t>(ahead_.data() - text.data()) : text.size();
+    }
 
     // The next logical line; the view stays valid until the next call.
     bool Next(std::string_view& line) {
@@ -454,10 +465,23 @@ class TVcfCardReader {
 public:
     // `expectedFields` reserves room for that many fields at once (a large reservation costs memory
     // only where it is used).
-    TVcfCardReader(bool textIsUnicode, bool textIsUtf8, size_t expectedFields)
-        : decoder_(textIsUnicode, textIsUtf8) {
+    // `namesOnly` keeps no values: only the names that become columns and the number of cards.
+    TVcfCardReader(bool textIsUnicode, bool textIsUtf8, size_t expectedFields, bool namesOnly = false)
+        : decoder_(textIsUnicode, textIsUtf8), namesOnly_(namesOnly) {
         cards_.Fields.reserve(expectedFields);
     }
+
+    // Whether every card begun so far has ended: the fields held belong to finished cards only.
+    bool Settled() const { return open_.empty(); }
+
+    // Hands out the fields held (all of finished cards when Settled) and forgets them; cards go
+    // on being numbered from where they were.
+    std::vector<TVcfField> TakeFields() {
+        std::vector<TVcfField> fields;
+        fields.swap(cards_.Fields);
+        return fields;
+    }
+    size_t CardCount() const { return cards_.CardCount; }
 
     void Line(std::string_view line) {
         std::string_view t = TrimView(line);
@@ -472,6 +496,9 @@ public:
             PropNameInto(name_, t.substr(0, colon));
             if (IsSkippedName(name_)) return;
             decoder_.MakeNameUtf8(name_);
+            // Counting names, a value needs decoding only while it could still add a column or
+            // be the first field of its card.
+            if (namesOnly_ && open_.back().FieldCount > 0 && index_.find(name_) != index_.end()) return;
             value_.clear();
             decoder_.Append(value_, t, colon);
             AddOrAppendValue();
@@ -537,6 +564,10 @@ private:
             slots_.emplace_back();
         }
         TOpenCard& card = open_.back();
+        if (namesOnly_) {
+            ++card.FieldCount;
+            return;
+        }
         TSlot& slot = slots_[column];
         const uint64_t id = uint64_t{card.Card} + 1;
         if (slot.Card == id) {
@@ -553,6 +584,7 @@ private:
     }
 
     TVcfValueDecoder decoder_;
+    bool namesOnly_;
     TVcfCards cards_;
     std::unordered_map<std::string, uint32_t> index_;
     std::vector<TSlot> slots_;  // one per name
@@ -582,23 +614,100 @@ std::vector<size_t> VcfColumnOrder(const TStringArray& names) {
     return order;
 }
 
-TTableData BuildVcfTable(TVcfCards cards, size_t maxCells, size_t maxRows) {
-    TTableData table;
-    size_t cardCount = cards.CardCount;
-    if (cardCount == 0) return table;
-    std::vector<size_t> order = VcfColumnOrder(cards.Names);
-    size_t count = order.size();
-    if (count > 0 && cardCount > maxCells / count) throw Exception(kVcfTooLargeMessage);
-    std::vector<uint32_t> position(count);
-    for (size_t j = 0; j < count; ++j) position[order[j]] = static_cast<uint32_t>(j);
-    table.Headers.reserve(count);
-    for (size_t i : order) table.Headers.push_back(cards.Names[i]);
-    const size_t rows = maxRows > 0 ? std::min(cardCount, maxRows) : cardCount;
-    table.Rows.assign(rows, TStringArray(count));
-    for (TVcfField& field : cards.Fields)
-        if (field.Card < rows) table.Rows[field.Card][position[field.Column]] = std::move(field.Value);
-    return table;
+// Tells the current job how far a pass over a text has got (a cancelled job stops here) and gives
+// back the pages of a mapped text once they have been read: they stay in the page cache (a later
+// pass finds them there) but leave the process, so reading a large file costs it no memory.
+// Passes are numbered from 0 of `passes`; the job's progress counts all of them.
+class TReadProgress {
+public:
+    TReadProgress(std::string_view text, bool mapped, size_t pass, size_t passes)
+        : text_(text), mapped_(mapped), pass_(pass), passes_(passes) {}
+
+    void Upto(size_t offset) {
+        if (offset < reported_ + kReportStep) return;
+        reported_ = offset;
+        JobAdvance(uint64_t{pass_} * text_.size() + offset, uint64_t{passes_} * text_.size());
+        if (!mapped_ || offset < released_ + kReleaseStep) return;
+        const uintptr_t base = reinterpret_cast<uintptr_t>(text_.data());
+        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        const uintptr_t from = (base + released_) & ~(page - 1);
+        const uintptr_t to = (base + offset) & ~(page - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        released_ = offset;
+    }
+
+private:
+    static constexpr size_t kReportStep = size_t{1} << 20;
+    static constexpr size_t kReleaseStep = size_t{16} << 20;
+    std::string_view text_;
+    bool mapped_;
+    size_t pass_;
+    size_t passes_;
+    size_t reported_ = 0;
+    size_t released_ = 0;
+};
+
+// IsValidUtf8 over a text that may be mapped, as pass 0 of `passes` (TReadProgress).
+bool IsValidUtf8Text(std::string_view text, bool mapped, size_t passes) {
+    if (!mapped) return IsValidUtf8(text);
+    TUtf8Checker checker;
+    TReadProgress release(text, mapped, 0, passes);
+    constexpr size_t kPiece = size_t{4} << 20;
+    for (size_t at = 0; at < text.size() && checker.StillValid(); at += kPiece) {
+        checker.Add(text.substr(at, kPiece));
+        release.Upto(std::min(text.size(), at + kPiece));
+    }
+    return checker.Finish();
 }
+
+// Collects the rows a TVcfRowSink is given into a table.
+class TTableSink : public TVcfRowSink {
+public:
+    explicit TTableSink(size_t expectedRows) : expectedRows_(expectedRows) {}
+
+    void Headers(const TStringArray& headers) override {
+        table_.Headers = headers;
+        table_.Rows.reserve(expectedRows_);
+    }
+    void Row(TStringArray& row) override { table_.Rows.push_back(std::move(row)); }
+    TTableData Take() { return std::move(table_); }
+
+private:
+    size_t expectedRows_;
+    TTableData table_;
+};
+
+// The text a vCard file holds, mapped where it can be: a UTF-16 file is converted, a UTF-8 byte
+// order mark skipped.
+class TVcfFileText {
+public:
+    explicit TVcfFileText(const std::string& path) : file_(path) {
+        text_ = file_.View();
+        mapped_ = file_.Mapped();
+        unicode_ = HasUtf16ByteOrderMarkAt(text_);
+        if (unicode_) {
+            converted_ = DecodeByteOrderMark(std::string(text_));
+            text_ = converted_;
+            mapped_ = false;
+        } else if (text_.starts_with("\xEF\xBB\xBF"sv)) {
+            text_.remove_prefix(3);
+        }
+    }
+    std::string_view Text() const { return text_; }
+    bool Unicode() const { return unicode_; }
+    bool Mapped() const { return mapped_; }
+
+private:
+    static bool HasUtf16ByteOrderMarkAt(std::string_view bytes) {
+        return bytes.starts_with("\xFF\xFE"sv) || bytes.starts_with("\xFE\xFF"sv);
+    }
+
+    TMappedFile file_;
+    std::string converted_;
+    std::string_view text_;
+    bool unicode_ = false;
+    bool mapped_ = false;
+};
 
 // Room to reserve for the fields of a text: its line count (each property takes at least one
 // line), but no more than one field per 16 bytes, so a text of empty lines reserves little.
@@ -679,6 +788,19 @@ void VisitVcfText(std::string_view text, bool textIsUnicode, TVcfCardVisitor& vi
     while (lines.Next(line)) splitter.Line(line);
 }
 
+void VisitVcfFile(const std::string& path, TVcfCardVisitor& visitor) {
+    TVcfFileText file(path);
+    const std::string_view text = file.Text();
+    TVcfLineReader lines(text);
+    TVcfLineSplitter splitter(file.Unicode(), file.Unicode() || IsValidUtf8Text(text, file.Mapped(), 2), visitor);
+    TReadProgress release(text, file.Mapped(), 1, 2);
+    std::string_view line;
+    while (lines.Next(line)) {
+        splitter.Line(line);
+        release.Upto(lines.Consumed(text));
+    }
+}
+
 void VisitVcfBytes(std::string bytes, TVcfCardVisitor& visitor) {
     bool unicode = HasUtf16ByteOrderMark(bytes);
     std::string text = DecodeByteOrderMark(std::move(bytes));
@@ -739,14 +861,99 @@ void OrderVcfColumns(TStringArray& names) {
     names = std::move(ordered);
 }
 
-TTableData ReadVcfBytes(std::string bytes, size_t maxCells, size_t maxRows) {
-    bool unicode = HasUtf16ByteOrderMark(bytes);
-    TVcfCards cards;
+namespace {
+
+// StreamVcfText; `mapped` says the text is a file mapping whose pages may be given back as read.
+void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, TVcfRowSink& sink, size_t maxCells,
+                        size_t maxRows) {
+    const bool utf8 = textIsUnicode || IsValidUtf8Text(text, mapped, 3);
+    std::string_view line;
+    TVcfCards shape;
     {
-        std::string text = DecodeByteOrderMark(std::move(bytes));
-        cards = ParseVcfText(text, unicode);
-    }  // the file text is released before the table is built
-    return BuildVcfTable(std::move(cards), maxCells, maxRows);
+        TVcfLineReader lines(text);
+        TVcfCardReader names(textIsUnicode, utf8, 0, true);
+        TReadProgress release(text, mapped, 1, 3);
+        while (lines.Next(line)) {
+            names.Line(line);
+            release.Upto(lines.Consumed(text));
+        }
+        shape = names.Finish();
+    }
+    const size_t cardCount = shape.CardCount;
+    if (cardCount == 0) return;
+    const std::vector<size_t> order = VcfColumnOrder(shape.Names);
+    const size_t count = order.size();
+    if (count > 0 && cardCount > maxCells / count) throw Exception(kVcfTooLargeMessage);
+    TStringArray headers;
+    headers.reserve(count);
+    std::unordered_map<std::string_view, uint32_t> positionOf;
+    for (size_t j = 0; j < count; ++j) {
+        headers.push_back(shape.Names[order[j]]);
+        positionOf.emplace(shape.Names[order[j]], static_cast<uint32_t>(j));
+    }
+    sink.Headers(headers);
+    const size_t rowsWanted = maxRows > 0 ? std::min(cardCount, maxRows) : cardCount;
+
+    TVcfLineReader lines(text);
+    TVcfCardReader reader(textIsUnicode, utf8, 0);
+    std::vector<uint32_t> position;  // the table position of each column as this pass numbers them
+    TStringArray row(count);
+    size_t emitted = 0;
+    // Hands out the rows of cards [emitted, upTo) from their fields.
+    auto emit = [&](const TStringArray& names, std::vector<TVcfField> fields, size_t upTo) {
+        while (position.size() < names.size()) {
+            auto found = positionOf.find(names[position.size()]);
+            // Both passes read the same text by the same rules, so they find the same names.
+            if (found == positionOf.end()) throw std::logic_error("vCard column not found by the first pass");
+            position.push_back(found->second);
+        }
+        // Fields of embedded cards interleave with those of the cards around them.
+        if (upTo - emitted > 1)
+            std::stable_sort(fields.begin(), fields.end(),
+                             [](const TVcfField& a, const TVcfField& b) { return a.Card < b.Card; });
+        size_t next = 0;
+        for (; emitted < upTo && emitted < rowsWanted; ++emitted) {
+            for (; next < fields.size() && fields[next].Card == emitted; ++next)
+                row[position[fields[next].Column]] = std::move(fields[next].Value);
+            sink.Row(row);
+            if (row.size() != count) row.assign(count, std::string());
+            else
+                for (std::string& cell : row) cell.clear();
+        }
+    };
+    TReadProgress release(text, mapped, 2, 3);
+    while (emitted < rowsWanted && lines.Next(line)) {
+        reader.Line(line);
+        if (reader.Settled() && reader.CardCount() > emitted) emit(shape.Names, reader.TakeFields(), reader.CardCount());
+        release.Upto(lines.Consumed(text));
+    }
+    if (emitted < rowsWanted) {
+        TVcfCards rest = reader.Finish();
+        emit(rest.Names, std::move(rest.Fields), rest.CardCount);
+    }
 }
 
-TTableData ReadVcfTable(const std::string& path) { return ReadVcfBytes(ReadFileBytes(path)); }
+}  // namespace
+
+void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
+    StreamVcfTextPages(text, textIsUnicode, false, sink, maxCells, maxRows);
+}
+
+void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
+    TVcfFileText file(path);
+    StreamVcfTextPages(file.Text(), file.Unicode(), file.Mapped(), sink, maxCells, maxRows);
+}
+
+TTableData ReadVcfBytes(std::string bytes, size_t maxCells, size_t maxRows) {
+    bool unicode = HasUtf16ByteOrderMark(bytes);
+    std::string text = DecodeByteOrderMark(std::move(bytes));
+    TTableSink sink(maxRows);
+    StreamVcfText(text, unicode, sink, maxCells, maxRows);
+    return sink.Take();
+}
+
+TTableData ReadVcfTable(const std::string& path, size_t maxRows) {
+    TTableSink sink(maxRows);
+    StreamVcfFile(path, sink, kVcfMaxTableCells, maxRows);
+    return sink.Take();
+}

@@ -83,6 +83,8 @@ public:
 void VisitVcfText(std::string_view text, bool textIsUnicode, TVcfCardVisitor& visitor);
 // VisitVcfText over the raw bytes of a file (byte order mark, UTF-16).
 void VisitVcfBytes(std::string bytes, TVcfCardVisitor& visitor);
+// VisitVcfBytes over a file, mapped rather than read where it can be.
+void VisitVcfFile(const std::string& path, TVcfCardVisitor& visitor);
 
 // Raised when the cards and columns of a file would make a table too large for memory: a broken
 // or hostile file can name many properties once and then hold many cards.
@@ -90,10 +92,32 @@ inline constexpr const char* kVcfTooLargeMessage = "Слишком много д
 // The most cells (cards times columns) a table may have: about 1 GB of cells before any text.
 inline constexpr size_t kVcfMaxTableCells = size_t{1} << 25;
 
+// Receives the property table of a vCard file a row at a time.
+class TVcfRowSink {
+public:
+    virtual ~TVcfRowSink() = default;
+    // Comes once, before any row, and only when the file holds a card.
+    virtual void Headers(const TStringArray& headers) = 0;
+    // One row per card in table order, one cell per header; the sink may take the cells' text.
+    virtual void Row(TStringArray& row) = 0;
+};
+
+// The property table of a vCard text handed to the sink row by row, without the whole table ever
+// in memory: a first pass over the text finds the columns and counts the cards, keeping no value;
+// the second reads the cards again and hands each row out as soon as its card has ended (a card
+// holding embedded cards keeps theirs back until it ends, so rows stay in the order cards begin).
+// maxRows > 0 stops after that many rows. Raises kVcfTooLargeMessage, before any row, when the
+// whole table would have more than maxCells cells. `textIsUnicode` as for ParseVcfText.
+void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink, size_t maxCells = kVcfMaxTableCells,
+                   size_t maxRows = 0);
+// StreamVcfText over a file, mapped rather than read where it can be.
+void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells = kVcfMaxTableCells,
+                   size_t maxRows = 0);
+
 // The table of a vCard file: headers in column order, one row per card with exactly one cell per
 // header. Empty when the file holds no card. Raises kVcfTooLargeMessage when the table would have
 // more than kVcfMaxTableCells cells (checked before the table is built).
-TTableData ReadVcfTable(const std::string& path);
+TTableData ReadVcfTable(const std::string& path, size_t maxRows = 0);
 // ReadVcfTable over the raw bytes of a file; maxRows > 0 keeps only the first rows (the headers
 // and the size check stay those of the whole table).
 TTableData ReadVcfBytes(std::string bytes, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);

@@ -1,6 +1,7 @@
 // Arbitrary bytes as the content of a .vcf file: the reader must never crash, hang or read out of
 // bounds; every row it returns has exactly one cell per header, every header and cell is
-// well-formed UTF-8 whatever the bytes, and a preview's rows are the first rows of the table.
+// well-formed UTF-8 whatever the bytes, a preview's rows are the first rows of the table, and the
+// table read in two passes holds what one pass over all the cards finds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const TStringArray& row : table.Rows)
         for (const std::string& cell : row)
             if (!IsValidUtf8(cell)) std::abort();
+    {
+        // The same table from one pass that keeps every field.
+        const bool unicode = bytes.size() >= 2 && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"));
+        TVcfCards cards = ParseVcfText(DecodeByteOrderMark(bytes), unicode);
+        if (cards.CardCount != table.Rows.size()) std::abort();
+        TStringArray names = cards.Names;
+        OrderVcfColumns(names);
+        if (cards.CardCount > 0 && names != table.Headers) std::abort();
+        for (const TVcfField& field : cards.Fields) {
+            const auto at = std::find(table.Headers.begin(), table.Headers.end(), cards.Names[field.Column]);
+            if (at == table.Headers.end() || table.Rows[field.Card][static_cast<size_t>(at - table.Headers.begin())] !=
+                                                 field.Value)
+                std::abort();
+        }
+    }
     TTableData preview = ReadVcfBytes(bytes, kVcfMaxTableCells, 2);
     if (preview.Headers != table.Headers || preview.Rows.size() != std::min<size_t>(2, table.Rows.size()))
         std::abort();

@@ -315,7 +315,7 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.vcf")));
 
     // A real shortage: a small vCard file whose table needs about a gigabyte (4096 columns times
-    // 8192 cards), converted with little address space left.
+    // 8192 cards), converted to a workbook (which holds the table) with little address space left.
     std::string cards = "BEGIN:VCARD\n";
     for (int i = 0; i < 4096; ++i) cards += "X-P" + std::to_string(i) + ":v\n";
     cards += "END:VCARD\n";
@@ -330,7 +330,9 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
             const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
             const rlimit limit{room, room};
             setrlimit(RLIMIT_AS, &limit);
-            std::fputs(MessageOf([&] { ConvertFile(vcf, dir.File("out.csv"), options); }).c_str(), stderr);
+            TConvertOptions toXlsx = options;
+            toXlsx.VcfToXlsx = true;
+            std::fputs(MessageOf([&] { ConvertFile(vcf, dir.File("out.xlsx"), toXlsx); }).c_str(), stderr);
             std::_Exit(0);
         };
     EXPECT_EXIT(convertWithLittleRoom(), testing::ExitedWithCode(0), kOutOfMemoryMessage);

@@ -5,6 +5,7 @@
 #include "core/vcf_reader.h"
 #include "test_util.h"
 #include "workbook/errors.h"
+#include "workbook/job_progress.h"
 
 namespace {
 
@@ -64,6 +65,11 @@ TEST(VcfReader, CardsNestAndCardsCutOffByTheEndAreKept) {
          {{"1"}, {"2"}}},
         {"a complete card holding nothing is a row; a cut-off one is not",
          "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nVERSION:3.0\n", {}, {{}}},
+        {"a name first seen blank becomes a column where a value comes; one always blank does not",
+         "BEGIN:VCARD\nFN:A\nX-B: \nEND:VCARD\nBEGIN:VCARD\nX-C;ENCODING=QUOTED-PRINTABLE:=20\nX-B:x\nFN:B\n"
+         "END:VCARD\n",
+         {"FN", "X-B"},
+         {{"A", ""}, {"B", "x"}}},
         {"only a cut-off card holding nothing", "BEGIN:VCARD\nVERSION:3.0\n", {}, {}},
         {"END without BEGIN", "FN:outside\nEND:VCARD\nEND:VCARD\n", {}, {}},
         {"empty text", "", {}, {}},
@@ -72,6 +78,13 @@ TEST(VcfReader, CardsNestAndCardsCutOffByTheEndAreKept) {
         TTableData table = Read(c.text);
         EXPECT_EQ(table.Headers, c.headers) << c.what;
         EXPECT_EQ(table.Rows, c.rows) << c.what;
+        // A preview stops after its rows, also inside nested cards, with the whole file's columns.
+        for (size_t shown = 1; shown < c.rows.size(); ++shown) {
+            TTableData preview = ReadVcfBytes(c.text, kVcfMaxTableCells, shown);
+            EXPECT_EQ(preview.Headers, c.headers) << c.what << ", " << shown << " shown";
+            EXPECT_EQ(preview.Rows, TStringMatrix(c.rows.begin(), c.rows.begin() + static_cast<ptrdiff_t>(shown)))
+                << c.what << ", " << shown << " shown";
+        }
     }
 }
 
@@ -229,3 +242,20 @@ TEST(VcfReader, TablesTooLargeForMemoryAreRefused) {
 }
 
 }  // namespace
+
+TEST(VcfReader, ReadingAFileReportsProgressAndStopsWhenCancelled) {
+    ScratchDir dir;
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += "BEGIN:VCARD\nFN:Contact " + std::to_string(i) + "\nEND:VCARD\n";
+    const std::string path = dir.Write("many.vcf", text);
+    TJobProgress job;
+    {
+        TJobScope scope(job);
+        EXPECT_EQ(ReadVcfTable(path).Rows.size(), 40000u);
+    }
+    EXPECT_GT(job.PerMille(), 500);
+    TJobProgress cancelled;
+    cancelled.Cancel();
+    TJobScope scope(cancelled);
+    EXPECT_THROW(ReadVcfTable(path), EJobCancelled);
+}
