@@ -156,11 +156,12 @@ void TXmlPullParser::SkipPast(std::string_view close) {
             FPos += at + close.size();
             return;
         }
-        // Nothing of the skipped text is kept but a possible start of the closing sequence.
-        if (held.size() >= close.size()) {
-            FPos += held.size() - close.size() + 1;
-            from = 0;
-        }
+        // Nothing of the skipped text is kept but a possible start of the closing sequence, and never
+        // the opening bytes before `from` ("<?>" does not close what "<?" opened, however the text is fed).
+        size_t next = held.size() >= close.size() ? held.size() - close.size() + 1 : 0;
+        next = std::max(next, std::min(from, held.size()));
+        FPos += next;
+        from -= std::min(from, next);
         if (!Fill()) Fail("unexpected end of text");
     }
 }

@@ -535,6 +535,9 @@ TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
         // Quotes of the other kind inside values, blanks around "=" and in an end tag.
         {"<a x=\"it's\" y = 'say \"hi\"'><v>1</v ><w z=\"a&amp;b\"/></a>",
          "<a x=it's y=say \"hi\"><v>[1]</v><w z=a&b></w></a>"},
+        // A processing instruction inside text near the window's end (found by fuzzing).
+        {"<r>" + std::string(52, '>') + "<?>>FFFF customHeightyN\x8b\x92\x9d\x9drFo>>>><?>>FFFF c</r>",
+         "<r>[" + std::string(52, '>') + "][>FFFF c]</r>"},
         {"<a><b></a>", "<a><b> error: mismatched end tag at offset 6"},
         {"<a b=\"1\"c=\"2\"/>", " error: invalid attribute at offset 0"},
         {"<a>", "<a> error: unexpected end of text at offset 3"},
