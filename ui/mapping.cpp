@@ -5,21 +5,13 @@
 #include <unordered_map>
 
 #include "contacts/vocabulary.h"
+#include "core/text_file.h"
 #include "workbook/ascii_case.h"
 
 namespace {
 
-// Removes the characters with codes up to 32 from both ends.
-std::string Trim(std::string_view text)
-{
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
-        --end;
-    return std::string(text.substr(begin, end - begin));
-}
+// Trimmed text (codes up to 32 off both ends), as a string.
+std::string TrimText(std::string_view text) { return std::string(TrimView(text)); }
 
 bool ContainsAny(const std::string& normalized, std::initializer_list<std::string_view> keywords)
 {
@@ -33,7 +25,7 @@ bool ContainsAny(const std::string& normalized, std::initializer_list<std::strin
 
 std::string NormalizeHeader(const std::string& text)
 {
-    const std::string folded = FoldContactCase(Trim(text));
+    const std::string folded = FoldContactCase(TrimText(text));
     std::string result;
     result.reserve(folded.size());
     for (char c : folded)
@@ -124,13 +116,13 @@ void AppendMapItem(TVcfMapArray& items, int32_t columnIndex, const std::string& 
 {
     if (columnIndex < 0)
         return;
-    std::string prop = Trim(propName);
+    std::string prop = TrimText(propName);
     if (prop.empty())
         return;
     TVcfMapItem item;
     item.ColumnIndex = columnIndex;
     item.PropName = std::move(prop);
-    item.PropParams = Trim(propParams);
+    item.PropParams = TrimText(propParams);
     item.Enabled = enabled;
     items.push_back(std::move(item));
 }
@@ -168,7 +160,7 @@ TVcfMapArray BuildSimpleMapItems(const TSimpleMapping& mapping)
 
 bool IsEnableText(const std::string& text)
 {
-    const std::string value = AsciiLower(Trim(text));
+    const std::string value = AsciiLower(TrimText(text));
     return value == "1" || value == "true" || value == "yes" || value == "y" || value == "да";
 }
 
@@ -198,15 +190,15 @@ bool SplitColumnParam(const std::string& params, std::string& rest, std::string&
     const size_t start = params.rfind(';', open);
     const size_t nameBegin = start == std::string::npos ? 0 : start + 1;
     const size_t end = params.find(';', close);
-    if (!Trim(std::string_view(params).substr(close + 1, (end == std::string::npos ? params.size() : end) - close - 1))
+    if (!TrimText(std::string_view(params).substr(close + 1, (end == std::string::npos ? params.size() : end) - close - 1))
              .empty())
         return false;   // text after the closing brace: not a column reference
-    name = Trim(std::string_view(params).substr(nameBegin, open - nameBegin));
+    name = TrimText(std::string_view(params).substr(nameBegin, open - nameBegin));
     if (name.empty())
         return false;
     column = params.substr(open + 2, close - open - 2);
-    std::string before = Trim(std::string_view(params).substr(0, start == std::string::npos ? 0 : start));
-    std::string after = end == std::string::npos ? std::string() : Trim(std::string_view(params).substr(end + 1));
+    std::string before = TrimText(std::string_view(params).substr(0, start == std::string::npos ? 0 : start));
+    std::string after = end == std::string::npos ? std::string() : TrimText(std::string_view(params).substr(end + 1));
     rest = before.empty() ? after : after.empty() ? before : before + ";" + after;
     return true;
 }
@@ -251,10 +243,10 @@ TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& ro
         if (!IsEnableText(row.Enable))
             continue;
         const size_t before = items.size();
-        std::string params = Trim(row.PropParams);
+        std::string params = TrimText(row.PropParams);
         std::string rest, name, source;
         const bool fromColumn = SplitColumnParam(params, rest, name, source);
-        AppendMapItem(items, column, Trim(row.PropName), fromColumn ? rest : params, true);
+        AppendMapItem(items, column, TrimText(row.PropName), fromColumn ? rest : params, true);
         if (fromColumn && items.size() > before) {
             const int32_t sourceColumn = byName(NormalizeHeader(source));
             if (sourceColumn >= 0) {
