@@ -967,12 +967,14 @@ private slots:
     // The progress bar of a conversion of a large file moves forward, and the file is complete.
     void progressOfALargeConversion()
     {
+        // Large enough that the job outlasts several looks at its progress on a fast, idle machine.
+        constexpr int kRows = 1000000;
         const QString input = TempPath("large.csv");
         {
             QFile file(input);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QByteArray text = "Name;Phone;Email\n";
-            for (int i = 0; i < 300000; ++i)
+            for (int i = 0; i < kRows; ++i)
                 text += "Person " + QByteArray::number(i) + ";+7900" + QByteArray::number(1000000 + i) + ";p" +
                         QByteArray::number(i) + "@example.org\n";
             QVERIFY(file.write(text) == text.size());
@@ -987,6 +989,11 @@ private slots:
             if (bar->isVisible() && bar->maximum() > 0)
                 seen.push_back(bar->value());
         });
+        // Every value the bar is given counts too, even when the job ends before the next poll.
+        QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+            if (bar->maximum() > 0 && value > 0)
+                seen.push_back(value);
+        });
         poll.start();
         const QString output = TempPath("large.vcf");
         Dialogs->FileAnswers.push_back(output);
@@ -997,7 +1004,7 @@ private slots:
         QVERIFY(std::is_sorted(seen.begin(), seen.end()));
         QVERIFY(seen.front() >= 0 && seen.back() <= 1000);
         QVERIFY(!bar->isVisible());
-        QCOMPARE(ReadAll(output).count("BEGIN:VCARD"), 300000);
+        QCOMPARE(ReadAll(output).count("BEGIN:VCARD"), kRows);
     }
 
     // Closing the window while a job runs cancels the job and then closes the window, leaving no file.
