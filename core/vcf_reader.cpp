@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "core/byte_scan.h"
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
 #include "workbook/charset.h"
@@ -134,35 +135,21 @@ public:
     explicit TTextLineCursor(std::string_view text) : text_(text) {}
 
     bool Next(std::string_view& line) {
-        size_t size = text_.size();
+        const size_t size = text_.size();
         if (pos_ >= size) return false;
+        static constexpr char kBreaks[2] = {'\n', '\r'};
         const char* base = text_.data();
-        if (!lfKnown_ || (nextLf_ != kNone && nextLf_ < pos_)) {
-            lfKnown_ = true;
-            // The LF found last time is behind us: look for the next one (only then, so a text
-            // broken by CR alone is still read in linear time).
-            const void* lf = std::memchr(base + pos_, '\n', size - pos_);
-            nextLf_ = lf ? static_cast<size_t>(static_cast<const char*>(lf) - base) : kNone;
-        }
-        size_t limit = nextLf_ == kNone ? size : nextLf_;
-        const void* cr = std::memchr(base + pos_, '\r', limit - pos_);
-        if (cr) {
-            size_t at = static_cast<size_t>(static_cast<const char*>(cr) - base);
-            line = text_.substr(pos_, at - pos_);
-            pos_ = at + 1;
-            if (pos_ < size && base[pos_] == '\n') ++pos_;
-        } else {
-            line = text_.substr(pos_, limit - pos_);
-            pos_ = limit == size ? size : limit + 1;
-        }
+        const char* at = FindFirstOfBytes(base + pos_, base + size, kBreaks);
+        const size_t end = static_cast<size_t>(at - base);
+        line = text_.substr(pos_, end - pos_);
+        pos_ = end == size ? size : end + 1;
+        if (end < size && *at == '\r' && pos_ < size && base[pos_] == '\n') ++pos_;
         return true;
     }
 
 private:
     std::string_view text_;
     size_t pos_ = 0;
-    size_t nextLf_ = kNone;  // position of the next LF at or after pos_; stale when below pos_
-    bool lfKnown_ = false;
 };
 
 // Yields the logical lines of a vCard text from its physical lines. A line that needs no joining is
@@ -491,14 +478,22 @@ public:
         } else if (t.size() == 9 && AsciiEqualsIgnoreCase(t, "END:VCARD"sv)) {
             if (!open_.empty()) EndCard();
         } else if (!open_.empty()) {
+            // Counting names, a value needs decoding only while it could still add a column or
+            // be the first field of its card.
+            const bool counted = namesOnly_ && open_.back().FieldCount > 0;
+            if (counted && IsLikelyKnownName(t)) return;
             size_t colon = ValueColon(t);
             if (colon == kNone) return;
             PropNameInto(name_, t.substr(0, colon));
             if (IsSkippedName(name_)) return;
             decoder_.MakeNameUtf8(name_);
-            // Counting names, a value needs decoding only while it could still add a column or
-            // be the first field of its card.
-            if (namesOnly_ && open_.back().FieldCount > 0 && index_.find(name_) != index_.end()) return;
+            if (counted) {
+                auto found = index_.find(name_);
+                if (found != index_.end()) {
+                    Followed(found->second);
+                    return;
+                }
+            }
             value_.clear();
             decoder_.Append(value_, t, colon);
             AddOrAppendValue();
@@ -534,6 +529,41 @@ private:
         size_t UndoMark = 0;   // undo_ size when it began
     };
 
+    // Whether a content line (trimmed) names a column already found, told without hashing for the
+    // usual case: cards list their properties in much the same order, so the column that came
+    // after the previous line's column last time, or that column again, is compared first. False
+    // also when unsure; the line is then read in full. Its name is taken as PropNameInto takes it:
+    // up to the first ':' or ';', after the group, when the line has a ':' at all.
+    bool IsLikelyKnownName(std::string_view t) {
+        if (last_ >= next_.size()) return false;
+        size_t start = 0, end = 0;
+        bool dotSeen = false;
+        for (; end < t.size(); ++end) {
+            const char c = t[end];
+            if (c == ':' || c == ';') break;
+            if (c == '.' && !dotSeen) {
+                dotSeen = true;
+                start = end + 1;
+            }
+        }
+        if (end == t.size()) return false;
+        if (t[end] == ';' && t.find(':', end) == std::string_view::npos) return false;
+        const std::string_view name = TrimView(t.substr(start, end - start));
+        for (uint32_t column : {next_[last_], last_}) {
+            if (column < cards_.Names.size() && AsciiEqualsIgnoreCase(name, cards_.Names[column])) {
+                Followed(column);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Notes that a line of `column` came after the line before it.
+    void Followed(uint32_t column) {
+        if (last_ < next_.size()) next_[last_] = column;
+        last_ = column;
+    }
+
     void BeginCard() {
         if (cards_.CardCount >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
         open_.push_back(TOpenCard{static_cast<uint32_t>(cards_.CardCount), 0, undo_.size()});
@@ -562,9 +592,11 @@ private:
             cards_.Names.push_back(name_);
             index_.emplace(name_, column);
             slots_.emplace_back();
+            if (namesOnly_) next_.push_back(kNoColumn);
         }
         TOpenCard& card = open_.back();
         if (namesOnly_) {
+            Followed(column);
             ++card.FieldCount;
             return;
         }
@@ -590,6 +622,10 @@ private:
     std::vector<TSlot> slots_;  // one per name
     std::vector<TOpenCard> open_;  // the open cards, innermost last
     std::vector<std::pair<uint32_t, TSlot>> undo_;  // slots taken by embedded cards, with their old value
+    // Counting names: for each column, the column whose line came after one of its lines last.
+    static constexpr uint32_t kNoColumn = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> next_;
+    uint32_t last_ = kNoColumn;  // the column of the last line counted
     std::string name_;
     std::string value_;
 };
@@ -866,18 +902,41 @@ namespace {
 // StreamVcfText; `mapped` says the text is a file mapping whose pages may be given back as read.
 void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, TVcfRowSink& sink, size_t maxCells,
                         size_t maxRows) {
-    const bool utf8 = textIsUnicode || IsValidUtf8Text(text, mapped, 3);
     std::string_view line;
     TVcfCards shape;
-    {
+    bool utf8 = true;
+    // The first pass counts the names and, while the bytes are at hand, checks whether the text is
+    // UTF-8 (which decides how the second pass decodes values). The count assumes UTF-8 until the
+    // check fails and then starts over without it, so it never depends on bytes not yet checked.
+    for (bool checking = !textIsUnicode;;) {
         TVcfLineReader lines(text);
-        TVcfCardReader names(textIsUnicode, utf8, 0, true);
-        TReadProgress release(text, mapped, 1, 3);
+        TVcfCardReader names(textIsUnicode, textIsUnicode || checking, 0, true);
+        TReadProgress release(text, mapped, 0, 2);
+        TUtf8Checker checker;
+        size_t checked = 0;
+        constexpr size_t kPiece = size_t{64} << 10;
+        bool failed = false;
         while (lines.Next(line)) {
             names.Line(line);
-            release.Upto(lines.Consumed(text));
+            const size_t consumed = lines.Consumed(text);
+            for (; checking && checked < consumed; checked += kPiece) {
+                checker.Add(text.substr(checked, kPiece));
+                if (!checker.StillValid()) {
+                    failed = true;
+                    break;
+                }
+            }
+            if (failed) break;
+            release.Upto(consumed);
         }
+        if (failed || (checking && !checker.Finish())) {
+            checking = false;
+            utf8 = false;
+            continue;
+        }
+        utf8 = textIsUnicode || checking;
         shape = names.Finish();
+        break;
     }
     const size_t cardCount = shape.CardCount;
     if (cardCount == 0) return;
@@ -921,7 +980,7 @@ void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, 
                 for (std::string& cell : row) cell.clear();
         }
     };
-    TReadProgress release(text, mapped, 2, 3);
+    TReadProgress release(text, mapped, 1, 2);
     while (emitted < rowsWanted && lines.Next(line)) {
         reader.Line(line);
         if (reader.Settled() && reader.CardCount() > emitted) emit(shape.Names, reader.TakeFields(), reader.CardCount());
