@@ -32,14 +32,7 @@ auto ReportingMemoryExhaustion(F&& work) -> decltype(work()) {
     }
 }
 
-// The full table of a vCard file as CSV, written straight from the rows as read.
-void WriteFullContactCsv(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {
-    TVcfFullTable table = ReadVcfFullFile(inputPath);
-    if (table.Rows.empty()) throw Exception(kNoContactsMessage);
-    WriteVcfFullCsv(std::move(table), outputPath, options.CsvBom);
-}
-
-// Writes the rows of a vCard file's property table as CSV while they are read.
+// Writes the rows of a vCard file's table as CSV while they are read.
 class TCsvRowSink : public TVcfRowSink {
 public:
     TCsvRowSink(const std::string& outputPath, bool byteOrderMark) : path_(outputPath) {
@@ -90,11 +83,10 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
     TConvertResult result;
     if (table)
         result.Warnings = WriteVcfFile(inputPath, outputPath, options, mapRule);
-    else if (options.VcfTable == TVcfTableLayout::Full && !options.VcfToXlsx)
-        WriteFullContactCsv(inputPath, outputPath, options);
-    else if (options.VcfTable == TVcfTableLayout::Property && !options.VcfToXlsx) {
+    else if (!options.VcfToXlsx) {
         TCsvRowSink csv(outputPath, options.CsvBom);
-        StreamVcfFile(inputPath, csv);
+        if (options.VcfTable == TVcfTableLayout::Full) StreamVcfFullFile(inputPath, csv);
+        else StreamVcfFile(inputPath, csv);
         csv.Finish();
     } else
         result.Warnings = WriteContactTable(ReadVcfTableAs(inputPath, options.VcfTable), outputPath, options);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <stdexcept>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,8 +11,6 @@
 #include <vector>
 
 #include "contacts/vocabulary.h"
-#include "core/csv.h"
-#include "core/output_file.h"
 #include "core/text_file.h"
 #include "core/vcf_full_column.h"
 #include "workbook/ascii_case.h"
@@ -35,9 +34,6 @@ std::string GridKey(std::string_view header) {
               key.end());
     return key;
 }
-
-// CSV text goes to the file in pieces of about this size.
-constexpr size_t kCsvChunk = size_t{1} << 18;
 
 size_t ReadingRank(std::string_view property) {
     for (size_t i = 0; i < std::size(kReadingOrder); ++i)
@@ -92,17 +88,38 @@ struct TColumnInfo {
     int32_t Component = -1;
 };
 
+// What a builder does with the rows it reads: keeps them (as many as asked), only counts them (a
+// first pass deciding the columns), or hands each to a sink as soon as it and the rows before it are
+// complete (a second pass, whose columns come out as the first pass's did: both read the same text
+// by the same rules).
+enum class TRowUse { Keep, Count, Stream };
+
 // Each card's values go straight into its row, indexed by column number (columns numbered as they
 // are found); the rows are put in the final column order at the end, one at a time.
 class TFullTableBuilder : public TVcfCardVisitor {
 public:
-    TFullTableBuilder(size_t maxCells, size_t maxRows) : maxCells_(maxCells), keptRows_(maxRows > 0 ? maxRows : SIZE_MAX) {}
+    TFullTableBuilder(size_t maxCells, size_t maxRows, TRowUse use = TRowUse::Keep)
+        : maxCells_(maxCells), keptRows_(use == TRowUse::Count ? 0 : maxRows > 0 ? maxRows : SIZE_MAX) {}
+
+    // Streaming: rows go to the sink, their cells placed as the first pass's table orders columns.
+    void StreamTo(const std::vector<uint32_t>& order, TVcfRowSink& sink) {
+        sink_ = &sink;
+        position_.assign(order.size(), 0);
+        for (size_t j = 0; j < order.size(); ++j) position_[order[j]] = static_cast<uint32_t>(j);
+        row_.assign(order.size(), std::string());
+    }
+
+    // Streaming: the rows of the cards still open at the end of the text.
+    void FinishStream() {
+        FinishOpenCards();
+        EmitUpTo(rowBase_ + rows_.size());
+    }
 
     void BeginCard() override {
-        if (rows_.size() >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
+        if (rowBase_ + rows_.size() >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
         if (depth_ == open_.size()) open_.emplace_back();
         TOpenCard& card = open_[depth_++];
-        card.Card = static_cast<uint32_t>(rows_.size());
+        card.Card = static_cast<uint32_t>(rowBase_ + rows_.size());
         card.Used = 0;
         rows_.emplace_back();
     }
@@ -110,6 +127,8 @@ public:
     void EndCard() override {
         FinishCard(open_[depth_ - 1]);
         --depth_;
+        // Every card before the outermost one still open has ended.
+        if (sink_ != nullptr) EmitUpTo(depth_ > 0 ? open_[0].Card : rowBase_ + rows_.size());
     }
 
     void Property(const TVcfContentLine& line) override {
@@ -125,6 +144,7 @@ public:
     TVcfFullTable Build() {
         FinishOpenCards();
         TVcfFullTable table;
+        table.RowCount = rows_.size();
         if (rows_.empty()) return table;
         if (!columns_.empty() && rows_.size() > maxCells_ / columns_.size()) throw Exception(kVcfTooLargeMessage);
 
@@ -171,7 +191,30 @@ private:
             --depth_;
         }
         std::sort(dropped.begin(), dropped.end());
-        for (auto at = dropped.rbegin(); at != dropped.rend(); ++at) rows_.erase(rows_.begin() + *at);
+        // Open cards have not been handed out: they all stand after rowBase_.
+        for (auto at = dropped.rbegin(); at != dropped.rend(); ++at) rows_.erase(rows_.begin() + (*at - rowBase_));
+    }
+
+    // Hands out the rows before card `end` not yet handed out, and forgets them.
+    void EmitUpTo(size_t end) {
+        for (; rowBase_ + emitted_ < end; ++emitted_) {
+            TVcfFullRow& cells = rows_[emitted_];
+            for (TVcfFullCell& cell : cells) {
+                if (cell.Column >= position_.size()) throw std::logic_error("vCard column not found by the first pass");
+                row_[position_[cell.Column]] = std::move(cell.Text);
+            }
+            sink_->Row(row_);
+            if (row_.size() != position_.size()) row_.assign(position_.size(), std::string());
+            else
+                for (TVcfFullCell& cell : cells) row_[position_[cell.Column]].clear();
+            TVcfFullRow().swap(cells);
+        }
+        // The rows handed out leave the front of rows_ once they are most of it.
+        if (emitted_ >= 4096 && emitted_ * 2 >= rows_.size()) {
+            rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(emitted_));
+            rowBase_ += emitted_;
+            emitted_ = 0;
+        }
     }
 
     // The values of one card go to their columns; false when it holds none.
@@ -206,7 +249,7 @@ private:
         if (values_.empty()) return false;
         // A preview keeps its first rows; a card past them is kept too while the cards around it may
         // still be dropped (cut off and empty), which would move it up.
-        if (card.Card < keptRows_ || card.Card - keptRows_ < depth_ - 1) rows_[card.Card].swap(values_);
+        if (card.Card < keptRows_ || card.Card - keptRows_ < depth_ - 1) rows_[card.Card - rowBase_].swap(values_);
         return true;
     }
 
@@ -295,7 +338,12 @@ private:
     const size_t keptRows_;
     std::vector<TOpenCard> open_;  // open cards, innermost last; open_[depth_..] are kept for reuse
     size_t depth_ = 0;
-    std::vector<TVcfFullRow> rows_;  // one per card begun
+    std::vector<TVcfFullRow> rows_;  // one per card begun, from card rowBase_ on
+    size_t rowBase_ = 0;             // streaming: the number of the card rows_[0] holds
+    size_t emitted_ = 0;             // streaming: rows of rows_ already handed out
+    TVcfRowSink* sink_ = nullptr;
+    std::vector<uint32_t> position_;  // streaming: the place of each column in a row
+    TStringArray row_;                // streaming: the row being handed out
     TVcfFullRow values_;             // of the card being finished
     std::vector<TKindInfo> kinds_;
     std::unordered_map<std::string, uint32_t> kindIndex_;
@@ -347,32 +395,21 @@ TTableData ReadVcfFullBytes(std::string bytes, size_t maxCells, size_t maxRows) 
 
 TTableData ReadVcfFullTable(const std::string& path) { return OrderVcfFullTable(ReadVcfFullFile(path)); }
 
-void WriteVcfFullCsv(TVcfFullTable full, const std::string& path, bool byteOrderMark) {
-    TOutputFile file(path);
-    TTableData head;
-    head.Headers = std::move(full.Headers);
-    std::string out = byteOrderMark ? "\xEF\xBB\xBF" : "";
-    out += FormatCsvText(head, ';');
-    const size_t columns = full.Order.size();
-    std::vector<uint32_t> position(columns);
-    for (size_t j = 0; j < columns; ++j) position[full.Order[j]] = static_cast<uint32_t>(j);
-    std::vector<const std::string*> cells(columns, nullptr);  // the row being written, by position
-    for (TVcfFullRow& row : full.Rows) {
-        for (const TVcfFullCell& cell : row) cells[position[cell.Column]] = &cell.Text;
-        for (size_t j = 0; j < columns; ++j) {
-            if (j > 0) out.push_back(';');
-            if (cells[j]) AppendCsvField(out, *cells[j], ';');
-        }
-        out.push_back('\n');
-        for (const TVcfFullCell& cell : row) cells[position[cell.Column]] = nullptr;
-        TVcfFullRow().swap(row);  // written: its memory goes back at once
-        if (out.size() >= kCsvChunk) {
-            file.Write(out);
-            out.clear();
-        }
-    }
-    file.Write(out);
-    file.Commit();
+void StreamVcfFullFile(const std::string& path, TVcfRowSink& sink, size_t maxCells) {
+    TFullTableBuilder counting(maxCells, 0, TRowUse::Count);
+    TFullTableBuilder streaming(maxCells, 0, TRowUse::Stream);
+    bool any = false;
+    VisitVcfFileTwice(
+        path, counting,
+        [&] {
+            const TVcfFullTable shape = counting.Build();
+            any = shape.RowCount > 0;
+            if (!any) return;
+            sink.Headers(shape.Headers);
+            streaming.StreamTo(shape.Order, sink);
+        },
+        &streaming);
+    if (any) streaming.FinishStream();
 }
 
 TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows) {

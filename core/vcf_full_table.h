@@ -32,6 +32,7 @@ struct TVcfFullTable {
     TStringArray Headers;
     std::vector<uint32_t> Order;
     std::vector<TVcfFullRow> Rows;
+    size_t RowCount = 0;  // the rows of the whole file (Rows may keep fewer)
 };
 // Raises kVcfTooLargeMessage when the table would hold more than maxCells cells (cards times
 // columns, as the property table counts them: a CSV writes every one).
@@ -40,9 +41,11 @@ TVcfFullTable ReadVcfFullColumns(std::string bytes, size_t maxCells = kVcfMaxTab
 TVcfFullTable ReadVcfFullFile(const std::string& path, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
 // The table with its rows in column order, each ending at its last value.
 TTableData OrderVcfFullTable(TVcfFullTable full);
-// Writes the table as CSV (';', as WriteCsvFile writes it, with a UTF-8 byte order mark when asked)
-// straight from the rows as read, each row's memory released once it is written.
-void WriteVcfFullCsv(TVcfFullTable full, const std::string& path, bool byteOrderMark);
+// The full table of a file handed to the sink a row at a time, never the whole table in memory:
+// a first pass over the mapped file decides the columns (raising kVcfTooLargeMessage, before any
+// row, as ReadVcfFullFile does), a second hands out each card's row, one cell per header, as soon
+// as it and the cards before it have ended. The sink hears nothing when the file holds no card.
+void StreamVcfFullFile(const std::string& path, TVcfRowSink& sink, size_t maxCells = kVcfMaxTableCells);
 
 // The full table over the raw bytes of a file; maxRows > 0 keeps only the first rows (the headers
 // stay those of the whole file). Rows end at their last value: cells past a row's end are empty.

@@ -825,15 +825,27 @@ void VisitVcfText(std::string_view text, bool textIsUnicode, TVcfCardVisitor& vi
 }
 
 void VisitVcfFile(const std::string& path, TVcfCardVisitor& visitor) {
+    VisitVcfFileTwice(path, visitor, nullptr, nullptr);
+}
+
+void VisitVcfFileTwice(const std::string& path, TVcfCardVisitor& first, const std::function<void()>& between,
+                       TVcfCardVisitor* second) {
     TVcfFileText file(path);
     const std::string_view text = file.Text();
-    TVcfLineReader lines(text);
-    TVcfLineSplitter splitter(file.Unicode(), file.Unicode() || IsValidUtf8Text(text, file.Mapped(), 2), visitor);
-    TReadProgress release(text, file.Mapped(), 1, 2);
-    std::string_view line;
-    while (lines.Next(line)) {
-        splitter.Line(line);
-        release.Upto(lines.Consumed(text));
+    const size_t passes = second != nullptr ? 3 : 2;
+    const bool utf8 = file.Unicode() || IsValidUtf8Text(text, file.Mapped(), passes);
+    size_t pass = 1;
+    for (TVcfCardVisitor* visitor : {&first, second}) {
+        if (visitor == nullptr) break;
+        if (visitor == second && between) between();
+        TVcfLineReader lines(text);
+        TVcfLineSplitter splitter(file.Unicode(), utf8, *visitor);
+        TReadProgress release(text, file.Mapped(), pass++, passes);
+        std::string_view line;
+        while (lines.Next(line)) {
+            splitter.Line(line);
+            release.Upto(lines.Consumed(text));
+        }
     }
 }
 

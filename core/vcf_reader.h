@@ -6,6 +6,7 @@
 // without CHARSET that are not UTF-8 are read as Windows-1251, so every cell is well-formed UTF-8.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,10 @@ void VisitVcfText(std::string_view text, bool textIsUnicode, TVcfCardVisitor& vi
 void VisitVcfBytes(std::string bytes, TVcfCardVisitor& visitor);
 // VisitVcfBytes over a file, mapped rather than read where it can be.
 void VisitVcfFile(const std::string& path, TVcfCardVisitor& visitor);
+// Two passes over a file, each visitor reading all of it (the file is opened and its encoding
+// decided once); `between` runs after the first pass. With no second visitor, VisitVcfFile.
+void VisitVcfFileTwice(const std::string& path, TVcfCardVisitor& first, const std::function<void()>& between,
+                       TVcfCardVisitor* second);
 
 // Raised when the cards and columns of a file would make a table too large for memory: a broken
 // or hostile file can name many properties once and then hold many cards.

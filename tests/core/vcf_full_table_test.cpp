@@ -89,10 +89,39 @@ const TLayoutCase kLayoutCases[] = {
      "A | 1 | 3 | 2\n"},
 };
 
+// The table a file gives when its rows are streamed in two passes.
+class TCollectingSink : public TVcfRowSink {
+public:
+    void Headers(const TStringArray& headers) override { table.Headers = headers; }
+    void Row(TStringArray& row) override { table.Rows.push_back(row); }
+    TTableData table;
+};
+
+TTableData StreamedFullTable(const std::string& vcf) {
+    ScratchDir dir;
+    TCollectingSink sink;
+    StreamVcfFullFile(dir.Write("in.vcf", vcf), sink);
+    for (const TStringArray& row : sink.table.Rows) EXPECT_EQ(row.size(), sink.table.Headers.size());
+    return sink.table;
+}
+
 class FullLayout : public ::testing::TestWithParam<TLayoutCase> {};
 
 TEST_P(FullLayout, Table) {
     EXPECT_EQ(Show(ReadVcfFullBytes(GetParam().Vcf)), GetParam().Table);
+    EXPECT_EQ(Show(StreamedFullTable(GetParam().Vcf)), GetParam().Table);
+}
+
+// Rows are streamed in the order cards begin, whatever their nesting and however the file ends.
+TEST(FullLayout, StreamedRowsKeepCardOrder) {
+    for (const char* text : {
+             "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nBEGIN:VCARD\nFN:C\nEND:VCARD\n",
+             "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nBEGIN:VCARD\nFN:C\nEND:VCARD\nEND:VCARD\nEND:VCARD\n"
+             "BEGIN:VCARD\nEND:VCARD\nBEGIN:VCARD\nFN:D\nBEGIN:VCARD\nFN:E",
+             "BEGIN:VCARD\nN:;\n",
+             "",
+         })
+        EXPECT_EQ(Show(StreamedFullTable(text)), Show(ReadVcfFullBytes(text))) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, FullLayout, ::testing::ValuesIn(kLayoutCases),
