@@ -425,6 +425,18 @@ bool IsSkippedName(std::string_view name) {
     }
 }
 
+// IsSkippedName before the name is upper-cased.
+bool IsSkippedNameInAnyCase(std::string_view name) {
+    switch (name.size()) {
+        case 0: return true;
+        case 3: return AsciiEqualsIgnoreCase(name, "END"sv) || AsciiEqualsIgnoreCase(name, "REV"sv);
+        case 5: return AsciiEqualsIgnoreCase(name, "BEGIN"sv);
+        case 6: return AsciiEqualsIgnoreCase(name, "PRODID"sv);
+        case 7: return AsciiEqualsIgnoreCase(name, "VERSION"sv);
+        default: return false;
+    }
+}
+
 // The name part of a content line, written into `out` (reused between lines).
 void PropNameInto(std::string& out, std::string_view line) {
     // One pass over the (short) name: it ends at the first ':' or ';'; the group ends at the first '.'.
@@ -481,7 +493,7 @@ public:
             // Counting names, a value needs decoding only while it could still add a column or
             // be the first field of its card.
             const bool counted = namesOnly_ && open_.back().FieldCount > 0;
-            if (counted && IsLikelyKnownName(t)) return;
+            if (namesOnly_ && IsNothingToCount(t, counted)) return;
             size_t colon = ValueColon(t);
             if (colon == kNone) return;
             PropNameInto(name_, t.substr(0, colon));
@@ -529,13 +541,14 @@ private:
         size_t UndoMark = 0;   // undo_ size when it began
     };
 
-    // Whether a content line (trimmed) names a column already found, told without hashing for the
-    // usual case: cards list their properties in much the same order, so the column that came
-    // after the previous line's column last time, or that column again, is compared first. False
-    // also when unsure; the line is then read in full. Its name is taken as PropNameInto takes it:
-    // up to the first ':' or ';', after the group, when the line has a ':' at all.
-    bool IsLikelyKnownName(std::string_view t) {
-        if (last_ >= next_.size()) return false;
+    // Counting names: whether a content line (trimmed) can add nothing, told without hashing for
+    // the usual cases. That is a name never counted (VERSION and the like), or, when the card
+    // already holds a field (`known`), the name of a column already found: cards list their
+    // properties in much the same order, so the column that came after the previous line's column
+    // last time, or that column again, is compared. False also when unsure; the line is then read
+    // in full. Its name is taken as PropNameInto takes it: up to the first ':' or ';', after the
+    // group, when the line has a ':' at all.
+    bool IsNothingToCount(std::string_view t, bool known) {
         size_t start = 0, end = 0;
         bool dotSeen = false;
         for (; end < t.size(); ++end) {
@@ -549,8 +562,11 @@ private:
         if (end == t.size()) return false;
         if (t[end] == ';' && t.find(':', end) == std::string_view::npos) return false;
         const std::string_view name = TrimView(t.substr(start, end - start));
+        if (IsSkippedNameInAnyCase(name)) return true;
+        if (!known || last_ >= next_.size()) return false;
         for (uint32_t column : {next_[last_], last_}) {
-            if (column < cards_.Names.size() && AsciiEqualsIgnoreCase(name, cards_.Names[column])) {
+            if (column < cards_.Names.size() &&
+                (name == cards_.Names[column] || AsciiEqualsIgnoreCase(name, cards_.Names[column]))) {
                 Followed(column);
                 return true;
             }
@@ -560,7 +576,7 @@ private:
 
     // Notes that a line of `column` came after the line before it.
     void Followed(uint32_t column) {
-        if (last_ < next_.size()) next_[last_] = column;
+        if (last_ < next_.size() && column != last_) next_[last_] = column;  // a repeat is tried anyway
         last_ = column;
     }
 
