@@ -245,8 +245,13 @@ private:
             }
             AddLine(line, label);
         }
+        const size_t used = card.Used;
         card.Used = 0;
-        if (values_.empty()) return false;
+        // A card counts as holding something as the property table counts it: a line whose value
+        // is not blank, even when its components all are (N:;) and it fills no cell here.
+        if (values_.empty())
+            return std::any_of(card.Lines.begin(), card.Lines.begin() + static_cast<std::ptrdiff_t>(used),
+                               [](const TPendingLine& line) { return !IsBlankText(UnescapeVcfValue(line.Value)); });
         // A preview keeps its first rows; a card past them is kept too while the cards around it may
         // still be dropped (cut off and empty), which would move it up.
         if (card.Card < keptRows_ || card.Card - keptRows_ < depth_ - 1) rows_[card.Card - rowBase_].swap(values_);

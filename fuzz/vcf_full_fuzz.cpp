@@ -1,17 +1,43 @@
 // Arbitrary bytes as the content of a .vcf file read into the full table: the reader must never
 // crash, hang or read out of bounds; it finds the same cards as the property table (one row each),
 // no row is wider than the headers, every header and cell is well-formed UTF-8, a preview's rows are
-// the first rows of the table, and every header the layout reads back is written again as it stands.
+// the first rows of the table, the rows streamed in two passes over a file are the table's rows, and
+// every header the layout reads back is written again as it stands.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "core/vcf_full_column.h"
 #include "core/vcf_full_table.h"
 #include "core/vcf_reader.h"
 #include "workbook/charset.h"
+
+namespace {
+
+class TCollectingSink : public TVcfRowSink {
+public:
+    void Headers(const TStringArray& headers) override { table.Headers = headers; }
+    void Row(TStringArray& row) override { table.Rows.push_back(row); }
+    TTableData table;
+};
+
+// The table as StreamVcfFullFile hands it out, read from a file in memory holding the bytes.
+TTableData StreamedTable(const std::string& bytes) {
+    const int fd = memfd_create("vcf", 0);
+    if (fd < 0) std::abort();
+    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
+    TCollectingSink sink;
+    StreamVcfFullFile("/proc/self/fd/" + std::to_string(fd), sink);
+    close(fd);
+    return sink.table;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -29,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ParseFullColumnHeader(header, column, marked) && FullColumnHeader(column) != header &&
             FullColumnHeader(column, true) != header)
             std::abort();
+    }
+    const TTableData streamed = StreamedTable(bytes);
+    if (streamed.Headers != table.Headers || streamed.Rows.size() != table.Rows.size()) std::abort();
+    for (size_t i = 0; i < table.Rows.size(); ++i) {
+        if (streamed.Rows[i].size() != table.Headers.size()) std::abort();
+        for (size_t j = 0; j < table.Headers.size(); ++j)
+            if (streamed.Rows[i][j] != GetCell(table.Rows[i], static_cast<int64_t>(j))) std::abort();
     }
     const TTableData preview = ReadVcfFullBytes(bytes, kVcfMaxTableCells, 2);
     if (preview.Headers != table.Headers || preview.Rows.size() != std::min<size_t>(2, table.Rows.size()))

@@ -118,7 +118,8 @@ TEST(FullLayout, StreamedRowsKeepCardOrder) {
              "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nBEGIN:VCARD\nFN:C\nEND:VCARD\n",
              "BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nBEGIN:VCARD\nFN:C\nEND:VCARD\nEND:VCARD\nEND:VCARD\n"
              "BEGIN:VCARD\nEND:VCARD\nBEGIN:VCARD\nFN:D\nBEGIN:VCARD\nFN:E",
-             "BEGIN:VCARD\nN:;\n",
+             "BEGIN:VCARD\nN:;\n",  // cut off, holding a line whose components are all blank: an empty row
+             "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nN:;\nEND:VCARD\nBEGIN:VCARD\nNOTE:\\n",
              "",
          })
         EXPECT_EQ(Show(StreamedFullTable(text)), Show(ReadVcfFullBytes(text))) << text;
