@@ -16,14 +16,12 @@ namespace {
 // (wide: 2.6, 2.7, 3.2, 3.4, 5.6 s). Level 3, the last of zlib's fast levels, writes files the
 // size the whole-part writer made them (10.7 and 37.8 MB) and is still quicker than it was.
 constexpr int kDeflateLevel = 3;
-// The opening of the shared strings: the declaration and <sst> with two counts.
-constexpr size_t kStringsHead = 256;
 
 }  // namespace
 
 TXlsxTableStream::TXlsxTableStream(const std::string& sheetName, uint32_t columns, uint32_t rows)
     : FModel(std::make_unique<TsWorkbook>()), FColumns(columns), FRows(rows), FSheetPart(kDeflateLevel),
-      FStringsPart(kDeflateLevel, kStringsHead) {
+      FStringsPart(kDeflateLevel) {
     if (columns > kXlsxMaxCols || rows > kXlsxMaxRows) throw std::logic_error("a table larger than a sheet");
     FSheet = FModel->AddWorksheet(sheetName, false);
     TsSpreadOOXMLWriter(*FModel).CheckLimitations();
@@ -120,10 +118,10 @@ void TXlsxTableStream::Finish(const TZipSink& sink) {
     zipper.Entries.AddFileEntry(workbookPart, "xl/workbook.xml");
     zipper.Entries.AddFileEntry(styles, "xl/styles.xml");
     if (sharedStrings)
-        zipper.Entries.AddDeflatedEntry(FStringsPart.Deflated(), FStringsPart.Crc32(), FStringsPart.Size(),
+        zipper.Entries.AddDeflatedEntry(FStringsPart.Pieces(), FStringsPart.Crc32(), FStringsPart.Size(),
                                         "xl/sharedStrings.xml");
     zipper.Entries.AddFileEntry(core, "docProps/core.xml");
-    zipper.Entries.AddDeflatedEntry(FSheetPart.Deflated(), FSheetPart.Crc32(), FSheetPart.Size(),
+    zipper.Entries.AddDeflatedEntry(FSheetPart.Pieces(), FSheetPart.Crc32(), FSheetPart.Size(),
                                     "xl/worksheets/sheet1.xml");
     zipper.SaveToSink(sink);
 }

@@ -93,10 +93,11 @@ TZipFileEntry& TZipFileEntries::AddFileEntry(std::string_view source, std::strin
     return entry;
 }
 
-TZipFileEntry& TZipFileEntries::AddDeflatedEntry(std::string_view deflated, uint32_t crc32, uint64_t size,
+TZipFileEntry& TZipFileEntries::AddDeflatedEntry(std::vector<std::string_view> pieces, uint32_t crc32, uint64_t size,
                                                  std::string archiveName) {
-    TZipFileEntry& entry = AddFileEntry(deflated, std::move(archiveName));
+    TZipFileEntry& entry = AddFileEntry(std::string_view(), std::move(archiveName));
     entry.StreamDeflated = true;
+    entry.DeflatedPieces = std::move(pieces);
     entry.StreamCrc32 = crc32;
     entry.Size = size;
     return entry;
@@ -181,6 +182,8 @@ void TZipper::SaveToSink(const TZipSink& sink) {
             w.Crc = entry.StreamCrc32;
             w.Method = 8;
             w.Flags |= LevelFlags(entry.CompressionLevel);
+            w.Compressed = 0;
+            for (std::string_view piece : entry.DeflatedPieces) w.Compressed += piece.size();
         } else {
             entry.Size = source.size();
             w.Crc = ZipCrc32(0, source.data(), source.size());
@@ -204,7 +207,7 @@ void TZipper::SaveToSink(const TZipSink& sink) {
             }
         }
         w.Size = entry.Size;
-        w.Compressed = data.size();
+        if (!entry.StreamDeflated) w.Compressed = data.size();
         // A ZIP64 local header holds both sizes in its extra field, and 0xFFFFFFFF in their places.
         const bool zip64 = w.Size >= kLimit32 || w.Compressed >= kLimit32;
         entry.NeedsZip64 = zip64;
@@ -228,7 +231,10 @@ void TZipper::SaveToSink(const TZipSink& sink) {
             Put64(header, w.Compressed);
         }
         emit(header);
-        emit(data);
+        if (entry.StreamDeflated)
+            for (std::string_view piece : entry.DeflatedPieces) emit(piece);
+        else
+            emit(data);
     }
     scratch.reset();
 
@@ -311,6 +317,7 @@ void TZipper::SaveToStream(std::string& out) {
         const TZipFileEntry& entry = Entries[i];
         reserve += 2 * (2 * entry.ArchiveFileName().size() + 32) + kZipLocalSize + kZipCentralSize +
                    (entry.HasStream ? entry.Stream.size() : 0);
+        for (std::string_view piece : entry.DeflatedPieces) reserve += piece.size();
     }
     out.reserve(reserve);
     AdviseLargeBuffer(out.data(), out.capacity());

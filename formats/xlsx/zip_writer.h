@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/xlsx/zip_entry.h"
 
@@ -15,9 +16,10 @@ class TZipFileEntries {
 public:
     // Appends an entry whose bytes are `source` (not copied: it must live until the archive is saved).
     TZipFileEntry& AddFileEntry(std::string_view source, std::string archiveName);
-    // Appends an entry deflated already (raw deflate; not copied either): `size` bytes whose CRC-32
-    // is `crc32` once inflated.
-    TZipFileEntry& AddDeflatedEntry(std::string_view deflated, uint32_t crc32, uint64_t size, std::string archiveName);
+    // Appends an entry deflated already (raw deflate in pieces, in order; not copied either): `size`
+    // bytes whose CRC-32 is `crc32` once inflated.
+    TZipFileEntry& AddDeflatedEntry(std::vector<std::string_view> pieces, uint32_t crc32, uint64_t size,
+                                    std::string archiveName);
     // Appends an entry whose bytes come from a file on disk; the archive name defaults to the file name.
     TZipFileEntry& AddDiskFileEntry(std::string diskFileName, std::string archiveName = "");
 
@@ -42,7 +44,7 @@ public:
     const std::string& FileName() const { return FFileName; }
     void SetFileName(std::string fileName);
 
-    // Hands the whole archive to the sink, an entry's data in one piece. No entries: nothing.
+    // Hands the whole archive to the sink, record by record. No entries: nothing.
     void SaveToSink(const TZipSink& sink);
     // Replaces out's content with the whole archive. No entries: out stays empty.
     void SaveToStream(std::string& out);

@@ -306,37 +306,43 @@ TEST(ZipWriter, SixtyFiveThousandEntriesUseZip64EndRecords) {
 }
 
 // A part deflated while it is written, with a head known only at its end, is one entry whose bytes
-// and CRC come out right, whatever the sizes of the pieces it was written in.
+// and CRC come out right, whatever the sizes of the pieces it was written in and of what it deflates to.
 TEST(ZipWriter, PartsDeflatedWhileWrittenReadBack) {
     std::string rows;
     for (int i = 0; rows.size() < 700000; ++i) rows += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i * 7919 % 1000) + "</v></c></row>";
+    std::string noise(2500000, '\0');  // deflates to more than two of the buffer's blocks
+    std::mt19937 rng(11);
+    for (char& c : noise) c = static_cast<char>(rng());
     struct TCase {
         const char* what;
         std::string head;
+        const std::string* body;
         std::vector<size_t> pieces;  // the body written in pieces of these sizes, the rest at once
     };
     const std::vector<TCase> cases = {
-        {"nothing at all", "", {}},
-        {"a head alone", "<sst count=\"0\">", {}},
-        {"small pieces crossing the collecting size", "<head/>", std::vector<size_t>(3000, 97)},
-        {"one piece larger than the collecting size", "", {5, 600000}},
-        {"a head before many pieces", "<?xml?><sst count=\"12\" uniqueCount=\"12\">", {1, 2, 300000, 17, 260000}},
+        {"nothing at all", "", nullptr, {}},
+        {"a head alone", "<sst count=\"0\">", nullptr, {}},
+        {"small pieces crossing the collecting size", "<head/>", &rows, std::vector<size_t>(3000, 97)},
+        {"one piece larger than the collecting size", "", &rows, {5, 600000}},
+        {"a head before many pieces", "<?xml?><sst count=\"12\" uniqueCount=\"12\">", &rows, {1, 2, 300000, 17, 260000}},
+        {"bytes that do not shrink, over several blocks", "<h>", &noise, {1000000, 3}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TDeflateBuffer part(1, 256);
+        TDeflateBuffer part(1);
+        const std::string_view body = c.body != nullptr ? std::string_view(*c.body) : std::string_view();
         size_t at = 0;
         for (size_t n : c.pieces) {
-            part.Write(std::string_view(rows).substr(at, n));
+            part.Write(body.substr(at, n));
             at += n;
         }
-        if (!c.pieces.empty()) part.Write(std::string_view(rows).substr(at));
+        part.Write(body.substr(at));
         part.Finish(c.head);
-        const std::string whole = c.head + (c.pieces.empty() ? std::string() : rows);
+        const std::string whole = c.head + std::string(body);
         EXPECT_EQ(part.Size(), whole.size());
         EXPECT_EQ(part.Crc32(), Crc(whole));
         TZipper zipper;
-        zipper.Entries.AddDeflatedEntry(part.Deflated(), part.Crc32(), part.Size(), "part.xml");
+        zipper.Entries.AddDeflatedEntry(part.Pieces(), part.Crc32(), part.Size(), "part.xml");
         zipper.Entries.AddFileEntry("after", "after.txt");
         std::string zip;
         zipper.SaveToSink([&zip](std::string_view bytes) { zip += bytes; });
@@ -350,7 +356,7 @@ TEST(ZipWriter, PartsDeflatedWhileWrittenReadBack) {
 TEST(ZipWriter, EntryOverFourGigabytesGetsZip64Fields) {
     constexpr uint64_t kSize = uint64_t{5} << 30;
     TZipper zipper;
-    zipper.Entries.AddDeflatedEntry("xyz!", 0x12345678, kSize, "big.xml");
+    zipper.Entries.AddDeflatedEntry({"xy", "z!"}, 0x12345678, kSize, "big.xml");
     zipper.Entries.AddFileEntry("abc", "small.txt");
     std::string zip;
     zipper.SaveToSink([&zip](std::string_view bytes) { zip += bytes; });
