@@ -12,6 +12,7 @@
 #include "core/vcf_reader.h"
 #include "core/vcf_writer.h"
 #include "core/workbook_table.h"
+#include "core/xlsx_table_file.h"
 #include "workbook/errors.h"
 
 namespace {
@@ -40,7 +41,7 @@ public:
     }
 
     // The output is begun only once the input has been read as far as its columns.
-    void Headers(const TStringArray& headers) override {
+    void Headers(const TStringArray& headers, size_t) override {
         file_.emplace(path_);
         TTableData head;
         head.Headers = headers;
@@ -72,6 +73,24 @@ private:
     size_t rows_ = 0;
 };
 
+// Writes the rows of a vCard file's property table as XLSX while they are read.
+class TXlsxRowSink : public TVcfRowSink {
+public:
+    explicit TXlsxRowSink(const std::string& outputPath) : path_(outputPath) {}
+
+    // The output is begun only once the input has been read as far as its columns and cards.
+    void Headers(const TStringArray& headers, size_t rowCount) override { file_.emplace(path_, headers, rowCount); }
+    void Row(TStringArray& row) override { file_->Row(row); }
+    TStringArray Finish() {
+        if (!file_) throw Exception(kNoContactsMessage);
+        return file_->Finish();
+    }
+
+private:
+    std::string path_;
+    std::optional<TXlsxTableFile> file_;
+};
+
 TConvertResult Convert(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                        const TVcfMapRule& mapRule) {
     const TInputKind kind = InputKindOf(inputPath);
@@ -88,6 +107,10 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
         if (options.VcfTable == TVcfTableLayout::Full) StreamVcfFullFile(inputPath, csv);
         else StreamVcfFile(inputPath, csv);
         csv.Finish();
+    } else if (options.VcfTable == TVcfTableLayout::Property) {
+        TXlsxRowSink xlsx(outputPath);
+        StreamVcfFile(inputPath, xlsx);
+        result.Warnings = xlsx.Finish();
     } else
         result.Warnings = WriteContactTable(ReadVcfTableAs(inputPath, options.VcfTable), outputPath, options);
     return result;

@@ -715,17 +715,14 @@ bool IsValidUtf8Text(std::string_view text, bool mapped, size_t passes) {
 // Collects the rows a TVcfRowSink is given into a table.
 class TTableSink : public TVcfRowSink {
 public:
-    explicit TTableSink(size_t expectedRows) : expectedRows_(expectedRows) {}
-
-    void Headers(const TStringArray& headers) override {
+    void Headers(const TStringArray& headers, size_t rowCount) override {
         table_.Headers = headers;
-        table_.Rows.reserve(expectedRows_);
+        table_.Rows.reserve(rowCount);
     }
     void Row(TStringArray& row) override { table_.Rows.push_back(std::move(row)); }
     TTableData Take() { return std::move(table_); }
 
 private:
-    size_t expectedRows_;
     TTableData table_;
 };
 
@@ -978,8 +975,8 @@ void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, 
         headers.push_back(shape.Names[order[j]]);
         positionOf.emplace(shape.Names[order[j]], static_cast<uint32_t>(j));
     }
-    sink.Headers(headers);
     const size_t rowsWanted = maxRows > 0 ? std::min(cardCount, maxRows) : cardCount;
+    sink.Headers(headers, rowsWanted);
 
     TVcfLineReader lines(text);
     TVcfCardReader reader(textIsUnicode, utf8, 0);
@@ -1034,13 +1031,13 @@ void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells, 
 TTableData ReadVcfBytes(std::string bytes, size_t maxCells, size_t maxRows) {
     bool unicode = HasUtf16ByteOrderMark(bytes);
     std::string text = DecodeByteOrderMark(std::move(bytes));
-    TTableSink sink(maxRows);
+    TTableSink sink;
     StreamVcfText(text, unicode, sink, maxCells, maxRows);
     return sink.Take();
 }
 
 TTableData ReadVcfTable(const std::string& path, size_t maxRows) {
-    TTableSink sink(maxRows);
+    TTableSink sink;
     StreamVcfFile(path, sink, kVcfMaxTableCells, maxRows);
     return sink.Take();
 }

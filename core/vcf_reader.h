@@ -101,8 +101,8 @@ inline constexpr size_t kVcfMaxTableCells = size_t{1} << 25;
 class TVcfRowSink {
 public:
     virtual ~TVcfRowSink() = default;
-    // Comes once, before any row, and only when the file holds a card.
-    virtual void Headers(const TStringArray& headers) = 0;
+    // Comes once, before any row, and only when the file holds a card; rowCount rows will follow.
+    virtual void Headers(const TStringArray& headers, size_t rowCount) = 0;
     // One row per card in table order, one cell per header; the sink may take the cells' text.
     virtual void Row(TStringArray& row) = 0;
 };

@@ -5,13 +5,12 @@
 #include <cstring>
 #include <optional>
 
-#include "core/output_file.h"
 #include "core/table_start.h"
 #include "core/text_file.h"
+#include "core/xlsx_table_file.h"
 #include "formats/register_formats.h"
 #include "workbook/calendar.h"
 #include "workbook/file_bytes.h"
-#include "workbook/spread_writer.h"
 #include "workbook/errors.h"
 #include "workbook/job_progress.h"
 #include "workbook/workbook.h"
@@ -236,57 +235,11 @@ TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& opt
 }
 
 TStringArray WriteXlsxFile(const TTableData& table, const std::string& path) {
-    RegisterSpreadFormats();
-    // The writer is chosen by the extension (a name without ".xlsx" is refused here, before anything
-    // is written); the whole package is built in memory and then replaces the file in one step.
-    const TsSpreadFormatID format = TsWorkbook::GetWriteFormatFromFileName(path);
-    TsWorkbook workbook;
-    const TsSpreadsheetFormatLimitations limits = GetSpreadWriterClass(format)->Create(workbook)->Limitations();
-    // The sheet holds what fits: the header row and as many contacts and columns as the format
-    // allows. Contacts are never cut in part by rows; columns past the limit lose their values.
-    const size_t columns = table.Headers.size();
-    const size_t keptColumns = std::min<size_t>(columns, limits.MaxColCount);
-    const size_t keptRows = std::min<size_t>(table.Rows.size(), limits.MaxRowCount > 0 ? limits.MaxRowCount - 1 : 0);
-
-    TsWorksheet* sheet = workbook.AddWorksheet("Contacts", false);
-    for (size_t j = 0; j < keptColumns; ++j) sheet->WriteText(0, static_cast<uint32_t>(j), table.Headers[j]);
+    TXlsxTableFile file(path, table.Headers, table.Rows.size());
     const TJobStage writing(kReadShare, 1000);
-    for (size_t i = 0; i < keptRows; ++i) {
-        if ((i & 4095) == 0) JobAdvance(i, keptRows);
-        for (size_t j = 0; j < keptColumns; ++j) {
-            const std::string_view text = GetCell(table.Rows[i], static_cast<int64_t>(j));
-            const auto row = static_cast<uint32_t>(i + 1), col = static_cast<uint32_t>(j);
-            // The table outlives the workbook: its cells point at the table's texts instead of
-            // holding copies. A text with a line break is copied, which also sets its word wrap.
-            if (text.empty() || text.find('\n') != std::string_view::npos) sheet->WriteText(row, col, text);
-            else sheet->WriteHeldText(sheet->GetCell(row, col), text);
-        }
+    for (size_t i = 0; i < table.Rows.size(); ++i) {
+        if ((i & 4095) == 0) JobAdvance(i, table.Rows.size());
+        file.Row(table.Rows[i]);
     }
-    std::string package;
-    workbook.WriteToStream(package, format);
-    WriteFileAtomically(path, package);
-
-    TStringArray warnings;
-    if (keptRows < table.Rows.size())
-        warnings.push_back("Не записано контактов: " + std::to_string(table.Rows.size() - keptRows) +
-                           " — лист XLSX вмещает не больше " + std::to_string(limits.MaxRowCount) +
-                           " строк. Сохраните результат в CSV, чтобы записать все контакты");
-    if (keptColumns < columns) {
-        size_t touched = 0;  // written contacts that had a value in a column left out
-        for (size_t i = 0; i < keptRows; ++i) {
-            const TStringArray& row = table.Rows[i];
-            for (size_t j = keptColumns; j < row.size() && j < columns; ++j)
-                if (!row[j].empty()) {
-                    ++touched;
-                    break;
-                }
-        }
-        warnings.push_back("Не записано столбцов: " + std::to_string(columns - keptColumns) +
-                           " — лист XLSX вмещает не больше " + std::to_string(limits.MaxColCount) +
-                           " столбцов; контактов, потерявших значения: " + std::to_string(touched) +
-                           ". Сохраните результат в CSV, чтобы записать все данные");
-    }
-    const TStringArray& log = workbook.ErrorLog();
-    warnings.insert(warnings.end(), log.begin(), log.end());
-    return warnings;
+    return file.Finish();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The parts of an XLSX package as the writer makes them, one function (or, for the shared strings
 // collected while the worksheets are written, one small class) per part, each over TXmlWriter.
-// TsSpreadOOXMLWriter (xlsx_writer.h) calls them and zips the results; the worksheet parts are
-// written by the writer itself, which dispatches every cell.
+// TsSpreadOOXMLWriter (xlsx_writer.h) and TXlsxTableStream (xlsx_table_stream.h) call them and zip
+// the results; the rows of a worksheet are each writer's own (the one dispatches every cell of a
+// workbook, the other writes rows of text as they come).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "workbook/cell.h"
 
 class TsWorkbook;
+class TsWorksheet;
 
 namespace xlsx {
 inline constexpr std::string_view kSpreadsheetNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -35,6 +37,28 @@ void WriteWorkbookPart(TXmlWriter& xml, const TsWorkbook& workbook);
 void WriteStylesPart(TXmlWriter& xml, const TsWorkbook& workbook, const std::vector<std::string>& numFormats);
 // The properties of a font inside <font> (styles) or <rPr> (a rich-text run, runFont).
 void WriteFontProperties(TXmlWriter& xml, const TsWorkbook& workbook, int fontIndex, bool runFont);
+
+// The extent a worksheet part declares (0-based, inclusive) and the last column given a <col>.
+struct TXlsxSheetExtent {
+    uint32_t FirstRow = 0, LastRow = 0, FirstCol = 0, LastCol = 0, LastColRecord = 0;
+};
+// xl/worksheets/sheetN.xml up to its first row: dimension, view, default sizes, columns, <sheetData>.
+void WriteWorksheetStart(TXmlWriter& xml, const TsWorkbook& workbook, const TsWorksheet& sheet,
+                         const TXlsxSheetExtent& extent);
+// The spans attribute of every row ("1:5").
+std::string SheetRowSpans(const TXlsxSheetExtent& extent);
+// From </sheetData> to the end: merged ranges, page margins and setup.
+void WriteWorksheetEnd(TXmlWriter& xml, const TsWorksheet& sheet);
+// The text of a text cell as written: cut to the most a cell holds at a character boundary, the cut
+// logged in the workbook.
+std::string_view CellTextWithinLimit(std::string_view text, uint32_t row, uint32_t col, TsWorkbook& log);
+// Logs that a cell's text held bytes that are no UTF-8 (written as characters of their own value).
+void LogInvalidCharacters(uint32_t row, uint32_t col, TsWorkbook& log);
+
+// The declaration and opening element of xl/sharedStrings.xml for `count` items; "</sst>" ends it.
+void WriteSharedStringsStart(TXmlWriter& xml, uint32_t count);
+// One item of plain text; false when the text held bytes that are no UTF-8.
+bool AppendSharedStringItem(std::string& out, std::string_view text);
 
 // xl/sharedStrings.xml, one item per text cell in the order the cells are written. The part is
 // collected in one buffer whose first bytes are kept free for the opening element, which can only

@@ -1,9 +1,10 @@
 // xl/worksheets/sheetN.xml: the sheet's structure through TXmlWriter, its cells (the bulk of any
-// package) each assembled on the stack and appended in one piece.
+// package) each assembled on the stack and appended in one piece. The parts before and after the
+// rows are shared with the table stream (xlsx_table_stream.h).
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
+#include "formats/xlsx/xlsx_cell_element.h"
 #include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/xlsx_writer.h"
 #include "formats/xlsx/xlsx_xml_text.h"
@@ -25,37 +26,6 @@ size_t DecimalDigits(uint64_t v) {
     }
     return n;
 }
-
-// One cell element: the longest,
-// <c r="XFD1048576" s="-2147483648" t="n"><v>-2.22507385850720e-308</v></c>, takes 73 bytes.
-class TCellElement {
-public:
-    TCellElement(uint32_t row, uint32_t col, int formatIndex) {
-        Add("<c r=\"");
-        char letters[4];
-        int n = 0;
-        for (uint64_t c = uint64_t(col) + 1; c > 0 && n < 4; c = (c - 1) / 26) letters[n++] = static_cast<char>('A' + (c - 1) % 26);
-        while (n > 0) FBuf[FLen++] = letters[--n];
-        AddInt(int64_t(row) + 1);
-        Add("\" s=\"");
-        AddInt(formatIndex);
-        FBuf[FLen++] = '"';
-    }
-    template <size_t N>
-    void Add(const char (&literal)[N]) {
-        std::memcpy(FBuf + FLen, literal, N - 1);
-        FLen += N - 1;
-    }
-    void AddInt(int64_t v) { FLen = static_cast<size_t>(std::to_chars(FBuf + FLen, FBuf + sizeof FBuf, v).ptr - FBuf); }
-    void AddNumber(double v) {
-        FLen = static_cast<size_t>(std::to_chars(FBuf + FLen, FBuf + sizeof FBuf, v, std::chars_format::general, 15).ptr - FBuf);
-    }
-    void AppendTo(std::string& out) const { out.append(FBuf, FLen); }
-
-private:
-    char FBuf[128];
-    size_t FLen = 0;
-};
 
 void AppendNumber15(std::string& out, double value) {
     char buf[64];
@@ -92,17 +62,11 @@ size_t TsSpreadOOXMLWriter::WorksheetSizeBound(const TsWorksheet& sheet, uint32_
            (size_t(lastCol) + 1) * perCol + sheet.MergedRanges().size() * 48;
 }
 
-void TsSpreadOOXMLWriter::WriteWorksheet(std::string& out, TsWorksheet& sheet) {
-    FCurrentSheet = &sheet;
-    uint32_t firstRow = 0, lastRow = 0, firstCol = 0, lastCol = 0;
-    GetSheetDimensions(sheet, firstRow, lastRow, firstCol, lastCol);
-    out.reserve(WorksheetSizeBound(sheet, firstRow, lastRow, lastCol));
-    AdviseLargeBuffer(out.data(), out.capacity());
-
-    TXmlWriter xml(out);
+void WriteWorksheetStart(TXmlWriter& xml, const TsWorkbook& workbook, const TsWorksheet& sheet,
+                         const TXlsxSheetExtent& extent) {
     xml.Declaration();
     xml.Start("worksheet").Attr("xmlns", xlsx::kSpreadsheetNs).Attr("xmlns:r", xlsx::kRelationshipsNs).End();
-    xml.Start("dimension").Attr("ref", RangeRef(firstRow, firstCol, lastRow, lastCol)).Empty();
+    xml.Start("dimension").Attr("ref", RangeRef(extent.FirstRow, extent.FirstCol, extent.LastRow, extent.LastCol)).Empty();
 
     const std::string activeCell = sheet.ActiveCellRow >= 0 && sheet.ActiveCellCol >= 0
                                        ? GetCellString(static_cast<uint32_t>(sheet.ActiveCellRow),
@@ -110,7 +74,7 @@ void TsSpreadOOXMLWriter::WriteWorksheet(std::string& out, TsWorksheet& sheet) {
                                        : std::string("A1");
     xml.Start("sheetViews").End();
     xml.Start("sheetView").Attr("workbookViewId", 0);
-    if (FWorkbook.GetActiveWorksheet() == &sheet) xml.Attr("tabSelected", 1);
+    if (workbook.GetActiveWorksheet() == &sheet) xml.Attr("tabSelected", 1);
     xml.End();
     xml.Start("selection").Attr("activeCell", activeCell).Attr("sqref", activeCell).Empty();
     xml.Close("sheetView");
@@ -125,25 +89,69 @@ void TsSpreadOOXMLWriter::WriteWorksheet(std::string& out, TsWorksheet& sheet) {
         .Empty();
 
     xml.Start("cols").End();
-    const uint32_t lastColRecord = std::min(sheet.GetLastColIndex(), FLimitations.MaxColCount - 1);
-    for (uint32_t c = 0; c <= lastColRecord; ++c) {
+    for (uint32_t c = 0; c <= extent.LastColRecord; ++c) {
         const TCol* col = sheet.FindCol(c);
         const bool custom = col != nullptr && col->SizeType == cwtCustom;
         xml.Start("col").Attr("min", int64_t(c) + 1).Attr("max", int64_t(c) + 1);
-        xml.AttrFixed2("width", custom ? FWorkbook.ConvertUnits(col->Width, FWorkbook.Units, suChars) : defaultColWidth);
+        xml.AttrFixed2("width", custom ? workbook.ConvertUnits(col->Width, workbook.Units, suChars) : defaultColWidth);
         if (custom) xml.Attr("customWidth", 1);
         if (col != nullptr && col->FormatIndex > 0) xml.Attr("style", col->FormatIndex);
         if (col != nullptr && (col->RowColOptions & croHidden) != 0) xml.Attr("hidden", 1);
         xml.Empty();
     }
     xml.Close("cols");
-
     xml.Start("sheetData").End();
+}
+
+std::string SheetRowSpans(const TXlsxSheetExtent& extent) {
+    return std::to_string(int64_t(extent.FirstCol) + 1) + ":" + std::to_string(int64_t(extent.LastCol) + 1);
+}
+
+void WriteWorksheetEnd(TXmlWriter& xml, const TsWorksheet& sheet) {
+    xml.Close("sheetData");
+    const auto& merged = sheet.MergedRanges();
+    if (!merged.empty()) {
+        xml.Start("mergeCells").Attr("count", static_cast<int64_t>(merged.size())).End();
+        for (const TsCellRange& range : merged)
+            xml.Start("mergeCell").Attr("ref", RangeRef(range.Row1, range.Col1, range.Row2, range.Col2)).Empty();
+        xml.Close("mergeCells");
+    }
+    xml.Raw("<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.787401575\" bottom=\"0.787401575\" header=\"0.3\" "
+            "footer=\"0.3\"/>"
+            "<pageSetup paperSize=\"9\" scale=\"100\" orientation=\"portrait\" firstPageNumber=\"1\"/>");
+    xml.Close("worksheet");
+}
+
+std::string_view CellTextWithinLimit(std::string_view text, uint32_t row, uint32_t col, TsWorkbook& log) {
+    if (text.size() <= kMaxTextBytes) return text;
+    // Cut at a character boundary, so no half character is left at the end.
+    size_t cut = kMaxTextBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    log.AddErrorMsg("Text value exceeds the " + std::to_string(kMaxTextBytes) + " character limit in cell " +
+                    GetCellString(row, col) + " and has been truncated.");
+    return text.substr(0, cut);
+}
+
+void LogInvalidCharacters(uint32_t row, uint32_t col, TsWorkbook& log) {
+    log.AddErrorMsg("Invalid character(s) in cell " + GetCellString(row, col) + ".");
+}
+
+void TsSpreadOOXMLWriter::WriteWorksheet(std::string& out, TsWorksheet& sheet) {
+    FCurrentSheet = &sheet;
+    TXlsxSheetExtent extent;
+    GetSheetDimensions(sheet, extent.FirstRow, extent.LastRow, extent.FirstCol, extent.LastCol);
+    extent.LastColRecord = std::min(sheet.GetLastColIndex(), FLimitations.MaxColCount - 1);
+    const uint32_t firstRow = extent.FirstRow, lastRow = extent.LastRow, lastCol = extent.LastCol;
+    out.reserve(WorksheetSizeBound(sheet, firstRow, lastRow, lastCol));
+    AdviseLargeBuffer(out.data(), out.capacity());
+
+    TXmlWriter xml(out);
+    WriteWorksheetStart(xml, FWorkbook, sheet, extent);
     const TsCells& cells = sheet.Cells();
     auto it = cells.begin();
     const auto end = cells.end();
     while (it != end && it->Row < firstRow) ++it;
-    const std::string spans = std::to_string(int64_t(firstCol) + 1) + ":" + std::to_string(int64_t(lastCol) + 1);
+    const std::string spans = SheetRowSpans(extent);
     for (uint32_t r = firstRow;; ++r) {
         xml.Start("row").Attr("r", int64_t(r) + 1).Attr("spans", spans);
         if (const TRow* row = sheet.FindRow(r)) {
@@ -159,30 +167,18 @@ void TsSpreadOOXMLWriter::WriteWorksheet(std::string& out, TsWorksheet& sheet) {
         xml.Close("row");
         if (r >= lastRow) break;
     }
-    xml.Close("sheetData");
-
-    const auto& merged = sheet.MergedRanges();
-    if (!merged.empty()) {
-        xml.Start("mergeCells").Attr("count", static_cast<int64_t>(merged.size())).End();
-        for (const TsCellRange& range : merged)
-            xml.Start("mergeCell").Attr("ref", RangeRef(range.Row1, range.Col1, range.Row2, range.Col2)).Empty();
-        xml.Close("mergeCells");
-    }
-    xml.Raw("<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.787401575\" bottom=\"0.787401575\" header=\"0.3\" "
-            "footer=\"0.3\"/>"
-            "<pageSetup paperSize=\"9\" scale=\"100\" orientation=\"portrait\" firstPageNumber=\"1\"/>");
-    xml.Close("worksheet");
+    WriteWorksheetEnd(xml, sheet);
     FCurrentSheet = nullptr;
 }
 
 void TsSpreadOOXMLWriter::WriteBlank(std::string& out, uint32_t row, uint32_t col, const TCell& cell) {
-    TCellElement element(row, col, cell.FormatIndex);
+    TXlsxCellElement element(row, col, cell.FormatIndex);
     element.Add("/>");
     element.AppendTo(out);
 }
 
 void TsSpreadOOXMLWriter::WriteBool(std::string& out, uint32_t row, uint32_t col, bool value, const TCell& cell) {
-    TCellElement element(row, col, cell.FormatIndex);
+    TXlsxCellElement element(row, col, cell.FormatIndex);
     if (value)
         element.Add(" t=\"b\"><v>1</v></c>");
     else
@@ -198,7 +194,7 @@ void TsSpreadOOXMLWriter::WriteDateTime(std::string& out, uint32_t row, uint32_t
 }
 
 void TsSpreadOOXMLWriter::WriteError(std::string& out, uint32_t row, uint32_t col, TsErrorValue value, const TCell& cell) {
-    TCellElement(row, col, cell.FormatIndex).AppendTo(out);
+    TXlsxCellElement(row, col, cell.FormatIndex).AppendTo(out);
     TXmlWriter xml(out);
     xml.Raw(" t=\"e\">");
     xml.Element("v", GetErrorValueStr(value));
@@ -206,7 +202,7 @@ void TsSpreadOOXMLWriter::WriteError(std::string& out, uint32_t row, uint32_t co
 }
 
 void TsSpreadOOXMLWriter::WriteFormula(std::string& out, uint32_t row, uint32_t col, const TCell& cell) {
-    TCellElement(row, col, cell.FormatIndex).AppendTo(out);
+    TXlsxCellElement(row, col, cell.FormatIndex).AppendTo(out);
     TXmlWriter xml(out);
     std::string value;
     switch (cell.ContentKind) {
@@ -239,21 +235,13 @@ void TsSpreadOOXMLWriter::WriteFormula(std::string& out, uint32_t row, uint32_t 
 
 void TsSpreadOOXMLWriter::WriteLabel(std::string& out, uint32_t row, uint32_t col, std::string_view value,
                                      const TCell& cell) {
-    std::string_view text = value;
-    if (text.size() > kMaxTextBytes) {
-        // Cut at a character boundary, so no half character is left at the end.
-        size_t cut = kMaxTextBytes;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-        text = text.substr(0, cut);
-        FWorkbook.AddErrorMsg("Text value exceeds the " + std::to_string(kMaxTextBytes) +
-                              " character limit in cell " + GetCellString(row, col) + " and has been truncated.");
-    }
+    const std::string_view text = CellTextWithinLimit(value, row, col, FWorkbook);
     bool exact = true;
     const TsRichTextParams* runs = FCurrentSheet != nullptr ? FCurrentSheet->GetRichTextParams(&cell) : nullptr;
     const uint32_t index = FSharedStrings.Add(text, runs, FWorkbook, exact);
     // Bytes that are no UTF-8 are written as characters of their own value: the text changes.
-    if (!exact) FWorkbook.AddErrorMsg("Invalid character(s) in cell " + GetCellString(row, col) + ".");
-    TCellElement element(row, col, cell.FormatIndex);
+    if (!exact) LogInvalidCharacters(row, col, FWorkbook);
+    TXlsxCellElement element(row, col, cell.FormatIndex);
     element.Add(" t=\"s\"><v>");
     element.AddInt(index);
     element.Add("</v></c>");
@@ -261,7 +249,7 @@ void TsSpreadOOXMLWriter::WriteLabel(std::string& out, uint32_t row, uint32_t co
 }
 
 void TsSpreadOOXMLWriter::WriteNumber(std::string& out, uint32_t row, uint32_t col, double value, const TCell& cell) {
-    TCellElement element(row, col, cell.FormatIndex);
+    TXlsxCellElement element(row, col, cell.FormatIndex);
     element.Add(" t=\"n\"><v>");
     element.AddNumber(value);
     element.Add("</v></c>");

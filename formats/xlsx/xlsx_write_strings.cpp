@@ -47,9 +47,7 @@ uint32_t TXlsxSharedStringsPart::Add(std::string_view text, const TsRichTextPara
                                      bool& exact) {
     exact = true;
     if (runs == nullptr || runs->empty()) {
-        FBuffer += "<si><t xml:space=\"preserve\">";
-        exact = AppendXStringText(FBuffer, text);
-        FBuffer += "</t></si>";
+        exact = AppendSharedStringItem(FBuffer, text);
         return FCount++;
     }
     TXmlWriter xml(FBuffer);
@@ -75,11 +73,22 @@ uint32_t TXlsxSharedStringsPart::Add(std::string_view text, const TsRichTextPara
     return FCount++;
 }
 
+void WriteSharedStringsStart(TXmlWriter& xml, uint32_t count) {
+    xml.Declaration();
+    xml.Start("sst").Attr("xmlns", xlsx::kSpreadsheetNs).Attr("count", count).Attr("uniqueCount", count).End();
+}
+
+bool AppendSharedStringItem(std::string& out, std::string_view text) {
+    out += "<si><t xml:space=\"preserve\">";
+    const bool exact = AppendXStringText(out, text);
+    out += "</t></si>";
+    return exact;
+}
+
 std::string_view TXlsxSharedStringsPart::Finish() {
     std::string header;
     TXmlWriter xml(header);
-    xml.Declaration();
-    xml.Start("sst").Attr("xmlns", xlsx::kSpreadsheetNs).Attr("count", FCount).Attr("uniqueCount", FCount).End();
+    WriteSharedStringsStart(xml, FCount);
     const size_t start = kHeaderRoom - header.size();
     FBuffer.replace(start, header.size(), header);
     FBuffer += "</sst>";

@@ -70,6 +70,11 @@ public:
     // The bytes of a streamed entry (writing), not owned; HasStream is false for a disk-file entry.
     bool HasStream = false;
     std::string_view Stream;
+    // Set when the entry comes deflated already (raw deflate), in pieces written as they are, in
+    // order: Size is then the inflated size and StreamCrc32 the CRC-32 of the inflated bytes.
+    bool StreamDeflated = false;
+    std::vector<std::string_view> DeflatedPieces;
+    uint32_t StreamCrc32 = 0;
     uint64_t Size = 0;
     TZipDateTime DateTime;
     uint32_t Attributes = 0;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint64_t kLimit32 = 0xFFFFFFFFu;
-constexpr uint16_t kZip64BlockLen = 32;   // id, length and 28 bytes of data
 constexpr uint32_t kDefaultAttributes = 33252;  // octal 100744: regular file, rwxr--r--
 constexpr uint16_t kMadeByHost = 19;
 
@@ -31,26 +30,6 @@ void Put32(std::string& out, uint32_t v) {
 void Put64(std::string& out, uint64_t v) {
     Put32(out, static_cast<uint32_t>(v));
     Put32(out, static_cast<uint32_t>(v >> 32));
-}
-void Set16(std::string& out, size_t at, uint16_t v) {
-    out[at] = static_cast<char>(v & 0xFF);
-    out[at + 1] = static_cast<char>(v >> 8);
-}
-void Set32(std::string& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void Set64(std::string& out, size_t at, uint64_t v) {
-    Set32(out, at, static_cast<uint32_t>(v));
-    Set32(out, at + 4, static_cast<uint32_t>(v >> 32));
-}
-uint16_t Get16(const std::string& s, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8));
-}
-uint32_t Get32(const std::string& s, size_t at) {
-    return Get16(s, at) | (static_cast<uint32_t>(Get16(s, at + 2)) << 16);
-}
-uint64_t Get64(const std::string& s, size_t at) {
-    return Get32(s, at) | (static_cast<uint64_t>(Get32(s, at + 4)) << 32);
 }
 
 // The default level. On a sheet and shared strings of 100,000 contacts (52 MB of XML) level 1 gave
@@ -114,6 +93,16 @@ TZipFileEntry& TZipFileEntries::AddFileEntry(std::string_view source, std::strin
     return entry;
 }
 
+TZipFileEntry& TZipFileEntries::AddDeflatedEntry(std::vector<std::string_view> pieces, uint32_t crc32, uint64_t size,
+                                                 std::string archiveName) {
+    TZipFileEntry& entry = AddFileEntry(std::string_view(), std::move(archiveName));
+    entry.StreamDeflated = true;
+    entry.DeflatedPieces = std::move(pieces);
+    entry.StreamCrc32 = crc32;
+    entry.Size = size;
+    return entry;
+}
+
 TZipFileEntry& TZipFileEntries::AddDiskFileEntry(std::string diskFileName, std::string archiveName) {
     TZipFileEntry& entry = FItems.emplace_back();
     entry.DiskFileName = std::move(diskFileName);
@@ -126,8 +115,19 @@ void TZipper::SetFileName(std::string fileName) {
     FFileName = std::move(fileName);
 }
 
-void TZipper::SaveToStream(std::string& out) {
-    out.clear();
+namespace {
+
+// What the central directory repeats of an entry already written.
+struct TWrittenEntry {
+    std::string Name;
+    uint16_t Flags = 0, Method = 0, DosDate = 0, DosTime = 0;
+    uint32_t Crc = 0, Attributes = 0;
+    uint64_t Size = 0, Compressed = 0, Offset = 0;
+};
+
+}  // namespace
+
+void TZipper::SaveToSink(const TZipSink& sink) {
     const size_t count = Entries.Count();
     if (count == 0) return;
     FWorking = true;
@@ -136,181 +136,192 @@ void TZipper::SaveToStream(std::string& out) {
         ~TDone() { flag = false; }
     } done{FWorking};
 
-    bool archiveZip64 = count >= 65535;
-    // Entry information: names, sizes, attributes; disk files are loaded here.
-    std::vector<std::string> diskData(count);
-    std::vector<std::string_view> sources(count);
+    // Every description is checked before the first byte goes out.
     for (size_t i = 0; i < count; ++i) {
-        TZipFileEntry& entry = Entries[i];
+        const TZipFileEntry& entry = Entries[i];
         if (entry.HasStream) {
             if (entry.ArchiveFileName().empty())
                 throw EZipError("Missing archive filename in streamed entry " + std::to_string(i) + ".");
-            sources[i] = entry.Stream;
         } else {
             if (entry.DiskFileName.empty()) throw EZipError("Missing filename in entry " + std::to_string(i) + ".");
             std::error_code ec;
             if (!std::filesystem::exists(entry.DiskFileName, ec))
                 throw EZipError("File \"" + entry.DiskFileName + "\" does not exist.");
-            diskData[i] = ReadWholeFile(entry.DiskFileName);
-            sources[i] = diskData[i];
         }
-        entry.Size = sources[i].size();
-        if (entry.Attributes == 0) entry.Attributes = kDefaultAttributes;
     }
 
-    // The archive is written into `out` sized once from what every record can take at most, and each
-    // entry is compressed in one call into one scratch buffer that serves every entry.
+    // Local headers and data, an entry at a time: each is compressed in one call into one scratch
+    // buffer that serves every entry (an entry deflated already goes out as it is).
     TCompressors compressors;
-    std::vector<std::string> names(count);
-    size_t reserve = kZipEndSize + kZip64EndSize + kZip64LocatorSize;
+    std::unique_ptr<char[]> scratch;
     size_t scratchSize = 0;
+    std::vector<TWrittenEntry> written(count);
+    uint64_t offset = 0;
+    const auto emit = [&](std::string_view bytes) {
+        sink(bytes);
+        offset += bytes.size();
+    };
+    std::string header;
     for (size_t i = 0; i < count; ++i) {
         TZipFileEntry& entry = Entries[i];
-        names[i] = UseLanguageEncoding ? entry.UTF8ArchiveFileName() : entry.ArchiveFileName();
-        size_t data = sources[i].size();
-        if (entry.CompressionLevel != TZipCompressionLevel::clNone && !sources[i].empty()) {
-            const size_t bound = libdeflate_deflate_compress_bound(compressors.Get(entry.CompressionLevel), data);
-            scratchSize = std::max(scratchSize, bound);
+        TWrittenEntry& w = written[i];
+        std::string diskData;
+        std::string_view source = entry.Stream;
+        if (!entry.HasStream) {
+            diskData = ReadWholeFile(entry.DiskFileName);
+            source = diskData;
         }
-        reserve += 2 * (names[i].size() + kZip64BlockLen) + kZipLocalSize + kZipCentralSize + data;
-    }
-    std::unique_ptr<char[]> scratch(scratchSize > 0 ? new char[scratchSize] : nullptr);
-    out.reserve(reserve);
-    AdviseLargeBuffer(out.data(), out.capacity());
-    AdviseLargeBuffer(scratch.get(), scratchSize);
-
-    // Local headers, names and data.
-    uint16_t highestNeeded = 45;
-    for (size_t i = 0; i < count; ++i) {
-        TZipFileEntry& entry = Entries[i];
-        std::string_view source = sources[i];
-        const std::string& name = names[i];
-        const bool zip64 = entry.Size >= kLimit32;
-        entry.NeedsZip64 = zip64;
-        uint16_t dosDate = 0, dosTime = 0;
-        ZipDateTimeToDos(entry.DateTime, dosDate, dosTime);
-        uint16_t flags = UseLanguageEncoding ? 0x0800 : 0;
-        uint16_t needed = zip64 ? 45 : 20;
-        const size_t at = out.size();
-        Put32(out, kZipLocalSig);
-        Put16(out, needed);
-        Put16(out, flags);
-        Put16(out, 8);
-        Put16(out, dosTime);
-        Put16(out, dosDate);
-        Put32(out, 0);  // CRC, set below
-        Put32(out, 0);  // compressed size, set below
-        Put32(out, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(entry.Size));
-        Put16(out, static_cast<uint16_t>(name.size()));
-        Put16(out, zip64 ? kZip64BlockLen : 0);
-        out += name;
-        size_t zip64At = out.size();
-        if (zip64) {
-            Put16(out, 0x0001);
-            Put16(out, 28);
-            Put64(out, entry.Size);
-            Put64(out, 0);
-            Put64(out, 0);
-            Put32(out, 0);
-        }
-        const uint32_t crc = ZipCrc32(0, source.data(), source.size());
-        uint64_t compressed = 0;
-        uint16_t method = 0;
-        if (entry.CompressionLevel != TZipCompressionLevel::clNone && !source.empty()) {
-            compressed = libdeflate_deflate_compress(compressors.Get(entry.CompressionLevel), source.data(),
-                                                     source.size(), scratch.get(), scratchSize);
-            if (compressed == 0) throw ECompressionError("deflate output exceeded its bound");
-            if (compressed < entry.Size) {
-                method = 8;
-                flags |= LevelFlags(entry.CompressionLevel);
-                out.append(scratch.get(), static_cast<size_t>(compressed));
+        if (entry.Attributes == 0) entry.Attributes = kDefaultAttributes;
+        w.Name = UseLanguageEncoding ? entry.UTF8ArchiveFileName() : entry.ArchiveFileName();
+        w.Attributes = entry.Attributes;
+        w.Offset = offset;
+        w.Flags = UseLanguageEncoding ? 0x0800 : 0;
+        ZipDateTimeToDos(entry.DateTime, w.DosDate, w.DosTime);
+        std::string_view data = source;
+        if (entry.StreamDeflated) {
+            w.Crc = entry.StreamCrc32;
+            w.Method = 8;
+            w.Flags |= LevelFlags(entry.CompressionLevel);
+            w.Compressed = 0;
+            for (std::string_view piece : entry.DeflatedPieces) w.Compressed += piece.size();
+        } else {
+            entry.Size = source.size();
+            w.Crc = ZipCrc32(0, source.data(), source.size());
+            if (entry.CompressionLevel != TZipCompressionLevel::clNone && !source.empty()) {
+                libdeflate_compressor* compressor = compressors.Get(entry.CompressionLevel);
+                const size_t bound = libdeflate_deflate_compress_bound(compressor, source.size());
+                if (bound > scratchSize) {
+                    scratch.reset();
+                    scratch.reset(new char[bound]);
+                    scratchSize = bound;
+                    AdviseLargeBuffer(scratch.get(), scratchSize);
+                }
+                const size_t compressed =
+                    libdeflate_deflate_compress(compressor, source.data(), source.size(), scratch.get(), scratchSize);
+                if (compressed == 0) throw ECompressionError("deflate output exceeded its bound");
+                if (compressed < source.size()) {
+                    w.Method = 8;
+                    w.Flags |= LevelFlags(entry.CompressionLevel);
+                    data = std::string_view(scratch.get(), compressed);
+                }
             }
         }
-        if (method == 0) {
-            out.append(source.data(), source.size());
-            compressed = entry.Size;
+        w.Size = entry.Size;
+        if (!entry.StreamDeflated) w.Compressed = data.size();
+        // A ZIP64 local header holds both sizes in its extra field, and 0xFFFFFFFF in their places.
+        const bool zip64 = w.Size >= kLimit32 || w.Compressed >= kLimit32;
+        entry.NeedsZip64 = zip64;
+        header.clear();
+        Put32(header, kZipLocalSig);
+        Put16(header, zip64 ? 45 : 20);
+        Put16(header, w.Flags);
+        Put16(header, w.Method);
+        Put16(header, w.DosTime);
+        Put16(header, w.DosDate);
+        Put32(header, w.Crc);
+        Put32(header, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Compressed));
+        Put32(header, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Size));
+        Put16(header, static_cast<uint16_t>(w.Name.size()));
+        Put16(header, zip64 ? 20 : 0);
+        header += w.Name;
+        if (zip64) {
+            Put16(header, 0x0001);
+            Put16(header, 16);
+            Put64(header, w.Size);
+            Put64(header, w.Compressed);
         }
-        highestNeeded = std::max(highestNeeded, needed);
-        Set16(out, at + 6, flags);
-        Set16(out, at + 8, method);
-        Set32(out, at + 14, crc);
-        Set32(out, at + 18, compressed >= kLimit32 ? 0xFFFFFFFFu : static_cast<uint32_t>(compressed));
-        if (zip64 && compressed >= kLimit32) Set64(out, zip64At + 12, compressed);
+        emit(header);
+        if (entry.StreamDeflated)
+            for (std::string_view piece : entry.DeflatedPieces) emit(piece);
+        else
+            emit(data);
     }
     scratch.reset();
 
-    // Central directory, built by walking the local headers written above.
-    const uint64_t directoryStart = out.size();
-    size_t pos = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const TZipFileEntry& entry = Entries[i];
-        uint16_t needed = Get16(out, pos + 4);
-        uint32_t compressed32 = Get32(out, pos + 18);
-        uint32_t size32 = Get32(out, pos + 22);
-        uint16_t nameLen = Get16(out, pos + 26);
-        uint16_t extraLen = Get16(out, pos + 28);
-        uint64_t size64 = 0, compressed64 = 0;
-        bool localZip64 = size32 == 0xFFFFFFFFu;
-        if (localZip64 && extraLen >= kZip64BlockLen) {
-            size64 = Get64(out, pos + kZipLocalSize + nameLen + 4);
-            compressed64 = Get64(out, pos + kZipLocalSize + nameLen + 12);
+    // Central directory. Its ZIP64 field holds, in this order, just the values too large for their
+    // 32-bit places (which then hold 0xFFFFFFFF).
+    const uint64_t directoryStart = offset;
+    bool archiveZip64 = count >= 65535;
+    uint16_t highestNeeded = 45;
+    std::string directory;
+    for (const TWrittenEntry& w : written) {
+        const bool sizeBig = w.Size >= kLimit32, compressedBig = w.Compressed >= kLimit32, offsetBig = w.Offset >= kLimit32;
+        const uint16_t extra = static_cast<uint16_t>(8 * (int(sizeBig) + int(compressedBig) + int(offsetBig)));
+        const uint16_t needed = extra > 0 ? 45 : 20;
+        if (offsetBig) archiveZip64 = true;
+        highestNeeded = std::max(highestNeeded, needed);
+        Put32(directory, kZipCentralSig);
+        Put16(directory, static_cast<uint16_t>((kMadeByHost << 8) | needed));
+        Put16(directory, needed);
+        Put16(directory, w.Flags);
+        Put16(directory, w.Method);
+        Put16(directory, w.DosTime);
+        Put16(directory, w.DosDate);
+        Put32(directory, w.Crc);
+        Put32(directory, compressedBig ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Compressed));
+        Put32(directory, sizeBig ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Size));
+        Put16(directory, static_cast<uint16_t>(w.Name.size()));
+        Put16(directory, extra > 0 ? extra + 4 : 0);
+        Put16(directory, 0);  // comment length
+        Put16(directory, 0);  // disk number start
+        Put16(directory, 0);  // internal attributes
+        Put32(directory, w.Attributes << 16);
+        Put32(directory, offsetBig ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Offset));
+        directory += w.Name;
+        if (extra > 0) {
+            Put16(directory, 0x0001);
+            Put16(directory, extra);
+            if (sizeBig) Put64(directory, w.Size);
+            if (compressedBig) Put64(directory, w.Compressed);
+            if (offsetBig) Put64(directory, w.Offset);
         }
-        uint64_t offset = pos;
-        bool offsetZip64 = offset >= kLimit32;
-        if (offsetZip64) archiveZip64 = true;
-        bool zip64 = localZip64 || offsetZip64;
-        uint16_t madeBy = zip64 ? std::max<uint16_t>(needed, 45) : needed;
-        Put32(out, kZipCentralSig);
-        Put16(out, static_cast<uint16_t>((kMadeByHost << 8) | (madeBy & 0xFF)));
-        out.append(out, pos + 4, 24);  // version needed .. name length, as in the local header
-        Put16(out, zip64 ? kZip64BlockLen : 0);
-        Put16(out, 0);  // comment length
-        Put16(out, 0);  // disk number start
-        Put16(out, 0);  // internal attributes
-        Put32(out, entry.Attributes << 16);
-        Put32(out, offsetZip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(offset));
-        out.append(out, pos + kZipLocalSize, nameLen);
-        if (zip64) {
-            Put16(out, 0x0001);
-            Put16(out, 28);
-            Put64(out, size64);
-            Put64(out, compressed64);
-            Put64(out, offsetZip64 ? offset : 0);
-            Put32(out, 0);
-        }
-        uint64_t dataSize = localZip64 && compressed32 == 0xFFFFFFFFu ? compressed64 : compressed32;
-        pos += kZipLocalSize + nameLen + extraLen + dataSize;
     }
 
     // End records.
-    const uint64_t directorySize = out.size() - directoryStart;
-    if (count > 65535 || directorySize > kLimit32 || directoryStart > kLimit32) archiveZip64 = true;
+    const uint64_t directorySize = directory.size();
+    if (count > 65535 || directorySize >= kLimit32 || directoryStart >= kLimit32) archiveZip64 = true;
     if (archiveZip64) {
-        const uint64_t zip64At = out.size();
-        Put32(out, kZip64EndSig);
-        Put64(out, 44);
-        Put16(out, highestNeeded);
-        Put16(out, highestNeeded);
-        Put32(out, 0);
-        Put32(out, 0);
-        Put64(out, count);
-        Put64(out, count);
-        Put64(out, directorySize);
-        Put64(out, directoryStart);
-        Put32(out, kZip64LocatorSig);
-        Put32(out, 0);
-        Put64(out, zip64At);
-        Put32(out, 1);
+        const uint64_t zip64At = directoryStart + directorySize;
+        Put32(directory, kZip64EndSig);
+        Put64(directory, 44);
+        Put16(directory, highestNeeded);
+        Put16(directory, highestNeeded);
+        Put32(directory, 0);
+        Put32(directory, 0);
+        Put64(directory, count);
+        Put64(directory, count);
+        Put64(directory, directorySize);
+        Put64(directory, directoryStart);
+        Put32(directory, kZip64LocatorSig);
+        Put32(directory, 0);
+        Put64(directory, zip64At);
+        Put32(directory, 1);
     }
     const uint16_t count16 = count > 65535 ? 0xFFFF : static_cast<uint16_t>(count);
-    Put32(out, kZipEndSig);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, count16);
-    Put16(out, count16);
-    Put32(out, directorySize > kLimit32 ? 0xFFFFFFFFu : static_cast<uint32_t>(directorySize));
-    Put32(out, directoryStart > kLimit32 ? 0xFFFFFFFFu : static_cast<uint32_t>(directoryStart));
-    Put16(out, 0);
+    Put32(directory, kZipEndSig);
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put16(directory, count16);
+    Put16(directory, count16);
+    Put32(directory, directorySize >= kLimit32 ? 0xFFFFFFFFu : static_cast<uint32_t>(directorySize));
+    Put32(directory, directoryStart >= kLimit32 ? 0xFFFFFFFFu : static_cast<uint32_t>(directoryStart));
+    Put16(directory, 0);
+    emit(directory);
+}
+
+void TZipper::SaveToStream(std::string& out) {
+    out.clear();
+    // Sized once from what every record can take at most (stored data, the longest headers).
+    size_t reserve = kZipEndSize + kZip64EndSize + kZip64LocatorSize;
+    for (size_t i = 0; i < Entries.Count(); ++i) {
+        const TZipFileEntry& entry = Entries[i];
+        reserve += 2 * (2 * entry.ArchiveFileName().size() + 32) + kZipLocalSize + kZipCentralSize +
+                   (entry.HasStream ? entry.Stream.size() : 0);
+        for (std::string_view piece : entry.DeflatedPieces) reserve += piece.size();
+    }
+    out.reserve(reserve);
+    AdviseLargeBuffer(out.data(), out.capacity());
+    SaveToSink([&out](std::string_view bytes) { out.append(bytes); });
 }
 
 void TZipper::SaveToFile(const std::string& fileName) {

@@ -315,13 +315,14 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.vcf")));
 
     // A real shortage: a small vCard file whose table needs about a gigabyte (4096 columns times
-    // 8192 cards), converted to a workbook (which holds the table) with little address space left.
+    // 8192 cards), with little address space left. Loading the whole table runs out; converting it
+    // to a workbook streams its rows and fits in that room.
     std::string cards = "BEGIN:VCARD\n";
     for (int i = 0; i < 4096; ++i) cards += "X-P" + std::to_string(i) + ":v\n";
     cards += "END:VCARD\n";
     for (int i = 1; i < 8192; ++i) cards += "BEGIN:VCARD\nX-P0:a\nEND:VCARD\n";
     const std::string vcf = dir.Write("wide.vcf", cards);
-    const auto convertWithLittleRoom = [&] {
+    const auto withLittleRoom = [&](const std::function<void()>& work) {
             long pages = 0;
             if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
                 if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
@@ -330,10 +331,12 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
             const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
             const rlimit limit{room, room};
             setrlimit(RLIMIT_AS, &limit);
-            TConvertOptions toXlsx = options;
-            toXlsx.VcfToXlsx = true;
-            std::fputs(MessageOf([&] { ConvertFile(vcf, dir.File("out.xlsx"), toXlsx); }).c_str(), stderr);
+            std::fputs(MessageOf(work).c_str(), stderr);
             std::_Exit(0);
         };
-    EXPECT_EXIT(convertWithLittleRoom(), testing::ExitedWithCode(0), kOutOfMemoryMessage);
+    EXPECT_EXIT(withLittleRoom([&] { LoadPreviewData(vcf, options, 0); }), testing::ExitedWithCode(0), kOutOfMemoryMessage);
+    TConvertOptions toXlsx = options;
+    toXlsx.VcfToXlsx = true;
+    EXPECT_EXIT(withLittleRoom([&] { ConvertFile(vcf, dir.File("out.xlsx"), toXlsx); }), testing::ExitedWithCode(0),
+                "^\\(no error\\)$");
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/xlsx/deflate_buffer.h"
 #include "formats/xlsx/zip_reader.h"
 #include "formats/xlsx/zip_writer.h"
 
@@ -302,6 +303,87 @@ TEST(ZipWriter, SixtyFiveThousandEntriesUseZip64EndRecords) {
     EXPECT_EQ(Get32(zip, end - 20 - 56), 0x06064B50u);  // ZIP64 end record
     EXPECT_EQ(Extract(zip, "f65535"), "f65535");
     EXPECT_EQ(Extract(zip, "f0"), "f0");
+}
+
+// A part deflated while it is written, with a head known only at its end, is one entry whose bytes
+// and CRC come out right, whatever the sizes of the pieces it was written in and of what it deflates to.
+TEST(ZipWriter, PartsDeflatedWhileWrittenReadBack) {
+    std::string rows;
+    for (int i = 0; rows.size() < 700000; ++i) rows += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i * 7919 % 1000) + "</v></c></row>";
+    std::string noise(2500000, '\0');  // deflates to more than two of the buffer's blocks
+    std::mt19937 rng(11);
+    for (char& c : noise) c = static_cast<char>(rng());
+    struct TCase {
+        const char* what;
+        std::string head;
+        const std::string* body;
+        std::vector<size_t> pieces;  // the body written in pieces of these sizes, the rest at once
+    };
+    const std::vector<TCase> cases = {
+        {"nothing at all", "", nullptr, {}},
+        {"a head alone", "<sst count=\"0\">", nullptr, {}},
+        {"small pieces crossing the collecting size", "<head/>", &rows, std::vector<size_t>(3000, 97)},
+        {"one piece larger than the collecting size", "", &rows, {5, 600000}},
+        {"a head before many pieces", "<?xml?><sst count=\"12\" uniqueCount=\"12\">", &rows, {1, 2, 300000, 17, 260000}},
+        {"bytes that do not shrink, over several blocks", "<h>", &noise, {1000000, 3}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDeflateBuffer part(1);
+        const std::string_view body = c.body != nullptr ? std::string_view(*c.body) : std::string_view();
+        size_t at = 0;
+        for (size_t n : c.pieces) {
+            part.Write(body.substr(at, n));
+            at += n;
+        }
+        part.Write(body.substr(at));
+        part.Finish(c.head);
+        const std::string whole = c.head + std::string(body);
+        EXPECT_EQ(part.Size(), whole.size());
+        EXPECT_EQ(part.Crc32(), Crc(whole));
+        TZipper zipper;
+        zipper.Entries.AddDeflatedEntry(part.Pieces(), part.Crc32(), part.Size(), "part.xml");
+        zipper.Entries.AddFileEntry("after", "after.txt");
+        std::string zip;
+        zipper.SaveToSink([&zip](std::string_view bytes) { zip += bytes; });
+        EXPECT_EQ(Extract(zip, "part.xml"), whole);  // the reader checks the CRC of a deflated entry
+        EXPECT_EQ(Extract(zip, "after.txt"), "after");
+    }
+}
+
+// An entry of more than 4 GB (its bytes are never looked at by the writer): both sizes in the local
+// header's ZIP64 field, only the one too large in the central directory's.
+TEST(ZipWriter, EntryOverFourGigabytesGetsZip64Fields) {
+    constexpr uint64_t kSize = uint64_t{5} << 30;
+    TZipper zipper;
+    zipper.Entries.AddDeflatedEntry({"xy", "z!"}, 0x12345678, kSize, "big.xml");
+    zipper.Entries.AddFileEntry("abc", "small.txt");
+    std::string zip;
+    zipper.SaveToSink([&zip](std::string_view bytes) { zip += bytes; });
+    EXPECT_EQ(Get16(zip, 4), 45);
+    EXPECT_EQ(Get32(zip, 18), 0xFFFFFFFFu);
+    EXPECT_EQ(Get32(zip, 22), 0xFFFFFFFFu);
+    EXPECT_EQ(Get16(zip, 28), 20);
+    EXPECT_EQ(Get16(zip, 30 + 7), 1);
+    EXPECT_EQ(Get16(zip, 30 + 9), 16);
+    EXPECT_EQ(Get32(zip, 30 + 11) | (uint64_t(Get32(zip, 30 + 15)) << 32), kSize);
+    EXPECT_EQ(Get32(zip, 30 + 19), 4u);
+    EXPECT_EQ(zip.substr(30 + 7 + 20, 4), "xyz!");
+
+    TStreamUnzipper unzipper(zip);
+    unzipper.Examine();
+    ASSERT_EQ(unzipper.Entries.size(), 2u);
+    EXPECT_EQ(unzipper.Entries[0].Size, kSize);
+    EXPECT_EQ(unzipper.Entries[0].CompressedSize, 4u);
+    EXPECT_EQ(unzipper.Entries[0].CRC32, 0x12345678u);
+    EXPECT_EQ(unzipper.Entries[0].CompressMethod, 8);
+    const size_t central = zip.size() - 22 - (46 + 7 + 12) - (46 + 9);
+    EXPECT_EQ(Get32(zip, central), 0x02014B50u);
+    EXPECT_EQ(Get16(zip, central + 6), 45);
+    EXPECT_EQ(Get32(zip, central + 20), 4u);
+    EXPECT_EQ(Get32(zip, central + 24), 0xFFFFFFFFu);
+    EXPECT_EQ(Get16(zip, central + 30), 12);
+    EXPECT_EQ(Extract(zip, "small.txt"), "abc");
 }
 
 TEST(ZipDates, DosDateAndTime) {
