@@ -107,12 +107,12 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
         if (options.VcfTable == TVcfTableLayout::Full) StreamVcfFullFile(inputPath, csv);
         else StreamVcfFile(inputPath, csv);
         csv.Finish();
-    } else if (options.VcfTable == TVcfTableLayout::Property) {
+    } else {
         TXlsxRowSink xlsx(outputPath);
-        StreamVcfFile(inputPath, xlsx);
+        if (options.VcfTable == TVcfTableLayout::Full) StreamVcfFullFile(inputPath, xlsx);
+        else StreamVcfFile(inputPath, xlsx);
         result.Warnings = xlsx.Finish();
-    } else
-        result.Warnings = WriteContactTable(ReadVcfTableAs(inputPath, options.VcfTable), outputPath, options);
+    }
     return result;
 }
 
@@ -127,20 +127,6 @@ TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& 
             return ReadVcfTableAs(inputPath, options.VcfTable, maxRows > 0 ? static_cast<size_t>(maxRows) : 0);
         return TTableData{};
     });
-}
-
-TStringArray WriteContactTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options) {
-    if (table.Rows.empty()) throw Exception(kNoContactsMessage);
-    if (options.VcfToXlsx) return WriteXlsxFile(table, outputPath);
-    if (options.CsvBom) {
-        // Excel reads a CSV file without a byte order mark in the system's code page.
-        std::string text = "\xEF\xBB\xBF";
-        text += FormatCsvText(table, ';');
-        WriteFileAtomically(outputPath, text);
-        return {};
-    }
-    WriteCsvFile(table, outputPath, ';');
-    return {};
 }
 
 TConvertResult ConvertFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options) {

@@ -30,8 +30,3 @@ TConvertResult ConvertFile(const std::string& inputPath, const std::string& outp
 // for VCF input, nor when the input cannot be read.
 TConvertResult ConvertFileWithMapRule(const std::string& inputPath, const std::string& outputPath,
                                       const TConvertOptions& options, const TVcfMapRule& mapRule);
-
-// Writes the contacts read from a vCard file as a table: XLSX when options.VcfToXlsx is set, else a
-// ';'-separated CSV file, with a UTF-8 byte order mark when options.CsvBom is set. A table without rows raises "В VCF не найдено контактов". Returns the
-// warnings of the writing (what the XLSX format could not hold).
-TStringArray WriteContactTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options);

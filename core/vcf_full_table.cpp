@@ -410,7 +410,7 @@ void StreamVcfFullFile(const std::string& path, TVcfRowSink& sink, size_t maxCel
             const TVcfFullTable shape = counting.Build();
             any = shape.RowCount > 0;
             if (!any) return;
-            sink.Headers(shape.Headers);
+            sink.Headers(shape.Headers, shape.RowCount);
             streaming.StreamTo(shape.Order, sink);
         },
         &streaming);

@@ -21,7 +21,7 @@ namespace {
 
 class TCollectingSink : public TVcfRowSink {
 public:
-    void Headers(const TStringArray& headers) override { table.Headers = headers; }
+    void Headers(const TStringArray& headers, size_t) override { table.Headers = headers; }
     void Row(TStringArray& row) override { table.Rows.push_back(row); }
     TTableData table;
 };

@@ -142,20 +142,31 @@ TEST(Convert, UnsupportedInputRaisesAndWritesNothing) {
     EXPECT_EQ(ReadAll(dir.File("out.txt")), "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Ann\nEND:VCARD\n");
 }
 
-TEST(Convert, ContactTableWithoutRowsIsAnError) {
+TEST(Convert, VcfWithoutCardsIsAnErrorInEveryTableLayout) {
     ScratchDir dir;
-    TTableData table;
-    table.Headers = {"FN"};
-    try {
-        WriteContactTable(table, dir.File("out.csv"), TConvertOptions{});
-        FAIL() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "В VCF не найдено контактов");
+    const std::string empty = dir.Write("empty.vcf", "no cards here\n");
+    for (const bool xlsx : {false, true})
+        for (const TVcfTableLayout layout : {TVcfTableLayout::Property, TVcfTableLayout::Full}) {
+            TConvertOptions options;
+            options.VcfToXlsx = xlsx;
+            options.VcfTable = layout;
+            const std::string out = dir.File(xlsx ? "out.xlsx" : "out.csv");
+            try {
+                ConvertFile(empty, out, options);
+                ADD_FAILURE() << "no error";
+            } catch (const Exception& e) {
+                EXPECT_STREQ(e.what(), "В VCF не найдено контактов");
+            }
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+    // Cards without any kept property are rows without cells.
+    const std::string bare = dir.Write("bare.vcf", "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nEND:VCARD\n");
+    for (const TVcfTableLayout layout : {TVcfTableLayout::Property, TVcfTableLayout::Full}) {
+        TConvertOptions options;
+        options.VcfTable = layout;
+        ConvertFile(bare, dir.File("bare.csv"), options);
+        EXPECT_EQ(ReadAll(dir.File("bare.csv")), "\n\n\n");
     }
-    table.Headers.clear();
-    table.Rows = {{}, {}};  // cards without any kept property
-    WriteContactTable(table, dir.File("out.csv"), TConvertOptions{});
-    EXPECT_EQ(ReadAll(dir.File("out.csv")), "\n\n\n");
 }
 
 TEST(Convert, MapRuleIsAnsweredForThePreviewHeadersOfTheConvertingRead) {

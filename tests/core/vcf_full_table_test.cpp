@@ -92,7 +92,7 @@ const TLayoutCase kLayoutCases[] = {
 // The table a file gives when its rows are streamed in two passes.
 class TCollectingSink : public TVcfRowSink {
 public:
-    void Headers(const TStringArray& headers) override { table.Headers = headers; }
+    void Headers(const TStringArray& headers, size_t) override { table.Headers = headers; }
     void Row(TStringArray& row) override { table.Rows.push_back(row); }
     TTableData table;
 };
