@@ -137,19 +137,44 @@ public:
     bool Next(std::string_view& line) {
         const size_t size = text_.size();
         if (pos_ >= size) return false;
-        static constexpr char kBreaks[2] = {'\n', '\r'};
         const char* base = text_.data();
-        const char* at = FindFirstOfBytes(base + pos_, base + size, kBreaks);
-        const size_t end = static_cast<size_t>(at - base);
-        line = text_.substr(pos_, end - pos_);
+        const size_t end = NextBreak(pos_);
+        line = std::string_view(base + pos_, end - pos_);
         pos_ = end == size ? size : end + 1;
-        if (end < size && *at == '\r' && pos_ < size && base[pos_] == '\n') ++pos_;
+        if (end < size && base[end] == '\r' && pos_ < size && base[pos_] == '\n') ++pos_;
         return true;
     }
 
 private:
+    // The position of the first CR or LF at or after `from`, or the size of the text. The breaks
+    // of 64 bytes at a time are kept as a bit mask, so a line costs a few bit operations.
+    size_t NextBreak(size_t from) {
+        static constexpr char kBreaks[2] = {'\n', '\r'};
+        const size_t size = text_.size();
+        for (;;) {
+            if (from < block_ || from >= block_ + 64) {
+                block_ = from & ~size_t{63};
+                mask_ = block_ + 64 <= size ? BytesMask64(text_.data() + block_, kBreaks) : TailMask();
+            }
+            const uint64_t ahead = mask_ & (~uint64_t{0} << (from - block_));
+            if (ahead != 0) return block_ + static_cast<size_t>(__builtin_ctzll(ahead));
+            if (block_ + 64 >= size) return size;
+            from = block_ + 64;
+        }
+    }
+
+    // The mask of the last, short block.
+    uint64_t TailMask() const {
+        uint64_t mask = 0;
+        for (size_t i = block_; i < text_.size(); ++i)
+            if (text_[i] == '\n' || text_[i] == '\r') mask |= uint64_t{1} << (i - block_);
+        return mask;
+    }
+
     std::string_view text_;
     size_t pos_ = 0;
+    size_t block_ = SIZE_MAX - 63;  // the start of the block mask_ describes (none yet)
+    uint64_t mask_ = 0;
 };
 
 // Yields the logical lines of a vCard text from its physical lines. A line that needs no joining is
@@ -944,7 +969,7 @@ void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, 
         while (lines.Next(line)) {
             names.Line(line);
             const size_t consumed = lines.Consumed(text);
-            for (; checking && checked < consumed; checked += kPiece) {
+            for (; checking && checked < std::min(text.size(), consumed + kPiece); checked += kPiece) {
                 checker.Add(text.substr(checked, kPiece));
                 if (!checker.StillValid()) {
                     failed = true;
