@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "formats/xlsx/xlsx_xml_pull.h"
+#include "workbook/errors.h"
 
 class TZipEntryReader;
 
@@ -93,6 +94,18 @@ private:
     std::string_view FData;
     std::string FPart;
 };
+
+// Runs read, the reading of one part: an XML fault found there that names no part is raised
+// again naming partName, so that the message says where it is.
+template <class Read>
+void ReadXlsxPart(const std::string& partName, Read&& read) {
+    try {
+        read();
+    } catch (const EXmlError& e) {
+        if (!e.Part.empty()) throw;
+        throw EXmlError(e.What, e.Offset, partName);
+    }
+}
 
 // Element names are compared by their local part: "x:row" and "row" are the same element.
 inline bool IsNamed(const pugi::xml_node& node, std::string_view name) { return XmlLocalName(node.name()) == name; }

@@ -67,9 +67,11 @@ void TXlsxSharedStrings::Read(TXmlPullParser& xml, TsWorkbook& workbook) {
         if ((FStrings.size() & 4095) == 0) JobAdvance(xml.Offset(), xml.SizeHint());
 }
 
-void TXlsxSharedStrings::ReadAsNeeded(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook) {
+void TXlsxSharedStrings::ReadAsNeeded(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook,
+                                      bool streamed) {
     auto part = std::make_unique<TXlsxPartParser>();
-    if (!package.OpenStreamed(partName, *part) || part->Xml->Next() != TXmlPullParser::xeStart) return;
+    const bool present = streamed ? package.OpenStreamed(partName, *part) : package.Open(partName, *part);
+    if (!present || part->Xml->Next() != TXmlPullParser::xeStart) return;
     FPending = std::move(part);
     FWorkbook = &workbook;
 }
@@ -78,6 +80,11 @@ bool TXlsxSharedStrings::Has(size_t index) {
     while (index >= FStrings.size() && FPending != nullptr)
         if (!ReadNext(*FPending->Xml, *FWorkbook)) FPending.reset();
     return index < FStrings.size();
+}
+
+void TXlsxSharedStrings::ReadToEnd() {
+    while (FPending != nullptr)
+        if (!ReadNext(*FPending->Xml, *FWorkbook)) FPending.reset();
 }
 
 bool TXlsxSharedStrings::ReadNext(TXmlPullParser& xml, TsWorkbook& workbook) {

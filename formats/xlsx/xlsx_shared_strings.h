@@ -28,8 +28,13 @@ public:
     void Read(TXmlPullParser& xml, TsWorkbook& workbook);
     // Opens the part to read its strings only as far as Has asks (a preview's first rows mostly
     // use the first strings: writers store them in the order they first occur). The package and
-    // the workbook must outlive this object.
-    void ReadAsNeeded(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook);
+    // the workbook must outlive this object. Streamed, the part is inflated as it is read; else it
+    // is opened as Read opens it (inflated whole unless large), so that a damaged part fails in the
+    // same way.
+    void ReadAsNeeded(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook, bool streamed = true);
+    // Reads the strings not read yet (of a part read as needed), so that a fault in the rest of
+    // the part is found as a whole read finds it.
+    void ReadToEnd();
 
     // Whether the table has a string of that index (read on to it, when read as needed).
     bool Has(size_t index);
