@@ -58,6 +58,7 @@ std::unique_ptr<TXlsxSheetBatches> TXlsxSheetBatches::Open(TsCustomSpreadReader&
     // the file describes every column, what is dropped depends on the cells.
     if (scratch.Cols().size() == reader.Limitations().MaxColCount) return nullptr;
     reader.FixCols(scratch);
+    batches->FStrings.KeepOnly(std::move(shape.StringsToKeep));
     batches->FCellCount = shape.Cells;
     batches->FLastCol = std::max(shape.LastCol, scratch.Cols().empty() ? 0u : scratch.Cols().rbegin()->first);
 
@@ -79,6 +80,7 @@ bool TXlsxSheetBatches::ReadMore(bool dropStored) {
         const uint32_t lastRow = FSheet.Cells().Last()->Row;
         FSheet.DropCells();
         FSheet.RemoveRowsIf([lastRow](const TRow& r) { return r.Row <= lastRow; });
+        FStrings.ForgetRead();
     }
     FStrings.KeepAliveIn(FSheet);
     const size_t minCells = FSheet.GetCellCount() * size_t(2) + kBatchCells;

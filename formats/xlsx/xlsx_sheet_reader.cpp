@@ -445,6 +445,9 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
     colCounter = col + 1;
     if (FShape != nullptr) {
         FShape->NoteCell(row, col);
+        int64_t index = 0;
+        if (IsKind(FType, 's') && (ParsePlainDigits(FValue, index) || TryParseInt(FValue, index)) && index >= 0)
+            FShape->NoteString(static_cast<size_t>(index));
         return;
     }
     TCell* cell = ws.AddCell(row, col);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "workbook/serial_date.h"
@@ -29,13 +30,23 @@ struct TXlsxSheetShape {
     // of the rows read so far are then the rows' final cells.
     bool InOrder = true;
     bool SideData = false;  // merged ranges or hyperlinks
+    // The shared strings that a reader going through the cells in order, reading the strings
+    // only as far as the cells so far point, meets again after reading them: those cells point
+    // at an earlier string, and so at no string read ahead. Writers that share repeated texts
+    // and store new ones in the order the cells meet them leave few here; ours none.
+    std::unordered_set<size_t> StringsToKeep;
 
     void NoteRowElement() { FCellsInElement = 0; }
     void NoteCell(uint32_t row, uint32_t col);
+    void NoteString(size_t index) {
+        if (index >= FStringsRead) FStringsRead = index + 1;
+        else StringsToKeep.insert(index);
+    }
 
 private:
     uint32_t FRow = 0, FCol = 0;  // the last cell's place
     uint64_t FCellsInElement = 0;
+    size_t FStringsRead = 0;  // how far such a reader has read the strings
 };
 
 class TXlsxSheetReader {
