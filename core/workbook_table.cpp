@@ -56,6 +56,7 @@ std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptR
     // A whole sheet is wanted: it is read in batches where it can be, so that only the rows being
     // handed out are held.
     workbook->RowsInBatches = keptRows == UINT32_MAX;
+    workbook->ReadsMappedFile = mapped != nullptr && mapped->Mapped();
     workbook->ReadFromStream(data, path);
     return workbook;
 }

@@ -43,6 +43,9 @@ public:
     // in batches instead of all at once. The read then leaves the worksheet without cells and
     // RowBatches set; ReadMoreRows reads the rows. Readers that cannot read every row as usual.
     bool RowsInBatches = false;
+    // The bytes read are a read-only file mapping: readers may give the pages they have read past
+    // back to the system (they stay in the page cache). Never set for bytes in the process's memory.
+    bool ReadsMappedFile = false;
 
     const std::string& FileName() const { return FFileName; }
     TsSpreadFormatID FormatID() const { return FFormatID; }

@@ -66,7 +66,9 @@ std::string RelationshipPartOf(std::string_view partName);
 
 class TXlsxPackage {
 public:
-    explicit TXlsxPackage(std::string_view data) : FData(data) {}
+    // mapped: data is a read-only file mapping (TsWorkbook::ReadsMappedFile), whose pages a streamed
+    // part gives back as it reads past them.
+    explicit TXlsxPackage(std::string_view data, bool mapped = false) : FData(data), FMapped(mapped) {}
 
     // Extracts a part into a buffer reused for every part; false when the package has no such
     // part. The text stays valid until the next extraction.
@@ -92,6 +94,7 @@ public:
 
 private:
     std::string_view FData;
+    bool FMapped = false;
     std::string FPart;
 };
 

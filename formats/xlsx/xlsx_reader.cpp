@@ -46,7 +46,7 @@ void TsSpreadOOXMLReader::AddBuiltinNumFormats() {
 
 void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
     AddBuiltinNumFormats();
-    TXlsxPackage package(data);
+    TXlsxPackage package(data, FWorkbook.ReadsMappedFile);
 
     TXlsxRelationshipList packageRels;
     ReadXlsxPart(RelationshipPartOf(""), [&] { package.ReadRelationships("", packageRels); });

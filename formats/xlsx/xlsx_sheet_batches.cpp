@@ -20,7 +20,7 @@ constexpr size_t kBatchCells = size_t(1) << 16;
 
 TXlsxSheetBatches::TXlsxSheetBatches(std::string_view data, std::shared_ptr<TXlsxStyles> styles,
                                      const std::string& stringsPart, TsWorksheet& ws)
-    : FPackage(data), FStyles(std::move(styles)), FStringsPart(stringsPart), FSheet(ws) {}
+    : FPackage(data, ws.Workbook()->ReadsMappedFile), FStyles(std::move(styles)), FStringsPart(stringsPart), FSheet(ws) {}
 
 TXlsxSheetBatches::~TXlsxSheetBatches() = default;
 
