@@ -88,6 +88,8 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
                                               *FWorkbook.GetWorksheetByIndex(only));
         } catch (const std::bad_alloc&) {
             throw;
+        } catch (const EJobCancelled&) {
+            throw;  // no reason to read the file again
         } catch (const std::exception&) {
             batches.reset();
         }
