@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "core/table_start.h"
 #include "core/text_file.h"
@@ -36,14 +35,15 @@ constexpr int kReadShare = 500;
 // Every load reads the file afresh: the core keeps nothing between calls.
 // Only the chosen sheet's cells are read: a damaged or huge other sheet costs nothing.
 // The file is mapped, not read: a preview looks at its directory and the start of two parts only.
-std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptRows, int sheetIndex) {
+// The bytes stay with the caller (mapped or bytes), as the workbook may read on from them.
+std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptRows, int sheetIndex,
+                                         std::unique_ptr<TMappedFile>& mapped, TFileBytes& bytes) {
     RegisterSpreadFormats();
     const TJobStage reading(0, kReadShare);
-    std::optional<TMappedFile> mapped;
-    TFileBytes bytes;
     std::string_view data;
     try {
-        data = mapped.emplace(path).View();
+        mapped = std::make_unique<TMappedFile>(path);
+        data = mapped->View();
     } catch (const Exception&) {
         // A file that cannot be opened gets the workbook's own message.
         bytes = LoadFileBytes(path);
@@ -52,6 +52,10 @@ std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptR
     auto workbook = std::make_shared<TsWorkbook>();
     workbook->KeptRows = keptRows;
     workbook->CellsOfSheet = sheetIndex < 0 ? 0 : sheetIndex;
+    // A whole sheet is wanted: it is read in batches where it can be, so that only the rows being
+    // handed out are held.
+    workbook->RowsInBatches = keptRows == UINT32_MAX;
+    workbook->ReadsMappedFile = mapped != nullptr && mapped->Mapped();
     workbook->ReadFromStream(data, path);
     return workbook;
 }
@@ -59,7 +63,8 @@ std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptR
 }  // namespace
 
 TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& options, uint32_t keptRows)
-    : FWorkbook(OpenWorkbook(path, keptRows, options.SheetIndex)), FRowsStage(std::make_unique<TJobStage>(kReadShare, 1000)) {
+    : FWorkbook(OpenWorkbook(path, keptRows, options.SheetIndex, FMapped, FBytes)),
+      FRowsStage(std::make_unique<TJobStage>(kReadShare, 1000)) {
     const int count = FWorkbook->GetWorksheetCount();
     for (int i = 0; i < count; ++i) FSheetNames.push_back(FWorkbook->GetWorksheetByIndex(i)->Name());
     if (count == 0) return;
@@ -67,27 +72,41 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
     int index = options.SheetIndex;
     if (index < 0 || index >= count) index = 0;
     FSheet = FWorkbook->GetWorksheetByIndex(index);
-    FColumns = static_cast<size_t>(FSheet->GetLastColIndex(false)) + 1;
+    if (const TsRowBatches* batches = FWorkbook->RowBatches()) {
+        // The sheet is read in batches (the chosen sheet is the one read): what the whole sheet
+        // holds is known already, its rows not yet.
+        FColumns = static_cast<size_t>(batches->LastColIndex()) + 1;
+        FCellCount = batches->CellCount();
+        FWorkbook->ReadMoreRows(false);
+    } else {
+        FColumns = static_cast<size_t>(FSheet->GetLastColIndex(false)) + 1;
+        FCellCount = FSheet->GetCellCount();
+    }
     FRendered.resize(FColumns);
-    FNext = FSheet->Cells().begin();
-    FEnd = FSheet->Cells().end();
-    FCellCount = FSheet->GetCellCount();
 
     // Rows above the table (a report heading, notes) are left out: the first rows holding text are
-    // looked at, and the table starts where the first of them with two or more values is.
+    // looked at, and the table starts where the first of them with two or more values is. A sheet
+    // read in batches has rows added until those rows are all there.
     std::vector<size_t> counts;
     std::vector<uint32_t> rowNumbers;
-    for (auto cell = FNext; cell != FEnd && counts.size() <= kTableStartSearch; ++cell) {
-        const bool text = !IsBlankText(FSheet->ReadAsText(&*cell));
-        if (rowNumbers.empty() || rowNumbers.back() != cell->Row) {
-            if (!counts.empty() && counts.back() == 0) {
-                counts.pop_back();   // a row of blank cells is no record
-                rowNumbers.pop_back();
+    for (;;) {
+        FNext = FSheet->Cells().begin();
+        FEnd = FSheet->Cells().end();
+        counts.clear();
+        rowNumbers.clear();
+        for (auto cell = FNext; cell != FEnd && counts.size() <= kTableStartSearch; ++cell) {
+            const bool text = !IsBlankText(FSheet->ReadAsText(&*cell));
+            if (rowNumbers.empty() || rowNumbers.back() != cell->Row) {
+                if (!counts.empty() && counts.back() == 0) {
+                    counts.pop_back();   // a row of blank cells is no record
+                    rowNumbers.pop_back();
+                }
+                counts.push_back(0);
+                rowNumbers.push_back(cell->Row);
             }
-            counts.push_back(0);
-            rowNumbers.push_back(cell->Row);
+            counts.back() += text ? 1 : 0;
         }
-        counts.back() += text ? 1 : 0;
+        if (counts.size() > kTableStartSearch || !FWorkbook->ReadMoreRows(false)) break;
     }
     if (!counts.empty() && counts.back() == 0) {
         counts.pop_back();
@@ -170,35 +189,40 @@ bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
         FNumberSlots.clear();
         FNumberTextStore.clear();
     }
-    while (FNext != FEnd) {
-        const uint32_t r = FNext->Row;
-        if ((++FRowsVisited & 4095) == 0) JobAdvance(FCellsVisited, FCellCount);
-        row.assign(FColumns, std::string_view());
-        bool blank = true;
-        for (; FNext != FEnd && FNext->Row == r; ++FNext) {
-            ++FCellsVisited;
-            const TCell& cell = *FNext;
-            std::string_view text;
-            if (cell.ContentKind == ckText) {
-                text = cell.TextValue();
-            } else if (cell.ContentKind == ckDateTime && cell.Col < FIsoDate.size() && FIsoDate[cell.Col] &&
-                       cell.DateTimeValue >= 1 && cell.DateTimeValue < 2958466) {   // up to 9999-12-31
-                FRendered[cell.Col] = IsoDateText(cell.DateTimeValue);
-                text = FRendered[cell.Col];
-            } else if ((cell.ContentKind == ckNumber || cell.ContentKind == ckDateTime) && !(cell.Flags & cflHyperlink)) {
-                // The text depends on nothing else (a hyperlink only counts for an empty text).
-                text = NumberText(cell);
-            } else {
-                FRendered[cell.Col] = FSheet->ReadAsText(&cell);
-                text = FRendered[cell.Col];
+    for (;;) {
+        while (FNext != FEnd) {
+            const uint32_t r = FNext->Row;
+            if ((++FRowsVisited & 4095) == 0) JobAdvance(FCellsVisited, FCellCount);
+            row.assign(FColumns, std::string_view());
+            bool blank = true;
+            for (; FNext != FEnd && FNext->Row == r; ++FNext) {
+                ++FCellsVisited;
+                const TCell& cell = *FNext;
+                std::string_view text;
+                if (cell.ContentKind == ckText) {
+                    text = cell.TextValue();
+                } else if (cell.ContentKind == ckDateTime && cell.Col < FIsoDate.size() && FIsoDate[cell.Col] &&
+                           cell.DateTimeValue >= 1 && cell.DateTimeValue < 2958466) {   // up to 9999-12-31
+                    FRendered[cell.Col] = IsoDateText(cell.DateTimeValue);
+                    text = FRendered[cell.Col];
+                } else if ((cell.ContentKind == ckNumber || cell.ContentKind == ckDateTime) && !(cell.Flags & cflHyperlink)) {
+                    // The text depends on nothing else (a hyperlink only counts for an empty text).
+                    text = NumberText(cell);
+                } else {
+                    FRendered[cell.Col] = FSheet->ReadAsText(&cell);
+                    text = FRendered[cell.Col];
+                }
+                text = TrimView(text);
+                row[cell.Col] = text;
+                if (!text.empty()) blank = false;
             }
-            text = TrimView(text);
-            row[cell.Col] = text;
-            if (!text.empty()) blank = false;
+            if (!blank) return true;
         }
-        if (!blank) return true;
+        // A sheet read in batches goes on with its next rows, in place of those handed out.
+        if (!FWorkbook->ReadMoreRows(true)) return false;
+        FNext = FSheet->Cells().begin();
+        FEnd = FSheet->Cells().end();
     }
-    return false;
 }
 
 namespace {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/records.h"
+#include "core/text_file.h"
 #include "workbook/cells.h"
+#include "workbook/file_bytes.h"
 
 class TJobStage;
 class TsWorkbook;
@@ -21,7 +23,9 @@ public:
     // Reads the file and chooses the sheet; raises the workbook's errors. With keptRows set, only
     // the cells of the sheets' first keptRows rows are stored (an XLSX sheet is read no further,
     // an XLS sheet's columns still come from every row); LeftRowsOut then tells whether rows were
-    // left out.
+    // left out. Without it, an XLSX sheet's rows are read in batches as they are handed out (the
+    // headers come from a first batch); a fault found in a later batch is raised by ForEachRow,
+    // with the message reading the file would have given.
     TWorkbookTable(const std::string& path, const TConvertOptions& options, uint32_t keptRows = UINT32_MAX);
     ~TWorkbookTable();
     TWorkbookTable(const TWorkbookTable&) = delete;
@@ -49,6 +53,9 @@ public:
 private:
     bool NextRow(std::vector<std::string_view>& row);
 
+    // The file's bytes, which a workbook read in batches reads on from.
+    std::unique_ptr<TMappedFile> FMapped;
+    TFileBytes FBytes;
     std::shared_ptr<TsWorkbook> FWorkbook;
     // Reading the file is the first part of a job, going through the rows the rest.
     std::unique_ptr<TJobStage> FRowsStage;

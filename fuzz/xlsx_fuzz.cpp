@@ -1,6 +1,7 @@
 // Arbitrary bytes through the XLSX reader (the stream entry the format registry uses), then every
 // cell of every sheet rendered as the converter would. A read of the first sheet's cells only must
-// succeed whenever the complete read does, with the same cells in that sheet; so must a preview's.
+// succeed whenever the complete read does, with the same cells in that sheet; so must a preview's,
+// and a read of that sheet in batches.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +53,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (other == nullptr || other->ContentKind != cell.ContentKind || other->FormatIndex != cell.FormatIndex)
                 std::abort();
         }
+    }
+    // The first sheet read in batches, as a conversion reads it: the same cells with the same texts,
+    // batch after batch, and the same log at the end.
+    if (workbook.GetWorksheetCount() > 0) {
+        TsWorkbook batches;
+        batches.CellsOfSheet = 0;
+        batches.RowsInBatches = true;
+        const TsWorksheet* a = first.GetWorksheetByIndex(0);
+        uint64_t cells = 0;
+        try {
+            batches.ReadFromStream(std::string_view(reinterpret_cast<const char*>(data), size), sfidOOXML);
+            const TsWorksheet* b = batches.GetWorksheetByIndex(0);
+            auto compare = [&] {
+                for (const TCell& cell : b->Cells()) {
+                    ++cells;
+                    const TCell* other = a->FindCell(cell.Row, cell.Col);
+                    if (other == nullptr || b->ReadAsText(&cell) != a->ReadAsText(other)) std::abort();
+                }
+            };
+            compare();  // the whole sheet, when it is not read in batches
+            while (batches.ReadMoreRows(true)) compare();
+        } catch (const std::exception&) {
+            std::abort();
+        }
+        if (cells != a->GetCellCount() || batches.ErrorLog() != first.ErrorLog()) std::abort();
     }
     for (int i = 0; i < workbook.GetWorksheetCount(); ++i) {
         TsWorksheet* sheet = workbook.GetWorksheetByIndex(i);

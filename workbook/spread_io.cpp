@@ -18,6 +18,15 @@ TsSpreadFormatIDArray TsWorkbook::GetFormatFromFileHeader(std::string_view data)
     return result;
 }
 
+namespace {
+
+EWorkbookReadError NotValidSpreadsheet(const std::string& fileName, const std::string& reason) {
+    return EWorkbookReadError("\"" + fileName + "\" is not a valid spreadsheet file" +
+                              (reason.empty() ? std::string() : ": " + reason));
+}
+
+}  // namespace
+
 // When no reader succeeds, the message says why the first of them (the one the file most looks
 // like) refused it; a file some reader found locked is reported as locked rather than as broken.
 // Running out of memory is no judgement on the file: it ends the reading at once.
@@ -44,8 +53,24 @@ void TsWorkbook::ReadFromStream(std::string_view data, const std::string& fileNa
     }
     Clear();
     if (encrypted) throw EFileEncrypted();
-    throw EWorkbookReadError("\"" + fileName + "\" is not a valid spreadsheet file" +
-                             (reason.empty() ? std::string() : ": " + reason));
+    throw NotValidSpreadsheet(fileName, reason);
+}
+
+bool TsWorkbook::ReadMoreRows(bool dropStored) {
+    if (!FRowBatches) return false;
+    try {
+        if (FRowBatches->ReadMore(dropStored)) return true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        // Only the XLSX reader reads in batches, and it is the one reader that takes a ZIP package:
+        // its reason is the one a whole read gives.
+        const std::string reason = e.what();
+        Clear();
+        throw NotValidSpreadsheet(FFileName, reason);
+    }
+    FRowBatches.reset();
+    return false;
 }
 
 void TsWorkbook::ReadFromStream(std::string_view data, TsSpreadFormatID formatID) { ReadWithFormat(data, formatID); }

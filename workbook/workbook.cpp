@@ -235,6 +235,7 @@ void TsWorkbook::SetDefaultFont(const std::string& name, float size) {
 // Whole workbook
 
 void TsWorkbook::Clear() {
+    FRowBatches.reset();
     InitFonts();
     RemoveAllWorksheets();
     RemoveAllCellFormats(true);

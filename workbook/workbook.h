@@ -15,6 +15,7 @@
 #include "workbook/format_settings.h"
 #include "workbook/numformat.h"
 #include "workbook/numformat_list.h"
+#include "workbook/row_batches.h"
 #include "workbook/spread_registry.h"
 #include "workbook/units.h"
 #include "workbook/worksheet.h"
@@ -38,6 +39,13 @@ public:
     // When 0 or above, readers store the cells of this worksheet only (of the first one when the
     // file has fewer worksheets); the others get their names and nothing else. -1 reads every sheet.
     int32_t CellsOfSheet = -1;
+    // With CellsOfSheet chosen and every row kept: a reader that can (XLSX) reads that sheet's rows
+    // in batches instead of all at once. The read then leaves the worksheet without cells and
+    // RowBatches set; ReadMoreRows reads the rows. Readers that cannot read every row as usual.
+    bool RowsInBatches = false;
+    // The bytes read are a read-only file mapping: readers may give the pages they have read past
+    // back to the system (they stay in the page cache). Never set for bytes in the process's memory.
+    bool ReadsMappedFile = false;
 
     const std::string& FileName() const { return FFileName; }
     TsSpreadFormatID FormatID() const { return FFormatID; }
@@ -96,6 +104,15 @@ public:
     void AddErrorMsg(const std::string& message);
     const std::vector<std::string>& ErrorLog() const { return FErrorLog; }
 
+    // --- A sheet read in batches (RowsInBatches) ---
+    // nullptr when the read stored every row as usual, or once every batch has been read.
+    const TsRowBatches* RowBatches() const { return FRowBatches.get(); }
+    // Reads the next rows (see TsRowBatches::ReadMore); false once there are none. A fault found on
+    // the way fails as the read would have failed had it read the rows at once.
+    bool ReadMoreRows(bool dropStored);
+    // For readers: the batches the read leaves behind.
+    void SetRowBatches(std::unique_ptr<TsRowBatches> batches) { FRowBatches = std::move(batches); }
+
     // --- Whole workbook ---
     void Clear();
     void PrepareBeforeReading();
@@ -150,4 +167,5 @@ private:
     int FBuiltinFontCount = 0;
     std::vector<std::string> FErrorLog;
     size_t FErrorsNotListed = 0;
+    std::unique_ptr<TsRowBatches> FRowBatches;  // destroyed before the worksheets it reads into
 };

@@ -113,6 +113,15 @@ void TsWorksheet::DeleteCell(TCell* cell) {
     if (FCells.Delete(cell->Row, cell->Col)) FCellCols.Known = false;
 }
 
+void TsWorksheet::DropCells() {
+    FCells.Clear();
+    FCellCols = TColRange();
+    FRichText.clear();
+    FHyperlinks.clear();
+    FComments.clear();
+    FFormulas.clear();
+}
+
 void TsWorksheet::ClearSideData(const TCell* cell) {
     if (FRichText.empty() && FHyperlinks.empty() && FComments.empty() && FFormulas.empty()) return;
     const uint64_t k = Key(cell);

@@ -84,6 +84,9 @@ public:
     }
     // Removes a cell with its side data (runs, hyperlink, comment, formula). Caches are not refreshed.
     void DeleteCell(TCell* cell);
+    // Drops every stored cell with its side data (a sheet read in batches, whose rows have been
+    // handed on). Row and column records stay, and so do the extents, which still count the cells.
+    void DropCells();
     uint32_t GetCellCount() const { return FCells.Count(); }
     const TsCells& Cells() const { return FCells; }
 

@@ -170,6 +170,7 @@ bool TXlsxPackage::OpenStreamed(std::string_view partName, TXlsxPartParser& part
         part.Stream.reset();
         return false;
     }
+    part.Stream->SetArchiveMapped(FMapped);
     // The first bytes tell the encoding; a part in UTF-16 is converted whole.
     while (part.Text.size() < 2 && part.Stream->ReadMore(part.Text, 2 - part.Text.size())) {
     }

@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "formats/xlsx/xlsx_xml_pull.h"
+#include "workbook/errors.h"
 
 class TZipEntryReader;
 
@@ -65,7 +66,9 @@ std::string RelationshipPartOf(std::string_view partName);
 
 class TXlsxPackage {
 public:
-    explicit TXlsxPackage(std::string_view data) : FData(data) {}
+    // mapped: data is a read-only file mapping (TsWorkbook::ReadsMappedFile), whose pages a streamed
+    // part gives back as it reads past them.
+    explicit TXlsxPackage(std::string_view data, bool mapped = false) : FData(data), FMapped(mapped) {}
 
     // Extracts a part into a buffer reused for every part; false when the package has no such
     // part. The text stays valid until the next extraction.
@@ -91,8 +94,21 @@ public:
 
 private:
     std::string_view FData;
+    bool FMapped = false;
     std::string FPart;
 };
+
+// Runs read, the reading of one part: an XML fault found there that names no part is raised
+// again naming partName, so that the message says where it is.
+template <class Read>
+void ReadXlsxPart(const std::string& partName, Read&& read) {
+    try {
+        read();
+    } catch (const EXmlError& e) {
+        if (!e.Part.empty()) throw;
+        throw EXmlError(e.What, e.Offset, partName);
+    }
+}
 
 // Element names are compared by their local part: "x:row" and "row" are the same element.
 inline bool IsNamed(const pugi::xml_node& node, std::string_view name) { return XmlLocalName(node.name()) == name; }

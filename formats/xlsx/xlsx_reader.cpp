@@ -1,11 +1,15 @@
 #include "formats/xlsx/xlsx_reader.h"
 
+#include <exception>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/xlsx_shared_strings.h"
+#include "formats/xlsx/xlsx_sheet_batches.h"
 #include "formats/xlsx/xlsx_sheet_reader.h"
 #include "formats/xlsx/xlsx_styles.h"
 #include "formats/xlsx/xlsx_workbook_part.h"
@@ -26,17 +30,6 @@ std::string PartOfKind(const TXlsxRelationshipList& rels, std::string_view kind,
     return rel != nullptr && !rel->External ? rel->Target : fallback;
 }
 
-// Reads one part; an XML fault found there names the part, so that the message says where it is.
-template <class Read>
-void ReadPart(const std::string& partName, Read&& read) {
-    try {
-        read();
-    } catch (const EXmlError& e) {
-        if (!e.Part.empty()) throw;
-        throw EXmlError(e.What, e.Offset, partName);
-    }
-}
-
 }  // namespace
 
 TsSpreadOOXMLReader::TsSpreadOOXMLReader(TsWorkbook& workbook) : TsCustomSpreadReader(workbook) {
@@ -53,13 +46,13 @@ void TsSpreadOOXMLReader::AddBuiltinNumFormats() {
 
 void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
     AddBuiltinNumFormats();
-    TXlsxPackage package(data);
+    TXlsxPackage package(data, FWorkbook.ReadsMappedFile);
 
     TXlsxRelationshipList packageRels;
-    ReadPart(RelationshipPartOf(""), [&] { package.ReadRelationships("", packageRels); });
+    ReadXlsxPart(RelationshipPartOf(""), [&] { package.ReadRelationships("", packageRels); });
     const std::string workbookPart = PartOfKind(packageRels, "officeDocument", "xl/workbook.xml");
     TXlsxWorkbookPart book;
-    ReadPart(workbookPart, [&] { book.Read(package, workbookPart); });
+    ReadXlsxPart(workbookPart, [&] { book.Read(package, workbookPart); });
     for (const TXlsxSheetEntry& sheet : book.Sheets) {
         TsWorksheet* ws = FWorkbook.AddWorksheet(sheet.Name, true);
         if (sheet.Hidden) ws->Options |= soHidden;
@@ -68,39 +61,60 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
     if (book.ActiveTab >= 0 && book.ActiveTab < count) FWorkbook.SelectWorksheet(FWorkbook.GetWorksheetByIndex(book.ActiveTab));
 
     TXlsxRelationshipList workbookRels;
-    ReadPart(RelationshipPartOf(workbookPart), [&] { package.ReadRelationships(workbookPart, workbookRels); });
+    ReadXlsxPart(RelationshipPartOf(workbookPart), [&] { package.ReadRelationships(workbookPart, workbookRels); });
     const std::string folder(PartFolder(workbookPart));
-    TXlsxStyles styles(FWorkbook, FNumFormatList);
+    const auto stylesHeld = std::make_shared<TXlsxStyles>(FWorkbook, FNumFormatList);
+    TXlsxStyles& styles = *stylesHeld;
     const std::string stylesPart = PartOfKind(workbookRels, "styles", folder + "styles.xml");
-    ReadPart(stylesPart, [&] { styles.Read(package, stylesPart); });
+    ReadXlsxPart(stylesPart, [&] { styles.Read(package, stylesPart); });
     // A workbook that keeps only the first rows (a preview) reads only the start of the worksheet
     // and of the shared strings, each inflated as it is read: the time and memory do not grow with
     // the sheet. Otherwise every part is inflated whole and read where it lies.
     const bool firstRowsOnly = FWorkbook.KeptRows != UNASSIGNED_INDEX;
     TXlsxSharedStrings strings;
     const std::string stringsPart = PartOfKind(workbookRels, "sharedStrings", folder + "sharedStrings.xml");
+    int only = FWorkbook.CellsOfSheet;
+    if (only >= count) only = 0;
+    auto sheetPartOf = [&](int i) {
+        const TXlsxRelationship* rel = workbookRels.Find(book.Sheets[static_cast<size_t>(i)].RelId);
+        return rel != nullptr && !rel->External ? rel->Target : folder + "worksheets/sheet" + std::to_string(i + 1) + ".xml";
+    };
+    if (count > 0 && only >= 0 && !firstRowsOnly && FWorkbook.RowsInBatches) {
+        // The one sheet wanted is read in batches when that gives what a whole read gives; else
+        // (and after any fault, which the whole read then raises as it always does) it is read whole.
+        std::unique_ptr<TXlsxSheetBatches> batches;
+        try {
+            batches = TXlsxSheetBatches::Open(*this, data, stylesHeld, book.DateMode, stringsPart, sheetPartOf(only),
+                                              *FWorkbook.GetWorksheetByIndex(only));
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const EJobCancelled&) {
+            throw;  // no reason to read the file again
+        } catch (const std::exception&) {
+            batches.reset();
+        }
+        if (batches != nullptr) {
+            FWorkbook.SetRowBatches(std::move(batches));
+            return;
+        }
+    }
     if (count > 0 && firstRowsOnly) {
-        ReadPart(stringsPart, [&] { strings.ReadAsNeeded(package, stringsPart, FWorkbook); });
+        ReadXlsxPart(stringsPart, [&] { strings.ReadAsNeeded(package, stringsPart, FWorkbook); });
     } else if (count > 0) {
         // Of a job reading the workbook, the shared strings are about the first half.
         const TJobStage stage(0, 500);
-        ReadPart(stringsPart, [&] { strings.Read(package, stringsPart, FWorkbook); });
+        ReadXlsxPart(stringsPart, [&] { strings.Read(package, stringsPart, FWorkbook); });
     }
 
-    int only = FWorkbook.CellsOfSheet;
-    if (only >= count) only = 0;
     std::vector<std::string> drawings;
     for (int i = 0; i < count; ++i) {
         if (only >= 0 && i != only) continue;
-        const TXlsxRelationship* rel = workbookRels.Find(book.Sheets[static_cast<size_t>(i)].RelId);
-        const std::string partName = rel != nullptr && !rel->External
-                                         ? rel->Target
-                                         : folder + "worksheets/sheet" + std::to_string(i + 1) + ".xml";
+        const std::string partName = sheetPartOf(i);
         TsWorksheet& ws = *FWorkbook.GetWorksheetByIndex(i);
         TXlsxRelationshipList sheetRels;
-        ReadPart(RelationshipPartOf(partName), [&] { package.ReadRelationships(partName, sheetRels); });
+        ReadXlsxPart(RelationshipPartOf(partName), [&] { package.ReadRelationships(partName, sheetRels); });
         bool present = true;
-        ReadPart(partName, [&] {
+        ReadXlsxPart(partName, [&] {
             TXlsxPartParser part;
             present = firstRowsOnly ? package.OpenStreamed(partName, part) : package.Open(partName, part);
             if (!present) return;  // a missing worksheet part leaves the sheet empty

@@ -10,7 +10,9 @@
 // workbook asks for one sheet's cells only (TsWorkbook::CellsOfSheet), the other sheets' parts are
 // not read at all. When it keeps only its first rows (TsWorkbook::KeptRows, a preview), the
 // worksheet is read up to the first row past them and the shared strings only as far as those rows
-// need, both inflated as they are read.
+// need, both inflated as they are read. When it wants one whole sheet in batches
+// (TsWorkbook::RowsInBatches), that sheet is read by xlsx_sheet_batches where that gives the same
+// cells, and whole otherwise.
 #include <string>
 #include <string_view>
 

@@ -24,9 +24,8 @@ void AppendElementText(TXmlPullParser& xml, std::string& out, std::string& scrat
 
 }  // namespace
 
-std::string_view TXlsxSharedStrings::Store(std::string_view text) {
+std::string_view TXlsxSharedStrings::Store(TStore& store, std::string_view text) {
     if (text.empty()) return {};
-    TStore& store = *FStore;
     if (text.size() > kBlock / 4) {
         store.Large.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
         std::memcpy(store.Large.back().get(), text.data(), text.size());
@@ -45,6 +44,28 @@ std::string_view TXlsxSharedStrings::Store(std::string_view text) {
 void TXlsxSharedStrings::KeepAliveIn(TsWorksheet& ws) const {
     // One handle for the whole store, sharing its ownership.
     ws.HoldTexts(std::shared_ptr<const std::string>(FStore, &FStore->Anchor));
+    if (FKeptStore != nullptr) ws.HoldTexts(std::shared_ptr<const std::string>(FKeptStore, &FKeptStore->Anchor));
+}
+
+void TXlsxSharedStrings::KeepOnly(std::unordered_set<size_t> keep) {
+    FForgets = true;
+    FKeep = std::move(keep);
+    FKeptStore = std::make_shared<TStore>();
+}
+
+void TXlsxSharedStrings::ForgetRead() {
+    if (!FForgets) return;
+    FFirst += FStrings.size();
+    FStrings.clear();
+    // Cells no longer point into the store (held by worksheets or not): its blocks can go.
+    FStore->Blocks.clear();
+    FStore->Large.clear();
+    FStore->BlockUsed = 0;
+}
+
+std::string_view TXlsxSharedStrings::KeptText(size_t index) const {
+    const auto it = FKept.find(index);
+    return it == FKept.end() ? std::string_view() : it->second;
 }
 
 const TsRichTextParams* TXlsxSharedStrings::Runs(size_t index) const {
@@ -67,17 +88,24 @@ void TXlsxSharedStrings::Read(TXmlPullParser& xml, TsWorkbook& workbook) {
         if ((FStrings.size() & 4095) == 0) JobAdvance(xml.Offset(), xml.SizeHint());
 }
 
-void TXlsxSharedStrings::ReadAsNeeded(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook) {
+void TXlsxSharedStrings::ReadAsNeeded(TXlsxPackage& package, std::string_view partName, TsWorkbook& workbook,
+                                      bool streamed) {
     auto part = std::make_unique<TXlsxPartParser>();
-    if (!package.OpenStreamed(partName, *part) || part->Xml->Next() != TXmlPullParser::xeStart) return;
+    const bool present = streamed ? package.OpenStreamed(partName, *part) : package.Open(partName, *part);
+    if (!present || part->Xml->Next() != TXmlPullParser::xeStart) return;
     FPending = std::move(part);
     FWorkbook = &workbook;
 }
 
 bool TXlsxSharedStrings::Has(size_t index) {
-    while (index >= FStrings.size() && FPending != nullptr)
+    while (index >= Count() && FPending != nullptr)
         if (!ReadNext(*FPending->Xml, *FWorkbook)) FPending.reset();
-    return index < FStrings.size();
+    return index < Count();
+}
+
+void TXlsxSharedStrings::ReadToEnd() {
+    while (FPending != nullptr)
+        if (!ReadNext(*FPending->Xml, *FWorkbook)) FPending.reset();
 }
 
 bool TXlsxSharedStrings::ReadNext(TXmlPullParser& xml, TsWorkbook& workbook) {
@@ -133,8 +161,14 @@ bool TXlsxSharedStrings::ReadNext(TXmlPullParser& xml, TsWorkbook& workbook) {
                 xml.SkipElement();  // phonetic runs and properties
             }
         }
-        if (!runs.empty()) FRuns.emplace(FStrings.size(), runs);
-        FStrings.push_back(Store(text));
+        const size_t index = Count();
+        if (!runs.empty()) FRuns.emplace(index, runs);
+        if (FForgets && FKeep.count(index) != 0) {
+            FStrings.push_back(Store(*FKeptStore, text));
+            FKept.emplace(index, FStrings.back());
+        } else {
+            FStrings.push_back(Store(*FStore, text));
+        }
         return true;
     }
 }

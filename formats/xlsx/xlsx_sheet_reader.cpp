@@ -125,9 +125,47 @@ void TXlsxSheetReader::CellError(uint32_t row, uint32_t col, const std::string& 
     FWorkbook.AddErrorMsg("Error reading cell " + GetCellString(row, col) + ": " + what);
 }
 
+void TXlsxSheetShape::NoteCell(uint32_t row, uint32_t col) {
+    const bool rises = FCellsInElement == 0 ? Cells == 0 || row > FRow : row == FRow && col > FCol;
+    if (!rises) InOrder = false;
+    ++Cells;
+    ++FCellsInElement;
+    LastCol = std::max(LastCol, col);
+    FRow = row;
+    FCol = col;
+}
+
 void TXlsxSheetReader::Read(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws,
                             std::vector<std::string>& drawings, bool stopAfterKeptRows) {
-    if (xml.Next() != TXmlPullParser::xeStart) return;
+    ReadSheet(xml, rels, ws, drawings, stopAfterKeptRows, false);
+}
+
+void TXlsxSheetReader::ReadShape(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws,
+                                 std::vector<std::string>& drawings, TXlsxSheetShape& shape) {
+    FShape = &shape;
+    try {
+        ReadSheet(xml, rels, ws, drawings, false, false);
+    } catch (...) {
+        FShape = nullptr;
+        throw;
+    }
+    FShape = nullptr;
+}
+
+bool TXlsxSheetReader::ReadToRows(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws,
+                                  std::vector<std::string>& drawings) {
+    return ReadSheet(xml, rels, ws, drawings, false, true);
+}
+
+bool TXlsxSheetReader::ReadRowBatch(TXmlPullParser& xml, TsWorksheet& ws, size_t minCells) {
+    while (ws.GetCellCount() < minCells)
+        if (!ReadRow(xml, ws)) return false;
+    return true;
+}
+
+bool TXlsxSheetReader::ReadSheet(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws,
+                                 std::vector<std::string>& drawings, bool stopAfterKeptRows, bool toRows) {
+    if (xml.Next() != TXmlPullParser::xeStart) return false;
     FStrings.KeepAliveIn(ws);
     uint32_t lastDimCol = UINT32_MAX;
     bool rowsRead = false, colsRead = false, dimensionRead = false, formatRead = false;
@@ -140,6 +178,8 @@ void TXlsxSheetReader::Read(TXmlPullParser& xml, const TXlsxRelationshipList& re
         const std::string_view name = xml.LocalName();
         if (name == "sheetData" && !rowsRead) {
             rowsRead = true;
+            FRowCounter = 0;
+            if (toRows) return true;
             if (!ReadRows(xml, ws, stopAfterKeptRows)) break;
             continue;
         }
@@ -191,6 +231,10 @@ void TXlsxSheetReader::Read(TXmlPullParser& xml, const TXlsxRelationshipList& re
         xml.SkipElement();
     }
 
+    if (FShape != nullptr) {
+        FShape->SideData = !merged.empty() || !links.empty();
+        return false;
+    }
     for (const TsCellRange& r : merged) ws.MergeCells(r.Row1, r.Col1, r.Row2, r.Col2);
     for (const THyperlinkItem& item : links) {
         uint32_t r1, c1, r2, c2;
@@ -215,6 +259,7 @@ void TXlsxSheetReader::Read(TXmlPullParser& xml, const TXlsxRelationshipList& re
         for (uint32_t r = r1; r <= r2; ++r)
             for (uint32_t c = c1; c <= c2; ++c) ws.WriteHyperlink(ws.GetCell(r, c), item.Target, item.ToolTip);
     }
+    return false;
 }
 
 void TXlsxSheetReader::ReadCols(TXmlPullParser& xml, TsWorksheet& ws, uint32_t lastCol) {
@@ -291,36 +336,42 @@ void TXlsxSheetReader::ApplyRowRecord(const TXmlPullParser& xml, uint32_t rowCou
         record.RowColOptions |= croHidden;
         used = true;
     }
-    if (used) {
+    if (used && FShape == nullptr) {
         record.Row = index;
         ws.WriteRowInfo(index, record);
     }
 }
 
 bool TXlsxSheetReader::ReadRows(TXmlPullParser& xml, TsWorksheet& ws, bool stopAfterKeptRows) {
-    uint32_t rowCounter = 0;
+    while (ReadRow(xml, ws)) {
+        if (stopAfterKeptRows && ws.HasLeftOutCells()) return false;
+        if ((FRowCounter & 4095) == 0) JobAdvance(xml.Offset(), xml.SizeHint());
+    }
+    return true;
+}
+
+bool TXlsxSheetReader::ReadRow(TXmlPullParser& xml, TsWorksheet& ws) {
     for (;;) {
         TXmlPullParser::TEvent e = xml.Next();
-        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
+        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) return false;
         if (e != TXmlPullParser::xeStart) continue;
         if (xml.LocalName() != "row") {
             xml.SkipElement();
             continue;
         }
-        ApplyRowRecord(xml, rowCounter, ws);
+        ApplyRowRecord(xml, FRowCounter, ws);
+        if (FShape != nullptr) FShape->NoteRowElement();
         uint32_t colCounter = 0;
         for (;;) {
             e = xml.Next();
             if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
             if (e != TXmlPullParser::xeStart) continue;
-            if (xml.LocalName() == "c") ReadCell(xml, rowCounter, colCounter, ws);
+            if (xml.LocalName() == "c") ReadCell(xml, FRowCounter, colCounter, ws);
             else xml.SkipElement();
         }
-        ++rowCounter;
-        if (stopAfterKeptRows && ws.HasLeftOutCells()) return false;
-        if ((rowCounter & 4095) == 0) JobAdvance(xml.Offset(), xml.SizeHint());
+        ++FRowCounter;
+        return true;
     }
-    return true;
 }
 
 void TXlsxSheetReader::ReadCell(TXmlPullParser& xml, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws) {
@@ -392,6 +443,13 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
         }
     }
     colCounter = col + 1;
+    if (FShape != nullptr) {
+        FShape->NoteCell(row, col);
+        int64_t index = 0;
+        if (IsKind(FType, 's') && (ParsePlainDigits(FValue, index) || TryParseInt(FValue, index)) && index >= 0)
+            FShape->NoteString(static_cast<size_t>(index));
+        return;
+    }
     TCell* cell = ws.AddCell(row, col);
     if (!FStyle.empty()) {
         const int index = FStyles.FormatIndexOfStyle(FStyle);

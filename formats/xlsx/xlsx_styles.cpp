@@ -61,8 +61,8 @@ int FontIndexIn(TsWorkbook& workbook, const TsFont& font) {
     return index >= 0 ? index : workbook.AddFont(font);
 }
 
-TXlsxStyles::TXlsxStyles(TsWorkbook& workbook, std::vector<std::string>& numFormats)
-    : FWorkbook(workbook), FNumFormats(numFormats) {}
+TXlsxStyles::TXlsxStyles(TsWorkbook& workbook, std::vector<std::string> numFormats)
+    : FWorkbook(workbook), FNumFormats(std::move(numFormats)) {}
 
 int TXlsxStyles::FontOf(const pugi::xml_node& fontNode) {
     TsFont font = DefaultXlsxFont(FWorkbook);

@@ -25,8 +25,8 @@ int FontIndexIn(TsWorkbook& workbook, const TsFont& font);
 
 class TXlsxStyles {
 public:
-    // numFormats: the format strings of the built-in ids (0 to 163).
-    TXlsxStyles(TsWorkbook& workbook, std::vector<std::string>& numFormats);
+    // numFormats: the format strings of the built-in ids (0 to 163); the part's own are added to them.
+    TXlsxStyles(TsWorkbook& workbook, std::vector<std::string> numFormats);
 
     void Read(TXlsxPackage& package, std::string_view partName);
 
@@ -40,7 +40,7 @@ private:
     int FontOf(const pugi::xml_node& fontNode);
 
     TsWorkbook& FWorkbook;
-    std::vector<std::string>& FNumFormats;
+    std::vector<std::string> FNumFormats;
     std::map<int64_t, std::string> FCustomNumFormats;  // ids past the built-in ones
     std::vector<TsCellFormat> FXfs;
     std::vector<int> FXfIndexes;  // workbook index of each xf, -1 until first used

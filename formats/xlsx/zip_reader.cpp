@@ -383,6 +383,7 @@ bool TZipEntryReader::OpenNext() {
         FExpectedCrc = d.ExpectedCrc;
         FCrc = 0;
         FInputPos = 0;
+        FGivenBack = 0;
         if (!FDeflated) {
             if (d.Compressed == 0) continue;
             FInput = FArchive.substr(static_cast<size_t>(d.Start), static_cast<size_t>(d.Compressed));
@@ -414,6 +415,12 @@ bool TZipEntryReader::ReadMore(std::string& dest, size_t maxBytes) {
 
 size_t TZipEntryReader::Read(char* out, size_t size) {
     if (size == 0) return 0;
+    // Pages of the input read past go back in steps, not after every call.
+    constexpr size_t kGiveBackStep = size_t(16) << 20;
+    if (FArchiveMapped && FOpen && FInputPos - FGivenBack >= kGiveBackStep) {
+        GiveBackMappedPages(FInput.data() + FGivenBack, FInputPos - FGivenBack);
+        FGivenBack = FInputPos;
+    }
     for (;;) {
         if (!FOpen && !OpenNext()) return 0;
         if (!FDeflated) {

@@ -48,6 +48,9 @@ public:
     bool ReadMore(std::string& dest, size_t maxBytes);
     // Writes up to size (at least 1) further bytes to out; returns how many, 0 once everything was read.
     size_t Read(char* out, size_t size);
+    // The archive is a read-only file mapping: the pages of an entry's data are given back to the
+    // system once read past (GiveBackMappedPages), so that a long read does not hold the file.
+    void SetArchiveMapped(bool mapped) { FArchiveMapped = mapped; }
 
 private:
     bool OpenNext();  // positions on the next entry with data; false after the last
@@ -61,6 +64,8 @@ private:
     std::string FName;
     std::string_view FInput;    // the entry's data: stored bytes or the deflate stream
     size_t FInputPos = 0;
+    bool FArchiveMapped = false;
+    size_t FGivenBack = 0;      // FInput's bytes before this were given back
     uint32_t FExpectedCrc = 0;
     uint32_t FCrc = 0;
     uint64_t FRemaining = 0;    // bytes a deflated entry still declares

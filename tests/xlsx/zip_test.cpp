@@ -2,13 +2,16 @@
 
 #include <zlib.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "core/text_file.h"
 #include "formats/xlsx/deflate_buffer.h"
 #include "formats/xlsx/zip_reader.h"
 #include "formats/xlsx/zip_writer.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -741,4 +744,28 @@ TEST(ZipReader, BackslashesInNamesCountAsSlashes) {
     EXPECT_EQ(ReadInPieces(zip, "xl/worksheets/sheet1.xml", 2), "sheet");
     EXPECT_TRUE(ZipEntryNamesMatch("a\\B/c", "A/b\\C"));
     EXPECT_FALSE(ZipEntryNamesMatch("a/b", "ab"));
+}
+
+// Reading an entry of a mapped archive gives the pages read past back to the system: a second
+// reader of the same entries, and the bytes around them, still find them as they were.
+TEST(ZipReader, MappedArchivePagesGivenBackStayReadable) {
+    std::string noise(24 << 20, '\0');  // past the step at which pages are given back
+    std::mt19937 rng(11);
+    for (char& c : noise) c = static_cast<char>(rng());
+    ScratchDir dir;
+    const std::string path = dir.File("mapped.zip");
+    std::ofstream(path, std::ios::binary) << BuildArchive({Deflated("deflated", noise), Stored("stored", noise)});
+    const TMappedFile mapped(path);
+    ASSERT_TRUE(mapped.Mapped());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const char* name : {"deflated", "stored"}) {
+            SCOPED_TRACE(name);
+            TZipEntryReader reader(mapped.View(), name);
+            reader.SetArchiveMapped(true);
+            std::string out;
+            while (reader.ReadMore(out, size_t(1) << 20)) {
+            }
+            EXPECT_TRUE(out == noise);  // 24 MB are not worth printing
+        }
+    }
 }
