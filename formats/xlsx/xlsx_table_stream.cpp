@@ -100,27 +100,15 @@ void TXlsxTableStream::Finish(const TZipSink& sink) {
     TsSpreadOOXMLWriter numFormats(*FModel);
     numFormats.AddBuiltinNumFormats();
     numFormats.ListAllNumFormats();
-    std::string contentTypes, packageRels, workbookRels, workbookPart, styles, core;
-    TXmlWriter contentTypesXml(contentTypes), packageRelsXml(packageRels), workbookRelsXml(workbookRels),
-        workbookXml(workbookPart), stylesXml(styles), coreXml(core);
-    WriteContentTypesPart(contentTypesXml, 1, sharedStrings);
-    WritePackageRelationshipsPart(packageRelsXml);
-    WriteWorkbookRelationshipsPart(workbookRelsXml, 1, sharedStrings);
-    WriteWorkbookPart(workbookXml, *FModel);
-    WriteStylesPart(stylesXml, *FModel, numFormats.NumFormatList());
-    WriteCorePropertiesPart(coreXml);
+    const TXlsxFixedParts parts(*FModel, numFormats.NumFormatList(), 1, sharedStrings);
 
     // The entries in the order the workbook writer gives them.
     TZipper zipper;
-    zipper.Entries.AddFileEntry(contentTypes, "[Content_Types].xml");
-    zipper.Entries.AddFileEntry(packageRels, "_rels/.rels");
-    zipper.Entries.AddFileEntry(workbookRels, "xl/_rels/workbook.xml.rels");
-    zipper.Entries.AddFileEntry(workbookPart, "xl/workbook.xml");
-    zipper.Entries.AddFileEntry(styles, "xl/styles.xml");
+    parts.AddLeadingTo(zipper);
     if (sharedStrings)
         zipper.Entries.AddDeflatedEntry(FStringsPart.Pieces(), FStringsPart.Crc32(), FStringsPart.Size(),
                                         "xl/sharedStrings.xml");
-    zipper.Entries.AddFileEntry(core, "docProps/core.xml");
+    parts.AddCoreTo(zipper);
     zipper.Entries.AddDeflatedEntry(FSheetPart.Pieces(), FSheetPart.Crc32(), FSheetPart.Size(),
                                     "xl/worksheets/sheet1.xml");
     zipper.SaveToSink(sink);

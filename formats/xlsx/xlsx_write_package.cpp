@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "formats/xlsx/zip_writer.h"
+
 namespace {
 
 constexpr std::string_view kPackageRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
@@ -63,3 +65,25 @@ void WriteCorePropertiesPart(TXmlWriter& xml) {
         .Attr("xmlns:xsi", "http://www.w3.org/2001/XMLSchema-instance")
         .Empty();
 }
+
+TXlsxFixedParts::TXlsxFixedParts(const TsWorkbook& workbook, const std::vector<std::string>& numFormats,
+                                 int sheetCount, bool sharedStrings) {
+    TXmlWriter contentTypes(ContentTypes), packageRels(PackageRels), workbookRels(WorkbookRels),
+        workbookPart(Workbook), styles(Styles), core(Core);
+    WriteContentTypesPart(contentTypes, sheetCount, sharedStrings);
+    WritePackageRelationshipsPart(packageRels);
+    WriteWorkbookRelationshipsPart(workbookRels, sheetCount, sharedStrings);
+    WriteWorkbookPart(workbookPart, workbook);
+    WriteStylesPart(styles, workbook, numFormats);
+    WriteCorePropertiesPart(core);
+}
+
+void TXlsxFixedParts::AddLeadingTo(TZipper& zipper) const {
+    zipper.Entries.AddFileEntry(ContentTypes, "[Content_Types].xml");
+    zipper.Entries.AddFileEntry(PackageRels, "_rels/.rels");
+    zipper.Entries.AddFileEntry(WorkbookRels, "xl/_rels/workbook.xml.rels");
+    zipper.Entries.AddFileEntry(Workbook, "xl/workbook.xml");
+    zipper.Entries.AddFileEntry(Styles, "xl/styles.xml");
+}
+
+void TXlsxFixedParts::AddCoreTo(TZipper& zipper) const { zipper.Entries.AddFileEntry(Core, "docProps/core.xml"); }

@@ -13,6 +13,7 @@
 #include "workbook/cell.h"
 
 class TsWorkbook;
+class TZipper;
 class TsWorksheet;
 
 namespace xlsx {
@@ -59,6 +60,19 @@ void LogInvalidCharacters(uint32_t row, uint32_t col, TsWorkbook& log);
 void WriteSharedStringsStart(TXmlWriter& xml, uint32_t count);
 // One item of plain text; false when the text held bytes that are no UTF-8.
 bool AppendSharedStringItem(std::string& out, std::string_view text);
+
+// The parts every package holds besides its worksheets and shared strings, written for a workbook
+// of `sheetCount` sheets, and added to an archive in the order the package keeps: content types,
+// relationships, workbook and styles first (AddLeadingTo), then the shared strings, then the core
+// properties (AddCoreTo), then the worksheets.
+struct TXlsxFixedParts {
+    TXlsxFixedParts(const TsWorkbook& workbook, const std::vector<std::string>& numFormats, int sheetCount,
+                    bool sharedStrings);
+    void AddLeadingTo(TZipper& zipper) const;
+    void AddCoreTo(TZipper& zipper) const;
+
+    std::string ContentTypes, PackageRels, WorkbookRels, Workbook, Styles, Core;
+};
 
 // xl/sharedStrings.xml, one item per text cell in the order the cells are written. The part is
 // collected in one buffer whose first bytes are kept free for the opening element, which can only

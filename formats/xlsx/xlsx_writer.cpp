@@ -26,24 +26,11 @@ void TsSpreadOOXMLWriter::WriteToStream(std::string& out) {
     const bool sharedStrings = FSharedStrings.Count() > 0;
     const std::string_view strings = sharedStrings ? FSharedStrings.Finish() : std::string_view();
 
-    std::string contentTypes, packageRels, workbookRels, workbookPart, styles, core;
-    TXmlWriter contentTypesXml(contentTypes), packageRelsXml(packageRels), workbookRelsXml(workbookRels),
-        workbookXml(workbookPart), stylesXml(styles), coreXml(core);
-    WriteContentTypesPart(contentTypesXml, sheetCount, sharedStrings);
-    WritePackageRelationshipsPart(packageRelsXml);
-    WriteWorkbookRelationshipsPart(workbookRelsXml, sheetCount, sharedStrings);
-    WriteWorkbookPart(workbookXml, FWorkbook);
-    WriteStylesPart(stylesXml, FWorkbook, FNumFormatList);
-    WriteCorePropertiesPart(coreXml);
-
+    const TXlsxFixedParts parts(FWorkbook, FNumFormatList, sheetCount, sharedStrings);
     TZipper zipper;
-    zipper.Entries.AddFileEntry(contentTypes, "[Content_Types].xml");
-    zipper.Entries.AddFileEntry(packageRels, "_rels/.rels");
-    zipper.Entries.AddFileEntry(workbookRels, "xl/_rels/workbook.xml.rels");
-    zipper.Entries.AddFileEntry(workbookPart, "xl/workbook.xml");
-    zipper.Entries.AddFileEntry(styles, "xl/styles.xml");
+    parts.AddLeadingTo(zipper);
     if (sharedStrings) zipper.Entries.AddFileEntry(strings, "xl/sharedStrings.xml");
-    zipper.Entries.AddFileEntry(core, "docProps/core.xml");
+    parts.AddCoreTo(zipper);
     for (int i = 0; i < sheetCount; ++i)
         zipper.Entries.AddFileEntry(sheets[static_cast<size_t>(i)], "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml");
     zipper.SaveToStream(out);
