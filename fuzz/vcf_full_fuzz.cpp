@@ -2,7 +2,7 @@
 // crash, hang or read out of bounds; it finds the same cards as the property table (one row each),
 // no row is wider than the headers, every header and cell is well-formed UTF-8, a preview's rows are
 // the first rows of the table, the rows streamed in two passes over a file are the table's rows, and
-// every header the layout reads back is written again as it stands.
+// every header the layout reads back is written again as it stands, but for case.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "contacts/vocabulary.h"
 #include "core/vcf_full_column.h"
 #include "core/vcf_full_table.h"
 #include "core/vcf_reader.h"
@@ -52,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!IsValidUtf8(header)) std::abort();
         TVcfFullColumn column;
         bool marked = false;
-        if (ParseFullColumnHeader(header, column, marked) && FullColumnHeader(column) != header &&
-            FullColumnHeader(column, true) != header)
+        // Headers are read without regard to case ("фамилия" is the surname column), so a card's
+        // property of such a name reads back as the column of that word.
+        if (ParseFullColumnHeader(header, column, marked) &&
+            FoldContactCase(FullColumnHeader(column)) != FoldContactCase(header) &&
+            FoldContactCase(FullColumnHeader(column, true)) != FoldContactCase(header))
             std::abort();
     }
     const TTableData streamed = StreamedTable(bytes);
