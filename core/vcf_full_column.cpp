@@ -457,7 +457,10 @@ bool ParseFullColumnHeader(std::string_view header, TVcfFullColumn& column, bool
         return false;  // the layout always qualifies a telephone; a bare "Телефон" is a person's column
     }
     std::sort(kind.Types.begin(), kind.Types.end());
-    return true;
+    // Only a header this layout writes for the column read (case aside, as the words are read):
+    // a card's property whose own name looks like a qualified column ("A (b)") is another column.
+    const std::string_view whole = TrimView(header);
+    return SameWords(FullColumnHeader(column), whole) || SameWords(FullColumnHeader(column, true), whole);
 }
 
 TVcfFullMapping FullColumnMapping(const TVcfFullColumn& column) {

@@ -181,6 +181,17 @@ TEST(FullColumnHeader, ReadsBackIntoTheSameColumn) {
 
 // Damaged parameters (quotes left open, lists inside quotes) still give headers that read back as
 // they were written.
+// Only what the layout writes reads back as its column, case aside: a card's property whose own
+// name looks like a qualified column, or qualifiers in another order, are some other table's columns.
+TEST(FullColumnHeader, OnlyHeadersTheLayoutWritesReadBack) {
+    TVcfFullColumn column;
+    bool marked = false;
+    for (const char* header : {"X-ODD (a,b)", "Телефон (основной, мобильный)", "Организация: Отдел 2x"})
+        EXPECT_FALSE(ParseFullColumnHeader(header, column, marked)) << header;
+    EXPECT_TRUE(ParseFullColumnHeader("телефон (МОБИЛЬНЫЙ)", column, marked));
+    EXPECT_EQ(column.Kind.Types, TStringArray{"CELL"});
+}
+
 TEST(FullColumnHeader, DamagedParametersStillReadBack) {
     const TTableData table = ReadVcfFullBytes(
         "BEGIN:VCARD\nTEL;TYPE=\"a,b:c;X-N=\"d;e:f\":1\nEMAIL;TYPE=\"x;y\",WORK;X-Q=\"open:2\nEND:VCARD\n");
