@@ -11,14 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "core/byte_scan.h"
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
 #include "workbook/charset.h"
 #include "workbook/errors.h"
+#include "workbook/file_bytes.h"
 #include "workbook/job_progress.h"
 
 namespace {
@@ -438,20 +436,8 @@ private:
     std::unique_ptr<TUtf8Converter> cp1251_;
 };
 
-// Whether a name as PropNameInto leaves it (trimmed, upper case) is one that never becomes a column.
+// Whether a property name (trimmed, in any case) is one that never becomes a column.
 bool IsSkippedName(std::string_view name) {
-    switch (name.size()) {
-        case 0: return true;
-        case 3: return name == "END"sv || name == "REV"sv;
-        case 5: return name == "BEGIN"sv;
-        case 6: return name == "PRODID"sv;
-        case 7: return name == "VERSION"sv;
-        default: return false;
-    }
-}
-
-// IsSkippedName before the name is upper-cased.
-bool IsSkippedNameInAnyCase(std::string_view name) {
     switch (name.size()) {
         case 0: return true;
         case 3: return AsciiEqualsIgnoreCase(name, "END"sv) || AsciiEqualsIgnoreCase(name, "REV"sv);
@@ -587,7 +573,7 @@ private:
         if (end == t.size()) return false;
         if (t[end] == ';' && t.find(':', end) == std::string_view::npos) return false;
         const std::string_view name = TrimView(t.substr(start, end - start));
-        if (IsSkippedNameInAnyCase(name)) return true;
+        if (IsSkippedName(name)) return true;
         if (!known || last_ >= next_.size()) return false;
         for (uint32_t column : {next_[last_], last_}) {
             if (column < cards_.Names.size() &&
@@ -705,11 +691,7 @@ public:
         reported_ = offset;
         JobAdvance(uint64_t{pass_} * text_.size() + offset, uint64_t{passes_} * text_.size());
         if (!mapped_ || offset < released_ + kReleaseStep) return;
-        const uintptr_t base = reinterpret_cast<uintptr_t>(text_.data());
-        const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        const uintptr_t from = (base + released_) & ~(page - 1);
-        const uintptr_t to = (base + offset) & ~(page - 1);
-        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        GiveBackMappedPages(text_.data() + released_, offset - released_);
         released_ = offset;
     }
 

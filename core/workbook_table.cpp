@@ -6,7 +6,6 @@
 
 #include "core/table_start.h"
 #include "core/text_file.h"
-#include "core/xlsx_table_file.h"
 #include "formats/register_formats.h"
 #include "workbook/calendar.h"
 #include "workbook/file_bytes.h"
@@ -256,14 +255,4 @@ TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& opt
     }
     TWorkbookTable source(path, options);
     return CollectRows(source, maxRows);
-}
-
-TStringArray WriteXlsxFile(const TTableData& table, const std::string& path) {
-    TXlsxTableFile file(path, table.Headers, table.Rows.size());
-    const TJobStage writing(kReadShare, 1000);
-    for (size_t i = 0; i < table.Rows.size(); ++i) {
-        if ((i & 4095) == 0) JobAdvance(i, table.Rows.size());
-        file.Row(table.Rows[i]);
-    }
-    return file.Finish();
 }

@@ -86,8 +86,3 @@ private:
 // Loads the sheet options.SheetIndex of the workbook; SheetNames lists every sheet of the file.
 // maxRows > 0 limits the number of data rows kept (the header row not counted).
 TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows);
-
-// Writes the table as an XLSX workbook with one sheet named "Contacts" (TXlsxTableFile,
-// xlsx_table_file.h). Rows and columns past the format's limits are left out; the result tells how
-// many, and lists what else the writing cut.
-TStringArray WriteXlsxFile(const TTableData& table, const std::string& path);

@@ -23,3 +23,8 @@ private:
 // Reads a whole file. Raises EWorkbookReadError "File "%s" not found." when it does not exist and
 // EWorkbookReadError "Cannot open file "%s"." when it cannot be read.
 TFileBytes LoadFileBytes(const std::string& fileName);
+
+// Gives the whole pages of [data, data + size) of a read-only file mapping back to the system:
+// they stay in the page cache, and a later read maps them again. Never for memory of the process's
+// own, whose content would be lost.
+void GiveBackMappedPages(const void* data, size_t size);

@@ -46,10 +46,6 @@ uint32_t ZipCrc32(uint32_t crc, const void* data, size_t size);  // start with c
 // so that filling it costs a few page faults instead of one per 4 KB. Call it before the buffer is
 // written; small buffers and systems without the advice are left as they are.
 void AdviseLargeBuffer(const void* data, size_t size);
-// Gives the whole pages of [data, data + size) of a read-only file mapping back to the system:
-// they stay in the page cache, and a later read maps them again. Never for memory of the process's
-// own, whose content would be lost.
-void GiveBackMappedPages(const void* data, size_t size);
 
 // Host systems named in the "version made by" field.
 constexpr uint8_t kZipHostFat = 0;

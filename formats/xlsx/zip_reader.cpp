@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include "workbook/ascii_case.h"
+#include "workbook/file_bytes.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/workbook_table.h"
 #include "formats/register_formats.h"
 #include "tests/core/test_util.h"
+#include "tests/xlsx_table_file.h"
 #include "workbook/errors.h"
 #include "workbook/spread_reader.h"
 #include "workbook/spread_registry.h"

@@ -13,6 +13,7 @@
 #include "formats/register_formats.h"
 #include "tests/workbook_file.h"
 #include "tests/scratch_dir.h"
+#include "tests/xlsx_table_file.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
