@@ -280,20 +280,24 @@ std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvert
     const TTextEncoding encoding = TextEncodingNamed(options.EncodingName);
     const bool utf8 = encoding == TTextEncoding::Utf8;
     const bool cp1251 = encoding == TTextEncoding::Cp1251;
-    TFileHead head = ReadFileHead(path, kPreviewHeadBytes, !utf8 && !cp1251);
+    TFileHead head = ReadFileHead(path, kPreviewHeadBytes);
     if (head.Complete) return ParseCsvTable(std::move(head.Bytes), options, maxRows);
 
     std::string_view bytes = head.Bytes;
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return std::nullopt;
     std::string text;
-    if (bytes.starts_with("\xEF\xBB\xBF"))
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
         text = RepairUtf8(std::string(bytes.substr(3)));
-    else if (utf8)
+    } else if (utf8) {
         text = RepairUtf8(std::move(head.Bytes));
-    else if (!cp1251 && head.WholeFileIsUtf8)
-        text = std::move(head.Bytes);
-    else
+    } else if (cp1251) {
         text = ConvertToUtf8(bytes, "CP1251");
+    } else {
+        // Lines are decoded one by one: the last, cut off by the end of the head, is left out.
+        const size_t lastBreak = bytes.find_last_of("\r\n");
+        if (lastBreak == std::string_view::npos) return std::nullopt;
+        AppendAutoDecodedLines(text, bytes.substr(0, lastBreak + 1));
+    }
 
     char delimiter = options.Delimiter;
     if (delimiter == 0) {
@@ -354,14 +358,14 @@ TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& o
         cp1251_ = false;
         repairUtf8_ = true;
     } else {
-        if (encoding == TTextEncoding::Auto) checker_.emplace();
+        autoLines_ = encoding == TTextEncoding::Auto;
         file_->Rewind();
     }
 
     // The delimiter: from the options, else from the line that decides it, read whole.
     delimiter_ = options.Delimiter;
     if (delimiter_ == 0) {
-        while (!atEnd_ && !notUtf8_ && !DelimiterLineIsComplete(window_.View())) Refill(0);
+        while (!atEnd_ && !DelimiterLineIsComplete(window_.View())) Refill(0);
         delimiter_ = DetectCsvDelimiterInText(window_.View());
     }
     reader_.emplace(window_.View(), delimiter_);
@@ -382,14 +386,31 @@ bool TCsvFileReader::Refill(size_t keep) {
         window_.Append(ConvertToUtf8(raw_, "CP1251"));
     } else {
         got = window_.AppendFrom(*file_, want);
-        if (checker_) {
-            checker_->Add(window_.View().substr(window_.Size() - got));
-            if (!checker_->StillValid() || (got < want && !checker_->Finish())) notUtf8_ = true;
-        }
     }
     if (got < want) atEnd_ = true;
     if (repairUtf8_) RepairWindowTail();
+    if (autoLines_) DecodeWindowLines();
     return got > 0;
+}
+
+void TCsvFileReader::DecodeWindowLines() {
+    // A line is decided whole: the one still open waits for the rest of it, unless the file has ended.
+    std::string_view tail = window_.View().substr(unchecked_);
+    size_t complete = tail.size();
+    if (!atEnd_) {
+        const size_t lastBreak = tail.find_last_of("\r\n");
+        complete = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+    }
+    tail = tail.substr(0, complete);
+    if (IsValidUtf8(tail)) {
+        unchecked_ += complete;
+        return;
+    }
+    std::string decoded;
+    decoded.reserve(complete + complete / 2);
+    AppendAutoDecodedLines(decoded, tail);
+    window_.Replace(unchecked_, complete, decoded);
+    unchecked_ += decoded.size();
 }
 
 void TCsvFileReader::RepairWindowTail() {
@@ -409,11 +430,10 @@ void TCsvFileReader::RepairWindowTail() {
 
 bool TCsvFileReader::Next(TFieldViews& fields) {
     for (;;) {
-        if (notUtf8_) return false;
         const size_t start = reader_->Position();
         const bool found = reader_->Next(fields);
         // A record that ran into the end of the window may go on in the next piece.
-        if (atEnd_ || (found && !reader_->ReachedEnd())) return found && !notUtf8_;
+        if (atEnd_ || (found && !reader_->ReachedEnd())) return found;
         Refill(start);
         reader_.emplace(window_.View(), delimiter_);
     }

@@ -94,17 +94,14 @@ private:
 // With "utf8" (or a UTF-8 byte order mark) each ill-formed sequence becomes U+FFFD as the pieces
 // arrive; a character cut between two pieces is checked whole.
 //
-// With the encoding "auto" and no byte order mark the text is taken as UTF-8 while every byte
-// read so far is UTF-8. Should a later byte show that the file is not, Next returns false and
-// NotUtf8 tells so: the records given until then were decoded wrongly, and the caller starts
-// again with "cp1251" (what "auto" means for such a file).
+// With the encoding "auto" and no byte order mark each line is decoded as AppendAutoDecodedLines
+// decodes it, once the whole line has arrived.
 class TCsvFileReader {
 public:
     TCsvFileReader(const std::string& path, const TConvertOptions& options, size_t pieceSize = 1 << 18);
     ~TCsvFileReader();
     // Fills `fields` with the next record; the views stay valid until the next call.
     bool Next(TFieldViews& fields);
-    bool NotUtf8() const { return notUtf8_; }
 
 private:
     // Keeps the text from `keep` on and adds the next piece of the file; false at its end.
@@ -112,14 +109,15 @@ private:
 
     // Forced UTF-8: ill-formed bytes of the part of the window not yet checked become U+FFFD.
     void RepairWindowTail();
+    // "auto": the whole lines of the part of the window not yet checked are decoded.
+    void DecodeWindowLines();
 
     std::unique_ptr<TFileReader> file_;
     size_t pieceSize_;
     bool cp1251_ = false;
     bool repairUtf8_ = false;  // UTF-8 by the option or the byte order mark: ill-formed bytes repaired
     size_t unchecked_ = 0;     // window_ is checked UTF-8 before this position
-    std::optional<TUtf8Checker> checker_;  // "auto": the bytes read so far are UTF-8
-    bool notUtf8_ = false;
+    bool autoLines_ = false;   // "auto" without a byte order mark: decided line by line
     bool atEnd_ = false;
     char delimiter_ = ';';
     // Decoded text from the start of the current record on. Its storage is kept across pieces and

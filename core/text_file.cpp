@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -134,23 +135,13 @@ void TUtf8Checker::Add(std::string_view piece) {
     pending_.assign(piece.substr(complete));
 }
 
-TFileHead ReadFileHead(const std::string& path, size_t limit, bool checkUtf8) {
+TFileHead ReadFileHead(const std::string& path, size_t limit) {
     TFileReader file(path);
     TFileHead head;
     file.Append(head.Bytes, limit);
     // One byte more tells whether the file goes on.
-    char probe[65536];
-    size_t extra = head.Bytes.size() < limit ? 0 : file.Read(probe, sizeof probe);
-    head.Complete = extra == 0;
-    if (!checkUtf8) return head;
-
-    TUtf8Checker checker;
-    checker.Add(head.Bytes);
-    while (extra > 0 && checker.StillValid()) {
-        checker.Add(std::string_view(probe, extra));
-        extra = file.Read(probe, sizeof probe);
-    }
-    head.WholeFileIsUtf8 = checker.Finish();
+    char probe;
+    head.Complete = head.Bytes.size() < limit || file.Read(&probe, 1) == 0;
     return head;
 }
 
@@ -170,7 +161,29 @@ std::string DecodeTextBytes(std::string bytes, const std::string& encodingName) 
         case TTextEncoding::Auto: break;
     }
     if (IsValidUtf8(bytes)) return bytes;
-    return ConvertToUtf8(bytes, "CP1251");
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 2);
+    AppendAutoDecodedLines(text, bytes);
+    return text;
+}
+
+void AppendAutoDecodedLines(std::string& out, std::string_view text) {
+    std::optional<TUtf8Converter> cp1251;  // opened for the first line that needs it
+    while (!text.empty()) {
+        const size_t valid = ValidUtf8Length(text);
+        if (valid == text.size()) {
+            out.append(text);
+            return;
+        }
+        // The line holding the first ill-formed byte (a byte above 127, never a break).
+        const size_t before = text.find_last_of("\r\n", valid);
+        const size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+        const size_t lineEnd = std::min(text.find_first_of("\r\n", valid), text.size());
+        out.append(text.substr(0, lineStart));
+        if (!cp1251) cp1251.emplace("CP1251");
+        cp1251->Append(out, text.substr(lineStart, lineEnd - lineStart));
+        text.remove_prefix(lineEnd);
+    }
 }
 
 TTextEncoding TextEncodingNamed(std::string_view encodingName) {

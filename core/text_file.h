@@ -84,10 +84,16 @@ TTextEncoding TextEncodingNamed(std::string_view encodingName);
 // Turns the raw bytes of a text file into well-formed UTF-8 text. A byte order mark always decides
 // and is removed: FF FE = UTF-16LE, FE FF = UTF-16BE, EF BB BF = UTF-8. Without one, encodingName
 // decides: "utf8" takes the bytes as UTF-8, "cp1251" decodes Windows-1251, anything else ("auto")
-// keeps well-formed UTF-8 as it is and decodes everything else as Windows-1251. Bytes taken as
-// UTF-8 that are not keep their valid characters; each maximal ill-formed subpart becomes one
-// U+FFFD (see AppendRepairedUtf8).
+// decides line by line (see AppendAutoDecodedLines). Bytes taken as UTF-8 that are not keep their
+// valid characters; each maximal ill-formed subpart becomes one U+FFFD (see AppendRepairedUtf8).
 std::string DecodeTextBytes(std::string bytes, const std::string& encodingName);
+
+// "auto" without a byte order mark: a line that is well-formed UTF-8 is kept as it is, any other
+// line is decoded as Windows-1251. Lines end at CR or LF, which both encodings read alike, so each
+// line is told by its own bytes: a file that someone added Windows-1251 lines to in another editor
+// loses nothing, and the first lines of a large file (a preview) read as the whole file reads them,
+// without reading the rest. Appends the decoded `text` to `out`.
+void AppendAutoDecodedLines(std::string& out, std::string_view text);
 
 // Only what a byte order mark says: UTF-16 text is converted to UTF-8 and a UTF-8 mark removed;
 // without a mark the bytes are returned as they are, for a reader that decides their encoding
@@ -96,13 +102,11 @@ std::string DecodeByteOrderMark(std::string bytes);
 
 // The first bytes of a file, for a preview that needs only the start of a large file.
 struct TFileHead {
-    std::string Bytes;             // at most `limit` bytes from the start
-    bool Complete = false;         // Bytes is the whole file
-    bool WholeFileIsUtf8 = false;  // filled only when asked: the whole file is well-formed UTF-8
+    std::string Bytes;      // at most `limit` bytes from the start
+    bool Complete = false;  // Bytes is the whole file
 };
-// Reads the head of the file; with checkUtf8 the rest is read through in chunks (never held whole)
-// to tell whether the whole file is well-formed UTF-8. Errors as ReadFileBytes.
-TFileHead ReadFileHead(const std::string& path, size_t limit, bool checkUtf8);
+// Reads the head of the file. Errors as ReadFileBytes.
+TFileHead ReadFileHead(const std::string& path, size_t limit);
 
 // ReadFileBytes followed by DecodeTextBytes.
 std::string ReadTextFile(const std::string& path, const std::string& encodingName = "utf8");

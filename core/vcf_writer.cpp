@@ -653,10 +653,9 @@ TVcfMapArray ResolveMapItems(const TVcfMapRule& mapRule, const TStringArray& hea
 }
 
 // Cards are written while the file is read: the same result as loading the whole table first,
-// without holding the file or its fields in memory. False, with nothing written, when the file
-// turned out not to be UTF-8 while its encoding was being guessed.
-bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
-                   const TVcfMapRule& mapRule, TStringArray& warnings) {
+// without holding the file or its fields in memory.
+TStringArray WriteCsvCards(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
+                           const TVcfMapRule& mapRule) {
     TCsvFileReader reader(inputPath, options);
     TFieldViews fields;
     // The records a preview holds come first: the headers are named as the preview names them,
@@ -667,7 +666,6 @@ bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, 
     bool more = true;
     while (head.size() < kPreviewRowCount + first + kTableStartSearch && (more = reader.Next(fields)))
         head.emplace_back(fields.begin(), fields.end());
-    if (reader.NotUtf8()) return false;
     const size_t skip = LeadingNonTableRecordsOf(head);
     head.erase(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(skip));
     TStringArray headers;
@@ -684,25 +682,14 @@ bool WriteCsvCards(const std::string& inputPath, const std::string& outputPath, 
     for (size_t i = first; i < head.size(); ++i) output.Add(writer, head[i], rowIndex++);
     if (more)
         while (reader.Next(fields)) output.Add(writer, fields, rowIndex++);
-    if (reader.NotUtf8()) return false;  // the temporary file goes with `output`
-    warnings = output.Commit();
-    return true;
+    return output.Commit();
 }
 
 }  // namespace
 
 TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                           const TVcfMapRule& mapRule) {
-    if (InputKindOf(inputPath) == TInputKind::Csv) {
-        TStringArray warnings;
-        if (!WriteCsvCards(inputPath, outputPath, options, mapRule, warnings)) {
-            // The file is not UTF-8 after all: what "auto" takes then is Windows-1251.
-            TConvertOptions cp1251 = options;
-            cp1251.EncodingName = "cp1251";
-            WriteCsvCards(inputPath, outputPath, cp1251, mapRule, warnings);
-        }
-        return warnings;
-    }
+    if (InputKindOf(inputPath) == TInputKind::Csv) return WriteCsvCards(inputPath, outputPath, options, mapRule);
     // Cards are rendered straight from the sheet's cells, row by row; the output file is created
     // only once a data row and a mapping are known to exist.
     TWorkbookTable table(inputPath, options);

@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
 
-    // Reading the file piece by piece finds the same records (after the switch to Windows-1251
-    // that "auto" asks for when a later piece is not UTF-8).
+    // Reading the file piece by piece finds the same records.
     {
         // In memory (tmpfs): rewriting a disk file on every run would make the target crawl.
         static const std::string path = "/dev/shm/tessaro-csv-fuzz-" + std::to_string(getpid()) + ".csv";
@@ -74,16 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (TStringArray fields; reader.Next(fields);) whole.push_back(fields);
         }
         static const size_t kPieces[] = {1, 3, 16, 4096};
-        TConvertOptions tried = options;
         TStringMatrix pieces;
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            TCsvFileReader reader(path, tried, kPieces[(selector >> 6) & 3]);
-            pieces.clear();
-            for (TFieldViews fields; reader.Next(fields);) pieces.emplace_back(fields.begin(), fields.end());
-            if (!reader.NotUtf8()) break;
-            Check(attempt == 0 && tried.EncodingName == "auto");
-            tried.EncodingName = "cp1251";
-        }
+        TCsvFileReader reader(path, options, kPieces[(selector >> 6) & 3]);
+        for (TFieldViews fields; reader.Next(fields);) pieces.emplace_back(fields.begin(), fields.end());
         Check(pieces == whole);
     }
 

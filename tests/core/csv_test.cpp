@@ -290,7 +290,7 @@ TEST(CsvLoad, PreviewOfLargeFileMatchesWholeFileReading) {
 }
 
 // A conversion reads the file a piece at a time; whatever the pieces, it must find the records of
-// the whole decoded text, and "auto" must end in Windows-1251 for a file that is not all UTF-8.
+// the whole decoded text, "auto" deciding each line as the whole text decides it.
 TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
     const std::string cases[] = {
         "Имя;Телефон\r\nАнна;1\r\n\r\n  \nБорис;\"2\"\"3\";x\n",
@@ -326,16 +326,8 @@ TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
                     SCOPED_TRACE(testing::Message() << testing::PrintToString(bytes) << " " << encoding << " "
                                                     << int(delimiter) << " piece " << piece);
                     TStringMatrix got;
-                    TConvertOptions tried = options;
-                    for (int attempt = 0; attempt < 2; ++attempt) {
-                        TCsvFileReader reader(path, tried, piece);
-                        got.clear();
-                        for (TFieldViews fields; reader.Next(fields);) got.emplace_back(fields.begin(), fields.end());
-                        if (!reader.NotUtf8()) break;
-                        ASSERT_EQ(attempt, 0);
-                        ASSERT_EQ(std::string(encoding), "auto");
-                        tried.EncodingName = "cp1251";
-                    }
+                    TCsvFileReader reader(path, options, piece);
+                    for (TFieldViews fields; reader.Next(fields);) got.emplace_back(fields.begin(), fields.end());
                     EXPECT_EQ(got, expected);
                 }
             }

@@ -38,6 +38,26 @@ TEST(TextFile, EncodingWithoutByteOrderMark) {
     EXPECT_EQ(DecodeTextBytes(utf8, "cp1251"), "РЇРЅ");  // mojibake, as asked
 }
 
+// "auto" tells each line by its own bytes, so lines of either encoding in one file all come out.
+TEST(TextFile, AutoDecidesLineByLine) {
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"Имя;Тел\r\n\xC0\xED\xED\xE0;1\r\nБорис;2", "Имя;Тел\r\nАнна;1\r\nБорис;2"},
+        {"\xDF\r\xDF\n\nЯ\n\xDF", "Я\rЯ\n\nЯ\nЯ"},                 // every kind of break, no break at the end
+        {"Я\xD0\nЯ", "РЇР\nЯ"},                                      // a cut character: the line is Windows-1251
+        {"a\xD0\nb", "aР\nb"},                                        // ... the break ends the line, not the character
+        {"\x98\n", "\uFFFD\n"},                                       // a byte Windows-1251 does not define
+        {std::string(70000, 'a') + "\xC0", std::string(70000, 'a') + "А"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecodeTextBytes(c.bytes, "auto"), c.text) << testing::PrintToString(c.bytes.substr(0, 40));
+        std::string appended = "x";
+        AppendAutoDecodedLines(appended, c.bytes);
+        EXPECT_EQ(appended, "x" + c.text);
+    }
+}
+
 TEST(TextFile, WritesUtf8WithLfAfterEveryLine) {
     ScratchDir dir;
     std::string path = dir.File("out.txt");

@@ -140,10 +140,9 @@ TEST(VcfWriter, HeaderOptionOffMakesFirstLineACard) {
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Bob\nEND:VCARD\n");
 }
 
-// A file that looks like UTF-8 for megabytes and then is not: "auto" takes all of it as
-// Windows-1251, as it would had it been checked first; the cards already written for the UTF-8
-// reading are thrown away with their temporary file.
-TEST(VcfWriter, LateWindows1251ByteDecidesTheWholeFile) {
+// A file that is UTF-8 for megabytes and then has a line in Windows-1251 (added in another
+// editor): "auto" decodes each line by itself, so both kinds of line come out right.
+TEST(VcfWriter, LateWindows1251LineDecodedByItself) {
     std::string csv = "Name;Phone\n";
     for (int i = 0; i < 60000; ++i) csv += "Имя " + std::to_string(i) + ";+7 900 " + std::to_string(i) + "\n";
     csv += "\xC0\xED\xED\xE0;1\n";  // "Анна" in Windows-1251
@@ -153,12 +152,11 @@ TEST(VcfWriter, LateWindows1251ByteDecidesTheWholeFile) {
     options.MapItems = {Item(0, "FN"), Item(1, "TEL")};
     options.EncodingName = "auto";
     WriteVcfFile(in, dir.File("auto.vcf"), options);
-    options.EncodingName = "cp1251";
-    WriteVcfFile(in, dir.File("cp1251.vcf"), options);
     const std::string got = ReadAll(dir.File("auto.vcf"));
-    EXPECT_EQ(got, ReadAll(dir.File("cp1251.vcf")));
-    EXPECT_NE(got.find("FN:\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0\n"), std::string::npos);  // "Анна"
-    EXPECT_EQ(dir.EntryCount(), 3u);  // the input and the two cards files, no temporary file
+    EXPECT_NE(got.find("FN:Имя 0\n"), std::string::npos);
+    EXPECT_NE(got.find("FN:Имя 59999\n"), std::string::npos);
+    EXPECT_NE(got.find("FN:Анна\n"), std::string::npos);
+    EXPECT_EQ(dir.EntryCount(), 2u);  // the input and the cards file, no temporary file
 }
 
 namespace {
