@@ -1,13 +1,17 @@
 #include "core/vcf_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -719,6 +723,166 @@ bool IsValidUtf8Text(std::string_view text, bool mapped, size_t passes) {
     return checker.Finish();
 }
 
+// The start of the first line at or after `from` that is exactly BEGIN:VCARD (any case), or kNone
+// when none begins within `within` bytes. No line reading joins such a line to the one before it:
+// it starts with no space, and a quoted-printable value never swallows a card boundary.
+size_t NextCardStart(std::string_view text, size_t from, size_t within) {
+    static constexpr char kBreaks[2] = {'\n', '\r'};
+    const char* base = text.data();
+    const char* end = base + std::min(text.size(), from + within);
+    for (const char* p = base + std::min(from, text.size()); p < end;) {
+        const char* brk = FindFirstOfBytes(p, end, kBreaks);
+        if (brk == end) return kNone;
+        size_t line = static_cast<size_t>(brk - base) + 1;
+        if (*brk == '\r' && line < text.size() && text[line] == '\n') ++line;
+        const std::string_view begin = text.substr(line, 11);
+        if (AsciiEqualsIgnoreCase(begin, "BEGIN:VCARD"sv) &&
+            (line + 11 == text.size() || text[line + 11] == '\n' || text[line + 11] == '\r'))
+            return line;
+        p = base + line;
+    }
+    return kNone;
+}
+
+// Where the parts of a names scan begin: about equal parts, each starting at a card.
+std::vector<size_t> CardPartStarts(std::string_view text, size_t parts) {
+    std::vector<size_t> starts{0};
+    for (size_t k = 1; k < parts; ++k) {
+        const size_t at = NextCardStart(text, std::max(starts.back() + 1, text.size() / parts * k), size_t{16} << 20);
+        if (at != kNone && at > starts.back()) starts.push_back(at);
+    }
+    return starts;
+}
+
+// One part of a names scan and what it found.
+struct TNamesPart {
+    std::string_view Text;
+    TVcfCards Cards;
+    bool Settled = true;  // no card was left open at its end
+    bool Utf8 = true;     // every byte of it is well-formed UTF-8 (when checked)
+    std::atomic<size_t> Read{0};
+    std::exception_ptr Error;
+};
+
+// Counts the names of one part; `tick` is called every megabyte or so and stops the scan when it
+// returns false. While `checking`, the bytes are checked for UTF-8 a little ahead of the lines read,
+// and the scan stops at the first ill-formed one.
+template <typename Tick>
+void ScanNamesPart(TNamesPart& part, bool textIsUnicode, bool checking, bool mapped, Tick tick) {
+    const std::string_view text = part.Text;
+    TVcfLineReader lines(text);
+    TVcfCardReader names(textIsUnicode, textIsUnicode || checking, 0, true);
+    TUtf8Checker checker;
+    size_t checked = 0, reported = 0, released = 0;
+    constexpr size_t kPiece = size_t{64} << 10;
+    constexpr size_t kReportStep = size_t{1} << 20;
+    constexpr size_t kReleaseStep = size_t{16} << 20;
+    std::string_view line;
+    while (lines.Next(line)) {
+        names.Line(line);
+        const size_t consumed = lines.Consumed(text);
+        for (; checking && checked < std::min(text.size(), consumed + kPiece); checked += kPiece) {
+            checker.Add(text.substr(checked, kPiece));
+            if (!checker.StillValid()) {
+                part.Utf8 = false;
+                return;
+            }
+        }
+        if (consumed < reported + kReportStep) continue;
+        reported = consumed;
+        part.Read.store(consumed, std::memory_order_relaxed);
+        if (mapped && consumed >= released + kReleaseStep) {
+            GiveBackMappedPages(text.data() + released, consumed - released);
+            released = consumed;
+        }
+        if (!tick()) return;
+    }
+    if (checking && !checker.Finish()) {
+        part.Utf8 = false;
+        return;
+    }
+    part.Read.store(text.size(), std::memory_order_relaxed);
+    part.Settled = names.Settled();
+    part.Cards = names.Finish();
+}
+
+// The first pass of StreamVcfTextPages: the columns (in the order their names first appear) and
+// the number of cards, keeping no value; `utf8` tells whether the text is UTF-8, which decides how
+// values are decoded. The count assumes UTF-8 until the check fails and then starts over without
+// it, so it never depends on bytes not yet checked.
+//
+// A large text is read in `parts` parts on as many threads, each part beginning at a card: where
+// the card before it has ended, a part finds what the whole reading finds there, and the names a
+// later part adds come after the earlier parts' in the order it finds them. A part that would begin
+// inside a card (an embedded card, one never ended) sends the scan back to one part.
+TVcfCards ScanNamesOf(std::string_view text, bool textIsUnicode, bool mapped, size_t parts, bool& utf8) {
+    std::vector<size_t> starts = CardPartStarts(text, parts);
+    for (bool checking = !textIsUnicode;;) {
+        const size_t count = starts.size();
+        std::unique_ptr<TNamesPart[]> results(new TNamesPart[count]);
+        for (size_t i = 0; i < count; ++i)
+            results[i].Text = text.substr(starts[i], (i + 1 < count ? starts[i + 1] : text.size()) - starts[i]);
+        {
+            std::atomic<bool> stop{false};
+            std::vector<std::jthread> workers;
+            struct TStopOnExit {
+                std::atomic<bool>& Stop;
+                ~TStopOnExit() { Stop.store(true, std::memory_order_relaxed); }
+            } stopOnExit{stop};  // a cancelled job stops the workers before they are joined
+            for (size_t i = 1; i < count; ++i) {
+                workers.emplace_back([&, i] {
+                    try {
+                        ScanNamesPart(results[i], textIsUnicode, checking, mapped,
+                                      [&] { return !stop.load(std::memory_order_relaxed); });
+                    } catch (...) {
+                        results[i].Error = std::current_exception();
+                    }
+                });
+            }
+            // The calling thread reads the first part and reports for all of them.
+            ScanNamesPart(results[0], textIsUnicode, checking, mapped, [&] {
+                uint64_t done = 0;
+                for (size_t i = 0; i < count; ++i) done += results[i].Read.load(std::memory_order_relaxed);
+                JobAdvance(done, uint64_t{2} * text.size());
+                return true;
+            });
+            workers.clear();  // joined: every part is done
+        }
+        bool allUtf8 = true, settled = true;
+        for (size_t i = 0; i < count; ++i) {
+            if (results[i].Error) std::rethrow_exception(results[i].Error);
+            allUtf8 = allUtf8 && results[i].Utf8;
+            settled = settled && (i + 1 == count || results[i].Settled);
+        }
+        if (checking && !allUtf8) {
+            checking = false;
+            continue;
+        }
+        if (!settled) {
+            starts.assign(1, 0);
+            continue;
+        }
+        utf8 = textIsUnicode || checking;
+        TVcfCards merged = std::move(results[0].Cards);
+        std::unordered_set<std::string> known(merged.Names.begin(), merged.Names.end());
+        for (size_t i = 1; i < count; ++i) {
+            for (std::string& name : results[i].Cards.Names)
+                if (known.insert(name).second) merged.Names.push_back(std::move(name));
+            merged.CardCount += results[i].Cards.CardCount;
+        }
+        if (merged.CardCount > std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
+        return merged;
+    }
+}
+
+// How many parts a names scan of `size` bytes is read in: one per processor, with no part under
+// some megabytes (a thread is not worth starting for less).
+size_t NamesScanParts(size_t size) {
+    constexpr size_t kLeastPart = size_t{8} << 20;
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<size_t>(size / kLeastPart, 1, std::min<size_t>(processors, 8));
+}
+
 // Collects the rows a TVcfRowSink is given into a table.
 class TTableSink : public TVcfRowSink {
 public:
@@ -934,42 +1098,8 @@ namespace {
 // StreamVcfText; `mapped` says the text is a file mapping whose pages may be given back as read.
 void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, TVcfRowSink& sink, size_t maxCells,
                         size_t maxRows) {
-    std::string_view line;
-    TVcfCards shape;
     bool utf8 = true;
-    // The first pass counts the names and, while the bytes are at hand, checks whether the text is
-    // UTF-8 (which decides how the second pass decodes values). The count assumes UTF-8 until the
-    // check fails and then starts over without it, so it never depends on bytes not yet checked.
-    for (bool checking = !textIsUnicode;;) {
-        TVcfLineReader lines(text);
-        TVcfCardReader names(textIsUnicode, textIsUnicode || checking, 0, true);
-        TReadProgress release(text, mapped, 0, 2);
-        TUtf8Checker checker;
-        size_t checked = 0;
-        constexpr size_t kPiece = size_t{64} << 10;
-        bool failed = false;
-        while (lines.Next(line)) {
-            names.Line(line);
-            const size_t consumed = lines.Consumed(text);
-            for (; checking && checked < std::min(text.size(), consumed + kPiece); checked += kPiece) {
-                checker.Add(text.substr(checked, kPiece));
-                if (!checker.StillValid()) {
-                    failed = true;
-                    break;
-                }
-            }
-            if (failed) break;
-            release.Upto(consumed);
-        }
-        if (failed || (checking && !checker.Finish())) {
-            checking = false;
-            utf8 = false;
-            continue;
-        }
-        utf8 = textIsUnicode || checking;
-        shape = names.Finish();
-        break;
-    }
+    const TVcfCards shape = ScanNamesOf(text, textIsUnicode, mapped, NamesScanParts(text.size()), utf8);
     const size_t cardCount = shape.CardCount;
     if (cardCount == 0) return;
     const std::vector<size_t> order = VcfColumnOrder(shape.Names);
@@ -1013,6 +1143,7 @@ void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, 
         }
     };
     TReadProgress release(text, mapped, 1, 2);
+    std::string_view line;
     while (emitted < rowsWanted && lines.Next(line)) {
         reader.Line(line);
         if (reader.Settled() && reader.CardCount() > emitted) emit(shape.Names, reader.TakeFields(), reader.CardCount());
@@ -1025,6 +1156,10 @@ void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, 
 }
 
 }  // namespace
+
+TVcfCards ScanVcfNames(std::string_view text, bool textIsUnicode, size_t parts, bool& utf8) {
+    return ScanNamesOf(text, textIsUnicode, false, parts, utf8);
+}
 
 void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
     StreamVcfTextPages(text, textIsUnicode, false, sink, maxCells, maxRows);

@@ -1,7 +1,8 @@
 // Arbitrary bytes as the content of a .vcf file: the reader must never crash, hang or read out of
 // bounds; every row it returns has exactly one cell per header, every header and cell is
 // well-formed UTF-8 whatever the bytes, a preview's rows are the first rows of the table, and the
-// table read in two passes holds what one pass over all the cards finds.
+// table read in two passes holds what one pass over all the cards finds (its first pass giving the
+// same names however the text is cut into parts).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,7 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         // The same table from one pass that keeps every field.
         const bool unicode = bytes.size() >= 2 && (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"));
-        TVcfCards cards = ParseVcfText(DecodeByteOrderMark(bytes), unicode);
+        const std::string text = DecodeByteOrderMark(bytes);
+        // The names counted in parts (as a large file's are, on several threads) are those of one reading.
+        bool oneUtf8 = false, partsUtf8 = true;
+        const TVcfCards one = ScanVcfNames(text, unicode, 1, oneUtf8);
+        const TVcfCards parts = ScanVcfNames(text, unicode, 2 + size % 5, partsUtf8);
+        if (parts.Names != one.Names || parts.CardCount != one.CardCount || partsUtf8 != oneUtf8) std::abort();
+        if (one.CardCount != table.Rows.size()) std::abort();
+        TVcfCards cards = ParseVcfText(text, unicode);
         if (cards.CardCount != table.Rows.size()) std::abort();
         TStringArray names = cards.Names;
         OrderVcfColumns(names);

@@ -241,6 +241,53 @@ TEST(VcfReader, TablesTooLargeForMemoryAreRefused) {
     }
 }
 
+// The names of a large file are counted in parts on several threads; however the text is cut into
+// parts, the columns, their order, the card count and the UTF-8 verdict are those of one reading.
+TEST(VcfReader, NamesCountedInPartsAsInOne) {
+    auto cards = [](int from, int to, const std::string& extra) {
+        std::string text;
+        for (int i = from; i < to; ++i)
+            text += "BEGIN:VCARD\r\nFN:Имя " + std::to_string(i) + "\r\nX-" + std::to_string(i % 7) + ":v\r\n" + extra +
+                    "END:VCARD\r\n";
+        return text;
+    };
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"new names in later parts", cards(0, 20, "") + cards(20, 40, "NOTE:n\r\n") + cards(40, 60, "TEL:1\r\n")},
+        {"an embedded card across the parts",
+         cards(0, 10, "") + "BEGIN:VCARD\nFN:outer\nAGENT:\n" + cards(10, 30, "") + "ORG:after the agent\nEND:VCARD\n" +
+             cards(30, 40, "")},
+        {"a card never ended", cards(0, 15, "") + "BEGIN:VCARD\nFN:open\n" + cards(15, 40, "TITLE:t\n")},
+        {"a quoted-printable value ending in = before a card",
+         cards(0, 20, "NOTE;ENCODING=QUOTED-PRINTABLE:a=\r\n") + cards(20, 40, "ROLE:r\r\n")},
+        {"lower case, CR alone, blank values",
+         "begin:vcard\rfn:a\rX-BLANK: \rend:vcard\r" + cards(0, 30, "X-BLANK:\r\n") + "begin:vcard\rX-BLANK:b\rend:vcard\r"},
+        {"Windows-1251 only near the end",
+         cards(0, 30, "X-\xC8\xCC\xDF:1\r\n") + "BEGIN:VCARD\nFN:\xC0\xED\xED\xE0\nEND:VCARD\n"},
+        {"text outside the cards", cards(0, 20, "") + "garbage\nX-OUT:1\n" + cards(20, 40, "")},
+    };
+    for (const auto& c : cases) {
+        bool oneUtf8 = false;
+        const TVcfCards one = ScanVcfNames(c.text, false, 1, oneUtf8);
+        for (size_t parts = 2; parts <= 7; ++parts) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << parts << " parts");
+            bool utf8 = !oneUtf8;
+            const TVcfCards got = ScanVcfNames(c.text, false, parts, utf8);
+            EXPECT_EQ(got.Names, one.Names);
+            EXPECT_EQ(got.CardCount, one.CardCount);
+            EXPECT_EQ(utf8, oneUtf8);
+        }
+        // ... and they are what reading the whole table finds.
+        const TTableData table = Read(c.text);
+        EXPECT_EQ(table.Rows.size(), one.CardCount) << c.what;
+        TStringArray names = one.Names;
+        OrderVcfColumns(names);
+        EXPECT_EQ(table.Headers, names) << c.what;
+    }
+}
+
 }  // namespace
 
 TEST(VcfReader, ReadingAFileReportsProgressAndStopsWhenCancelled) {
@@ -258,4 +305,8 @@ TEST(VcfReader, ReadingAFileReportsProgressAndStopsWhenCancelled) {
     cancelled.Cancel();
     TJobScope scope(cancelled);
     EXPECT_THROW(ReadVcfTable(path), EJobCancelled);
+    // A file large enough to be read on several threads stops them all.
+    std::string large;
+    while (large.size() < (size_t{40} << 20)) large += text;
+    EXPECT_THROW(ReadVcfTable(dir.Write("large.vcf", large)), EJobCancelled);
 }
