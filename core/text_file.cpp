@@ -40,8 +40,8 @@ TFileReader::TFileReader(const std::string& path) : path_(path) {
 
 TFileReader::~TFileReader() { close(fd_); }
 
-TMappedFile::TMappedFile(const std::string& path) {
-    TFileReader file(path);
+TMappedFile::TMappedFile(const std::string& path) : file_(std::make_unique<TFileReader>(path)) {
+    TFileReader& file = *file_;
     const size_t size = file.SizeHint();
     if (size > 0) {
         void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Descriptor(), 0);
@@ -56,7 +56,10 @@ TMappedFile::TMappedFile(const std::string& path) {
     size_t want = size + 1;
     while (file.Append(read_, want) == want) want = std::max<size_t>(read_.size(), 65536);
     view_ = read_;
+    file_.reset();
 }
+
+int TMappedFile::Descriptor() const { return map_ != nullptr ? file_->Descriptor() : -1; }
 
 TMappedFile::~TMappedFile() {
     if (map_ != nullptr) munmap(map_, mapSize_);

@@ -1,6 +1,7 @@
 #pragma once
 // Text files of the conversion core: whole-file reading with byte-order-mark handling and line
 // splitting, and writing as UTF-8 without byte order mark with an LF after every line.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@ std::string ReadFileBytes(const std::string& path);
 // and only the pages looked at are ever read (a preview of a large file touches a few). What cannot
 // be mapped (an empty file, a pipe) is read into memory instead. Errors as ReadFileBytes. The file
 // must not shrink while it is mapped.
+class TFileReader;
 class TMappedFile {
 public:
     explicit TMappedFile(const std::string& path);
@@ -25,8 +27,12 @@ public:
     std::string_view View() const { return view_; }
     // Whether View() is the mapping itself (its pages may be given back with madvise).
     bool Mapped() const { return map_ != nullptr; }
+    // The open file behind a mapping, for reading a part of it into a buffer of the reader's own
+    // (pread); -1 when not mapped.
+    int Descriptor() const;
 
 private:
+    std::unique_ptr<TFileReader> file_;
     void* map_ = nullptr;
     size_t mapSize_ = 0;
     std::string read_;  // the bytes of a file that could not be mapped

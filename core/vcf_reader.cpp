@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <limits>
@@ -14,6 +15,8 @@
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/byte_scan.h"
 #include "core/quoted_printable.h"
@@ -756,7 +759,7 @@ std::vector<size_t> CardPartStarts(std::string_view text, size_t parts) {
 
 // One part of a names scan and what it found.
 struct TNamesPart {
-    std::string_view Text;
+    size_t Begin = 0, End = 0;  // its bytes in the text
     TVcfCards Cards;
     bool Settled = true;  // no card was left open at its end
     bool Utf8 = true;     // every byte of it is well-formed UTF-8 (when checked)
@@ -764,44 +767,129 @@ struct TNamesPart {
     std::exception_ptr Error;
 };
 
-// Counts the names of one part; `tick` is called every megabyte or so and stops the scan when it
-// returns false. While `checking`, the bytes are checked for UTF-8 a little ahead of the lines read,
-// and the scan stops at the first ill-formed one.
+// Where a names scan takes a text's bytes from: the text itself, or, when the text is a file
+// mapping, the open file (Descriptor, text[0] at Offset), read a piece at a time into a buffer
+// that stays in the processor's cache; reading a page that way costs about half of what touching
+// it in the mapping for the first time does.
+struct TNamesSource {
+    std::string_view Text;
+    int Descriptor = -1;
+    uint64_t Offset = 0;
+    size_t PieceSize = size_t{1} << 20;
+};
+
+// The length of the start of `window` that ends where the line reader joins no lines across: at
+// the start of a line (not inside a CR LF) that begins with no space or TAB, the line before it not
+// ending in a quoted-printable "=". 0 when there is no such place.
+size_t WholeLinesLength(std::string_view window) {
+    for (size_t p = window.size(); p-- > 1;) {
+        const char before = window[p - 1];
+        if (before != '\n' && before != '\r') continue;
+        if ((before == '\r' && window[p] == '\n') || IsSpaceOrTab(window[p])) continue;
+        size_t lineEnd = p - 1;
+        if (before == '\n' && lineEnd > 0 && window[lineEnd - 1] == '\r') --lineEnd;
+        size_t lineStart = lineEnd;
+        while (lineStart > 0 && window[lineStart - 1] != '\n' && window[lineStart - 1] != '\r') --lineStart;
+        if (SoftBreakAt(window.substr(lineStart, lineEnd - lineStart)) == kNone) return p;
+    }
+    return 0;
+}
+
+// Hands out the bytes of a part as pieces that end where WholeLinesLength says (the last piece at
+// the part's end), so the line reader finds the same lines in the pieces as in the whole part. Each
+// piece is copied into one buffer, from the file where there is one.
+class TPartPieces {
+public:
+    TPartPieces(const TNamesSource& source, size_t begin, size_t end)
+        : source_(source), at_(begin), end_(end), want_(std::max<size_t>(source.PieceSize, 1)) {}
+
+    // The next piece, valid until the next call; false at the part's end.
+    bool Next(std::string_view& piece) {
+        // The buffer keeps the text's bytes from at_ on.
+        std::memmove(data_.get(), data_.get() + handed_, size_ - handed_);
+        size_ -= handed_;
+        handed_ = 0;
+        for (;;) {
+            const size_t have = at_ + size_;
+            if (want_ > size_) Fill(have, std::min(end_ - have, want_ - size_));
+            if (size_ == 0) return false;
+            const std::string_view held(data_.get(), size_);
+            const size_t length = at_ + size_ == end_ ? size_ : WholeLinesLength(held);
+            if (length == 0) {
+                want_ *= 2;  // a line longer than the buffer: look at more of it at once
+                continue;
+            }
+            want_ = std::max<size_t>(source_.PieceSize, 1);
+            piece = held.substr(0, length);
+            at_ += length;
+            handed_ = length;
+            return true;
+        }
+    }
+
+    // The end of the last piece, in the text.
+    size_t Position() const { return at_; }
+
+private:
+    // Appends the text's bytes [from, from + count) to the buffer (never cleared first: every byte
+    // is written by the read).
+    void Fill(size_t from, size_t count) {
+        if (size_ + count > capacity_) {
+            const size_t capacity = std::max(size_ + count, 2 * capacity_);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            std::memcpy(grown.get(), data_.get(), size_);
+            data_ = std::move(grown);
+            capacity_ = capacity;
+        }
+        char* into = data_.get() + size_;
+        size_t got = 0;
+        while (source_.Descriptor >= 0 && got < count) {
+            const ssize_t n =
+                pread(source_.Descriptor, into + got, count - got, static_cast<off_t>(source_.Offset + from + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        // Without a file (or should reading it fail) the text's own bytes are taken.
+        if (got < count) std::memcpy(into + got, source_.Text.data() + from + got, count - got);
+        size_ += count;
+    }
+
+    const TNamesSource& source_;
+    size_t at_;    // the text's bytes before this have been handed out
+    size_t end_;   // the part's end
+    size_t want_;  // how much of the text to hold at once
+    std::unique_ptr<char[]> data_{new char[1]};
+    size_t size_ = 0, capacity_ = 1;
+    size_t handed_ = 0;  // the length of the piece handed out last, at the start of the buffer
+};
+
+// Counts the names of one part; `tick` is called after each piece and stops the scan when it
+// returns false. While `checking`, each piece is checked for UTF-8 before its lines are read, and
+// the scan stops at the first ill-formed byte.
 template <typename Tick>
-void ScanNamesPart(TNamesPart& part, bool textIsUnicode, bool checking, bool mapped, Tick tick) {
-    const std::string_view text = part.Text;
-    TVcfLineReader lines(text);
+void ScanNamesPart(TNamesPart& part, const TNamesSource& source, bool textIsUnicode, bool checking, Tick tick) {
     TVcfCardReader names(textIsUnicode, textIsUnicode || checking, 0, true);
     TUtf8Checker checker;
-    size_t checked = 0, reported = 0, released = 0;
-    constexpr size_t kPiece = size_t{64} << 10;
-    constexpr size_t kReportStep = size_t{1} << 20;
-    constexpr size_t kReleaseStep = size_t{16} << 20;
-    std::string_view line;
-    while (lines.Next(line)) {
-        names.Line(line);
-        const size_t consumed = lines.Consumed(text);
-        for (; checking && checked < std::min(text.size(), consumed + kPiece); checked += kPiece) {
-            checker.Add(text.substr(checked, kPiece));
+    TPartPieces pieces(source, part.Begin, part.End);
+    std::string_view piece, line;
+    while (pieces.Next(piece)) {
+        if (checking) {
+            checker.Add(piece);
             if (!checker.StillValid()) {
                 part.Utf8 = false;
                 return;
             }
         }
-        if (consumed < reported + kReportStep) continue;
-        reported = consumed;
-        part.Read.store(consumed, std::memory_order_relaxed);
-        if (mapped && consumed >= released + kReleaseStep) {
-            GiveBackMappedPages(text.data() + released, consumed - released);
-            released = consumed;
-        }
+        TVcfLineReader lines(piece);
+        while (lines.Next(line)) names.Line(line);
+        part.Read.store(pieces.Position() - part.Begin, std::memory_order_relaxed);
         if (!tick()) return;
     }
     if (checking && !checker.Finish()) {
         part.Utf8 = false;
         return;
     }
-    part.Read.store(text.size(), std::memory_order_relaxed);
     part.Settled = names.Settled();
     part.Cards = names.Finish();
 }
@@ -815,13 +903,16 @@ void ScanNamesPart(TNamesPart& part, bool textIsUnicode, bool checking, bool map
 // the card before it has ended, a part finds what the whole reading finds there, and the names a
 // later part adds come after the earlier parts' in the order it finds them. A part that would begin
 // inside a card (an embedded card, one never ended) sends the scan back to one part.
-TVcfCards ScanNamesOf(std::string_view text, bool textIsUnicode, bool mapped, size_t parts, bool& utf8) {
+TVcfCards ScanNamesOf(const TNamesSource& source, bool textIsUnicode, size_t parts, bool& utf8) {
+    const std::string_view text = source.Text;
     std::vector<size_t> starts = CardPartStarts(text, parts);
     for (bool checking = !textIsUnicode;;) {
         const size_t count = starts.size();
         std::unique_ptr<TNamesPart[]> results(new TNamesPart[count]);
-        for (size_t i = 0; i < count; ++i)
-            results[i].Text = text.substr(starts[i], (i + 1 < count ? starts[i + 1] : text.size()) - starts[i]);
+        for (size_t i = 0; i < count; ++i) {
+            results[i].Begin = starts[i];
+            results[i].End = i + 1 < count ? starts[i + 1] : text.size();
+        }
         {
             std::atomic<bool> stop{false};
             std::vector<std::jthread> workers;
@@ -832,7 +923,7 @@ TVcfCards ScanNamesOf(std::string_view text, bool textIsUnicode, bool mapped, si
             for (size_t i = 1; i < count; ++i) {
                 workers.emplace_back([&, i] {
                     try {
-                        ScanNamesPart(results[i], textIsUnicode, checking, mapped,
+                        ScanNamesPart(results[i], source, textIsUnicode, checking,
                                       [&] { return !stop.load(std::memory_order_relaxed); });
                     } catch (...) {
                         results[i].Error = std::current_exception();
@@ -840,7 +931,7 @@ TVcfCards ScanNamesOf(std::string_view text, bool textIsUnicode, bool mapped, si
                 });
             }
             // The calling thread reads the first part and reports for all of them.
-            ScanNamesPart(results[0], textIsUnicode, checking, mapped, [&] {
+            ScanNamesPart(results[0], source, textIsUnicode, checking, [&] {
                 uint64_t done = 0;
                 for (size_t i = 0; i < count; ++i) done += results[i].Read.load(std::memory_order_relaxed);
                 JobAdvance(done, uint64_t{2} * text.size());
@@ -916,6 +1007,9 @@ public:
     std::string_view Text() const { return text_; }
     bool Unicode() const { return unicode_; }
     bool Mapped() const { return mapped_; }
+    // The mapped file, open for reading pieces of it, and where Text() begins in it.
+    int Descriptor() const { return mapped_ ? file_.Descriptor() : -1; }
+    uint64_t Offset() const { return mapped_ ? static_cast<uint64_t>(text_.data() - file_.View().data()) : 0; }
 
 private:
     static bool HasUtf16ByteOrderMarkAt(std::string_view bytes) {
@@ -1097,9 +1191,10 @@ namespace {
 
 // StreamVcfText; `mapped` says the text is a file mapping whose pages may be given back as read.
 void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, TVcfRowSink& sink, size_t maxCells,
-                        size_t maxRows) {
+                        size_t maxRows, int descriptor = -1, uint64_t offset = 0) {
     bool utf8 = true;
-    const TVcfCards shape = ScanNamesOf(text, textIsUnicode, mapped, NamesScanParts(text.size()), utf8);
+    const TVcfCards shape =
+        ScanNamesOf(TNamesSource{text, descriptor, offset}, textIsUnicode, NamesScanParts(text.size()), utf8);
     const size_t cardCount = shape.CardCount;
     if (cardCount == 0) return;
     const std::vector<size_t> order = VcfColumnOrder(shape.Names);
@@ -1157,8 +1252,8 @@ void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, 
 
 }  // namespace
 
-TVcfCards ScanVcfNames(std::string_view text, bool textIsUnicode, size_t parts, bool& utf8) {
-    return ScanNamesOf(text, textIsUnicode, false, parts, utf8);
+TVcfCards ScanVcfNames(std::string_view text, bool textIsUnicode, size_t parts, bool& utf8, size_t pieceSize) {
+    return ScanNamesOf(TNamesSource{text, -1, 0, pieceSize}, textIsUnicode, parts, utf8);
 }
 
 void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
@@ -1167,7 +1262,8 @@ void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink,
 
 void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
     TVcfFileText file(path);
-    StreamVcfTextPages(file.Text(), file.Unicode(), file.Mapped(), sink, maxCells, maxRows);
+    StreamVcfTextPages(file.Text(), file.Unicode(), file.Mapped(), sink, maxCells, maxRows, file.Descriptor(),
+                       file.Offset());
 }
 
 TTableData ReadVcfBytes(std::string bytes, size_t maxCells, size_t maxRows) {

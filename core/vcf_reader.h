@@ -117,9 +117,10 @@ void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink,
                    size_t maxRows = 0);
 // The columns and the card count of a vCard text as the first pass of StreamVcfText finds them
 // (names in the order they first appear; no values kept), the text read in up to `parts` parts at
-// once, which gives the same result as one part. `utf8` tells whether the text is UTF-8 (which
-// decides how the second pass decodes values).
-TVcfCards ScanVcfNames(std::string_view text, bool textIsUnicode, size_t parts, bool& utf8);
+// once, which gives the same result as one part; each part is read in pieces of about `pieceSize`
+// bytes. `utf8` tells whether the text is UTF-8 (which decides how the second pass decodes values).
+TVcfCards ScanVcfNames(std::string_view text, bool textIsUnicode, size_t parts, bool& utf8,
+                       size_t pieceSize = size_t{1} << 20);
 // StreamVcfText over a file, mapped rather than read where it can be.
 void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells = kVcfMaxTableCells,
                    size_t maxRows = 0);

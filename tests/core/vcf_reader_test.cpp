@@ -4,6 +4,7 @@
 
 #include "core/vcf_reader.h"
 #include "test_util.h"
+#include "workbook/charset.h"
 #include "workbook/errors.h"
 #include "workbook/job_progress.h"
 
@@ -241,8 +242,9 @@ TEST(VcfReader, TablesTooLargeForMemoryAreRefused) {
     }
 }
 
-// The names of a large file are counted in parts on several threads; however the text is cut into
-// parts, the columns, their order, the card count and the UTF-8 verdict are those of one reading.
+// The names of a large file are counted in parts on several threads, each part read a piece at a
+// time; however the text is cut, the columns, their order, the card count and the UTF-8 verdict are
+// those of one pass that keeps every field.
 TEST(VcfReader, NamesCountedInPartsAsInOne) {
     auto cards = [](int from, int to, const std::string& extra) {
         std::string text;
@@ -267,24 +269,23 @@ TEST(VcfReader, NamesCountedInPartsAsInOne) {
         {"Windows-1251 only near the end",
          cards(0, 30, "X-\xC8\xCC\xDF:1\r\n") + "BEGIN:VCARD\nFN:\xC0\xED\xED\xE0\nEND:VCARD\n"},
         {"text outside the cards", cards(0, 20, "") + "garbage\nX-OUT:1\n" + cards(20, 40, "")},
+        {"folded names and soft breaks",
+         cards(0, 20, "X-FO\r\n LD:v\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nX-NOT-A-NAME:b=  \r\n\r\nc\r\n") +
+             cards(20, 40, "NOTE:x\r\n\tX-NOT-A-NAME:y\r\n") + cards(40, 50, "X-=\r\n LATE:1\r\n")},
     };
     for (const auto& c : cases) {
-        bool oneUtf8 = false;
-        const TVcfCards one = ScanVcfNames(c.text, false, 1, oneUtf8);
-        for (size_t parts = 2; parts <= 7; ++parts) {
-            SCOPED_TRACE(testing::Message() << c.what << ", " << parts << " parts");
-            bool utf8 = !oneUtf8;
-            const TVcfCards got = ScanVcfNames(c.text, false, parts, utf8);
-            EXPECT_EQ(got.Names, one.Names);
-            EXPECT_EQ(got.CardCount, one.CardCount);
-            EXPECT_EQ(utf8, oneUtf8);
+        const TVcfCards all = ParseVcfText(c.text, false);  // one pass keeping every field
+        const bool textIsUtf8 = IsValidUtf8(c.text);
+        for (size_t parts = 1; parts <= 7; ++parts) {
+            for (size_t piece : {size_t{1}, size_t{5}, size_t{64}, size_t{1} << 20}) {
+                SCOPED_TRACE(testing::Message() << c.what << ", " << parts << " parts of pieces of " << piece);
+                bool utf8 = !textIsUtf8;
+                const TVcfCards got = ScanVcfNames(c.text, false, parts, utf8, piece);
+                EXPECT_EQ(got.Names, all.Names);
+                EXPECT_EQ(got.CardCount, all.CardCount);
+                EXPECT_EQ(utf8, textIsUtf8);
+            }
         }
-        // ... and they are what reading the whole table finds.
-        const TTableData table = Read(c.text);
-        EXPECT_EQ(table.Rows.size(), one.CardCount) << c.what;
-        TStringArray names = one.Names;
-        OrderVcfColumns(names);
-        EXPECT_EQ(table.Headers, names) << c.what;
     }
 }
 
