@@ -771,7 +771,7 @@ struct TNamesPart {
 // mapping, the open file (Descriptor, text[0] at Offset), read a piece at a time into a buffer
 // that stays in the processor's cache; reading a page that way costs about half of what touching
 // it in the mapping for the first time does.
-struct TNamesSource {
+struct TTextSource {
     std::string_view Text;
     int Descriptor = -1;
     uint64_t Offset = 0;
@@ -800,7 +800,7 @@ size_t WholeLinesLength(std::string_view window) {
 // piece is copied into one buffer, from the file where there is one.
 class TPartPieces {
 public:
-    TPartPieces(const TNamesSource& source, size_t begin, size_t end)
+    TPartPieces(const TTextSource& source, size_t begin, size_t end)
         : source_(source), at_(begin), end_(end), want_(std::max<size_t>(source.PieceSize, 1)) {}
 
     // The next piece, valid until the next call; false at the part's end.
@@ -855,7 +855,7 @@ private:
         size_ += count;
     }
 
-    const TNamesSource& source_;
+    const TTextSource& source_;
     size_t at_;    // the text's bytes before this have been handed out
     size_t end_;   // the part's end
     size_t want_;  // how much of the text to hold at once
@@ -868,7 +868,7 @@ private:
 // returns false. While `checking`, each piece is checked for UTF-8 before its lines are read, and
 // the scan stops at the first ill-formed byte.
 template <typename Tick>
-void ScanNamesPart(TNamesPart& part, const TNamesSource& source, bool textIsUnicode, bool checking, Tick tick) {
+void ScanNamesPart(TNamesPart& part, const TTextSource& source, bool textIsUnicode, bool checking, Tick tick) {
     TVcfCardReader names(textIsUnicode, textIsUnicode || checking, 0, true);
     TUtf8Checker checker;
     TPartPieces pieces(source, part.Begin, part.End);
@@ -903,7 +903,7 @@ void ScanNamesPart(TNamesPart& part, const TNamesSource& source, bool textIsUnic
 // the card before it has ended, a part finds what the whole reading finds there, and the names a
 // later part adds come after the earlier parts' in the order it finds them. A part that would begin
 // inside a card (an embedded card, one never ended) sends the scan back to one part.
-TVcfCards ScanNamesOf(const TNamesSource& source, bool textIsUnicode, size_t parts, bool& utf8) {
+TVcfCards ScanNamesOf(const TTextSource& source, bool textIsUnicode, size_t parts, bool& utf8) {
     const std::string_view text = source.Text;
     std::vector<size_t> starts = CardPartStarts(text, parts);
     for (bool checking = !textIsUnicode;;) {
@@ -1189,12 +1189,13 @@ void OrderVcfColumns(TStringArray& names) {
 
 namespace {
 
-// StreamVcfText; `mapped` says the text is a file mapping whose pages may be given back as read.
-void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, TVcfRowSink& sink, size_t maxCells,
-                        size_t maxRows, int descriptor = -1, uint64_t offset = 0) {
+// StreamVcfText over a text whose bytes are read from `source` (the file a mapped text is a
+// mapping of, so the mapping's pages are never touched).
+void StreamVcfSource(const TTextSource& source, bool textIsUnicode, TVcfRowSink& sink, size_t maxCells,
+                     size_t maxRows) {
+    const std::string_view text = source.Text;
     bool utf8 = true;
-    const TVcfCards shape =
-        ScanNamesOf(TNamesSource{text, descriptor, offset}, textIsUnicode, NamesScanParts(text.size()), utf8);
+    const TVcfCards shape = ScanNamesOf(source, textIsUnicode, NamesScanParts(text.size()), utf8);
     const size_t cardCount = shape.CardCount;
     if (cardCount == 0) return;
     const std::vector<size_t> order = VcfColumnOrder(shape.Names);
@@ -1210,7 +1211,6 @@ void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, 
     const size_t rowsWanted = maxRows > 0 ? std::min(cardCount, maxRows) : cardCount;
     sink.Headers(headers, rowsWanted);
 
-    TVcfLineReader lines(text);
     TVcfCardReader reader(textIsUnicode, utf8, 0);
     std::vector<uint32_t> position;  // the table position of each column as this pass numbers them
     TStringArray row(count);
@@ -1237,12 +1237,17 @@ void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, 
                 for (std::string& cell : row) cell.clear();
         }
     };
-    TReadProgress release(text, mapped, 1, 2);
-    std::string_view line;
-    while (emitted < rowsWanted && lines.Next(line)) {
-        reader.Line(line);
-        if (reader.Settled() && reader.CardCount() > emitted) emit(shape.Names, reader.TakeFields(), reader.CardCount());
-        release.Upto(lines.Consumed(text));
+    // Read as the first pass reads a part: a piece at a time into one buffer.
+    TPartPieces pieces(source, 0, text.size());
+    std::string_view piece, line;
+    while (emitted < rowsWanted && pieces.Next(piece)) {
+        TVcfLineReader lines(piece);
+        while (emitted < rowsWanted && lines.Next(line)) {
+            reader.Line(line);
+            if (reader.Settled() && reader.CardCount() > emitted)
+                emit(shape.Names, reader.TakeFields(), reader.CardCount());
+        }
+        JobAdvance(uint64_t{text.size()} + pieces.Position(), uint64_t{2} * text.size());
     }
     if (emitted < rowsWanted) {
         TVcfCards rest = reader.Finish();
@@ -1253,17 +1258,16 @@ void StreamVcfTextPages(std::string_view text, bool textIsUnicode, bool mapped, 
 }  // namespace
 
 TVcfCards ScanVcfNames(std::string_view text, bool textIsUnicode, size_t parts, bool& utf8, size_t pieceSize) {
-    return ScanNamesOf(TNamesSource{text, -1, 0, pieceSize}, textIsUnicode, parts, utf8);
+    return ScanNamesOf(TTextSource{text, -1, 0, pieceSize}, textIsUnicode, parts, utf8);
 }
 
 void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
-    StreamVcfTextPages(text, textIsUnicode, false, sink, maxCells, maxRows);
+    StreamVcfSource(TTextSource{text}, textIsUnicode, sink, maxCells, maxRows);
 }
 
 void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
     TVcfFileText file(path);
-    StreamVcfTextPages(file.Text(), file.Unicode(), file.Mapped(), sink, maxCells, maxRows, file.Descriptor(),
-                       file.Offset());
+    StreamVcfSource(TTextSource{file.Text(), file.Descriptor(), file.Offset()}, file.Unicode(), sink, maxCells, maxRows);
 }
 
 TTableData ReadVcfBytes(std::string bytes, size_t maxCells, size_t maxRows) {
