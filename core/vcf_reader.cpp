@@ -23,7 +23,6 @@
 #include "core/text_file.h"
 #include "workbook/charset.h"
 #include "workbook/errors.h"
-#include "workbook/file_bytes.h"
 #include "workbook/job_progress.h"
 
 namespace {
@@ -684,48 +683,6 @@ std::vector<size_t> VcfColumnOrder(const TStringArray& names) {
     return order;
 }
 
-// Tells the current job how far a pass over a text has got (a cancelled job stops here) and gives
-// back the pages of a mapped text once they have been read: they stay in the page cache (a later
-// pass finds them there) but leave the process, so reading a large file costs it no memory.
-// Passes are numbered from 0 of `passes`; the job's progress counts all of them.
-class TReadProgress {
-public:
-    TReadProgress(std::string_view text, bool mapped, size_t pass, size_t passes)
-        : text_(text), mapped_(mapped), pass_(pass), passes_(passes) {}
-
-    void Upto(size_t offset) {
-        if (offset < reported_ + kReportStep) return;
-        reported_ = offset;
-        JobAdvance(uint64_t{pass_} * text_.size() + offset, uint64_t{passes_} * text_.size());
-        if (!mapped_ || offset < released_ + kReleaseStep) return;
-        GiveBackMappedPages(text_.data() + released_, offset - released_);
-        released_ = offset;
-    }
-
-private:
-    static constexpr size_t kReportStep = size_t{1} << 20;
-    static constexpr size_t kReleaseStep = size_t{16} << 20;
-    std::string_view text_;
-    bool mapped_;
-    size_t pass_;
-    size_t passes_;
-    size_t reported_ = 0;
-    size_t released_ = 0;
-};
-
-// IsValidUtf8 over a text that may be mapped, as pass 0 of `passes` (TReadProgress).
-bool IsValidUtf8Text(std::string_view text, bool mapped, size_t passes) {
-    if (!mapped) return IsValidUtf8(text);
-    TUtf8Checker checker;
-    TReadProgress release(text, mapped, 0, passes);
-    constexpr size_t kPiece = size_t{4} << 20;
-    for (size_t at = 0; at < text.size() && checker.StillValid(); at += kPiece) {
-        checker.Add(text.substr(at, kPiece));
-        release.Upto(std::min(text.size(), at + kPiece));
-    }
-    return checker.Finish();
-}
-
 // The start of the first line at or after `from` that is exactly BEGIN:VCARD (any case), or kNone
 // when none begins within `within` bytes. No line reading joins such a line to the one before it:
 // it starts with no space, and a quoted-printable value never swallows a card boundary.
@@ -815,6 +772,14 @@ public:
             if (size_ == 0) return false;
             const std::string_view held(data_.get(), size_);
             const size_t length = at_ + size_ == end_ ? size_ : WholeLinesLength(held);
+            if (length == 0 && want_ >= kMostHeld) {
+                // Lines of many megabytes (a broken file): the rest is handed out as it stands in
+                // the text, not copied.
+                piece = source_.Text.substr(at_, end_ - at_);
+                at_ = end_;
+                handed_ = size_;
+                return true;
+            }
             if (length == 0) {
                 want_ *= 2;  // a line longer than the buffer: look at more of it at once
                 continue;
@@ -855,6 +820,7 @@ private:
         size_ += count;
     }
 
+    static constexpr size_t kMostHeld = size_t{16} << 20;
     const TTextSource& source_;
     size_t at_;    // the text's bytes before this have been handed out
     size_t end_;   // the part's end
@@ -1006,7 +972,6 @@ public:
     }
     std::string_view Text() const { return text_; }
     bool Unicode() const { return unicode_; }
-    bool Mapped() const { return mapped_; }
     // The mapped file, open for reading pieces of it, and where Text() begins in it.
     int Descriptor() const { return mapped_ ? file_.Descriptor() : -1; }
     uint64_t Offset() const { return mapped_ ? static_cast<uint64_t>(text_.data() - file_.View().data()) : 0; }
@@ -1109,21 +1074,36 @@ void VisitVcfFile(const std::string& path, TVcfCardVisitor& visitor) {
 void VisitVcfFileTwice(const std::string& path, TVcfCardVisitor& first, const std::function<void()>& between,
                        TVcfCardVisitor* second) {
     TVcfFileText file(path);
-    const std::string_view text = file.Text();
+    const TTextSource source{file.Text(), file.Descriptor(), file.Offset()};
     const size_t passes = second != nullptr ? 3 : 2;
-    const bool utf8 = file.Unicode() || IsValidUtf8Text(text, file.Mapped(), passes);
+    // Pass `pass` of them over the text a piece at a time; `take` returns false to stop early.
+    auto readPass = [&](size_t pass, auto take) {
+        const uint64_t size = source.Text.size();
+        TPartPieces pieces(source, 0, source.Text.size());
+        for (std::string_view piece; pieces.Next(piece);) {
+            if (!take(piece)) return;
+            JobAdvance(pass * size + pieces.Position(), passes * size);
+        }
+    };
+    bool utf8 = file.Unicode();
+    if (!utf8) {
+        TUtf8Checker checker;
+        readPass(0, [&](std::string_view piece) {
+            checker.Add(piece);
+            return checker.StillValid();
+        });
+        utf8 = checker.Finish();
+    }
     size_t pass = 1;
     for (TVcfCardVisitor* visitor : {&first, second}) {
         if (visitor == nullptr) break;
         if (visitor == second && between) between();
-        TVcfLineReader lines(text);
         TVcfLineSplitter splitter(file.Unicode(), utf8, *visitor);
-        TReadProgress release(text, file.Mapped(), pass++, passes);
-        std::string_view line;
-        while (lines.Next(line)) {
-            splitter.Line(line);
-            release.Upto(lines.Consumed(text));
-        }
+        readPass(pass++, [&](std::string_view piece) {
+            TVcfLineReader lines(piece);
+            for (std::string_view line; lines.Next(line);) splitter.Line(line);
+            return true;
+        });
     }
 }
 

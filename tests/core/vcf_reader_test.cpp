@@ -287,6 +287,14 @@ TEST(VcfReader, NamesCountedInPartsAsInOne) {
             }
         }
     }
+    // A line of many megabytes (a broken file) is taken as it stands in the text.
+    const std::string longLine =
+        "BEGIN:VCARD\nX-A:" + std::string(size_t{17} << 20, 'a') + "\nEND:VCARD\nBEGIN:VCARD\nX-B:b\nEND:VCARD\n";
+    bool utf8 = false;
+    const TVcfCards got = ScanVcfNames(longLine, false, 2, utf8, 1000);
+    EXPECT_EQ(got.Names, (TStringArray{"X-A", "X-B"}));
+    EXPECT_EQ(got.CardCount, 2u);
+    EXPECT_TRUE(utf8);
 }
 
 }  // namespace
