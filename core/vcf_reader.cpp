@@ -724,10 +724,10 @@ struct TNamesPart {
     std::exception_ptr Error;
 };
 
-// Where a names scan takes a text's bytes from: the text itself, or, when the text is a file
+// Where a pass over a text takes its bytes from: the text itself, or, when the text is a file
 // mapping, the open file (Descriptor, text[0] at Offset), read a piece at a time into a buffer
 // that stays in the processor's cache; reading a page that way costs about half of what touching
-// it in the mapping for the first time does.
+// it in the mapping for the first time does, and the process never holds the file's pages.
 struct TTextSource {
     std::string_view Text;
     int Descriptor = -1;

@@ -84,7 +84,7 @@ public:
 void VisitVcfText(std::string_view text, bool textIsUnicode, TVcfCardVisitor& visitor);
 // VisitVcfText over the raw bytes of a file (byte order mark, UTF-16).
 void VisitVcfBytes(std::string bytes, TVcfCardVisitor& visitor);
-// VisitVcfBytes over a file, mapped rather than read where it can be.
+// VisitVcfBytes over a file, read a piece at a time (never held whole).
 void VisitVcfFile(const std::string& path, TVcfCardVisitor& visitor);
 // Two passes over a file, each visitor reading all of it (the file is opened and its encoding
 // decided once); `between` runs after the first pass. With no second visitor, VisitVcfFile.
@@ -121,7 +121,7 @@ void StreamVcfText(std::string_view text, bool textIsUnicode, TVcfRowSink& sink,
 // bytes. `utf8` tells whether the text is UTF-8 (which decides how the second pass decodes values).
 TVcfCards ScanVcfNames(std::string_view text, bool textIsUnicode, size_t parts, bool& utf8,
                        size_t pieceSize = size_t{1} << 20);
-// StreamVcfText over a file, mapped rather than read where it can be.
+// StreamVcfText over a file, read a piece at a time (never held whole).
 void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells = kVcfMaxTableCells,
                    size_t maxRows = 0);
 
