@@ -8,6 +8,9 @@
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #endif
 
 #include "workbook/errors.h"
@@ -180,6 +183,42 @@ inline size_t StepUtf8(const unsigned char* p, size_t n, size_t i) {
     return i + len;
 }
 
+#if defined(__x86_64__)
+// The top bits of the 64 bytes in lo and hi, one bit per byte.
+__attribute__((target("avx2"))) inline uint64_t ByteMask64(__m256i lo, __m256i hi) {
+    return uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(lo))} |
+           uint64_t{static_cast<uint32_t>(_mm256_movemask_epi8(hi))} << 32;
+}
+
+// The same check as the sixteen-byte loop below, sixty-four bytes at a time with AVX2 (most
+// processors have it): the position, from i on, of the first character that is neither ASCII nor
+// a two-byte character with its continuation byte, rounded down to a block, or where fewer than
+// sixty-four bytes are left. Everything before it is well-formed.
+__attribute__((target("avx2"))) size_t TwoByteTextEnd(const unsigned char* p, size_t n, size_t i) {
+    const __m256i contBelow = _mm256_set1_epi8(-64);  // 80-BF are the signed bytes below -64
+    const __m256i leadAbove = _mm256_set1_epi8(-63);  // C2-DF are the signed bytes -62 to -33
+    const __m256i leadBelow = _mm256_set1_epi8(-32);
+    uint64_t carry = 0;  // the previous block ended in a lead byte
+    for (; i + 64 <= n; i += 64) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
+        const uint64_t high = ByteMask64(a, b);
+        if ((high | carry) == 0) continue;
+        const uint64_t cont = ByteMask64(_mm256_cmpgt_epi8(contBelow, a), _mm256_cmpgt_epi8(contBelow, b));
+        const uint64_t lead = ByteMask64(_mm256_and_si256(_mm256_cmpgt_epi8(a, leadAbove), _mm256_cmpgt_epi8(leadBelow, a)),
+                                   _mm256_and_si256(_mm256_cmpgt_epi8(b, leadAbove), _mm256_cmpgt_epi8(leadBelow, b)));
+        if ((lead | cont) != high || cont != ((lead << 1) | carry)) break;
+        carry = lead >> 63;
+    }
+    return i - carry;  // a character begun in the last block checked is checked again
+}
+
+bool HasAvx2() {
+    static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return has;
+}
+#endif
+
 }  // namespace
 
 size_t ValidUtf8Length(std::string_view bytes) {
@@ -187,6 +226,9 @@ size_t ValidUtf8Length(std::string_view bytes) {
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
+#if defined(__x86_64__)
+        if (n - i >= 64 && HasAvx2()) i = TwoByteTextEnd(p, n, i);
+#endif
 #if defined(__SSE2__)
         // Sixteen bytes at a time while they hold only ASCII and two-byte characters (Latin and
         // Cyrillic text): every lead byte C2-DF must be followed by a continuation byte 80-BF and

@@ -74,3 +74,21 @@ TEST(Charset, IllFormedUtf8BecomesOneReplacementPerMaximalSubpart) {
     }
     EXPECT_EQ(ValidUtf8Length(ascii20 + "\xC0" + ascii20), ascii20.size());
 }
+
+// Text is checked many bytes at a time: a fault is found, and a character of any length is taken,
+// wherever it falls, across every block boundary.
+TEST(Charset, Utf8CheckedWhereverCharactersFall) {
+    for (const std::string unit : {"a", "Я", "aЯ", "Яa "}) {
+        std::string base;
+        while (base.size() < 300) base += unit;
+        for (size_t at = 0; at <= base.size(); ++at) {
+            if (at < base.size() && (static_cast<unsigned char>(base[at]) & 0xC0) == 0x80) continue;  // inside Я
+            const std::string before = base.substr(0, at), after = base.substr(at);
+            SCOPED_TRACE(testing::Message() << testing::PrintToString(unit) << " at " << at);
+            for (const std::string good : {"€", "😀", "Я", "\x7F"})
+                EXPECT_EQ(ValidUtf8Length(before + good + after), base.size() + good.size());
+            for (const std::string bad : {"\x80", "\xC0\xAF", "\xD0", "\xE2\x82", "\xED\xA0\x80", "\xFF"})
+                EXPECT_EQ(ValidUtf8Length(before + bad + "x" + after), at);
+        }
+    }
+}
