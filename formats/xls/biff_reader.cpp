@@ -265,20 +265,33 @@ void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_vi
     RunPass(true);
     const int sheets = FWorkbook.GetWorksheetCount();
     if (AtStreamEnd() || sheets == 0) return;
+    // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) walks past the sheets before
+    // it and reads that sheet's first rows; the read ends there.
+    int only = FWorkbook.KeptRows != UNASSIGNED_INDEX ? FWorkbook.CellsOfSheet : -1;
+    if (only >= sheets) only = 0;
     for (;;) {
         FWorksheet = FWorkbook.GetWorksheetByIndex(FWorksheetIndex);
-        RunPass(false);
-        FlushRowColRecords();
-        FixCols(*FWorksheet);
-        FixRows(*FWorksheet);
+        if (FWorksheetIndex < only) {
+            RunPass(false, TSheetPass::spSkip);
+        } else {
+            RunPass(false, only >= 0 ? TSheetPass::spKeptRows : TSheetPass::spAll);
+            FlushRowColRecords();
+            FixCols(*FWorksheet);
+            FixRows(*FWorksheet);
+            if (only >= 0) break;
+        }
         if (AtStreamEnd()) break;
         if (++FWorksheetIndex == sheets) break;
     }
 }
 
-void TsSpreadBIFFReader::RunPass(bool globals) {
+void TsSpreadBIFFReader::RunPass(bool globals, TSheetPass sheet) {
     FPendingFormula = nullptr;
     int depth = 0;  // BOF...EOF nesting inside the pass
+    bool handling = globals || sheet != TSheetPass::spSkip;
+    // A preview's sheet pass stops handling records once the kept rows are read.
+    const bool firstRows = !globals && FWorkbook.KeptRows != UNASSIGNED_INDEX;
+    TKeptRowsStop stop(FWorkbook.KeptRows);
     TBiffRecord record;
     while (NextRecord(record)) {
         if (biff::IsBof(record.Id)) {
@@ -289,9 +302,50 @@ void TsSpreadBIFFReader::RunPass(bool globals) {
                 FPos = std::min(FNextRecord, FSize);
                 return;
             }
-        } else if (globals || depth <= 1) {
+        } else if (handling && (globals || depth <= 1)) {
+            if (firstRows && PastKeptRows(stop, record.Id)) {
+                if (sheet == TSheetPass::spKeptRows) return;
+                handling = false;
+                continue;
+            }
             HandleRecordBounded(record, globals);
         }
+    }
+}
+
+bool TsSpreadBIFFReader::PastKeptRows(TKeptRowsStop& stop, uint16_t id) {
+    TRowMark mark = RowMarkOf(id);
+    uint32_t row = 0;
+    if (mark == TRowMark::rmRow || mark == TRowMark::rmCell) {
+        // The row is the record's first field; a record too short for it says nothing.
+        if (BytesLeft() >= 2 && FPos <= FSize && FSize - FPos >= 2) {
+            row = ReadWord();
+            FPos -= 2;
+        } else {
+            mark = TRowMark::rmNone;
+        }
+    }
+    return stop.EndsBefore(mark, row);
+}
+
+TRowMark TsSpreadBIFFReader::RowMarkOf(uint16_t id) const {
+    constexpr uint16_t kFormula3 = 0x0206, kFormula4 = 0x0406;
+    switch (id) {
+        case biff::ROW: return TRowMark::rmRow;
+        case biff::DBCELL: return TRowMark::rmBlockEnd;
+        case biff::BLANK:
+        case biff::NUMBER:
+        case biff::LABEL:
+        case biff::BOOLERR:
+        case biff::RK:
+        case biff::FORMULA:
+        case kFormula3:
+        case kFormula4:
+        case biff::MULRK:
+        case biff::MULBLANK:
+        case biff::RSTRING:
+        case biff::LABELSST: return TRowMark::rmCell;
+        default: return TRowMark::rmNone;
     }
 }
 
