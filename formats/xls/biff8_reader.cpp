@@ -262,11 +262,12 @@ std::string TsSpreadBIFF8Reader::ReadString16bitLen(TsRichTextParams* runs) {
 }
 
 void TsSpreadBIFF8Reader::ReadBoundsheet() {
-    ReadDWord();  // stream position (sheets are matched to substreams by order)
+    const uint32_t start = ReadDWord();  // stream position of the sheet's BOF (see JumpToSheet)
     uint8_t visibility = ReadByte();
     ReadByte();   // sheet type
     std::string name = ReadString8bitLen();
     AddSheet(name, visibility != 0);
+    FSheetStarts.push_back(start);
 }
 
 // The table holds the strings that are present, whatever its counts declare: strings are read
@@ -283,6 +284,8 @@ void TsSpreadBIFF8Reader::ReadSST() {
         FSSTAsNeeded = true;
         FSSTCursor = {FPos, FRecordStart, FRecordEnd};
         FSSTText->reserve(4096);
+        // A preview of one sheet need not walk through the table's CONTINUE records.
+        FGlobalsPaused = FWorkbook.CellsOfSheet >= 0;
         return;
     }
     // The table's bytes bound its strings: a character takes at most two bytes of UTF-8 per byte

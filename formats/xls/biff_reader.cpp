@@ -263,11 +263,25 @@ void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_vi
     AddBuiltinNumFormats();
     FWorksheetIndex = 0;
     RunPass(true);
+    // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) reads that sheet's first
+    // rows, and the read ends there. The sheet is found where the globals say it starts, or else
+    // by walking past the sheets before it.
+    int only = FWorkbook.KeptRows != UNASSIGNED_INDEX ? FWorkbook.CellsOfSheet : -1;
+    if (only >= 0 && only < FWorkbook.GetWorksheetCount() && JumpToSheet(only)) {
+        FWorksheetIndex = only;
+        FWorksheet = FWorkbook.GetWorksheetByIndex(only);
+        RunPass(false, TSheetPass::spKeptRows);
+        FlushRowColRecords();
+        FixCols(*FWorksheet);
+        FixRows(*FWorksheet);
+        return;
+    }
+    if (FGlobalsPaused) {
+        FGlobalsPaused = false;
+        RunPass(true);
+    }
     const int sheets = FWorkbook.GetWorksheetCount();
     if (AtStreamEnd() || sheets == 0) return;
-    // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) walks past the sheets before
-    // it and reads that sheet's first rows; the read ends there.
-    int only = FWorkbook.KeptRows != UNASSIGNED_INDEX ? FWorkbook.CellsOfSheet : -1;
     if (only >= sheets) only = 0;
     for (;;) {
         FWorksheet = FWorkbook.GetWorksheetByIndex(FWorksheetIndex);
@@ -309,8 +323,22 @@ void TsSpreadBIFFReader::RunPass(bool globals, TSheetPass sheet) {
                 continue;
             }
             HandleRecordBounded(record, globals);
+            if (globals && FGlobalsPaused) return;
         }
     }
+}
+
+bool TsSpreadBIFFReader::JumpToSheet(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= FSheetStarts.size()) return false;
+    const size_t pos = FSheetStarts[static_cast<size_t>(index)];
+    // Never back into what was read; an EOF header (id 0x000A, size 0) just before; a BOF header after.
+    if (pos < 4 || pos < FNextRecord || pos > FSize || FSize - pos < 4) return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (ByteAt(pos - 4 + i) != (i == 0 ? biff::EOF_ : 0)) return false;
+    if (static_cast<uint16_t>(ByteAt(pos) | (ByteAt(pos + 1) << 8)) != FBofId) return false;
+    FNextRecord = pos;
+    FPos = pos;
+    return true;
 }
 
 bool TsSpreadBIFFReader::PastKeptRows(TKeptRowsStop& stop, uint16_t id) {

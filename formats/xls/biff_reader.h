@@ -139,6 +139,18 @@ protected:
     // EOF or the end of the stream. In a sheet pass an embedded BOF...EOF block (a chart inside
     // the sheet) is skipped as a whole; `sheet` says which records a sheet pass hands on.
     void RunPass(bool globals, TSheetPass sheet = TSheetPass::spAll);
+    // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) goes straight to that sheet's
+    // substream where the globals say it starts (FSheetStarts), when a BOF record of this version
+    // lies there right after an EOF record (the end of the globals or of the sheet before): true
+    // when it did. Otherwise the read goes on as a complete read does, through every substream.
+    bool JumpToSheet(int index);
+    // The stream positions of the sheets' BOF records as the BOUNDSHEET records give them, one per
+    // sheet added.
+    std::vector<uint32_t> FSheetStarts;
+    // Set by a handler: the globals pass returns after the current record, leaving the rest of the
+    // globals (the shared string table's CONTINUE records) for JumpToSheet to skip. RunPass(true)
+    // reads on from there when the jump cannot be made.
+    bool FGlobalsPaused = false;
     // What the record just read (NextRecord) says about its rows, taken in by `stop`: true when a
     // preview's sheet pass may end before it.
     bool PastKeptRows(TKeptRowsStop& stop, uint16_t id);
