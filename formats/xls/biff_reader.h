@@ -53,10 +53,11 @@ enum class TRowMark : uint8_t { rmNone, rmRow, rmCell, rmBlockEnd };
 // Where a preview's sheet pass (TsWorkbook::KeptRows) has read every cell of the kept rows. A
 // sheet's cells come in row blocks: ROW records, then the cells of those rows (not always in row
 // order), then (from BIFF5 on) a DBCELL record; the blocks follow each other in row order. A block
-// ends at its DBCELL or at a ROW record that comes after its cells. Once a whole block lies past
-// the kept rows (its ROW records and cells are all of later rows), so does every block after it:
-// the pass may end before the record that ended that block. A sheet without ROW and DBCELL
-// records never ends early.
+// ends at its DBCELL or at a ROW record that comes after its cells. Once a whole block holding
+// cells lies past the kept rows (its ROW records and cells are all of later rows), so does every
+// block after it: the pass may end before the record that ended that block. The sheet then has
+// cells left out (TsWorksheet::HasLeftOutCells), which tells the preview that rows follow. A sheet
+// without ROW and DBCELL records never ends early.
 class TKeptRowsStop {
 public:
     explicit TKeptRowsStop(uint32_t keptRows) : FKeptRows(keptRows) {}
@@ -83,7 +84,7 @@ public:
 
 private:
     static constexpr uint32_t kNoRow = UINT32_MAX;  // a block without a ROW or cell record yet
-    bool BlockPastKeptRows() const { return FBlockFirstRow != kNoRow && FBlockFirstRow >= FKeptRows; }
+    bool BlockPastKeptRows() const { return FBlockHasCells && FBlockFirstRow >= FKeptRows; }
     void StartBlock() {
         FBlockFirstRow = kNoRow;
         FBlockHasCells = false;

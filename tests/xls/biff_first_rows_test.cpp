@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "core/convert.h"
 #include "tests/xls/xls_test_support.h"
 
 using namespace bifftest;
@@ -191,4 +192,28 @@ TEST(BiffFirstRows, DamagedStringTablePastTheShownStrings) {
 
     TsWorkbook reaching;
     EXPECT_EQ(Read(reaching, usesDamagedString, 8, 0), fullError);
+}
+
+// Blocks of ROW records without cells (formatted blank rows) past the kept rows end nothing: the
+// preview stops only past a block with cells, whose cells, left out, tell that rows follow, so a
+// preview whose kept rows are all blank reads the sheet again and shows the table further down.
+TEST(BiffFirstRows, BlankRowBlocksDoNotHideTheRowsAfterThem) {
+    Records cells;
+    for (uint16_t first = 0; first < 320; first += 32) {
+        for (uint16_t row = first; row < first + 32; ++row)
+            cells.Add(kRow, U16(row) + U16(0) + U16(2) + U16(255) + U32(0) + U32(0x100));
+        if (first == 288) {
+            cells.Add(kLabel, Cell(300, 0, 0) + XLString16("Name")).Add(kLabel, Cell(300, 1, 0) + XLString16("Phone"));
+            for (uint16_t row = 301; row < 320; ++row)
+                cells.Add(kLabel, Cell(row, 0, 0) + XLString16("n" + std::to_string(row)))
+                    .Add(kNumber, Cell(row, 1, 0) + F64(row));
+        }
+        cells.Add(kDbCell, U32(0));
+    }
+    TempFile file("blank_rows.xls", CompoundFile("Workbook", WithSheetPositions(Biff8Stream({{"S", cells}}))));
+    const TTableData preview = LoadPreviewData(file.Path(), TConvertOptions{}, 8);
+    EXPECT_EQ(preview.Headers, (TStringArray{"Name", "Phone"}));
+    ASSERT_EQ(preview.Rows.size(), 8u);
+    EXPECT_EQ(preview.Rows[0], (std::vector<std::string>{"n301", "301"}));
+    EXPECT_EQ(preview.Rows[7], (std::vector<std::string>{"n308", "308"}));
 }
