@@ -266,7 +266,9 @@ void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_vi
     // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) reads that sheet's first
     // rows, and the read ends there. The sheet is found where the globals say it starts, or else
     // by walking past the sheets before it.
+    // (A sheet past the last one means the first, once every BOUNDSHEET record is read.)
     int only = FWorkbook.KeptRows != UNASSIGNED_INDEX ? FWorkbook.CellsOfSheet : -1;
+    if (!FGlobalsPaused && only >= FWorkbook.GetWorksheetCount()) only = 0;
     if (only >= 0 && only < FWorkbook.GetWorksheetCount() && JumpToSheet(only)) {
         FWorksheetIndex = only;
         FWorksheet = FWorkbook.GetWorksheetByIndex(only);

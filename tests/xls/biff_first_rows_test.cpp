@@ -217,3 +217,31 @@ TEST(BiffFirstRows, BlankRowBlocksDoNotHideTheRowsAfterThem) {
     EXPECT_EQ(preview.Rows[0], (std::vector<std::string>{"n301", "301"}));
     EXPECT_EQ(preview.Rows[7], (std::vector<std::string>{"n308", "308"}));
 }
+
+// BIFF2 has no DBCELL: its blocks end at the ROW records of the next one. The same rows as a
+// complete read, for every number of kept rows.
+TEST(BiffFirstRows, Biff2PreviewHoldsTheFirstRowsOfTheCompleteRead) {
+    auto cell2 = [](uint16_t row, uint16_t col) { return U16(row) + U16(col) + U8(0) + U8(0) + U8(0); };
+    Records r;
+    r.Add(0x0009, U16(2) + U16(0x10));
+    for (uint16_t first = 0; first < 96; first += 32) {
+        for (uint16_t row = first; row < first + 32; ++row)
+            r.Add(0x0008, U16(row) + U16(0) + U16(2) + U16(255) + U16(0) + U8(0) + U16(0));
+        for (uint16_t i = first; i < first + 32; ++i) {
+            const uint16_t row = first == 32 ? static_cast<uint16_t>(first + 31 - (i - first)) : i;
+            r.Add(0x0003, cell2(row, 0) + F64(row)).Add(0x0004, cell2(row, 1) + U8(2) + "r" + static_cast<char>('a' + row % 26));
+        }
+    }
+    r.Add(kEOF, "");
+    TsWorkbook full;
+    ReadBytes(full, "biff2.xls", r.Data(), sfidBIFF2);
+    for (uint32_t kept : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 96u}) {
+        SCOPED_TRACE(kept);
+        TsWorkbook preview;
+        preview.KeptRows = kept;
+        ReadBytes(preview, "biff2.xls", r.Data(), sfidBIFF2);
+        const TsWorksheet& sheet = *preview.GetWorksheetByIndex(0);
+        EXPECT_EQ(CellsAbove(sheet, UNASSIGNED_INDEX), CellsAbove(*full.GetWorksheetByIndex(0), kept));
+        if (kept < 64) EXPECT_LT(preview.GetWorksheetByIndex(0)->GetLastRowIndex(true), (kept + 31) / 32 * 32 + 32);
+    }
+}
