@@ -8,9 +8,12 @@
 // the complete read holds at that point. So: when the complete read succeeds, the preview does too;
 // when the preview fails, the complete read fails with the same message; and each sheet of the
 // preview holds exactly the kept rows' cells that the complete read held right after handling the
-// last record the preview handled in that sheet. (Whether later records add to the kept rows is
-// the file's row order, which the readers take on trust.) A preview of one sheet, which may go
-// to it by its BOUNDSHEET position, must only end without a fault.
+// last record the preview handled in that sheet. Whether later records add to the kept rows is the
+// file's row order: where a sheet's row blocks come in row order (every ROW and cell record of a
+// block is of a later row than every one of the blocks before it; a block ends at a DBCELL or at a
+// ROW record after cells), the preview holds exactly the kept rows of the complete read. A preview
+// of one sheet, which may go to it by its BOUNDSHEET position, must only end without a fault.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +24,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "formats/xls/biff_reader.h"
 #include "workbook/workbook.h"
 
 inline void RenderEveryCell(TsWorkbook& wb) {
@@ -77,10 +81,25 @@ int FuzzBiffStream(const uint8_t* data, size_t size) {
         std::map<int, size_t> LastHandled;
         const std::map<int, size_t>* PictureAfter = nullptr;
         std::map<int, TKeptCells> Pictures;
+        // Per sheet: whether its row blocks have come in row order so far.
+        struct TRowOrder {
+            uint32_t Before = 0;  // one past the highest row of the blocks before the current one
+            uint32_t First = UINT32_MAX, Last = 0;
+            bool Cells = false, InOrder = true;
+            void EndBlock() {
+                if (First == UINT32_MAX) return;
+                if (First < Before) InOrder = false;
+                Before = std::max(Before, Last + 1);
+                First = UINT32_MAX;
+                Cells = false;
+            }
+        };
+        std::map<int, TRowOrder> RowOrder;
 
         void ReadStream(std::string_view bytes) { this->InternalReadFromStream(bytes); }
         void HandleRecord(uint16_t id, bool globals) override {
             const size_t at = this->FRecordStart;
+            if (!globals) NoteRows(id);
             try {
                 Reader::HandleRecord(id, globals);
             } catch (...) {
@@ -88,6 +107,17 @@ int FuzzBiffStream(const uint8_t* data, size_t size) {
                 throw;
             }
             if (!globals) Handled(at);
+        }
+        void NoteRows(uint16_t id) {
+            TRowOrder& order = RowOrder[this->FWorksheetIndex];
+            const TRowMark mark = this->RowMarkOf(id);
+            if (mark == TRowMark::rmBlockEnd || (mark == TRowMark::rmRow && order.Cells)) order.EndBlock();
+            if (mark != TRowMark::rmRow && mark != TRowMark::rmCell) return;
+            if (this->FRecordEnd < this->FRecordStart + 2 || this->FRecordStart + 2 > this->FSize) return;
+            const uint32_t row = this->ByteAt(this->FRecordStart) | (this->ByteAt(this->FRecordStart + 1) << 8);
+            order.First = std::min(order.First, row);
+            order.Last = std::max(order.Last, row);
+            if (mark == TRowMark::rmCell) order.Cells = true;
         }
         void Handled(size_t at) {
             LastHandled[this->FWorksheetIndex] = at;
@@ -127,6 +157,10 @@ int FuzzBiffStream(const uint8_t* data, size_t size) {
             const TKeptCells shown = TKeptCells::Of(preview, *preview.GetWorksheetByIndex(i), UINT32_MAX);
             auto picture = reader.Pictures.find(i);
             check(picture != reader.Pictures.end() ? shown == picture->second : shown.Cells.empty());
+            auto order = reader.RowOrder.find(i);
+            if (order != reader.RowOrder.end()) order->second.EndBlock();
+            if (order == reader.RowOrder.end() || order->second.InOrder)
+                check(shown == TKeptCells::Of(wb, *wb.GetWorksheetByIndex(i), kKept));
         }
     }
 

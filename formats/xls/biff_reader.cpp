@@ -355,7 +355,10 @@ bool TsSpreadBIFFReader::PastKeptRows(TKeptRowsStop& stop, uint16_t id) {
             mark = TRowMark::rmNone;
         }
     }
-    return stop.EndsBefore(mark, row);
+    if (!stop.EndsBefore(mark, row)) return false;
+    // A formula of a kept row whose text is still to come (in a STRING record) keeps the pass going.
+    return FPendingFormula == nullptr || FPendingFormulaSheet != FWorksheet ||
+           !FWorksheet->KeepsRow(FPendingFormula->Row);
 }
 
 TRowMark TsSpreadBIFFReader::RowMarkOf(uint16_t id) const {

@@ -153,7 +153,7 @@ protected:
     // reads on from there when the jump cannot be made.
     bool FGlobalsPaused = false;
     // What the record just read (NextRecord) says about its rows, taken in by `stop`: true when a
-    // preview's sheet pass may end before it.
+    // preview's sheet pass may end before it (and no formula of a kept row waits for its text).
     bool PastKeptRows(TKeptRowsStop& stop, uint16_t id);
     // The version's ROW, DBCELL and cell record ids (BIFF3 to BIFF8 here; BIFF2 has its own).
     virtual TRowMark RowMarkOf(uint16_t id) const;
