@@ -245,10 +245,9 @@ constexpr uint32_t kSpareRows = 64;
 
 TTableData LoadWorkbookTable(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
     if (maxRows > 0 && static_cast<uint32_t>(maxRows) < UINT32_MAX - kSpareRows - 1) {
-        // A preview stores only the first rows of a sheet, and an XLSX sheet is read no further
-        // (its columns are those of the rows read); an XLS sheet is still read whole. Should the
-        // kept rows hold too few non-blank ones while later rows were left out, the sheet is read
-        // again in full.
+        // A preview stores only the first rows of a sheet, and an XLSX or XLS sheet is read little
+        // further (its columns are those of the rows read). Should the kept rows hold too few
+        // non-blank ones while later rows were left out, the sheet is read again in full.
         TWorkbookTable source(path, options, static_cast<uint32_t>(maxRows) + 1 + kSpareRows);
         TTableData table = CollectRows(source, maxRows);
         if (table.Rows.size() >= static_cast<size_t>(maxRows) || !source.LeftRowsOut()) return table;

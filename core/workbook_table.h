@@ -21,8 +21,8 @@ class TsWorksheet;
 class TWorkbookTable {
 public:
     // Reads the file and chooses the sheet; raises the workbook's errors. With keptRows set, only
-    // the cells of the sheets' first keptRows rows are stored (an XLSX sheet is read no further,
-    // an XLS sheet's columns still come from every row); LeftRowsOut then tells whether rows were
+    // the cells of the sheets' first keptRows rows are stored (an XLSX or XLS sheet is read little
+    // further, so its columns come from the rows read); LeftRowsOut then tells whether rows were
     // left out. Without it, an XLSX sheet's rows are read in batches as they are handed out (the
     // headers come from a first batch); a fault found in a later batch is raised by ForEachRow,
     // with the message reading the file would have given.

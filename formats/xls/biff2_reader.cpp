@@ -31,6 +31,9 @@ void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data) {
     FWorksheet = FWorkbook.AddWorksheet("Sheet", true);
     SetStream({data});
     bool first = true;
+    // A preview (TsWorkbook::KeptRows) ends the read once the kept rows are read.
+    const bool firstRows = FWorkbook.KeptRows != UNASSIGNED_INDEX;
+    TKeptRowsStop stop(FWorkbook.KeptRows);
     TBiffRecord record;
     while (NextRecord(record)) {
         if (first) {
@@ -41,6 +44,7 @@ void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data) {
                 throw EWorkbookReadError("BOF record not found.");
             }
         } else {
+            if (firstRows && PastKeptRows(stop, record.Id)) break;
             HandleRecordBounded(record, false);
         }
         if (record.Id == biff::EOF_) break;
@@ -78,6 +82,19 @@ void TsSpreadBIFF2Reader::HandleRecord(uint16_t id, bool) {
         case biff::DEFCOLWIDTH: ReadDefColWidth(); break;
         case b2::STRING: SetPendingFormulaText(ReadByteString8()); break;
         default: break;
+    }
+}
+
+TRowMark TsSpreadBIFF2Reader::RowMarkOf(uint16_t id) const {
+    switch (id) {
+        case b2::ROW: return TRowMark::rmRow;
+        case b2::BLANK:
+        case b2::INTEGER:
+        case b2::NUMBER:
+        case b2::LABEL:
+        case b2::BOOLERR:
+        case b2::FORMULA: return TRowMark::rmCell;
+        default: return TRowMark::rmNone;
     }
 }
 

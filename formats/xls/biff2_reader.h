@@ -19,6 +19,8 @@ protected:
     void HandleRecord(uint16_t id, bool globals) override;
     // Row, column and the first attribute byte's XF index (63 = the last IXFE's index).
     void ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf) override;
+    // BIFF2's ROW and cell records (there is no DBCELL).
+    TRowMark RowMarkOf(uint16_t id) const override;
 
 private:
     // The list index of a BIFF2 font number (there is no font 4); a font no FONT record defined

@@ -94,11 +94,11 @@ void TsSpreadBIFF34Reader::ReadFromStream(std::string_view data) {
     }
     // A single sheet (worksheet, chart or macro sheet), read like a BIFF2 file.
     FWorksheet = AddSheet("Sheet", false);
-    ReadSheetSubstream();
+    ReadSheetSubstream(TSheetPass::spKeptRows);
 }
 
-void TsSpreadBIFF34Reader::ReadSheetSubstream() {
-    RunPass(false);
+void TsSpreadBIFF34Reader::ReadSheetSubstream(TSheetPass pass) {
+    RunPass(false, pass);
     FlushRowColRecords();
     FixCols(*FWorksheet);
     FixRows(*FWorksheet);
@@ -133,7 +133,7 @@ void TsSpreadBIFF34Reader::ReadWorkbook() {
             if (name.empty()) name = "Sheet" + std::to_string(FWorkbook.GetWorksheetCount() + 1);
             FWorksheet = AddSheet(name, hidden);
             name.clear();
-            ReadSheetSubstream();
+            ReadSheetSubstream(TSheetPass::spAll);
         }
     }
 }

@@ -41,7 +41,9 @@ private:
     void ClearXFs();
     void ReadWorkbook();
     void ReadListedSheet();
-    void ReadSheetSubstream();
+    // A sheet's records (a preview's single sheet: up to the end of its kept rows), then its row
+    // and column records.
+    void ReadSheetSubstream(TSheetPass pass);
     void ReadLabel();
     void ReadFormula34();
     void ReadFont34();

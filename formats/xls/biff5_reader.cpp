@@ -55,11 +55,12 @@ void TsSpreadBIFF5Reader::HandleRecord(uint16_t id, bool globals) {
 
 // The name is converted with the code page known at this point; Excel writes CODEPAGE first.
 void TsSpreadBIFF5Reader::ReadBoundsheet() {
-    ReadDWord();  // stream position (sheets are matched to substreams by order)
+    const uint32_t start = ReadDWord();  // stream position of the sheet's BOF (see JumpToSheet)
     uint8_t visibility = ReadByte();
     ReadByte();   // sheet type
     std::string name = ReadByteString8();
     AddSheet(name, visibility != 0);
+    FSheetStarts.push_back(start);
 }
 
 void TsSpreadBIFF5Reader::ReadRString() {

@@ -1,6 +1,7 @@
 #include "formats/xls/biff8_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "formats/xls/byte_source.h"
@@ -261,57 +262,101 @@ std::string TsSpreadBIFF8Reader::ReadString16bitLen(TsRichTextParams* runs) {
 }
 
 void TsSpreadBIFF8Reader::ReadBoundsheet() {
-    ReadDWord();  // stream position (sheets are matched to substreams by order)
+    const uint32_t start = ReadDWord();  // stream position of the sheet's BOF (see JumpToSheet)
     uint8_t visibility = ReadByte();
     ReadByte();   // sheet type
     std::string name = ReadString8bitLen();
     AddSheet(name, visibility != 0);
+    FSheetStarts.push_back(start);
 }
 
 // The table holds the strings that are present, whatever its counts declare: strings are read
 // until the SST record and its CONTINUE records are used up. A string cut off by the end of the
 // table is dropped. A count that disagrees with the strings found gives a line in the error log.
+// A preview notes where the strings start and reads them as its cells ask (ReadSSTUpTo).
 void TsSpreadBIFF8Reader::ReadSST() {
     if (FSSTRead) return;  // only the first shared string table counts
     FSSTRead = true;
     ReadDWord();  // total number of references
-    const uint32_t declared = ReadDWord();
+    FSSTDeclared = ReadDWord();
+    FSSTEnded = false;
+    if (FWorkbook.KeptRows != UNASSIGNED_INDEX) {
+        FSSTAsNeeded = true;
+        FSSTCursor = {FPos, FRecordStart, FRecordEnd};
+        FSSTText->reserve(4096);
+        // A preview of one sheet need not walk through the table's CONTINUE records.
+        FGlobalsPaused = FWorkbook.CellsOfSheet >= 0;
+        return;
+    }
     // The table's bytes bound its strings: a character takes at most two bytes of UTF-8 per byte
     // it takes in the file, and a string at least three bytes of the file.
     const size_t bytes = static_cast<size_t>(std::max<int64_t>(BytesLeft(), 0)) + ContinueBytesAhead();
-    std::string& text = *FSSTText;
-    FSSTStart.reserve(std::min<uint64_t>(declared, bytes / 3) + 1);
-    text.reserve(2 * bytes + 16);
-    for (;;) {
+    FSSTStart.reserve(std::min<uint64_t>(FSSTDeclared, bytes / 3) + 1);
+    FSSTText->reserve(2 * bytes + 16);
+    ReadSSTStrings(SIZE_MAX);
+}
+
+void TsSpreadBIFF8Reader::ReadSSTStrings(size_t count) {
+    while (SSTCount() < count) {
         // A string never starts inside the previous record's last bytes: it begins in a CONTINUE.
         // The table ends where its records do.
         if (BytesLeft() <= 0) {
-            if (!ContinueFollows()) break;
-            NextContinueRecord(kSSTContinue);
-            continue;
+            if (ContinueFollows()) {
+                NextContinueRecord(kSSTContinue);
+                continue;
+            }
+            FSSTEnded = true;
+            break;
         }
-        const size_t textSize = text.size();
+        const size_t textSize = FSSTText->size();
         try {
-            uint16_t count = ReadWord();
+            uint16_t chars = ReadWord();
             TsRichTextParams runs;
-            if (count == 0) {
+            if (chars == 0) {
                 ReadByte();  // the option byte of an empty string
             } else {
-                ReadWideString(count, &runs, text);
+                // At most three bytes of UTF-8 a character, and three more while a chunk is decoded.
+                if (FSSTAsNeeded) SSTRoom(3 * static_cast<size_t>(chars) + 6);
+                ReadWideString(chars, &runs, *FSSTText);
             }
-            FSSTStart.push_back(text.size());
+            FSSTStart.push_back(FSSTText->size());
             if (!runs.empty()) FSSTRuns.emplace(static_cast<uint32_t>(SSTCount() - 1), std::move(runs));
         } catch (const EMissingContinue&) {
-            text.resize(textSize);  // a string cut off by the end of the table is dropped
+            FSSTText->resize(textSize);  // a string cut off by the end of the table is dropped
+            FSSTEnded = true;
             break;
         } catch (const ERecordTooShort&) {
-            text.resize(textSize);
+            FSSTText->resize(textSize);
+            FSSTEnded = true;
             break;
         }
     }
-    if (SSTCount() != declared)
-        Warn("The shared string table declares " + std::to_string(declared) + " strings but holds " +
+    if (FSSTEnded && SSTCount() != FSSTDeclared)
+        Warn("The shared string table declares " + std::to_string(FSSTDeclared) + " strings but holds " +
              std::to_string(SSTCount()) + ".");
+}
+
+void TsSpreadBIFF8Reader::ReadSSTUpTo(uint32_t index) {
+    const size_t pos = FPos, recordStart = FRecordStart, recordEnd = FRecordEnd;
+    FPos = FSSTCursor.Pos;
+    FRecordStart = FSSTCursor.RecordStart;
+    FRecordEnd = FSSTCursor.RecordEnd;
+    // A stream error here ends the read, as it ends a complete read at the table.
+    ReadSSTStrings(static_cast<size_t>(index) + 1);
+    FSSTCursor = {FPos, FRecordStart, FRecordEnd};
+    FPos = pos;
+    FRecordStart = recordStart;
+    FRecordEnd = recordEnd;
+}
+
+void TsSpreadBIFF8Reader::SSTRoom(size_t bytes) {
+    const std::string& text = *FSSTText;
+    if (text.capacity() - text.size() >= bytes) return;
+    auto larger = std::make_shared<std::string>();
+    larger->reserve(std::max(2 * text.capacity(), text.size() + bytes));
+    larger->append(text);
+    FSSTText = std::move(larger);
+    FSSTHolder = nullptr;
 }
 
 void TsSpreadBIFF8Reader::ReadLabelSST() {
@@ -330,6 +375,14 @@ void TsSpreadBIFF8Reader::ReadLabelSST() {
         index = ReadDWord();
     }
     TCell* cell = FWorksheet->AddCell(row, col);
+    if (index >= SSTCount() && !FSSTEnded) {
+        // A cell the sheet does not keep needs no text: it is not stored.
+        if (!FWorksheet->KeepsRow(row)) {
+            ApplyCellFormatting(cell, xf);
+            return;
+        }
+        ReadSSTUpTo(index);
+    }
     if (index >= SSTCount()) {
         // One bad cell never refuses the workbook: it stays empty.
         Warn("Error reading " + CellName(row, col) + ": shared string " + std::to_string(index) +

@@ -48,4 +48,19 @@ private:
     size_t SSTCount() const { return FSSTStart.size() - 1; }
     std::unordered_map<uint32_t, TsRichTextParams> FSSTRuns;
     bool FSSTRead = false;
+    // Reads strings at the position until the table holds `count` of them or ends.
+    void ReadSSTStrings(size_t count);
+    // A preview (TsWorkbook::KeptRows) reads the table only as far as the kept cells ask: the
+    // strings up to `index`, read from where the table's reading stopped (FSSTCursor), the
+    // position of the record being read kept.
+    void ReadSSTUpTo(uint32_t index);
+    // Room for `bytes` more bytes in the buffer, which moves to a larger one when it must: cells
+    // point into the old one, which the sheets holding it keep.
+    void SSTRoom(size_t bytes);
+    struct TSSTCursor {
+        size_t Pos = 0, RecordStart = 0, RecordEnd = 0;
+    } FSSTCursor;
+    bool FSSTAsNeeded = false;  // the table is read as cells ask for strings
+    bool FSSTEnded = true;      // no more strings to read (no table, or its end reached)
+    uint32_t FSSTDeclared = 0;  // the count of strings the table declares
 };

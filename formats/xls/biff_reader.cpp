@@ -263,22 +263,51 @@ void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_vi
     AddBuiltinNumFormats();
     FWorksheetIndex = 0;
     RunPass(true);
-    const int sheets = FWorkbook.GetWorksheetCount();
-    if (AtStreamEnd() || sheets == 0) return;
-    for (;;) {
-        FWorksheet = FWorkbook.GetWorksheetByIndex(FWorksheetIndex);
-        RunPass(false);
+    // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) reads that sheet's first
+    // rows, and the read ends there. The sheet is found where the globals say it starts, or else
+    // by walking past the sheets before it.
+    // (A sheet past the last one means the first, once every BOUNDSHEET record is read.)
+    int only = FWorkbook.KeptRows != UNASSIGNED_INDEX ? FWorkbook.CellsOfSheet : -1;
+    if (!FGlobalsPaused && only >= FWorkbook.GetWorksheetCount()) only = 0;
+    if (only >= 0 && only < FWorkbook.GetWorksheetCount() && JumpToSheet(only)) {
+        FWorksheetIndex = only;
+        FWorksheet = FWorkbook.GetWorksheetByIndex(only);
+        RunPass(false, TSheetPass::spKeptRows);
         FlushRowColRecords();
         FixCols(*FWorksheet);
         FixRows(*FWorksheet);
+        return;
+    }
+    if (FGlobalsPaused) {
+        FGlobalsPaused = false;
+        RunPass(true);
+    }
+    const int sheets = FWorkbook.GetWorksheetCount();
+    if (AtStreamEnd() || sheets == 0) return;
+    if (only >= sheets) only = 0;
+    for (;;) {
+        FWorksheet = FWorkbook.GetWorksheetByIndex(FWorksheetIndex);
+        if (FWorksheetIndex < only) {
+            RunPass(false, TSheetPass::spSkip);
+        } else {
+            RunPass(false, only >= 0 ? TSheetPass::spKeptRows : TSheetPass::spAll);
+            FlushRowColRecords();
+            FixCols(*FWorksheet);
+            FixRows(*FWorksheet);
+            if (only >= 0) break;
+        }
         if (AtStreamEnd()) break;
         if (++FWorksheetIndex == sheets) break;
     }
 }
 
-void TsSpreadBIFFReader::RunPass(bool globals) {
+void TsSpreadBIFFReader::RunPass(bool globals, TSheetPass sheet) {
     FPendingFormula = nullptr;
     int depth = 0;  // BOF...EOF nesting inside the pass
+    bool handling = globals || sheet != TSheetPass::spSkip;
+    // A preview's sheet pass stops handling records once the kept rows are read.
+    const bool firstRows = !globals && FWorkbook.KeptRows != UNASSIGNED_INDEX;
+    TKeptRowsStop stop(FWorkbook.KeptRows);
     TBiffRecord record;
     while (NextRecord(record)) {
         if (biff::IsBof(record.Id)) {
@@ -289,9 +318,67 @@ void TsSpreadBIFFReader::RunPass(bool globals) {
                 FPos = std::min(FNextRecord, FSize);
                 return;
             }
-        } else if (globals || depth <= 1) {
+        } else if (handling && (globals || depth <= 1)) {
+            if (firstRows && PastKeptRows(stop, record.Id)) {
+                if (sheet == TSheetPass::spKeptRows) return;
+                handling = false;
+                continue;
+            }
             HandleRecordBounded(record, globals);
+            if (globals && FGlobalsPaused) return;
         }
+    }
+}
+
+bool TsSpreadBIFFReader::JumpToSheet(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= FSheetStarts.size()) return false;
+    const size_t pos = FSheetStarts[static_cast<size_t>(index)];
+    // Never back into what was read; an EOF header (id 0x000A, size 0) just before; a BOF header after.
+    if (pos < 4 || pos < FNextRecord || pos > FSize || FSize - pos < 4) return false;
+    for (size_t i = 0; i < 4; ++i)
+        if (ByteAt(pos - 4 + i) != (i == 0 ? biff::EOF_ : 0)) return false;
+    if (static_cast<uint16_t>(ByteAt(pos) | (ByteAt(pos + 1) << 8)) != FBofId) return false;
+    FNextRecord = pos;
+    FPos = pos;
+    return true;
+}
+
+bool TsSpreadBIFFReader::PastKeptRows(TKeptRowsStop& stop, uint16_t id) {
+    TRowMark mark = RowMarkOf(id);
+    uint32_t row = 0;
+    if (mark == TRowMark::rmRow || mark == TRowMark::rmCell) {
+        // The row is the record's first field; a record too short for it says nothing.
+        if (BytesLeft() >= 2 && FPos <= FSize && FSize - FPos >= 2) {
+            row = ReadWord();
+            FPos -= 2;
+        } else {
+            mark = TRowMark::rmNone;
+        }
+    }
+    if (!stop.EndsBefore(mark, row)) return false;
+    // A formula of a kept row whose text is still to come (in a STRING record) keeps the pass going.
+    return FPendingFormula == nullptr || FPendingFormulaSheet != FWorksheet ||
+           !FWorksheet->KeepsRow(FPendingFormula->Row);
+}
+
+TRowMark TsSpreadBIFFReader::RowMarkOf(uint16_t id) const {
+    constexpr uint16_t kFormula3 = 0x0206, kFormula4 = 0x0406;
+    switch (id) {
+        case biff::ROW: return TRowMark::rmRow;
+        case biff::DBCELL: return TRowMark::rmBlockEnd;
+        case biff::BLANK:
+        case biff::NUMBER:
+        case biff::LABEL:
+        case biff::BOOLERR:
+        case biff::RK:
+        case biff::FORMULA:
+        case kFormula3:
+        case kFormula4:
+        case biff::MULRK:
+        case biff::MULBLANK:
+        case biff::RSTRING:
+        case biff::LABELSST: return TRowMark::rmCell;
+        default: return TRowMark::rmNone;
     }
 }
 

@@ -3,6 +3,7 @@
 // stream held in memory, the two passes of a BIFF5/BIFF8 stream (workbook globals, then one
 // substream per sheet), the records whose layout every version shares, and the rules that turn a
 // BIFF cell into a cell of the workbook.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,11 +41,66 @@ constexpr uint16_t FORMULA = 0x0006, EOF_ = 0x000A, FILEPASS = 0x002F, DATEMODE 
                    COLINFO = 0x007D, BOUNDSHEET = 0x0085, MULRK = 0x00BD, MULBLANK = 0x00BE,
                    RSTRING = 0x00D6, XF = 0x00E0, SST = 0x00FC, LABELSST = 0x00FD, BLANK = 0x0201,
                    NUMBER = 0x0203, LABEL = 0x0204, BOOLERR = 0x0205, STRING = 0x0207, ROW = 0x0208,
-                   RK = 0x027E, FORMAT = 0x041E, BOF = 0x0809;
+                   RK = 0x027E, FORMAT = 0x041E, BOF = 0x0809, DBCELL = 0x00D7;
 // The BOF ids of the versions: BIFF2, BIFF3, BIFF4, BIFF5 and BIFF8.
 constexpr uint16_t BOF2 = 0x0009, BOF3 = 0x0209, BOF4 = 0x0409;
 inline bool IsBof(uint16_t id) { return id == BOF2 || id == BOF3 || id == BOF4 || id == BOF; }
 }
+
+// What a record of a sheet says about the rows it belongs to (TKeptRowsStop).
+enum class TRowMark : uint8_t { rmNone, rmRow, rmCell, rmBlockEnd };
+
+// Where a preview's sheet pass (TsWorkbook::KeptRows) has read every cell of the kept rows. A
+// sheet's cells come in row blocks: ROW records, then the cells of those rows (not always in row
+// order), then (from BIFF5 on) a DBCELL record; the blocks follow each other in row order. A block
+// ends at its DBCELL or at a ROW record that comes after its cells. Once a whole block holding
+// cells lies past the kept rows (its ROW records and cells are all of later rows), so does every
+// block after it: the pass may end before the record that ended that block. The sheet then has
+// cells left out (TsWorksheet::HasLeftOutCells), which tells the preview that rows follow. A sheet
+// without ROW and DBCELL records never ends early.
+class TKeptRowsStop {
+public:
+    explicit TKeptRowsStop(uint32_t keptRows) : FKeptRows(keptRows) {}
+    // Takes in the next record of the pass (`row`: the row field of a ROW or cell record); true
+    // when the pass may end before it.
+    bool EndsBefore(TRowMark mark, uint32_t row) {
+        switch (mark) {
+            case TRowMark::rmNone: return false;
+            case TRowMark::rmBlockEnd:
+                if (BlockPastKeptRows()) return true;
+                StartBlock();
+                return false;
+            case TRowMark::rmRow:
+                if (FBlockHasCells) {
+                    if (BlockPastKeptRows()) return true;
+                    StartBlock();
+                }
+                break;
+            case TRowMark::rmCell: FBlockHasCells = true; break;
+        }
+        FBlockFirstRow = std::min(FBlockFirstRow, row);
+        return false;
+    }
+
+private:
+    static constexpr uint32_t kNoRow = UINT32_MAX;  // a block without a ROW or cell record yet
+    bool BlockPastKeptRows() const { return FBlockHasCells && FBlockFirstRow >= FKeptRows; }
+    void StartBlock() {
+        FBlockFirstRow = kNoRow;
+        FBlockHasCells = false;
+    }
+    uint32_t FKeptRows;
+    uint32_t FBlockFirstRow = kNoRow;
+    bool FBlockHasCells = false;
+};
+
+// What a sheet pass does with the records of its substream (RunPass).
+enum class TSheetPass : uint8_t {
+    spAll,       // handles them; in a preview, those up to the end of the kept rows, then walks to EOF
+    spKeptRows,  // a preview's sheet after which the read ends: handles them up to the end of the
+                 // kept rows and returns there
+    spSkip       // walks to EOF without handling any (a sheet whose cells are not wanted)
+};
 
 // One record of the stream: its id and where it lies (header included). Field reads inside it are
 // bounded by its declared size.
@@ -82,8 +138,25 @@ protected:
     void SetStream(const std::vector<std::string_view>& pieces);
     // The record loop of one pass: reads records and hands each to HandleRecord until the pass's
     // EOF or the end of the stream. In a sheet pass an embedded BOF...EOF block (a chart inside
-    // the sheet) is skipped as a whole.
-    void RunPass(bool globals);
+    // the sheet) is skipped as a whole; `sheet` says which records a sheet pass hands on.
+    void RunPass(bool globals, TSheetPass sheet = TSheetPass::spAll);
+    // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) goes straight to that sheet's
+    // substream where the globals say it starts (FSheetStarts), when a BOF record of this version
+    // lies there right after an EOF record (the end of the globals or of the sheet before): true
+    // when it did. Otherwise the read goes on as a complete read does, through every substream.
+    bool JumpToSheet(int index);
+    // The stream positions of the sheets' BOF records as the BOUNDSHEET records give them, one per
+    // sheet added.
+    std::vector<uint32_t> FSheetStarts;
+    // Set by a handler: the globals pass returns after the current record, leaving the rest of the
+    // globals (the shared string table's CONTINUE records) for JumpToSheet to skip. RunPass(true)
+    // reads on from there when the jump cannot be made.
+    bool FGlobalsPaused = false;
+    // What the record just read (NextRecord) says about its rows, taken in by `stop`: true when a
+    // preview's sheet pass may end before it (and no formula of a kept row waits for its text).
+    bool PastKeptRows(TKeptRowsStop& stop, uint16_t id);
+    // The version's ROW, DBCELL and cell record ids (BIFF3 to BIFF8 here; BIFF2 has its own).
+    virtual TRowMark RowMarkOf(uint16_t id) const;
     // The one record iterator of every BIFF version: moves to the record after the current one
     // (CONTINUE records a handler read on its way are visited again, and ignored) and reads its
     // header. False at the end of the stream (fewer than 4 bytes left).

@@ -11,8 +11,13 @@ using namespace xlstest;
 
 namespace {
 
-// Reads one sheet of cells (plus optional globals records) as a BIFF8 file.
-void ReadSheet(TsWorkbook& wb, const Records& cells, const Records& globals = {}) {
+// Reads one sheet of cells (plus optional globals records) as a BIFF8 file; with `keptRows`, as a
+// preview of that sheet reads it.
+void ReadSheet(TsWorkbook& wb, const Records& cells, const Records& globals = {}, uint32_t keptRows = UNASSIGNED_INDEX) {
+    if (keptRows != UNASSIGNED_INDEX) {
+        wb.KeptRows = keptRows;
+        wb.CellsOfSheet = 0;
+    }
     ReadBytes(wb, "sheet.xls", CompoundFile("Workbook", Biff8Stream({{"Data", cells}}, globals)));
 }
 
@@ -167,24 +172,29 @@ TEST(Biff8Strings, SharedStringsAcrossContinueRecords) {
     globals.Add(kSST, sst).Add(kContinue, cont1).Add(kContinue, cont2).Add(kContinue, cont3).Add(kContinue, cont4);
     Records cells;
     for (uint32_t i = 0; i < 6; ++i) cells.Add(kLabelSST, Cell(static_cast<uint16_t>(i), 0, 0) + U32(i));
-    TsWorkbook wb;
-    ReadSheet(wb, cells, globals);
-    EXPECT_EQ(Text(wb, 0, 0), longUtf8);
-    EXPECT_EQ(Text(wb, 1, 0), "next");
-    EXPECT_EQ(At(wb, 2, 0)->ContentKind, ckEmpty);
-    EXPECT_EQ(Text(wb, 3, 0), "Rich");
-    const TsRichTextParams* runs = wb.GetWorksheetByIndex(0)->GetRichTextParams(At(wb, 3, 0));
-    ASSERT_NE(runs, nullptr);
-    ASSERT_EQ(runs->size(), 2u);
-    EXPECT_EQ((*runs)[0].FirstIndex, 1);
-    EXPECT_EQ((*runs)[1].FirstIndex, 3);
-    EXPECT_EQ((*runs)[1].HyperlinkIndex, -1);
-    EXPECT_EQ(Text(wb, 4, 0), "after");
-    EXPECT_EQ(Text(wb, 5, 0), "Жук");
+    // A complete read, and a preview, which reads the strings as the cells ask for them.
+    for (uint32_t kept : {UNASSIGNED_INDEX, 10u}) {
+        SCOPED_TRACE(kept);
+        TsWorkbook wb;
+        ReadSheet(wb, cells, globals, kept);
+        EXPECT_EQ(Text(wb, 0, 0), longUtf8);
+        EXPECT_EQ(Text(wb, 1, 0), "next");
+        EXPECT_EQ(At(wb, 2, 0)->ContentKind, ckEmpty);
+        EXPECT_EQ(Text(wb, 3, 0), "Rich");
+        const TsRichTextParams* runs = wb.GetWorksheetByIndex(0)->GetRichTextParams(At(wb, 3, 0));
+        ASSERT_NE(runs, nullptr);
+        ASSERT_EQ(runs->size(), 2u);
+        EXPECT_EQ((*runs)[0].FirstIndex, 1);
+        EXPECT_EQ((*runs)[1].FirstIndex, 3);
+        EXPECT_EQ((*runs)[1].HyperlinkIndex, -1);
+        EXPECT_EQ(Text(wb, 4, 0), "after");
+        EXPECT_EQ(Text(wb, 5, 0), "Жук");
+    }
 }
 
 // The table holds the strings present, whatever its counts declare; a LABELSST index past them
-// gives an empty cell and a log line, never a refused workbook.
+// gives an empty cell and a log line, never a refused workbook. A preview, which reads the table
+// only as far as its cells ask, reads it to its end for such an index and logs the same lines.
 TEST(Biff8Strings, SharedStringCountsThatDisagreeWithTheStrings) {
     const std::string abc = XLString16("a") + XLString16("b") + XLString16("c");
     const std::string declaredTooMany = "The shared string table declares 9 strings but holds 3.";
@@ -223,14 +233,16 @@ TEST(Biff8Strings, SharedStringCountsThatDisagreeWithTheStrings) {
     for (uint16_t i = 0; i < 4; ++i) cells.Add(kLabelSST, Cell(i, 0, 0) + U32(i));
     cells.Add(kNumber, Cell(4, 0, 0) + F64(5));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TsWorkbook wb;
-        ReadSheet(wb, cells, c.globals);
-        for (uint32_t row = 0; row < 4; ++row) EXPECT_EQ(Text(wb, row, 0), c.texts[row]) << row;
-        ASSERT_NE(At(wb, 3, 0), nullptr);
-        EXPECT_EQ(At(wb, 3, 0)->ContentKind, ckEmpty);
-        EXPECT_EQ(Text(wb, 4, 0), "5");
-        EXPECT_EQ(wb.ErrorLog(), c.log);
+        for (uint32_t kept : {UNASSIGNED_INDEX, 10u}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", kept rows " << kept);
+            TsWorkbook wb;
+            ReadSheet(wb, cells, c.globals, kept);
+            for (uint32_t row = 0; row < 4; ++row) EXPECT_EQ(Text(wb, row, 0), c.texts[row]) << row;
+            ASSERT_NE(At(wb, 3, 0), nullptr);
+            EXPECT_EQ(At(wb, 3, 0)->ContentKind, ckEmpty);
+            EXPECT_EQ(Text(wb, 4, 0), "5");
+            EXPECT_EQ(wb.ErrorLog(), c.log);
+        }
     }
 }
 
