@@ -566,6 +566,22 @@ private:
     // in full. Its name is taken as PropNameInto takes it: up to the first ':' or ';', after the
     // group, when the line has a ':' at all.
     bool IsNothingToCount(std::string_view t, bool known) {
+        // Most often the line begins with the expected column's name exactly as it was found (no
+        // group, upper case) and its ':' or ';' right after; the name is then that column's as the
+        // scan below would find it, provided the name holds no '.' (which that scan would take for
+        // the end of a group).
+        if (known && last_ < next_.size()) {
+            for (uint32_t column : {next_[last_], last_}) {
+                if (column >= cards_.Names.size() || !plain_[column]) continue;
+                const std::string& name = cards_.Names[column];
+                const size_t n = name.size();
+                if (t.size() > n && (t[n] == ':' || t[n] == ';') && t.starts_with(name) &&
+                    (t[n] == ':' || t.find(':', n) != std::string_view::npos)) {
+                    Followed(column);
+                    return true;
+                }
+            }
+        }
         size_t start = 0, end = 0;
         bool dotSeen = false;
         for (; end < t.size(); ++end) {
@@ -625,7 +641,10 @@ private:
             cards_.Names.push_back(name_);
             index_.emplace(name_, column);
             slots_.emplace_back();
-            if (namesOnly_) next_.push_back(kNoColumn);
+            if (namesOnly_) {
+                next_.push_back(kNoColumn);
+                plain_.push_back(name_.find('.') == std::string::npos);
+            }
         }
         TOpenCard& card = open_.back();
         if (namesOnly_) {
@@ -658,6 +677,7 @@ private:
     // Counting names: for each column, the column whose line came after one of its lines last.
     static constexpr uint32_t kNoColumn = std::numeric_limits<uint32_t>::max();
     std::vector<uint32_t> next_;
+    std::vector<bool> plain_;  // for each column, whether its name holds no '.'
     uint32_t last_ = kNoColumn;  // the column of the last line counted
     std::string name_;
     std::string value_;

@@ -269,6 +269,7 @@ TEST(VcfReader, NamesCountedInPartsAsInOne) {
         {"Windows-1251 only near the end",
          cards(0, 30, "X-\xC8\xCC\xDF:1\r\n") + "BEGIN:VCARD\nFN:\xC0\xED\xED\xE0\nEND:VCARD\n"},
         {"text outside the cards", cards(0, 20, "") + "garbage\nX-OUT:1\n" + cards(20, 40, "")},
+        {"names holding a dot, and names in other cases", cards(0, 30, "A.X.Y:1\r\nX.Y:2\r\ntel:3\r\nTEL :4\r\n")},
         {"folded names and soft breaks",
          cards(0, 20, "X-FO\r\n LD:v\r\nNOTE;ENCODING=QUOTED-PRINTABLE:a=\r\nX-NOT-A-NAME:b=  \r\n\r\nc\r\n") +
              cards(20, 40, "NOTE:x\r\n\tX-NOT-A-NAME:y\r\n") + cards(40, 50, "X-=\r\n LATE:1\r\n")},
