@@ -850,6 +850,18 @@ private:
     size_t handed_ = 0;  // the length of the piece handed out last, at the start of the buffer
 };
 
+// Pass `pass` of `passes` over the whole text a piece at a time, reported to the current job after
+// each piece; `take` gets each piece and returns false to end the pass early.
+template <typename Take>
+void ReadTextPass(const TTextSource& source, size_t pass, size_t passes, Take take) {
+    const uint64_t size = source.Text.size();
+    TPartPieces pieces(source, 0, source.Text.size());
+    for (std::string_view piece; pieces.Next(piece);) {
+        if (!take(piece)) return;
+        JobAdvance(pass * size + pieces.Position(), passes * size);
+    }
+}
+
 // Counts the names of one part; `tick` is called after each piece and stops the scan when it
 // returns false. While `checking`, each piece is checked for UTF-8 before its lines are read, and
 // the scan stops at the first ill-formed byte.
@@ -1096,19 +1108,10 @@ void VisitVcfFileTwice(const std::string& path, TVcfCardVisitor& first, const st
     TVcfFileText file(path);
     const TTextSource source{file.Text(), file.Descriptor(), file.Offset()};
     const size_t passes = second != nullptr ? 3 : 2;
-    // Pass `pass` of them over the text a piece at a time; `take` returns false to stop early.
-    auto readPass = [&](size_t pass, auto take) {
-        const uint64_t size = source.Text.size();
-        TPartPieces pieces(source, 0, source.Text.size());
-        for (std::string_view piece; pieces.Next(piece);) {
-            if (!take(piece)) return;
-            JobAdvance(pass * size + pieces.Position(), passes * size);
-        }
-    };
     bool utf8 = file.Unicode();
     if (!utf8) {
         TUtf8Checker checker;
-        readPass(0, [&](std::string_view piece) {
+        ReadTextPass(source, 0, passes, [&](std::string_view piece) {
             checker.Add(piece);
             return checker.StillValid();
         });
@@ -1119,7 +1122,7 @@ void VisitVcfFileTwice(const std::string& path, TVcfCardVisitor& first, const st
         if (visitor == nullptr) break;
         if (visitor == second && between) between();
         TVcfLineSplitter splitter(file.Unicode(), utf8, *visitor);
-        readPass(pass++, [&](std::string_view piece) {
+        ReadTextPass(source, pass++, passes, [&](std::string_view piece) {
             TVcfLineReader lines(piece);
             for (std::string_view line; lines.Next(line);) splitter.Line(line);
             return true;
@@ -1238,17 +1241,15 @@ void StreamVcfSource(const TTextSource& source, bool textIsUnicode, TVcfRowSink&
         }
     };
     // Read as the first pass reads a part: a piece at a time into one buffer.
-    TPartPieces pieces(source, 0, text.size());
-    std::string_view piece, line;
-    while (emitted < rowsWanted && pieces.Next(piece)) {
+    ReadTextPass(source, 1, 2, [&](std::string_view piece) {
         TVcfLineReader lines(piece);
-        while (emitted < rowsWanted && lines.Next(line)) {
+        for (std::string_view line; emitted < rowsWanted && lines.Next(line);) {
             reader.Line(line);
             if (reader.Settled() && reader.CardCount() > emitted)
                 emit(shape.Names, reader.TakeFields(), reader.CardCount());
         }
-        JobAdvance(uint64_t{text.size()} + pieces.Position(), uint64_t{2} * text.size());
-    }
+        return emitted < rowsWanted;
+    });
     if (emitted < rowsWanted) {
         TVcfCards rest = reader.Finish();
         emit(rest.Names, std::move(rest.Fields), rest.CardCount);
