@@ -7,8 +7,8 @@
 
 #include "core/convert.h"
 #include "core/input_kind.h"
-#include "core/phone_number.h"
-#include "workbook/ascii_case.h"
+#include "core/vcard_out/phone_number.h"
+#include "base/ascii_case.h"
 #include "ui/mapping.h"
 
 namespace {

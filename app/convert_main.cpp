@@ -14,7 +14,7 @@
 
 #include "app/allocator.h"
 #include "app/convert_cli.h"
-#include "workbook/job_progress.h"
+#include "base/job_progress.h"
 #include "core/input_kind.h"
 
 namespace {

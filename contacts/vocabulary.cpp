@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "contacts/vocabulary_rows.h"
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace {
 

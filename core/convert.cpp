@@ -4,16 +4,16 @@
 #include <optional>
 #include <stdexcept>
 
-#include "core/csv.h"
+#include "core/csv/csv.h"
 #include "core/input_kind.h"
-#include "core/output_file.h"
+#include "base/output_file.h"
 #include "core/text_file.h"
-#include "core/vcf_full_table.h"
-#include "core/vcf_reader.h"
-#include "core/vcf_writer.h"
-#include "core/workbook_table.h"
-#include "core/xlsx_table_file.h"
-#include "workbook/errors.h"
+#include "core/vcard_in/vcf_full_table.h"
+#include "core/vcard_in/vcf_reader.h"
+#include "core/vcard_out/vcf_writer.h"
+#include "core/tables/workbook_table.h"
+#include "core/tables/xlsx_table_file.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <unistd.h>
 
-#include "core/csv.h"
+#include "core/csv/csv.h"
 #include "core/text_file.h"
-#include "workbook/charset.h"
+#include "base/charset.h"
 
 namespace {
 

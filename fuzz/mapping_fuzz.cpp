@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/vcf_writer.h"
+#include "core/vcard_out/vcf_writer.h"
 #include "ui/mapping.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include <unistd.h>
 
 #include "contacts/vocabulary.h"
-#include "core/vcf_full_column.h"
-#include "core/vcf_full_table.h"
-#include "core/vcf_reader.h"
-#include "workbook/charset.h"
+#include "core/vcard_in/vcf_full_column.h"
+#include "core/vcard_in/vcf_full_table.h"
+#include "core/vcard_in/vcf_reader.h"
+#include "base/charset.h"
 
 namespace {
 

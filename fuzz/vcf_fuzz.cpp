@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/text_file.h"
-#include "core/vcf_reader.h"
-#include "workbook/charset.h"
+#include "core/vcard_in/vcf_reader.h"
+#include "base/charset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "workbook/file_bytes.h"
+#include "base/file_bytes.h"
 #include "workbook/workbook.h"
 
 inline void ReadWorkbookFile(TsWorkbook& wb, const std::string& path) { wb.ReadFromStream(LoadFileBytes(path), path); }

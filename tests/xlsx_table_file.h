@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/records.h"
-#include "core/xlsx_table_file.h"
+#include "core/tables/xlsx_table_file.h"
 
 inline TStringArray WriteXlsxFile(const TTableData& table, const std::string& path) {
     TXlsxTableFile file(path, table.Headers, table.Rows.size());

@@ -10,7 +10,7 @@
 #include <new>
 #include <thread>
 
-#include "workbook/job_progress.h"
+#include "base/job_progress.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "core/convert.h"
 #include "core/input_kind.h"
 #include "ui/job_runner.h"
-#include "core/phone_number.h"
+#include "core/vcard_out/phone_number.h"
 #include "ui/mapping.h"
 
 #ifndef TESSARO_WEBSITE

@@ -6,7 +6,7 @@
 
 #include "contacts/vocabulary.h"
 #include "core/text_file.h"
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "ui/mapping_full_table.h"
 
-#include "core/vcf_full_column.h"
+#include "core/vcard_in/vcf_full_column.h"
 
 TMappingProposal ProposeFullTableMapping(const TStringArray& headers)
 {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 namespace {
 

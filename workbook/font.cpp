@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 
 bool SameFont(const TsFont& a, const TsFont& b) {
     return AsciiEqualsIgnoreCase(a.FontName, b.FontName) && std::fabs(a.Size - b.Size) < 0.001f &&

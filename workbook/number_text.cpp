@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 #include "workbook/calendar.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/numformat_builders.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 
 bool IsIntToken(TsNumFormatToken t) { return t == ntIntHash || t == ntIntZero || t == ntIntSpace; }
 bool IsDecsToken(TsNumFormatToken t) { return t == ntDecZero || t == ntDecHash || t == ntDecSpace; }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <vector>
 
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 #include "workbook/format_settings.h"
 
 namespace {

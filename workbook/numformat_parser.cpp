@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/numformat_currency.h"
 

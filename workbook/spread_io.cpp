@@ -2,7 +2,7 @@
 #include <exception>
 #include <new>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/spread_reader.h"
 #include "workbook/spread_writer.h"
 #include "workbook/workbook.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 

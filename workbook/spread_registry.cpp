@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "workbook/ascii_case.h"
-#include "workbook/errors.h"
+#include "base/ascii_case.h"
+#include "base/errors.h"
 
 namespace {
 

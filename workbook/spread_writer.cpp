@@ -1,8 +1,8 @@
 #include "workbook/spread_writer.h"
 
-#include "workbook/ascii_case.h"
-#include "workbook/charset.h"
-#include "workbook/errors.h"
+#include "base/ascii_case.h"
+#include "base/charset.h"
+#include "base/errors.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 

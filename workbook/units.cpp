@@ -1,6 +1,6 @@
 #include "workbook/units.h"
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "workbook/ascii_case.h"
-#include "workbook/errors.h"
+#include "base/ascii_case.h"
+#include "base/errors.h"
 
 namespace {
 

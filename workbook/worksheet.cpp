@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/numformat_parser.h"
 #include "workbook/workbook.h"

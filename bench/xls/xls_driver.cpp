@@ -8,7 +8,7 @@
 #include <string>
 
 #include "formats/register_formats.h"
-#include "workbook/file_bytes.h"
+#include "base/file_bytes.h"
 #include "workbook/workbook.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "formats/xls/byte_source.h"
 #include "formats/xls/ole_storage.h"
 #include "formats/xls/ole_virtual_layer.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/workbook.h"
 
 namespace {

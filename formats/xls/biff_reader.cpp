@@ -7,9 +7,9 @@
 
 #include "formats/xls/ole_sectors.h"
 #include "formats/xls/stream_error.h"
-#include "workbook/ascii_case.h"
-#include "workbook/charset.h"
-#include "workbook/errors.h"
+#include "base/ascii_case.h"
+#include "base/charset.h"
+#include "base/errors.h"
 #include "workbook/number_text.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/numformat_parser.h"

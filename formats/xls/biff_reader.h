@@ -13,7 +13,7 @@
 
 #include "formats/xls/biff_decrypt.h"
 #include "workbook/cell.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/font.h"
 #include "workbook/numformat.h"
 #include "workbook/serial_date.h"

@@ -1,8 +1,8 @@
 #include "formats/xls/ole_virtual_layer.h"
 
 #include "formats/xls/stream_error.h"
-#include "workbook/ascii_case.h"
-#include "workbook/charset.h"
+#include "base/ascii_case.h"
+#include "base/charset.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Errors raised by the stream layers under the XLS readers: a short read of a fixed-size field
 // ("Stream read error"), a damaged sector chain ("Damaged stream") and the other stream failures.
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 class EStreamError : public Exception {
 public:

@@ -8,9 +8,9 @@
 #include <system_error>
 
 #include "formats/xlsx/zip_reader.h"
-#include "workbook/ascii_case.h"
-#include "workbook/charset.h"
-#include "workbook/errors.h"
+#include "base/ascii_case.h"
+#include "base/charset.h"
+#include "base/errors.h"
 
 namespace {
 

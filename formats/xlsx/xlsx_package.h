@@ -11,7 +11,7 @@
 #include <pugixml.hpp>
 
 #include "formats/xlsx/xlsx_xml_pull.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 class TZipEntryReader;
 

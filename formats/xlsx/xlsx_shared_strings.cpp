@@ -7,7 +7,7 @@
 #include "formats/xlsx/xlsx_styles.h"
 #include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/xlsx_xml_text.h"
-#include "workbook/job_progress.h"
+#include "base/job_progress.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 

@@ -5,7 +5,7 @@
 
 #include "formats/xlsx/xlsx_sheet_reader.h"
 #include "formats/xlsx/xlsx_styles.h"
-#include "workbook/job_progress.h"
+#include "base/job_progress.h"
 #include "workbook/spread_reader.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"

@@ -11,7 +11,7 @@
 #include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "workbook/calendar.h"
-#include "workbook/job_progress.h"
+#include "base/job_progress.h"
 #include "workbook/number_text.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"

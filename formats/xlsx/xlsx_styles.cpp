@@ -6,7 +6,7 @@
 #include <pugixml.hpp>
 
 #include "formats/xlsx/xlsx_package.h"
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 #include "workbook/workbook.h"
 
 namespace {

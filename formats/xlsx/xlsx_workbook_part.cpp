@@ -6,7 +6,7 @@
 #include <pugixml.hpp>
 
 #include "formats/xlsx/xlsx_package.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 void TXlsxWorkbookPart::Read(TXlsxPackage& package, std::string_view partName) {
     if (!package.Extract(partName)) throw EWorkbookReadError("Defective internal structure of xlsx file.");

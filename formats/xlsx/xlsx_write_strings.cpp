@@ -5,7 +5,7 @@
 
 #include "formats/xlsx/xlsx_xml_text.h"
 #include "formats/xlsx/zip_entry.h"
-#include "workbook/charset.h"
+#include "base/charset.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 

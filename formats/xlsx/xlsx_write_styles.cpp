@@ -1,7 +1,7 @@
 // xl/styles.xml
 #include "formats/xlsx/xlsx_write_parts.h"
 
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 #include "workbook/workbook.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "workbook/charset.h"
-#include "workbook/errors.h"
+#include "base/charset.h"
+#include "base/errors.h"
 
 namespace {
 

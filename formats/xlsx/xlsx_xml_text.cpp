@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "workbook/charset.h"
+#include "base/charset.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <libdeflate.h>
 
-#include "workbook/charset.h"
+#include "base/charset.h"
 
 ECompressionError::~ECompressionError() = default;
 EDecompressionError::~EDecompressionError() = default;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 // The compression library failed while compressing.
 class ECompressionError : public Exception {

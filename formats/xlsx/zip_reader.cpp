@@ -9,8 +9,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
-#include "workbook/ascii_case.h"
-#include "workbook/file_bytes.h"
+#include "base/ascii_case.h"
+#include "base/file_bytes.h"
 
 namespace {
 

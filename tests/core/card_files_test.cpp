@@ -1,14 +1,14 @@
-#include "core/card_files.h"
+#include "core/vcard_out/card_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
 
-#include "core/vcf_writer.h"
+#include "core/vcard_out/vcf_writer.h"
 #include "formats/xlsx/zip_reader.h"
 #include "tests/core/test_util.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "core/input_kind.h"
 #include "core/text_file.h"
-#include "core/workbook_table.h"
+#include "core/tables/workbook_table.h"
 #include "formats/register_formats.h"
 #include "tests/core/test_util.h"
 #include "tests/xlsx_table_file.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/spread_reader.h"
 #include "workbook/spread_registry.h"
 #include "workbook/workbook.h"

@@ -1,10 +1,10 @@
-#include "core/csv.h"
+#include "core/csv/csv.h"
 
 #include <gtest/gtest.h>
 
 #include "core/convert.h"
 #include "tests/core/test_util.h"
-#include "workbook/charset.h"
+#include "base/charset.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "core/phone_number.h"
+#include "core/vcard_out/phone_number.h"
 
 #include <gtest/gtest.h>
 
-#include "core/vcf_writer.h"
+#include "core/vcard_out/vcf_writer.h"
 #include "tests/core/test_util.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 TEST(PhoneNumber, InternationalFormOrUnchanged) {
     struct Case {

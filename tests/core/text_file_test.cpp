@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/output_file.h"
+#include "base/output_file.h"
 #include "tests/core/test_util.h"
-#include "workbook/charset.h"
-#include "workbook/errors.h"
+#include "base/charset.h"
+#include "base/errors.h"
 
 using Lines = std::vector<std::string_view>;
 

@@ -1,11 +1,11 @@
-#include "core/vcard_version.h"
+#include "core/vcard_out/vcard_version.h"
 
 #include <gtest/gtest.h>
 
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
-#include "workbook/charset.h"
-#include "workbook/errors.h"
+#include "base/charset.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "core/convert.h"
-#include "core/csv.h"
+#include "core/csv/csv.h"
 #include "core/text_file.h"
-#include "core/vcf_reader.h"
-#include "core/workbook_table.h"
+#include "core/vcard_in/vcf_reader.h"
+#include "core/tables/workbook_table.h"
 #include "test_util.h"
-#include "workbook/charset.h"
-#include "workbook/errors.h"
+#include "base/charset.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/quoted_printable.h"
-#include "core/vcf_reader.h"
+#include "core/vcard_in/vcf_reader.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "core/convert.h"
-#include "core/csv.h"
-#include "core/vcf_full_column.h"
-#include "core/vcf_full_table.h"
+#include "core/csv/csv.h"
+#include "core/vcard_in/vcf_full_column.h"
+#include "core/vcard_in/vcf_full_table.h"
 #include "test_util.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 namespace {
 

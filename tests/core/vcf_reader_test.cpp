@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "core/vcf_reader.h"
+#include "core/vcard_in/vcf_reader.h"
 #include "test_util.h"
-#include "workbook/charset.h"
-#include "workbook/errors.h"
-#include "workbook/job_progress.h"
+#include "base/charset.h"
+#include "base/errors.h"
+#include "base/job_progress.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "core/vcf_writer.h"
+#include "core/vcard_out/vcf_writer.h"
 
 #include <gtest/gtest.h>
 
 #include "core/convert.h"
 #include "tests/core/test_util.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 namespace {
 

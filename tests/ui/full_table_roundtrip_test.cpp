@@ -14,11 +14,11 @@
 
 #include "core/convert.h"
 #include "core/text_file.h"
-#include "core/vcf_full_column.h"
-#include "core/vcf_reader.h"
+#include "core/vcard_in/vcf_full_column.h"
+#include "core/vcard_in/vcf_reader.h"
 #include "tests/scratch_dir.h"
 #include "ui/mapping.h"
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 
 namespace {
 

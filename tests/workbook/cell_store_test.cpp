@@ -7,7 +7,7 @@
 #include <random>
 
 #include "workbook/cells.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/serial_date.h"
 #include "workbook/workbook.h"
 

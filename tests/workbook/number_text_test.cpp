@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "workbook/calendar.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/number_text.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/numformat_list.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/numformat.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/numformat_currency.h"

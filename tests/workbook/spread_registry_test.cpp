@@ -9,7 +9,7 @@
 #include <set>
 
 #include "tests/scratch_dir.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/spread_reader.h"
 #include "workbook/spread_registry.h"
 #include "workbook/spread_writer.h"

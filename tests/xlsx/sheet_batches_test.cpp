@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/convert.h"
-#include "core/workbook_table.h"
+#include "core/tables/workbook_table.h"
 #include "formats/register_formats.h"
 #include "formats/xlsx/zip_writer.h"
 #include "tests/scratch_dir.h"
-#include "workbook/file_bytes.h"
+#include "base/file_bytes.h"
 #include "workbook/workbook.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "core/convert.h"
-#include "core/workbook_table.h"
+#include "core/tables/workbook_table.h"
 #include "formats/register_formats.h"
 #include "tests/workbook_file.h"
 #include "tests/scratch_dir.h"

@@ -13,8 +13,8 @@
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/zip_writer.h"
-#include "workbook/errors.h"
-#include "workbook/file_bytes.h"
+#include "base/errors.h"
+#include "base/file_bytes.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 

@@ -15,10 +15,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/output_file.h"
-#include "core/phone_number.h"
+#include "base/output_file.h"
+#include "core/vcard_out/phone_number.h"
 #include "core/records.h"
-#include "core/vcard_version.h"
+#include "core/vcard_out/vcard_version.h"
 
 // The file names of one folder or archive of cards.
 class TCardFileNames {

@@ -1,4 +1,4 @@
-#include "core/vcf_full_table.h"
+#include "core/vcard_in/vcf_full_table.h"
 
 #include <algorithm>
 #include <limits>
@@ -12,9 +12,9 @@
 
 #include "contacts/vocabulary.h"
 #include "core/text_file.h"
-#include "core/vcf_full_column.h"
-#include "workbook/ascii_case.h"
-#include "workbook/errors.h"
+#include "core/vcard_in/vcf_full_column.h"
+#include "base/ascii_case.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "workbook/job_progress.h"
+#include "base/job_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "core/records.h"
 #include "core/text_file.h"
 #include "workbook/cells.h"
-#include "workbook/file_bytes.h"
+#include "base/file_bytes.h"
 
 class TJobStage;
 class TsWorkbook;

@@ -1,4 +1,4 @@
-#include "workbook/charset.h"
+#include "base/charset.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #endif
 #endif
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 namespace {
 

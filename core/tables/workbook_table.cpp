@@ -1,16 +1,16 @@
-#include "core/workbook_table.h"
+#include "core/tables/workbook_table.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "core/table_start.h"
+#include "core/csv/table_start.h"
 #include "core/text_file.h"
 #include "formats/register_formats.h"
 #include "workbook/calendar.h"
-#include "workbook/file_bytes.h"
-#include "workbook/errors.h"
-#include "workbook/job_progress.h"
+#include "base/file_bytes.h"
+#include "base/errors.h"
+#include "base/job_progress.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 

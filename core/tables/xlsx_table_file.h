@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/output_file.h"
+#include "base/output_file.h"
 #include "core/records.h"
 
 class TXlsxTableStream;

@@ -1,4 +1,4 @@
-#include "workbook/file_bytes.h"
+#include "base/file_bytes.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 TFileBytes LoadFileBytes(const std::string& fileName) {
     std::error_code ec;

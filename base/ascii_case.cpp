@@ -1,4 +1,4 @@
-#include "workbook/ascii_case.h"
+#include "base/ascii_case.h"
 
 void AsciiLowerInPlace(std::string& text) {
     for (char& c : text) c = AsciiLower(c);

@@ -1,4 +1,4 @@
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 // Out-of-line destructors anchor the vtables in one object file.
 Exception::~Exception() = default;

@@ -1,4 +1,4 @@
-#include "core/table_start.h"
+#include "core/csv/table_start.h"
 
 size_t LeadingNonTableRecords(const std::vector<size_t>& nonBlankFields)
 {

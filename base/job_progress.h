@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 // Raised inside the job at its next report once the job is cancelled. Everything the job made is
 // given up on the way out (an output file under construction is removed), so nothing is left.

@@ -1,4 +1,4 @@
-#include "core/vcard_version.h"
+#include "core/vcard_out/vcard_version.h"
 
 #include <iconv.h>
 
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/text_file.h"
-#include "workbook/ascii_case.h"
-#include "workbook/errors.h"
+#include "base/ascii_case.h"
+#include "base/errors.h"
 
 namespace {
 

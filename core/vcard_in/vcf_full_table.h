@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/records.h"
-#include "core/vcf_reader.h"
+#include "core/vcard_in/vcf_reader.h"
 
 // One value of a card: the number of its column (as columns were found) and its text.
 struct TVcfFullCell {

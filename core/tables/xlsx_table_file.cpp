@@ -1,4 +1,4 @@
-#include "core/xlsx_table_file.h"
+#include "core/tables/xlsx_table_file.h"
 
 #include <algorithm>
 

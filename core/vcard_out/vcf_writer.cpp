@@ -1,4 +1,4 @@
-#include "core/vcf_writer.h"
+#include "core/vcard_out/vcf_writer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,16 +10,16 @@
 #include "contacts/dates.h"
 #include "contacts/names.h"
 #include "contacts/vocabulary.h"
-#include "core/byte_scan.h"
-#include "core/card_files.h"
+#include "base/byte_scan.h"
+#include "core/vcard_out/card_files.h"
 #include "core/convert.h"
-#include "core/csv.h"
+#include "core/csv/csv.h"
 #include "core/input_kind.h"
-#include "core/output_file.h"
-#include "core/table_start.h"
+#include "base/output_file.h"
+#include "core/csv/table_start.h"
 #include "core/text_file.h"
-#include "core/workbook_table.h"
-#include "workbook/errors.h"
+#include "core/tables/workbook_table.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/card_files.h"
+#include "core/vcard_out/card_files.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,11 +12,11 @@
 #include "contacts/vocabulary.h"
 #include "core/input_kind.h"
 #include "core/text_file.h"
-#include "core/vcf_writer.h"
+#include "core/vcard_out/vcf_writer.h"
 #include "formats/xlsx/zip_writer.h"
 #include "workbook/spread_registry.h"
-#include "workbook/ascii_case.h"
-#include "workbook/errors.h"
+#include "base/ascii_case.h"
+#include "base/errors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/vcf_full_column.h"
+#include "core/vcard_in/vcf_full_column.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include "contacts/vocabulary_rows.h"
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
-#include "workbook/ascii_case.h"
-#include "workbook/charset.h"
+#include "base/ascii_case.h"
+#include "base/charset.h"
 
 namespace {
 

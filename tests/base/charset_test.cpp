@@ -1,8 +1,8 @@
-#include "workbook/charset.h"
+#include "base/charset.h"
 
 #include <gtest/gtest.h>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 TEST(Charset, ConvertsToUtf8) {
     struct Case {

@@ -1,11 +1,11 @@
-#include "core/phone_number.h"
+#include "core/vcard_out/phone_number.h"
 
 #include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>
 #include <set>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 using i18n::phonenumbers::PhoneNumber;
 using i18n::phonenumbers::PhoneNumberUtil;

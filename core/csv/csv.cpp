@@ -1,15 +1,15 @@
-#include "core/csv.h"
+#include "core/csv/csv.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <optional>
 
-#include "core/byte_scan.h"
-#include "core/output_file.h"
-#include "core/table_start.h"
+#include "base/byte_scan.h"
+#include "base/output_file.h"
+#include "core/csv/table_start.h"
 #include "core/text_file.h"
-#include "workbook/charset.h"
+#include "base/charset.h"
 
 namespace {
 

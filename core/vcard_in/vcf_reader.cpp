@@ -1,4 +1,4 @@
-#include "core/vcf_reader.h"
+#include "core/vcard_in/vcf_reader.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,12 +18,12 @@
 
 #include <unistd.h>
 
-#include "core/byte_scan.h"
+#include "base/byte_scan.h"
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
-#include "workbook/charset.h"
-#include "workbook/errors.h"
-#include "workbook/job_progress.h"
+#include "base/charset.h"
+#include "base/errors.h"
+#include "base/job_progress.h"
 
 namespace {
 

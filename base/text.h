@@ -1,0 +1,28 @@
+#pragma once
+// Small text helpers every layer shares: the house's notion of blank and trimmed text, and UTF-8
+// checked a piece at a time.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// True when every character of the text has a code up to 32 (the house's notion of "blank").
+bool IsBlankText(std::string_view text);
+// Removes characters with codes up to 32 from both ends.
+std::string_view TrimView(std::string_view text);
+
+// The length of the start of `data` that does not end inside a multi-byte UTF-8 sequence (what
+// follows is at most three bytes that may be completed by more text).
+size_t CompleteUtf8Length(std::string_view data);
+
+// Checks UTF-8 piece by piece; a character split between pieces is carried over.
+class TUtf8Checker {
+public:
+    void Add(std::string_view piece);
+    // Whether everything added is well-formed UTF-8, with no character left unfinished.
+    bool Finish() const { return valid_ && pending_.empty(); }
+    bool StillValid() const { return valid_; }
+
+private:
+    std::string pending_;
+    bool valid_ = true;
+};
