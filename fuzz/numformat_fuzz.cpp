@@ -11,8 +11,7 @@
 #include "workbook/numformat_list.h"
 #include "workbook/numformat_parser.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     double value = 0.0;
     if (size >= 8) {
         std::memcpy(&value, data, 8);

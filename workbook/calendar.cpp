@@ -5,8 +5,7 @@
 namespace {
 
 // Days from 0001-03-01-based civil era arithmetic (proleptic Gregorian).
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
-{
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const int64_t yoe = y - era * 400;
@@ -15,8 +14,7 @@ int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d)
     return era * 146097 + doe - 719468;  // days since 1970-01-01
 }
 
-void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d)
-{
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const int64_t doe = z - era * 146097;
@@ -36,8 +34,7 @@ const double kMaxDays = 2958465.0;                        // 9999-12-31
 
 int64_t EncodeDateDays(int year, int month, int day) { return DaysFromCivil(year, month, day) - kEpochShift; }
 
-bool DecodeDateParts(double value, TDateParts& parts)
-{
+bool DecodeDateParts(double value, TDateParts& parts) {
     if (!std::isfinite(value)) return false;
     const double whole = std::trunc(value);
     if (whole < kMinDays || whole > kMaxDays) return false;
@@ -54,8 +51,7 @@ bool DecodeDateParts(double value, TDateParts& parts)
     return true;
 }
 
-void DecodeTimeParts(double value, TTimeParts& parts)
-{
+void DecodeTimeParts(double value, TTimeParts& parts) {
     parts = TTimeParts{};
     if (!std::isfinite(value)) return;
     double frac = std::fabs(value - std::trunc(value));

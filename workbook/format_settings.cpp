@@ -1,7 +1,6 @@
 #include "workbook/format_settings.h"
 
-const TFormatSettings& DefaultFormatSettings()
-{
+const TFormatSettings& DefaultFormatSettings() {
     static const TFormatSettings settings;
     return settings;
 }

@@ -27,8 +27,7 @@ struct Decimal15 {
     int Exponent = 0;
 };
 
-void ToDecimal15(double v, Decimal15& out)
-{
+void ToDecimal15(double v, Decimal15& out) {
     out.Count = 0;
     out.Exponent = 0;
     if (!(v > 0) || !std::isfinite(v)) return;
@@ -53,8 +52,7 @@ void ToDecimal15(double v, Decimal15& out)
 }
 
 // Adds one unit in the last place of a digit string; false when it carried out of the first digit.
-bool IncrementDigits(std::string& digits)
-{
+bool IncrementDigits(std::string& digits) {
     for (size_t k = digits.size(); k-- > 0;) {
         if (digits[k] == '9') {
             digits[k] = '0';
@@ -67,8 +65,7 @@ bool IncrementDigits(std::string& digits)
 }
 
 // v >= 0 in fixed notation with exactly d decimals, from its 15 significant digits, rounded half up.
-void FixedDigits(double v, int d, std::string& intDigits, std::string& fracDigits)
-{
+void FixedDigits(double v, int d, std::string& intDigits, std::string& fracDigits) {
     if (d < 0) d = 0;
     if (d > 18) d = 18;
     Decimal15 dec;
@@ -93,8 +90,7 @@ void FixedDigits(double v, int d, std::string& intDigits, std::string& fracDigit
     }
 }
 
-std::string IntegerDigits(double v)
-{
+std::string IntegerDigits(double v) {
     if (v < 1e15) {
         char buf[24];
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(std::round(v)));
@@ -106,8 +102,7 @@ std::string IntegerDigits(double v)
 }
 
 // Scientific form of v >= 0 with d decimals: mantissa digit, decimals and the decimal exponent.
-void ScientificDigits(double v, int d, std::string& intDigit, std::string& decimals, int& exponent)
-{
+void ScientificDigits(double v, int d, std::string& intDigit, std::string& decimals, int& exponent) {
     if (d < 0) d = 0;
     if (d > 30) d = 30;
     Decimal15 dec;
@@ -129,8 +124,7 @@ void ScientificDigits(double v, int d, std::string& intDigit, std::string& decim
 
 enum RunSet { rsInt, rsIntOnly, rsDec, rsNum, rsDen };
 
-bool InRun(TsNumFormatToken t, RunSet set)
-{
+bool InRun(TsNumFormatToken t, RunSet set) {
     switch (set) {
     case rsInt: return IsIntToken(t) || t == ntIntGrouped;
     case rsIntOnly: return IsIntToken(t);
@@ -141,22 +135,18 @@ bool InRun(TsNumFormatToken t, RunSet set)
     return false;
 }
 
-bool IsZeroKind(TsNumFormatToken t)
-{
+bool IsZeroKind(TsNumFormatToken t) {
     return t == ntIntZero || t == ntIntGrouped || t == ntDecZero || t == ntNumZero || t == ntDenZero;
 }
-bool IsSpaceKind(TsNumFormatToken t)
-{
+bool IsSpaceKind(TsNumFormatToken t) {
     return t == ntIntSpace || t == ntDecSpace || t == ntNumSpace || t == ntDenSpace;
 }
-bool IsOptionalKind(TsNumFormatToken t)
-{
+bool IsOptionalKind(TsNumFormatToken t) {
     return t == ntIntHash || t == ntIntSpace || t == ntDecHash || t == ntDecSpace || t == ntNumHash ||
            t == ntNumSpace || t == ntDenHash || t == ntDenSpace;
 }
 
-size_t RunEnd(const Elements& els, size_t i, RunSet set)
-{
+size_t RunEnd(const Elements& els, size_t i, RunSet set) {
     while (i < els.size() && InRun(els[i].Token, set)) ++i;
     return i;
 }
@@ -165,8 +155,7 @@ size_t Count(const TsNumFormatElement& el) { return el.IntValue > 0 ? static_cas
 
 // Lays integer digits out over the run of elements starting at i; i moves past the run.
 std::string IntegerLayout(std::string digits, const Elements& els, size_t& i, RunSet set, bool grouping,
-                          const TFormatSettings& fs)
-{
+                          const TFormatSettings& fs) {
     const size_t start = i;
     const size_t end = RunEnd(els, i, set);
     i = end;
@@ -210,8 +199,7 @@ std::string IntegerLayout(std::string digits, const Elements& els, size_t& i, Ru
 }
 
 // Lays decimal digits out over the run of decimal elements starting at i; i moves past the run.
-std::string DecimalLayout(std::string digits, const Elements& els, size_t& i)
-{
+std::string DecimalLayout(std::string digits, const Elements& els, size_t& i) {
     const size_t start = i;
     const size_t end = RunEnd(els, i, rsDec);
     i = end;
@@ -231,8 +219,7 @@ std::string DecimalLayout(std::string digits, const Elements& els, size_t& i)
     return digits;
 }
 
-bool AllZeros(const std::string& block)
-{
+bool AllZeros(const std::string& block) {
     for (char c : block) {
         if (c == 'E' || c == 'e') break;
         if (c >= '1' && c <= '9') return false;
@@ -244,8 +231,7 @@ bool AllZeros(const std::string& block)
 
 // nextSep: the index of the first decimal separator at or after some earlier block's start (or past
 // the end); blocks come in increasing order, so the search only ever moves forward.
-std::string DecimalBlock(double v, const Elements& els, size_t& i, size_t& nextSep, const TFormatSettings& fs)
-{
+std::string DecimalBlock(double v, const Elements& els, size_t& i, size_t& nextSep, const TFormatSettings& fs) {
     const bool grouping = els[i].Token == ntIntGrouped;
     if (nextSep < i) nextSep = i;
     while (nextSep < els.size() && els[nextSep].Token != ntDecimalSep) ++nextSep;
@@ -272,8 +258,7 @@ struct ExpPattern {
     bool HasDecimals = false;
 };
 
-bool FindExpPattern(const Elements& els, size_t i, ExpPattern& p)
-{
+bool FindExpPattern(const Elements& els, size_t i, ExpPattern& p) {
     size_t j = RunEnd(els, i, rsIntOnly);
     if (j == i) return false;
     p.IntEnd = j;
@@ -293,8 +278,7 @@ bool FindExpPattern(const Elements& els, size_t i, ExpPattern& p)
     return true;
 }
 
-std::string ExpBlock(double v, const Elements& els, size_t& i, const ExpPattern& p, const TFormatSettings& fs)
-{
+std::string ExpBlock(double v, const Elements& els, size_t& i, const ExpPattern& p, const TFormatSettings& fs) {
     const std::string& signWritten = els[p.ExpChar + 1].TextValue;
     size_t x = 0;
     for (size_t k = p.ExpChar + 2; k < p.End; ++k) x += Count(els[k]);
@@ -335,8 +319,7 @@ struct FracPattern {
     int64_t DenSpec = 0;  // digit count, or minus a fixed denominator
 };
 
-bool FindFracPattern(const Elements& els, size_t i, FracPattern& p)
-{
+bool FindFracPattern(const Elements& els, size_t i, FracPattern& p) {
     size_t j = RunEnd(els, i, rsInt);
     p.Mixed = j > i;
     p.IntEnd = j;
@@ -367,20 +350,18 @@ bool FindFracPattern(const Elements& els, size_t i, FracPattern& p)
     return true;
 }
 
-void AppendTexts(std::string& out, const Elements& els, size_t from, size_t to)
-{
+void AppendTexts(std::string& out, const Elements& els, size_t from, size_t to) {
     for (size_t k = from; k < to; ++k) out += els[k].TextValue;
 }
 
-bool IsBlank(const std::string& s)
-{
+// A digit block made of nothing but the padding spaces of ? placeholders.
+bool IsOnlySpaces(const std::string& s) {
     for (char c : s)
         if (c != ' ') return false;
     return true;
 }
 
-std::string FractionBlock(double v, const Elements& els, size_t& i, const FracPattern& p, const TFormatSettings& fs)
-{
+std::string FractionBlock(double v, const Elements& els, size_t& i, const FracPattern& p, const TFormatSettings& fs) {
     std::string intText;
     std::string textAfterInt;
     double frac = v;
@@ -421,7 +402,7 @@ std::string FractionBlock(double v, const Elements& els, size_t& i, const FracPa
     AppendTexts(after, els, p.Slash + 1, p.DenStart);
     std::string slash = "/";
     if (numIsZero) {
-        if (!numText.empty() && IsBlank(numText)) {
+        if (!numText.empty() && IsOnlySpaces(numText)) {
             denText.assign(denText.size(), ' ');
             slash = " ";
         } else if (numText.empty()) {
@@ -434,15 +415,14 @@ std::string FractionBlock(double v, const Elements& els, size_t& i, const FracPa
     }
     if (intText.empty()) textAfterInt.clear();
     std::string fraction = numText + before + slash + after + denText;
-    if (IsBlank(fraction) && intText.empty()) intText = "0";
+    if (IsOnlySpaces(fraction) && intText.empty()) intText = "0";
     i = p.DenEnd;
     return intText + textAfterInt + fraction;
 }
 
 // ---------------------------------------------------------------- dates and times
 
-void AppendInt(std::string& out, int64_t v, int width)
-{
+void AppendInt(std::string& out, int64_t v, int width) {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     int len = static_cast<int>(r.ptr - buf);
@@ -458,8 +438,7 @@ struct DateTimeParts {
 };
 
 void AppendDateTimeElement(std::string& out, const TsNumFormatElement& el, const DateTimeParts& dt,
-                           const TFormatSettings& fs)
-{
+                           const TFormatSettings& fs) {
     const int32_t n = el.IntValue;
     switch (el.Token) {
     case ntYear:
@@ -536,8 +515,7 @@ constexpr double kMaxElapsedDays = 1e12;
 
 // ---------------------------------------------------------------- public functions
 
-std::string GeneralFormatFloat(double value, const TFormatSettings& settings)
-{
+std::string GeneralFormatFloat(double value, const TFormatSettings& settings) {
     if (std::isnan(value)) return std::string();
     if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
     char buf[40];
@@ -603,8 +581,7 @@ std::string GeneralFormatFloat(double value, const TFormatSettings& settings)
     return out;
 }
 
-std::string NumberTextInTextFormat(std::string_view written, double value, const TFormatSettings& settings)
-{
+std::string NumberTextInTextFormat(std::string_view written, double value, const TFormatSettings& settings) {
     // Significant digits: from the first non-zero digit of the mantissa to its last non-zero one.
     size_t first = std::string_view::npos, last = 0, count = 0;
     for (size_t k = 0; k < written.size() && written[k] != 'e' && written[k] != 'E'; ++k) {
@@ -620,8 +597,7 @@ std::string NumberTextInTextFormat(std::string_view written, double value, const
     return std::string(written);
 }
 
-void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, int64_t& denominator)
-{
+void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, int64_t& denominator) {
     if (!(std::fabs(value) < kTwoPow63)) throw EWorkbookError("Range error");
     if (maxDenominator < 1) maxDenominator = 1;
     if (std::fabs(value) < 0.5 / static_cast<double>(maxDenominator)) {
@@ -677,8 +653,7 @@ void FloatToFraction(double value, int64_t maxDenominator, int64_t& numerator, i
     denominator = prevDen;
 }
 
-std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& settings)
-{
+std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, const TFormatSettings& settings) {
     if (std::isnan(value)) return std::string();
     if (!params || params->Sections.empty() || params->Status != 0 || std::isinf(value))
         return GeneralFormatFloat(value, settings);
@@ -770,8 +745,7 @@ std::string ConvertFloatToStr(double value, const TsNumFormatParams* params, con
     return out;
 }
 
-std::string FormatDateTime(const std::string& pattern, double value, const TFormatSettings& settings)
-{
+std::string FormatDateTime(const std::string& pattern, double value, const TFormatSettings& settings) {
     DateTimeParts dt;
     if (!DecodeDateParts(value, dt.Date)) return GeneralFormatFloat(value, settings);
     DecodeTimeParts(value, dt.Time);
@@ -821,8 +795,7 @@ std::string FormatDateTime(const std::string& pattern, double value, const TForm
     return out;
 }
 
-std::string DateTimeToStrWithoutFormat(double value, const TFormatSettings& settings)
-{
+std::string DateTimeToStrWithoutFormat(double value, const TFormatSettings& settings) {
     if (std::isnan(value)) return std::string();
     const double whole = std::trunc(value);
     const bool hasFraction = value != whole;

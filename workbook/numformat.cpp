@@ -8,19 +8,16 @@
 bool IsIntToken(TsNumFormatToken t) { return t == ntIntHash || t == ntIntZero || t == ntIntSpace; }
 bool IsDecsToken(TsNumFormatToken t) { return t == ntDecZero || t == ntDecHash || t == ntDecSpace; }
 bool IsFracNumToken(TsNumFormatToken t) { return t == ntNumHash || t == ntNumSpace || t == ntNumZero; }
-bool IsFracDenomToken(TsNumFormatToken t)
-{
+bool IsFracDenomToken(TsNumFormatToken t) {
     return t == ntDenHash || t == ntDenSpace || t == ntDenZero || t == ntDenFixed;
 }
 bool IsExpToken(TsNumFormatToken t) { return t == ntExpDigits; }
-bool IsTerminatingToken(TsNumFormatToken t)
-{
+bool IsTerminatingToken(TsNumFormatToken t) {
     return t == ntLiteral || t == ntSignChar || t == ntParen || t == ntPercent || t == ntCurrency ||
            t == ntSpace || t == ntEscaped;
 }
 
-TsNumberFormat SectionsNumFormat(const TsNumFormatSections& sections)
-{
+TsNumberFormat SectionsNumFormat(const TsNumFormatSections& sections) {
     switch (sections.size()) {
     case 0: return nfGeneral;
     case 1: return sections[0].NumFormat;
@@ -40,14 +37,12 @@ TsNumberFormat SectionsNumFormat(const TsNumFormatSections& sections)
     }
 }
 
-static void Repeat(std::string& out, char c, int32_t count)
-{
+static void Repeat(std::string& out, char c, int32_t count) {
     int64_t n = count < 0 ? -static_cast<int64_t>(count) : count;
     out.append(static_cast<size_t>(n), c);
 }
 
-static void AppendTimeLetters(std::string& out, char c, int32_t count)
-{
+static void AppendTimeLetters(std::string& out, char c, int32_t count) {
     if (count < 0) {
         out += '[';
         Repeat(out, c, count);
@@ -57,8 +52,7 @@ static void AppendTimeLetters(std::string& out, char c, int32_t count)
     }
 }
 
-static void AppendSection(std::string& out, const TsNumFormatSection& section)
-{
+static void AppendSection(std::string& out, const TsNumFormatSection& section) {
     std::string s;
     for (const TsNumFormatElement& el : section.Elements) {
         switch (el.Token) {
@@ -150,8 +144,7 @@ static void AppendSection(std::string& out, const TsNumFormatSection& section)
     out += s;
 }
 
-std::string BuildFormatStringFromSections(const TsNumFormatSections& sections)
-{
+std::string BuildFormatStringFromSections(const TsNumFormatSections& sections) {
     std::string out;
     for (size_t i = 0; i < sections.size(); ++i) {
         if (i > 0) out += ';';
@@ -160,8 +153,7 @@ std::string BuildFormatStringFromSections(const TsNumFormatSections& sections)
     return out;
 }
 
-static bool ElementsEqual(const TsNumFormatElement& a, const TsNumFormatElement& b)
-{
+static bool ElementsEqual(const TsNumFormatElement& a, const TsNumFormatElement& b) {
     if (a.Token != b.Token) return false;
     switch (a.Token) {
     case ntLiteral: case ntThousandsSep: case ntDecimalSep: case ntAmPm: case ntDateTimeSep:
@@ -176,8 +168,7 @@ static bool ElementsEqual(const TsNumFormatElement& a, const TsNumFormatElement&
     }
 }
 
-bool SectionsEqual(const TsNumFormatSections& a, const TsNumFormatSections& b)
-{
+bool SectionsEqual(const TsNumFormatSections& a, const TsNumFormatSections& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         const TsNumFormatSection& x = a[i];
@@ -193,8 +184,7 @@ bool SectionsEqual(const TsNumFormatSections& a, const TsNumFormatSections& b)
     return true;
 }
 
-size_t SectionsHash(const TsNumFormatSections& sections)
-{
+size_t SectionsHash(const TsNumFormatSections& sections) {
     size_t h = sections.size();
     auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     const std::hash<std::string> text;
@@ -225,21 +215,18 @@ size_t SectionsHash(const TsNumFormatSections& sections)
     return h;
 }
 
-static TsNumFormatKinds FirstKind(const TsNumFormatParams* params)
-{
+static TsNumFormatKinds FirstKind(const TsNumFormatParams* params) {
     if (!params || params->Sections.empty()) return 0;
     return params->Sections[0].Kind;
 }
 
 bool IsDateTimeFormat(const TsNumFormatParams* params) { return (FirstKind(params) & (skDate | skTime)) != 0; }
-bool IsTimeFormat(const TsNumFormatParams* params)
-{
+bool IsTimeFormat(const TsNumFormatParams* params) {
     TsNumFormatKinds k = FirstKind(params);
     return (k & skTime) && !(k & skDate);
 }
 bool IsTimeIntervalFormat(const TsNumFormatParams* params) { return (FirstKind(params) & skElapsed) != 0; }
-bool IsTextFormat(const TsNumFormatParams* params)
-{
+bool IsTextFormat(const TsNumFormatParams* params) {
     return params && !params->Sections.empty() && params->Sections[0].Kind == skText;
 }
 bool IsDateTimeFormat(TsNumberFormat nf) { return nf >= nfShortDateTime && nf <= nfTimeInterval; }

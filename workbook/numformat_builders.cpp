@@ -8,13 +8,11 @@ namespace {
 
 bool IsAmPmLetter(char c) { return c == '/' || c == 'M' || c == 'P' || c == 'm' || c == 'p'; }
 
-bool IsDateLetter(char c)
-{
+bool IsDateLetter(char c) {
     return c == 'D' || c == 'M' || c == 'Y' || c == 'd' || c == 'm' || c == 'y';
 }
 
-std::string RemoveChars(const std::string& s, char a, char b)
-{
+std::string RemoveChars(const std::string& s, char a, char b) {
     std::string out;
     for (char c : s)
         if (c != a && c != b) out += c;
@@ -23,8 +21,7 @@ std::string RemoveChars(const std::string& s, char a, char b)
 
 // Day-month and month-year patterns: the short date without the dropped letters, trimmed to the
 // date letters, with the month run widened to three letters.
-std::string ShortDatePart(const std::string& shortDate, char dropUpper, char dropLower)
-{
+std::string ShortDatePart(const std::string& shortDate, char dropUpper, char dropLower) {
     std::string s = RemoveChars(shortDate, dropUpper, dropLower);
     size_t first = 0;
     while (first < s.size() && !IsDateLetter(s[first])) ++first;
@@ -40,14 +37,12 @@ std::string ShortDatePart(const std::string& shortDate, char dropUpper, char dro
     return s;
 }
 
-std::string Zeros(int n)
-{
+std::string Zeros(int n) {
     return n > 0 ? std::string(static_cast<size_t>(n), '0') : std::string();
 }
 
 // Substitutes %0:s and %1:s in a currency template.
-std::string ApplyTemplate(const char* tmpl, const std::string& number, const std::string& symbol)
-{
+std::string ApplyTemplate(const char* tmpl, const std::string& number, const std::string& symbol) {
     std::string out;
     for (const char* p = tmpl; *p; ++p) {
         if (p[0] == '%' && (p[1] == '0' || p[1] == '1') && p[2] == ':' && p[3] == 's') {
@@ -68,8 +63,7 @@ const std::array<const char*, 16> NEG_CURR_FMT = {
 
 }  // namespace
 
-std::string StripAMPM(const std::string& s)
-{
+std::string StripAMPM(const std::string& s) {
     std::string out;
     size_t i = 0;
     while (i < s.size()) {
@@ -85,8 +79,7 @@ std::string StripAMPM(const std::string& s)
 
 std::string AddAMPM(const std::string& s) { return StripAMPM(s) + " AM/PM"; }
 
-std::string AddIntervalBrackets(const std::string& s)
-{
+std::string AddIntervalBrackets(const std::string& s) {
     if (!s.empty() && s[0] == '[') return s;
     size_t colon = s.find(':');
     if (colon != std::string::npos) return "[" + s.substr(0, colon) + "]" + s.substr(colon);
@@ -94,8 +87,7 @@ std::string AddIntervalBrackets(const std::string& s)
 }
 
 std::string BuildDateTimeFormatString(TsNumberFormat nf, const TFormatSettings& settings,
-                                      const std::string& formatString)
-{
+                                      const std::string& formatString) {
     switch (nf) {
     case nfShortDateTime: return settings.ShortDateFormat + " " + settings.ShortTimeFormat;
     case nfShortDate: return settings.ShortDateFormat;
@@ -117,8 +109,7 @@ std::string BuildDateTimeFormatString(TsNumberFormat nf, const TFormatSettings& 
 
 std::string BuildCurrencyFormatString(TsNumberFormat nf, const TFormatSettings& settings, int decimals,
                                       int posFormat, int negFormat, const std::string& currencySymbol,
-                                      bool accounting)
-{
+                                      bool accounting) {
     if (posFormat < 0) posFormat = settings.CurrencyFormat;
     if (negFormat < 0) negFormat = settings.NegCurrFormat;
     if (decimals < 0) decimals = settings.CurrencyDecimals;
@@ -160,8 +151,7 @@ std::string BuildCurrencyFormatString(TsNumberFormat nf, const TFormatSettings& 
 }
 
 std::string BuildNumberFormatString(TsNumberFormat nf, const TFormatSettings& settings, int decimals,
-                                    int minIntDigits)
-{
+                                    int minIntDigits) {
     if (IsDateTimeFormat(nf))
         throw EWorkbookError("BuildNumberFormatString: Use BuildDateTimeFormatSstring to create a format "
                              "string for date/time values.");
@@ -193,8 +183,7 @@ std::string BuildNumberFormatString(TsNumberFormat nf, const TFormatSettings& se
     }
 }
 
-std::string BuildFractionFormatString(bool mixed, int numDigits, int denDigits)
-{
+std::string BuildFractionFormatString(bool mixed, int numDigits, int denDigits) {
     std::string s = numDigits > 0 ? std::string(static_cast<size_t>(numDigits), '?') : std::string();
     s += '/';
     if (denDigits >= 0)
@@ -204,8 +193,7 @@ std::string BuildFractionFormatString(bool mixed, int numDigits, int denDigits)
     return mixed ? "# " + s : s;
 }
 
-void AddBuiltinBiffFormats(std::vector<std::string>& list, const TFormatSettings& fs, int lastIndex)
-{
+void AddBuiltinBiffFormats(std::vector<std::string>& list, const TFormatSettings& fs, int lastIndex) {
     const std::string& cs = fs.CurrencyString;
     list.clear();
     list.reserve(static_cast<size_t>(lastIndex > 49 ? lastIndex + 1 : 50));

@@ -32,23 +32,20 @@ struct Registry {
     }
 };
 
-Registry& TheRegistry()
-{
+Registry& TheRegistry() {
     static Registry registry;
     return registry;
 }
 
 }  // namespace
 
-bool IsCurrencySymbolRegistered(const std::string& symbol)
-{
+bool IsCurrencySymbolRegistered(const std::string& symbol) {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.Lock);
     return r.Find(symbol) >= 0;
 }
 
-int RegisterCurrency(const std::string& symbol)
-{
+int RegisterCurrency(const std::string& symbol) {
     Registry& r = TheRegistry();
     std::lock_guard<std::mutex> guard(r.Lock);
     return r.Add(symbol);

@@ -4,15 +4,13 @@
 
 TsNumFormatList::TsNumFormatList(const TFormatSettings& settings) : FSettings(settings) {}
 
-int TsNumFormatList::AddFormat(const std::string& formatString)
-{
+int TsNumFormatList::AddFormat(const std::string& formatString) {
     int status = 0;
     bool isDateTime = false;
     return AddFormat(formatString, status, isDateTime);
 }
 
-int TsNumFormatList::AddFormat(const std::string& formatString, int& status, bool& isDateTime)
-{
+int TsNumFormatList::AddFormat(const std::string& formatString, int& status, bool& isDateTime) {
     auto it = FByString.find(formatString);
     if (it == FByString.end()) {
         TsNumFormatParser parser(formatString, FSettings);
@@ -26,15 +24,13 @@ int TsNumFormatList::AddFormat(const std::string& formatString, int& status, boo
     return it->second.Index;
 }
 
-int TsNumFormatList::AddFormat(const TsNumFormatSections& sections)
-{
+int TsNumFormatList::AddFormat(const TsNumFormatSections& sections) {
     int index = Find(sections);
     if (index >= 0) return index;
     return Append(sections, 0);
 }
 
-int TsNumFormatList::Append(TsNumFormatSections sections, int status)
-{
+int TsNumFormatList::Append(TsNumFormatSections sections, int status) {
     const size_t hash = SectionsHash(sections);
     FItems.push_back(std::make_unique<TsNumFormatParams>(std::move(sections)));
     FItems.back()->Status = status;
@@ -43,8 +39,7 @@ int TsNumFormatList::Append(TsNumFormatSections sections, int status)
     return index;
 }
 
-int TsNumFormatList::Find(const TsNumFormatSections& sections) const
-{
+int TsNumFormatList::Find(const TsNumFormatSections& sections) const {
     int found = -1;
     auto [first, last] = FByHash.equal_range(SectionsHash(sections));
     for (auto it = first; it != last; ++it)
@@ -53,21 +48,18 @@ int TsNumFormatList::Find(const TsNumFormatSections& sections) const
     return found;
 }
 
-TsNumFormatParams* TsNumFormatList::Items(int index) const
-{
+TsNumFormatParams* TsNumFormatList::Items(int index) const {
     if (index < 0 || index >= Count()) return nullptr;
     return FItems[static_cast<size_t>(index)].get();
 }
 
-void TsNumFormatList::Clear()
-{
+void TsNumFormatList::Clear() {
     FItems.clear();
     FByString.clear();
     FByHash.clear();
 }
 
-void TsNumFormatList::Delete(int index)
-{
+void TsNumFormatList::Delete(int index) {
     if (index < 0 || index >= Count()) return;
     FItems.erase(FItems.begin() + index);
     FByString.clear();  // later indexes moved down

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/ascii_case.h"
+#include "base/text.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/numformat_currency.h"
 
@@ -14,8 +15,7 @@ bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Bracket texts that choose native digits ("DBNum1", "NatNum3") or a calendar ("~buddhist"): the
 // digits and dates are shown the usual way, so they add nothing.
-bool IsDisplayModifier(const std::string& text)
-{
+bool IsDisplayModifier(const std::string& text) {
     auto digitsAfter = [&](size_t n) {
         if (text.size() <= n) return false;
         for (size_t i = n; i < text.size(); ++i)
@@ -30,22 +30,12 @@ bool IsDisplayModifier(const std::string& text)
 
 bool IsFracSecondChar(unsigned char c) { return c == '0' || c == 'z' || c == 'Z'; }
 
-bool IsAmPmChar(unsigned char c)
-{
+bool IsAmPmChar(unsigned char c) {
     return c == '/' || c == 'A' || c == 'M' || c == 'P' || c == 'a' || c == 'm' || c == 'p';
 }
 
-std::string Trim(const std::string& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
-}
-
 // Whole-string integer conversion (locale-independent); false when s is not a 32-bit integer.
-bool ToInt32(const std::string& s, int32_t& value)
-{
+bool ToInt32(const std::string& s, int32_t& value) {
     const char* b = s.data();
     const char* e = b + s.size();
     if (b != e && *b == '+') ++b;
@@ -55,8 +45,7 @@ bool ToInt32(const std::string& s, int32_t& value)
 }
 
 // Whole-string decimal conversion (locale-independent).
-bool ToDouble(const std::string& s, double& value)
-{
+bool ToDouble(const std::string& s, double& value) {
     const char* b = s.data();
     const char* e = b + s.size();
     if (b != e && *b == '+') ++b;
@@ -96,14 +85,12 @@ private:
 }  // namespace
 
 TsNumFormatParser::TsNumFormatParser(const std::string& formatString, const TFormatSettings& settings)
-    : TsNumFormatParser(formatString, settings, true)
-{
+    : TsNumFormatParser(formatString, settings, true) {
 }
 
 TsNumFormatParser::TsNumFormatParser(const std::string& formatString, const TFormatSettings& settings,
                                      bool expandSystem)
-    : FStr(formatString), FExpandSystem(expandSystem), FSettings(settings)
-{
+    : FStr(formatString), FExpandSystem(expandSystem), FSettings(settings) {
     FSections.emplace_back();
     if (FStr.empty()) {
         TsNumFormatElement el;
@@ -119,19 +106,16 @@ TsNumFormatParser::TsNumFormatParser(const std::string& formatString, const TFor
             if (s.NumFormat == nfCurrency) s.NumFormat = nfCurrencyRed;
 }
 
-unsigned char TsNumFormatParser::Cur() const
-{
+unsigned char TsNumFormatParser::Cur() const {
     return FPos < FStr.size() ? static_cast<unsigned char>(FStr[FPos]) : 0;
 }
 
-unsigned char TsNumFormatParser::Peek(size_t ahead) const
-{
+unsigned char TsNumFormatParser::Peek(size_t ahead) const {
     size_t p = FPos + ahead;
     return p < FStr.size() ? static_cast<unsigned char>(FStr[p]) : 0;
 }
 
-void TsNumFormatParser::AddElement(TsNumFormatToken token, int32_t intValue, const std::string& text, double f)
-{
+void TsNumFormatParser::AddElement(TsNumFormatToken token, int32_t intValue, const std::string& text, double f) {
     TsNumFormatElement el;
     el.Token = token;
     el.IntValue = intValue;
@@ -143,15 +127,13 @@ void TsNumFormatParser::AddElement(TsNumFormatToken token, int32_t intValue, con
     els.push_back(std::move(el));
 }
 
-void TsNumFormatParser::NewSection()
-{
+void TsNumFormatParser::NewSection() {
     FSections.emplace_back();
     FIntElements.clear();
     FLastHour = SIZE_MAX;
 }
 
-std::string TsNumFormatParser::Utf8CharAt(size_t pos) const
-{
+std::string TsNumFormatParser::Utf8CharAt(size_t pos) const {
     if (pos >= FStr.size()) return std::string();
     unsigned char c = static_cast<unsigned char>(FStr[pos]);
     size_t len = 1;
@@ -164,16 +146,14 @@ std::string TsNumFormatParser::Utf8CharAt(size_t pos) const
     return FStr.substr(pos, n);
 }
 
-void TsNumFormatParser::AddCharAt(TsNumFormatToken token)
-{
+void TsNumFormatParser::AddCharAt(TsNumFormatToken token) {
     std::string ch = Utf8CharAt(FPos);
     if (ch.size() > 1) FPos += ch.size() - 1;
     AddText(token, ch);
 }
 
 // Main walk: each dispatch leaves the position on the last byte it consumed.
-void TsNumFormatParser::Parse()
-{
+void TsNumFormatParser::Parse() {
     while (!AtEnd() && FStatus == psOK) {
         switch (Cur()) {
         case '"': ScanQuotedText(); break;
@@ -188,8 +168,7 @@ void TsNumFormatParser::Parse()
     }
 }
 
-void TsNumFormatParser::ScanGeneral()
-{
+void TsNumFormatParser::ScanGeneral() {
     while (!AtEnd() && FStatus == psOK) {
         unsigned char c = Cur();
         switch (c) {
@@ -233,8 +212,7 @@ int32_t TsNumFormatParser::CountFollowing(unsigned char c) {
     return n;
 }
 
-void TsNumFormatParser::ScanNumber()
-{
+void TsNumFormatParser::ScanNumber() {
     bool afterPoint = false;
     bool afterSlash = false;
     while (!AtEnd() && FStatus == psOK) {
@@ -335,8 +313,7 @@ void TsNumFormatParser::ScanNumber()
     }
 }
 
-void TsNumFormatParser::ScanDateTime()
-{
+void TsNumFormatParser::ScanDateTime() {
     while (!AtEnd() && FStatus == psOK) {
         unsigned char c = Cur();
         switch (c) {
@@ -386,8 +363,7 @@ void TsNumFormatParser::ScanDateTime()
 }
 
 // On entry the position is on "["; on exit on the closing "]" (or at the end).
-void TsNumFormatParser::ScanBrackets()
-{
+void TsNumFormatParser::ScanBrackets() {
     Next();
     unsigned char first = Cur();
     if (AtEnd()) {
@@ -432,8 +408,7 @@ void TsNumFormatParser::ScanBrackets()
     ScanColor(text);
 }
 
-void TsNumFormatParser::ScanColor(const std::string& text)
-{
+void TsNumFormatParser::ScanColor(const std::string& text) {
     static const struct {
         const char* Name;
         uint32_t Color;
@@ -448,7 +423,7 @@ void TsNumFormatParser::ScanColor(const std::string& text)
         }
     if (lower.compare(0, 5, "color") == 0) {
         int32_t index = 0;
-        if (ToInt32(Trim(lower.substr(5)), index))
+        if (ToInt32(std::string(TrimView(std::string_view(lower).substr(5))), index))
             AddElement(ntColor, index);
         else
             FStatus = psErrNoValidColorIndex;
@@ -458,8 +433,7 @@ void TsNumFormatParser::ScanColor(const std::string& text)
 }
 
 // On entry the position is on the first operator byte; on exit on "]".
-void TsNumFormatParser::ScanCondition()
-{
+void TsNumFormatParser::ScanCondition() {
     auto isOp = [](unsigned char c) { return c == '<' || c == '=' || c == '>'; };
     if (isOp(Peek(1))) Next();
     Next();
@@ -485,8 +459,7 @@ void TsNumFormatParser::ScanCondition()
 }
 
 // On entry the position is on "$"; on exit on the byte that ended the scan ("]" when well formed).
-void TsNumFormatParser::ScanCurrency()
-{
+void TsNumFormatParser::ScanCurrency() {
     Next();
     std::string symbol;
     while (!AtEnd() && Cur() != '-' && Cur() != ']') {
@@ -505,8 +478,7 @@ void TsNumFormatParser::ScanCurrency()
     }
 }
 
-void TsNumFormatParser::ScanAmPm()
-{
+void TsNumFormatParser::ScanAmPm() {
     std::string text(1, static_cast<char>(Cur()));
     while (IsAmPmChar(Peek(1))) {
         Next();
@@ -517,8 +489,7 @@ void TsNumFormatParser::ScanAmPm()
 }
 
 // On entry the position is on the opening quote; on exit on the closing one.
-void TsNumFormatParser::ScanQuotedText()
-{
+void TsNumFormatParser::ScanQuotedText() {
     Next();
     std::string text;
     while (!AtEnd() && Cur() != '"') {
@@ -536,8 +507,7 @@ void TsNumFormatParser::ScanQuotedText()
 }
 
 // On entry the position is on "G" or "g"; on exit on the last byte taken.
-void TsNumFormatParser::ScanGeneralWord()
-{
+void TsNumFormatParser::ScanGeneralWord() {
     static const char rest[] = "eneral";
     size_t matched = 0;
     while (matched < 6 && AsciiLower(static_cast<char>(Peek(matched + 1))) == rest[matched]) ++matched;
@@ -558,8 +528,7 @@ void TsNumFormatParser::ScanGeneralWord()
     AddElement(ntYear, 0);
 }
 
-void TsNumFormatParser::CheckSections()
-{
+void TsNumFormatParser::CheckSections() {
     if (FStatus != psOK) return;
     if (FSections.size() == 1 && FSections[0].Elements.size() == 1 && FSections[0].Elements[0].Token == ntGeneral) {
         FSections[0].NumFormat = nfGeneral;
@@ -571,8 +540,7 @@ void TsNumFormatParser::CheckSections()
 // "[$-F800]" and "[$-x-sysdate]" ask for the system's long date, "[$-F400]" and "[$-x-systime]" for its
 // time. Files usually spell that format out after the code, and then it is shown as written; a code
 // standing alone gets the settings' long date or long time.
-void TsNumFormatParser::ExpandSystemDateTime(TsNumFormatSection& sec)
-{
+void TsNumFormatParser::ExpandSystemDateTime(TsNumFormatSection& sec) {
     size_t codeAt = SIZE_MAX;
     bool date = false;
     for (size_t i = 0; i < sec.Elements.size(); ++i) {
@@ -595,8 +563,7 @@ void TsNumFormatParser::ExpandSystemDateTime(TsNumFormatSection& sec)
                         std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
-void TsNumFormatParser::CheckSection(int index)
-{
+void TsNumFormatParser::CheckSection(int index) {
     TsNumFormatSection& sec = FSections[static_cast<size_t>(index)];
     if (FExpandSystem) ExpandSystemDateTime(sec);
     bool hasMonthOrMinute = false;
@@ -698,8 +665,7 @@ void TsNumFormatParser::CheckSection(int index)
 // minute), else the previous one as it stands by then (year or day: month, hour: minute), else month.
 // One walk: the next neighbour is found by a pointer that only moves forward, the previous one is
 // remembered.
-void TsNumFormatParser::ResolveMonthMinute(TsNumFormatSection& sec)
-{
+void TsNumFormatParser::ResolveMonthMinute(TsNumFormatSection& sec) {
     auto& els = sec.Elements;
     auto isPart = [](TsNumFormatToken t) { return t >= ntYear && t <= ntSecond; };
     size_t next = 0;
@@ -733,8 +699,7 @@ void TsNumFormatParser::ResolveMonthMinute(TsNumFormatSection& sec)
     }
 }
 
-void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec)
-{
+void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec) {
     if (sec.Kind & skElapsed) {
         sec.NumFormat = nfTimeInterval;
         return;
@@ -773,8 +738,7 @@ void TsNumFormatParser::ClassifyDateTime(TsNumFormatSection& sec)
     }
 }
 
-void TsNumFormatParser::ClassifyNumber(TsNumFormatSection& sec)
-{
+void TsNumFormatParser::ClassifyNumber(TsNumFormatSection& sec) {
     RebuiltFormat rebuilt(FSections);
     if (rebuilt.Equals(BuildFractionFormatString(sec.FracInt > 0, sec.FracNumerator, sec.FracDenominator))) {
         sec.NumFormat = nfFraction;
@@ -789,15 +753,13 @@ void TsNumFormatParser::ClassifyNumber(TsNumFormatSection& sec)
     if (sec.Kind & skCurrency) sec.NumFormat = sec.Color == 0x0000FF ? nfCurrencyRed : nfCurrency;
 }
 
-bool TsNumFormatParser::IsDateTimeFormat() const
-{
+bool TsNumFormatParser::IsDateTimeFormat() const {
     for (const auto& s : FSections)
         if (s.Kind & (skDate | skTime)) return true;
     return false;
 }
 
-bool TsNumFormatParser::IsTimeFormat() const
-{
+bool TsNumFormatParser::IsTimeFormat() const {
     for (const auto& s : FSections)
         if (s.Kind & skTime) return true;
     return false;
@@ -805,8 +767,7 @@ bool TsNumFormatParser::IsTimeFormat() const
 
 TsNumberFormat TsNumFormatParser::NumFormat() const { return SectionsNumFormat(FSections); }
 
-bool IsDateTimeFormat(const std::string& formatString)
-{
+bool IsDateTimeFormat(const std::string& formatString) {
     TsNumFormatParser parser(formatString, DefaultFormatSettings());
     return parser.IsDateTimeFormat();
 }

@@ -22,22 +22,19 @@ struct RenderCase {
     const char* Expected;
 };
 
-std::string Render(TsNumFormatList& list, double value, const char* format)
-{
+std::string Render(TsNumFormatList& list, double value, const char* format) {
     const TsNumFormatParams* params = format ? list.Items(list.AddFormat(format)) : nullptr;
     return ConvertFloatToStr(value, params, FS());
 }
 
-void RunCases(const std::vector<RenderCase>& cases)
-{
+void RunCases(const std::vector<RenderCase>& cases) {
     TsNumFormatList list(FS());
     for (const RenderCase& c : cases)
         EXPECT_EQ(Render(list, c.Value, c.Format), c.Expected)
             << "value " << c.Value << " format " << (c.Format ? c.Format : "(none)");
 }
 
-TEST(GeneralFormat, FifteenSignificantDigits)
-{
+TEST(GeneralFormat, FifteenSignificantDigits) {
     const std::pair<double, const char*> cases[] = {
         {79161234567.0, "79161234567"},
         {0.1, "0.1"},
@@ -75,8 +72,7 @@ TEST(GeneralFormat, FifteenSignificantDigits)
     EXPECT_EQ(GeneralFormatFloat(1.5e20, comma), "1,5E20");
 }
 
-TEST(ConvertFloatToStr, NaNAndMissingFormat)
-{
+TEST(ConvertFloatToStr, NaNAndMissingFormat) {
     TsNumFormatList list(FS());
     EXPECT_EQ(ConvertFloatToStr(std::nan(""), nullptr, FS()), "");
     EXPECT_EQ(ConvertFloatToStr(std::nan(""), list.Items(list.AddFormat("0.00")), FS()), "");
@@ -90,8 +86,7 @@ TEST(ConvertFloatToStr, NaNAndMissingFormat)
     EXPECT_EQ(ConvertFloatToStr(7.0, &empty, FS()), "7");
 }
 
-TEST(ConvertFloatToStr, DecimalBlocks)
-{
+TEST(ConvertFloatToStr, DecimalBlocks) {
     RunCases({
         {12.5, "0.00", "12.50"},
         {1234.5, "#,##0.00", "1,234.50"},
@@ -150,8 +145,7 @@ TEST(ConvertFloatToStr, DecimalBlocks)
     });
 }
 
-TEST(ConvertFloatToStr, SectionsAndSigns)
-{
+TEST(ConvertFloatToStr, SectionsAndSigns) {
     RunCases({
         {-5, "0;(0)", "(5)"},
         {5, "0;(0)", "5"},
@@ -169,8 +163,7 @@ TEST(ConvertFloatToStr, SectionsAndSigns)
     });
 }
 
-TEST(ConvertFloatToStr, ExponentBlocks)
-{
+TEST(ConvertFloatToStr, ExponentBlocks) {
     RunCases({
         {12345, "0.00E+00", "1.23E+04"},
         {79161234567.0, "0.00E+00", "7.92E+10"},
@@ -192,8 +185,7 @@ TEST(ConvertFloatToStr, ExponentBlocks)
     });
 }
 
-TEST(ConvertFloatToStr, FractionBlocks)
-{
+TEST(ConvertFloatToStr, FractionBlocks) {
     RunCases({
         {1.25, "# ?/?", "1 1/4"},
         {0.5, "?/?", "1/2"},
@@ -219,8 +211,7 @@ TEST(ConvertFloatToStr, FractionBlocks)
     });
 }
 
-TEST(FloatToFraction, ConvergentsAndRange)
-{
+TEST(FloatToFraction, ConvergentsAndRange) {
     int64_t n = 0, d = 0;
     FloatToFraction(0.3, 10, n, d);
     EXPECT_EQ(n, 1);
@@ -245,8 +236,7 @@ TEST(FloatToFraction, ConvergentsAndRange)
     }
 }
 
-TEST(Calendar, DayCountsFrom1899)
-{
+TEST(Calendar, DayCountsFrom1899) {
     TDateParts p;
     ASSERT_TRUE(DecodeDateParts(45000, p));
     EXPECT_EQ(p.Year, 2023);
@@ -283,8 +273,7 @@ TEST(Calendar, DayCountsFrom1899)
     EXPECT_EQ(t.Hour, 23);
 }
 
-TEST(ConvertFloatToStr, DatesWithBuiltinFormats)
-{
+TEST(ConvertFloatToStr, DatesWithBuiltinFormats) {
     std::vector<std::string> builtin;
     AddBuiltinBiffFormats(builtin, FS(), 49);
     TsNumFormatList list(FS());
@@ -322,8 +311,7 @@ TEST(ConvertFloatToStr, DatesWithBuiltinFormats)
     EXPECT_EQ(render(79161234567.0, 49), "79161234567");
 }
 
-TEST(ConvertFloatToStr, CustomDatesAndTimes)
-{
+TEST(ConvertFloatToStr, CustomDatesAndTimes) {
     RunCases({
         {45000, "dd.mm.yyyy", "15.03.2023"},
         {45000, "mmmm d, yyyy", "March 15, 2023"},
@@ -354,8 +342,7 @@ TEST(ConvertFloatToStr, CustomDatesAndTimes)
 
 // Locale, calendar and digit-shape prefixes and era tokens leave a date a date; the system long date
 // and time codes standing alone take the settings' long date and long time.
-TEST(ConvertFloatToStr, DatesUnderLocaleAndCalendarPrefixes)
-{
+TEST(ConvertFloatToStr, DatesUnderLocaleAndCalendarPrefixes) {
     RunCases({
         {45000.75, "[$-409]d/m/yyyy", "15-3-2023"},
         {45000.75, "[$-409]mmmm d, yyyy;@", "March 15, 2023"},
@@ -380,8 +367,7 @@ TEST(ConvertFloatToStr, DatesUnderLocaleAndCalendarPrefixes)
 
 // Very long formats, as a hostile file can declare them, are parsed and rendered whole: a format made
 // of a repeated unit gives a text made of a repeated piece and a tail.
-TEST(ConvertFloatToStr, LongGeneratedFormats)
-{
+TEST(ConvertFloatToStr, LongGeneratedFormats) {
     struct Case {
         const char* Unit;
         size_t Repeat;
@@ -415,8 +401,7 @@ TEST(ConvertFloatToStr, LongGeneratedFormats)
     }
 }
 
-TEST(NumberTextInTextFormat, RoundTripFormsShowTheirGeneralText)
-{
+TEST(NumberTextInTextFormat, RoundTripFormsShowTheirGeneralText) {
     const std::tuple<const char*, double, const char*> cases[] = {
         {"2.2000000000000002", 2.2000000000000002, "2.2"},
         {"-2.2000000000000002", -2.2000000000000002, "-2.2"},
@@ -434,8 +419,7 @@ TEST(NumberTextInTextFormat, RoundTripFormsShowTheirGeneralText)
         EXPECT_EQ(NumberTextInTextFormat(written, value, FS()), expected) << written;
 }
 
-TEST(DateTimeWithoutFormat, StandardPatterns)
-{
+TEST(DateTimeWithoutFormat, StandardPatterns) {
     EXPECT_EQ(DateTimeToStrWithoutFormat(45000, FS()), "15-3-23");
     EXPECT_EQ(DateTimeToStrWithoutFormat(45000.5, FS()), "15-3-23 12:00");
     EXPECT_EQ(DateTimeToStrWithoutFormat(0.75, FS()), "18:00:00");

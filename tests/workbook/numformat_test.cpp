@@ -14,13 +14,64 @@ namespace {
 
 const TFormatSettings& FS() { return DefaultFormatSettings(); }
 
-// Compact description of a section's elements: "token:int" or "token:'text'" joined by spaces.
-std::string Describe(const TsNumFormatSection& s)
-{
+const char* TokenName(TsNumFormatToken token) {
+    switch (token) {
+    case ntGeneral: return "General";
+    case ntLiteral: return "Literal";
+    case ntThousandsSep: return "ThousandsSep";
+    case ntDecimalSep: return "DecimalSep";
+    case ntYear: return "Year";
+    case ntMonth: return "Month";
+    case ntDay: return "Day";
+    case ntHour: return "Hour";
+    case ntMinute: return "Minute";
+    case ntSecond: return "Second";
+    case ntFracSeconds: return "FracSeconds";
+    case ntAmPm: return "AmPm";
+    case ntMonthOrMinute: return "MonthOrMinute";
+    case ntDateTimeSep: return "DateTimeSep";
+    case ntSignChar: return "SignChar";
+    case ntParen: return "Paren";
+    case ntIntHash: return "IntHash";
+    case ntIntZero: return "IntZero";
+    case ntIntSpace: return "IntSpace";
+    case ntIntGrouped: return "IntGrouped";
+    case ntDecZero: return "DecZero";
+    case ntDecHash: return "DecHash";
+    case ntDecSpace: return "DecSpace";
+    case ntExpChar: return "ExpChar";
+    case ntExpSign: return "ExpSign";
+    case ntExpDigits: return "ExpDigits";
+    case ntPercent: return "Percent";
+    case ntScaleCommas: return "ScaleCommas";
+    case ntFracSlash: return "FracSlash";
+    case ntNumHash: return "NumHash";
+    case ntNumSpace: return "NumSpace";
+    case ntNumZero: return "NumZero";
+    case ntDenHash: return "DenHash";
+    case ntDenSpace: return "DenSpace";
+    case ntDenZero: return "DenZero";
+    case ntDenFixed: return "DenFixed";
+    case ntCurrency: return "Currency";
+    case ntLocaleCode: return "LocaleCode";
+    case ntColor: return "Color";
+    case ntCondition: return "Condition";
+    case ntReserved40: return "Reserved40";
+    case ntSpace: return "Space";
+    case ntEscaped: return "Escaped";
+    case ntFill: return "Fill";
+    case ntCharWidth: return "CharWidth";
+    case ntTextPlaceholder: return "TextPlaceholder";
+    }
+    return "?";
+}
+
+// Compact description of a section's elements: "Token:int" or "Token:'text'" joined by spaces.
+std::string Describe(const TsNumFormatSection& s) {
     std::string out;
     for (const TsNumFormatElement& el : s.Elements) {
         if (!out.empty()) out += ' ';
-        out += std::to_string(el.Token);
+        out += TokenName(el.Token);
         switch (el.Token) {
         case ntLiteral: case ntThousandsSep: case ntDecimalSep: case ntAmPm: case ntDateTimeSep:
         case ntSignChar: case ntParen: case ntExpChar: case ntExpSign: case ntPercent: case ntFracSlash:
@@ -47,8 +98,7 @@ struct ParseCase {
 
 class ParseTable : public ::testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseTable, TokensKindAndRebuild)
-{
+TEST_P(ParseTable, TokensKindAndRebuild) {
     const ParseCase& c = GetParam();
     TsNumFormatParser p(c.Format, FS());
     EXPECT_EQ(p.Status(), c.Status) << c.Format;
@@ -62,93 +112,88 @@ TEST_P(ParseTable, TokensKindAndRebuild)
     }
 }
 
-// Token numbers: 0 General, 1 literal, 3 dec sep, 4 y, 5 m, 6 d, 7 h, 8 n, 9 s, 10 frac s, 11 AM/PM,
-// 13 date/time sep, 14 sign, 15 paren, 16 #, 17 0, 18 ?, 19 grouped, 20 dec 0, 21 dec #, 22 dec ?,
-// 23 E, 24 exp sign, 25 exp digits, 26 %, 27 scale commas, 28 slash, 29-31 numerator, 32-35 denominator,
-// 36 currency, 37 locale, 38 colour, 39 condition, 41 space, 42 escaped, 43 fill, 44 char width, 45 @.
 const ParseCase kParseCases[] = {
-    {"", 0, nfGeneral, "0:0", "General"},
-    {"General", 0, nfGeneral, "0:0", "General"},
-    {"general", 0, nfGeneral, "0:0", "General"},
+    {"", 0, nfGeneral, "General:0", "General"},
+    {"General", 0, nfGeneral, "General:0", "General"},
+    {"general", 0, nfGeneral, "General:0", "General"},
     {"Gen", 12, nfCustom, "", nullptr},
-    {"0", 0, nfFixed, "17:1", "0"},
-    {"0.00", 0, nfFixed, "17:1 3:'.' 20:2", "0.00"},
-    {"#,##0.00", 0, nfFixedTh, "19:1 3:'.' 20:2", "#,##0.00"},
-    {"#,###", 0, nfCustom, "19:0", "#,###"},
-    {"#,##0", 0, nfFixedTh, "19:1", "#,##0"},
-    {"#,##0,,", 0, nfCustom, "19:1 27:2", "#,##0,,"},
-    {"0%", 0, nfPercentage, "17:1 26:'%'", "0%"},
-    {"0.00%", 0, nfPercentage, "17:1 3:'.' 20:2 26:'%'", "0.00%"},
-    {"0.00E+00", 0, nfExp, "17:1 3:'.' 20:2 23:'E' 24:'+' 25:2", "0.00E+00"},
-    {"##0.0E+00", 0, nfCustom, "16:2 17:1 3:'.' 20:1 23:'E' 24:'+' 25:2", "##0.0E+00"},
-    {"# ?/?", 0, nfFraction, "16:1 41:' ' 30:1 28:'/' 33:1", "# ?/?"},
-    {"# ?\?/??", 0, nfFraction, "16:1 41:' ' 30:2 28:'/' 33:2", "# ?\?/??"},
-    {"?/8", 0, nfFraction, "30:1 28:'/' 35:8", "?/8"},
-    {"d/m/y", 0, nfShortDate, "6:1 13:'/' 5:1 13:'/' 4:1", "d/m/y"},
-    {"dd.mm.yyyy", 0, nfCustom, "6:2 13:'.' 5:2 13:'.' 4:4", "dd.mm.yyyy"},
-    {"hh:mm", 0, nfShortTime, "7:2 13:':' 8:2", "hh:mm"},
-    {"hh:nn:ss", 0, nfLongTime, "7:2 13:':' 8:2 13:':' 9:2", "hh:mm:ss"},
-    {"mm:ss", 0, nfCustom, "8:2 13:':' 9:2", "mm:ss"},
-    {"mmm", 0, nfCustom, "5:3", "mmm"},
-    {"d/m/y hh:nn", 0, nfShortDateTime, "6:1 13:'/' 5:1 13:'/' 4:1 41:' ' 7:2 13:':' 8:2", nullptr},
-    {"dd\" \"mmmm\" \"yyyy", 0, nfLongDate, "6:2 1:' ' 5:4 1:' ' 4:4", "dd\" \"mmmm\" \"yyyy"},
-    {"d/mmm", 0, nfDayMonth, "6:1 13:'/' 5:3", nullptr},
-    {"mmm/y", 0, nfMonthYear, "5:3 13:'/' 4:1", nullptr},
-    {"hh:nn AM/PM", 0, nfShortTimeAM, "7:2AM 13:':' 8:2 41:' ' 11:'AM/PM'", "hh:mm AM/PM"},
-    {"h:mm AM/PM", 0, nfCustom, "7:1AM 13:':' 8:2 41:' ' 11:'AM/PM'", nullptr},
-    {"[h]:nn:ss", 0, nfTimeInterval, "7:-1 13:':' 8:2 13:':' 9:2", "[h]:mm:ss"},
-    {"[hh]:mm", 0, nfTimeInterval, "7:-2 13:':' 8:2", "[hh]:mm"},
-    {"[mm]:ss", 0, nfTimeInterval, "8:-2 13:':' 9:2", "[mm]:ss"},
-    {"nn:ss.z", 0, nfCustom, "8:2 13:':' 9:2 3:'.' 10:1", "mm:ss.0"},
-    {"hh:mm:ss.000", 0, nfCustom, "7:2 13:':' 8:2 13:':' 9:2 3:'.' 10:3", nullptr},
-    {"@", 0, nfText, "45:'@'", "@"},
-    {"@;@", 0, nfCustom, "45:'@'", "@;@"},
-    {"0;@", 0, nfCustom, "17:1", "0;@"},
-    {"[Red]0.00", 0, nfCustom, "38:255 17:1 3:'.' 20:2", "[red]0.00"},
-    {"[Yellow]0", 0, nfCustom, "38:65535 17:1", "[yellow]0"},
-    {"[Magenta]0", 0, nfCustom, "38:16711935 17:1", "[magenta]0"},
-    {"[Color10]0", 0, nfCustom, "38:10 17:1", "[Color10]0"},
-    {"[color 7]0", 0, nfCustom, "38:7 17:1", nullptr},
+    {"0", 0, nfFixed, "IntZero:1", "0"},
+    {"0.00", 0, nfFixed, "IntZero:1 DecimalSep:'.' DecZero:2", "0.00"},
+    {"#,##0.00", 0, nfFixedTh, "IntGrouped:1 DecimalSep:'.' DecZero:2", "#,##0.00"},
+    {"#,###", 0, nfCustom, "IntGrouped:0", "#,###"},
+    {"#,##0", 0, nfFixedTh, "IntGrouped:1", "#,##0"},
+    {"#,##0,,", 0, nfCustom, "IntGrouped:1 ScaleCommas:2", "#,##0,,"},
+    {"0%", 0, nfPercentage, "IntZero:1 Percent:'%'", "0%"},
+    {"0.00%", 0, nfPercentage, "IntZero:1 DecimalSep:'.' DecZero:2 Percent:'%'", "0.00%"},
+    {"0.00E+00", 0, nfExp, "IntZero:1 DecimalSep:'.' DecZero:2 ExpChar:'E' ExpSign:'+' ExpDigits:2", "0.00E+00"},
+    {"##0.0E+00", 0, nfCustom, "IntHash:2 IntZero:1 DecimalSep:'.' DecZero:1 ExpChar:'E' ExpSign:'+' ExpDigits:2", "##0.0E+00"},
+    {"# ?/?", 0, nfFraction, "IntHash:1 Space:' ' NumSpace:1 FracSlash:'/' DenSpace:1", "# ?/?"},
+    {"# ?\?/??", 0, nfFraction, "IntHash:1 Space:' ' NumSpace:2 FracSlash:'/' DenSpace:2", "# ?\?/??"},
+    {"?/8", 0, nfFraction, "NumSpace:1 FracSlash:'/' DenFixed:8", "?/8"},
+    {"d/m/y", 0, nfShortDate, "Day:1 DateTimeSep:'/' Month:1 DateTimeSep:'/' Year:1", "d/m/y"},
+    {"dd.mm.yyyy", 0, nfCustom, "Day:2 DateTimeSep:'.' Month:2 DateTimeSep:'.' Year:4", "dd.mm.yyyy"},
+    {"hh:mm", 0, nfShortTime, "Hour:2 DateTimeSep:':' Minute:2", "hh:mm"},
+    {"hh:nn:ss", 0, nfLongTime, "Hour:2 DateTimeSep:':' Minute:2 DateTimeSep:':' Second:2", "hh:mm:ss"},
+    {"mm:ss", 0, nfCustom, "Minute:2 DateTimeSep:':' Second:2", "mm:ss"},
+    {"mmm", 0, nfCustom, "Month:3", "mmm"},
+    {"d/m/y hh:nn", 0, nfShortDateTime, "Day:1 DateTimeSep:'/' Month:1 DateTimeSep:'/' Year:1 Space:' ' Hour:2 DateTimeSep:':' Minute:2", nullptr},
+    {"dd\" \"mmmm\" \"yyyy", 0, nfLongDate, "Day:2 Literal:' ' Month:4 Literal:' ' Year:4", "dd\" \"mmmm\" \"yyyy"},
+    {"d/mmm", 0, nfDayMonth, "Day:1 DateTimeSep:'/' Month:3", nullptr},
+    {"mmm/y", 0, nfMonthYear, "Month:3 DateTimeSep:'/' Year:1", nullptr},
+    {"hh:nn AM/PM", 0, nfShortTimeAM, "Hour:2AM DateTimeSep:':' Minute:2 Space:' ' AmPm:'AM/PM'", "hh:mm AM/PM"},
+    {"h:mm AM/PM", 0, nfCustom, "Hour:1AM DateTimeSep:':' Minute:2 Space:' ' AmPm:'AM/PM'", nullptr},
+    {"[h]:nn:ss", 0, nfTimeInterval, "Hour:-1 DateTimeSep:':' Minute:2 DateTimeSep:':' Second:2", "[h]:mm:ss"},
+    {"[hh]:mm", 0, nfTimeInterval, "Hour:-2 DateTimeSep:':' Minute:2", "[hh]:mm"},
+    {"[mm]:ss", 0, nfTimeInterval, "Minute:-2 DateTimeSep:':' Second:2", "[mm]:ss"},
+    {"nn:ss.z", 0, nfCustom, "Minute:2 DateTimeSep:':' Second:2 DecimalSep:'.' FracSeconds:1", "mm:ss.0"},
+    {"hh:mm:ss.000", 0, nfCustom, "Hour:2 DateTimeSep:':' Minute:2 DateTimeSep:':' Second:2 DecimalSep:'.' FracSeconds:3", nullptr},
+    {"@", 0, nfText, "TextPlaceholder:'@'", "@"},
+    {"@;@", 0, nfCustom, "TextPlaceholder:'@'", "@;@"},
+    {"0;@", 0, nfCustom, "IntZero:1", "0;@"},
+    {"[Red]0.00", 0, nfCustom, "Color:255 IntZero:1 DecimalSep:'.' DecZero:2", "[red]0.00"},
+    {"[Yellow]0", 0, nfCustom, "Color:65535 IntZero:1", "[yellow]0"},
+    {"[Magenta]0", 0, nfCustom, "Color:16711935 IntZero:1", "[magenta]0"},
+    {"[Color10]0", 0, nfCustom, "Color:10 IntZero:1", "[Color10]0"},
+    {"[color 7]0", 0, nfCustom, "Color:7 IntZero:1", nullptr},
     {"[ColorX]0", 1, nfCustom, "", nullptr},
     {"[Orange]0", 3, nfCustom, "", nullptr},
     {"[Red", 3, nfCustom, "", nullptr},
-    {"[<=9999999]###-####;(###) ###-####", 0, nfCustom, "39:9999999 16:3 14:'-' 16:4", nullptr},
-    {"[<>5]0", 0, nfFixed, "39:5 17:1", "0"},
+    {"[<=9999999]###-####;(###) ###-####", 0, nfCustom, "Condition:9999999 IntHash:3 SignChar:'-' IntHash:4", nullptr},
+    {"[<>5]0", 0, nfFixed, "Condition:5 IntZero:1", "0"},
     {"[<]0", 3, nfCustom, "", nullptr},
     {"[>5", 3, nfCustom, "", nullptr},
-    {"[$€-407] #,##0.00", 0, nfCurrency, "36:'€' 37:'407' 41:' ' 19:1 3:'.' 20:2", "[$€] #,##0.00"},
-    {"[$-409]h:mm", 0, nfCustom, "37:'409' 7:1 13:':' 8:2", nullptr},
-    {"[$USD", 3, nfCustom, "36:'USD'", nullptr},
-    {"0.00 \"USD\"", 0, nfCurrency, "17:1 3:'.' 20:2 41:' ' 36:'USD'", "0.00 [$USD]"},
-    {"0.00 \"руб\"", 0, nfCustom, "17:1 3:'.' 20:2 41:' ' 1:'руб'", "0.00 \"руб\""},
+    {"[$€-407] #,##0.00", 0, nfCurrency, "Currency:'€' LocaleCode:'407' Space:' ' IntGrouped:1 DecimalSep:'.' DecZero:2", "[$€] #,##0.00"},
+    {"[$-409]h:mm", 0, nfCustom, "LocaleCode:'409' Hour:1 DateTimeSep:':' Minute:2", nullptr},
+    {"[$USD", 3, nfCustom, "Currency:'USD'", nullptr},
+    {"0.00 \"USD\"", 0, nfCurrency, "IntZero:1 DecimalSep:'.' DecZero:2 Space:' ' Currency:'USD'", "0.00 [$USD]"},
+    {"0.00 \"руб\"", 0, nfCustom, "IntZero:1 DecimalSep:'.' DecZero:2 Space:' ' Literal:'руб'", "0.00 \"руб\""},
     {"\"abc", 8, nfCustom, "", nullptr},
-    {"[$$]0[$€]", 9, nfCustom, "36:'$' 17:1 36:'€'", nullptr},
-    {"#/#/#", 10, nfCustom, "29:1 28:'/' 32:1 28:'/' 32:1", nullptr},
-    {"0E+0E+0", 11, nfCustom, "17:1 23:'E' 24:'+' 25:1 23:'E' 24:'+' 25:1", nullptr},
-    {"d/m/y h:mm %", 7, nfCustom, "6:1 13:'/' 12:1 13:'/' 4:1 41:' ' 7:1 13:':' 12:2 41:' ' 26:'%'", nullptr},
-    {"0.00;-0.00", 0, nfCustom, "17:1 3:'.' 20:2", "0.00;-0.00"},
-    {"\\A0*x_)", 0, nfCustom, "1:'A' 17:1 43:'x' 44:')'", "\"A\"0*x"},
-    {"h\\hmm", 0, nfCustom, "7:1 42:'h' 8:2", "h\\hmm"},
-    {"0 \"zero\"", 0, nfCustom, "17:1 41:' ' 1:'zero'", nullptr},
+    {"[$$]0[$€]", 9, nfCustom, "Currency:'$' IntZero:1 Currency:'€'", nullptr},
+    {"#/#/#", 10, nfCustom, "NumHash:1 FracSlash:'/' DenHash:1 FracSlash:'/' DenHash:1", nullptr},
+    {"0E+0E+0", 11, nfCustom, "IntZero:1 ExpChar:'E' ExpSign:'+' ExpDigits:1 ExpChar:'E' ExpSign:'+' ExpDigits:1", nullptr},
+    {"d/m/y h:mm %", 7, nfCustom, "Day:1 DateTimeSep:'/' MonthOrMinute:1 DateTimeSep:'/' Year:1 Space:' ' Hour:1 DateTimeSep:':' MonthOrMinute:2 Space:' ' Percent:'%'", nullptr},
+    {"0.00;-0.00", 0, nfCustom, "IntZero:1 DecimalSep:'.' DecZero:2", "0.00;-0.00"},
+    {"\\A0*x_)", 0, nfCustom, "Literal:'A' IntZero:1 Fill:'x' CharWidth:')'", "\"A\"0*x"},
+    {"h\\hmm", 0, nfCustom, "Hour:1 Escaped:'h' Minute:2", "h\\hmm"},
+    {"0 \"zero\"", 0, nfCustom, "IntZero:1 Space:' ' Literal:'zero'", nullptr},
     {"#,####0", 0, nfCustom, "", nullptr},
-    {"#,0", 0, nfFixed, "17:1", "0"},
+    {"#,0", 0, nfFixed, "IntZero:1", "0"},
     // Locale, calendar and digit-shape prefixes; era tokens (g: the era name, shown as nothing; e: the year).
-    {"[DBNum1]0", 0, nfFixed, "17:1", "0"},
-    {"[NatNum12]0", 0, nfFixed, "17:1", "0"},
+    {"[DBNum1]0", 0, nfFixed, "IntZero:1", "0"},
+    {"[NatNum12]0", 0, nfFixed, "IntZero:1", "0"},
     {"[DBNum]0", 3, nfCustom, "", nullptr},
-    {"[$-411]ge.m.d", 0, nfCustom, "37:'411' 4:0 4:4 13:'.' 5:1 13:'.' 6:1", "yyyy.m.d"},
+    {"[$-411]ge.m.d", 0, nfCustom, "LocaleCode:'411' Year:0 Year:4 DateTimeSep:'.' Month:1 DateTimeSep:'.' Day:1", "yyyy.m.d"},
     {"Gene", 12, nfCustom, "", nullptr},
-    {"[$-F800]", 0, nfLongDate, "37:'F800' 6:2 1:' ' 5:4 1:' ' 4:4", "dd\" \"mmmm\" \"yyyy"},
-    {"[$-F400]", 0, nfLongTime, "37:'F400' 7:2 13:':' 8:2 13:':' 9:2", "hh:mm:ss"},
-    {"[$-F800]d/m/y", 0, nfShortDate, "37:'F800' 6:1 13:'/' 5:1 13:'/' 4:1", "d/m/y"},
+    {"[$-F800]", 0, nfLongDate, "LocaleCode:'F800' Day:2 Literal:' ' Month:4 Literal:' ' Year:4", "dd\" \"mmmm\" \"yyyy"},
+    {"[$-F400]", 0, nfLongTime, "LocaleCode:'F400' Hour:2 DateTimeSep:':' Minute:2 DateTimeSep:':' Second:2", "hh:mm:ss"},
+    {"[$-F800]d/m/y", 0, nfShortDate, "LocaleCode:'F800' Day:1 DateTimeSep:'/' Month:1 DateTimeSep:'/' Year:1", "d/m/y"},
     // An escaped or fill character is a whole UTF-8 character.
-    {"0\\г*ж", 0, nfCustom, "17:1 1:'г' 43:'ж'", "0\"г\"*ж"},
+    {"0\\г*ж", 0, nfCustom, "IntZero:1 Literal:'г' Fill:'ж'", "0\"г\"*ж"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, ParseTable, ::testing::ValuesIn(kParseCases));
 
-TEST(NumFormatParser, SectionFields)
-{
+TEST(NumFormatParser, SectionFields) {
     TsNumFormatParser frac("# ?\?/??", FS());
     const TsNumFormatSection& f = frac.ParsedSections(0);
     EXPECT_EQ(f.Kind, static_cast<TsNumFormatKinds>(skFraction));
@@ -187,12 +232,11 @@ TEST(NumFormatParser, SectionFields)
     EXPECT_EQ(cur.ParsedSections(0).CurrencySymbol, "EUR");
 }
 
-TEST(NumFormatParser, MultipleSectionsAndCurrencyRed)
-{
+TEST(NumFormatParser, MultipleSectionsAndCurrencyRed) {
     TsNumFormatParser phone("[<=9999999]###-####;(###) ###-####", FS());
     ASSERT_EQ(phone.Status(), 0);
     ASSERT_EQ(phone.ParsedSectionCount(), 2);
-    EXPECT_EQ(Describe(phone.ParsedSections(1)), "15:'(' 16:3 15:')' 41:' ' 16:3 14:'-' 16:4");
+    EXPECT_EQ(Describe(phone.ParsedSections(1)), "Paren:'(' IntHash:3 Paren:')' Space:' ' IntHash:3 SignChar:'-' IntHash:4");
 
     // Built-in red currency: the second section is red, so every currency section becomes red.
     std::vector<std::string> table;
@@ -213,8 +257,7 @@ TEST(NumFormatParser, MultipleSectionsAndCurrencyRed)
     EXPECT_TRUE(trailing.ParsedSections(1).Elements.empty());
 }
 
-TEST(NumFormatParser, EveryBuiltinFormatParses)
-{
+TEST(NumFormatParser, EveryBuiltinFormatParses) {
     std::vector<std::string> table;
     AddBuiltinBiffFormats(table, FS(), 49);
     for (size_t i = 0; i < table.size(); ++i) {
@@ -232,8 +275,7 @@ TEST(NumFormatParser, EveryBuiltinFormatParses)
     }
 }
 
-TEST(NumFormatClassification, FirstSectionDecides)
-{
+TEST(NumFormatClassification, FirstSectionDecides) {
     TsNumFormatList list(FS());
     auto params = [&](const char* s) { return list.Items(list.AddFormat(s)); };
     EXPECT_TRUE(IsTextFormat(params("@")));
@@ -262,8 +304,7 @@ TEST(NumFormatClassification, FirstSectionDecides)
     EXPECT_FALSE(IsDateTimeFormat(std::string("#,##0.00")));
 }
 
-TEST(NumFormatList, DeduplicatesByParsedContent)
-{
+TEST(NumFormatList, DeduplicatesByParsedContent) {
     TsNumFormatList list(FS());
     const int a = list.AddFormat("0.00");
     EXPECT_EQ(list.AddFormat("0.00"), a);
@@ -308,8 +349,7 @@ TEST(NumFormatList, DeduplicatesByParsedContent)
     EXPECT_EQ(list.AddFormat("0"), 0);
 }
 
-TEST(NumFormatList, ManyDistinctFormatsKeepTheirIndexes)
-{
+TEST(NumFormatList, ManyDistinctFormatsKeepTheirIndexes) {
     TsNumFormatList list(FS());
     std::vector<int> indexes;
     for (int k = 0; k < 3000; ++k) indexes.push_back(list.AddFormat("0\"" + std::to_string(k) + "\""));
@@ -327,8 +367,7 @@ struct DateTimeBuilderCase {
     const char* Expected;
 };
 
-TEST(NumFormatBuilders, DateTimeStrings)
-{
+TEST(NumFormatBuilders, DateTimeStrings) {
     const DateTimeBuilderCase cases[] = {
         {nfShortDateTime, "d/m/y hh:nn"}, {nfShortDate, "d/m/y"},       {nfLongDate, "dd\" \"mmmm\" \"yyyy"},
         {nfShortTime, "hh:nn"},           {nfLongTime, "hh:nn:ss"},     {nfShortTimeAM, "hh:nn AM/PM"},
@@ -347,8 +386,7 @@ TEST(NumFormatBuilders, DateTimeStrings)
     EXPECT_EQ(BuildDateTimeFormatString(nfShortTimeAM, us), "h:mm AM/PM");
 }
 
-TEST(NumFormatBuilders, SmallHelpers)
-{
+TEST(NumFormatBuilders, SmallHelpers) {
     EXPECT_EQ(StripAMPM("hh:nn AM/PM"), "hh:nn ");
     EXPECT_EQ(StripAMPM("h:mm a/p x"), "h:mm  x");
     EXPECT_EQ(AddAMPM("hh:nn:ss"), "hh:nn:ss AM/PM");
@@ -361,8 +399,7 @@ TEST(NumFormatBuilders, SmallHelpers)
     EXPECT_EQ(BuildFractionFormatString(true, 1, -16), "# ?/16");
 }
 
-TEST(NumFormatBuilders, NumberStrings)
-{
+TEST(NumFormatBuilders, NumberStrings) {
     struct { TsNumberFormat Kind; int Decimals; int MinInt; const char* Expected; } cases[] = {
         {nfFixed, 0, 1, "0"},           {nfFixed, 2, 1, "0.00"},           {nfFixed, 2, 0, "#.00"},
         {nfFixed, 1, 3, "000.0"},       {nfFixedTh, 2, 1, "#,##0.00"},     {nfFixedTh, 0, 1, "#,##0"},
@@ -382,8 +419,7 @@ TEST(NumFormatBuilders, NumberStrings)
     }
 }
 
-TEST(NumFormatBuilders, CurrencyStrings)
-{
+TEST(NumFormatBuilders, CurrencyStrings) {
     EXPECT_EQ(BuildCurrencyFormatString(nfCurrency, FS(), 0, -1, -1, "?"), "#,##0[$$];-#,##0[$$];0[$$]");
     EXPECT_EQ(BuildCurrencyFormatString(nfCurrencyRed, FS(), 2, 0, 0, "EUR"),
               "[$EUR]#,##0.00;[red]([$EUR]#,##0.00);[$EUR]0.00");
@@ -396,8 +432,7 @@ TEST(NumFormatBuilders, CurrencyStrings)
     EXPECT_EQ(BuildCurrencyFormatString(nfCurrency, FS(), 0, 1, 3, ""), "#,##0;#,##0-;0");
 }
 
-TEST(NumFormatBuiltins, TableWithDefaultSettings)
-{
+TEST(NumFormatBuiltins, TableWithDefaultSettings) {
     std::vector<std::string> t{"old"};
     AddBuiltinBiffFormats(t, FS(), 0);
     ASSERT_EQ(t.size(), 50u);
@@ -424,8 +459,7 @@ TEST(NumFormatBuiltins, TableWithDefaultSettings)
     EXPECT_EQ(t[49], "@");
 }
 
-TEST(NumFormatCurrency, RegistryIsCaseInsensitive)
-{
+TEST(NumFormatCurrency, RegistryIsCaseInsensitive) {
     EXPECT_TRUE(IsCurrencySymbolRegistered("USD"));
     EXPECT_TRUE(IsCurrencySymbolRegistered("usd"));
     EXPECT_TRUE(IsCurrencySymbolRegistered("$"));
