@@ -8,6 +8,9 @@ Import it to write inputs in any format from the same rows:
         ...
     contacts.write_csv("in.csv", 100_000)   # ';'-separated UTF-8 with CRLF, quoted as needed
 
+Other generators take its pieces: Rng (the generator), latin (transliteration), person and phone
+and date (fields drawn from a generator), write_table (any headers and rows as CSV).
+
 The same N always gives the same rows (a fixed-seed generator of its own, independent of Python's
 random module). Names are Russian and Latin; notes hold commas, semicolons, quotes and line breaks.
 
@@ -54,7 +57,7 @@ _NOTES = ["Позвонить после 18:00", "Met at the conference, interes
           "VIP, \"gold\" tier;\r\nrenewal in May", "", "", "Old number: +7 (495) 000-00-00"]
 
 
-class _Rng:
+class Rng:
     """A 64-bit xorshift generator: the same sequence on every platform and Python version."""
 
     def __init__(self, seed):
@@ -75,8 +78,25 @@ class _Rng:
         return self.next() % n
 
 
-def _latin(text):
-    return "".join(_TRANSLIT.get(c, c) for c in text.lower())
+def latin(text, table=_TRANSLIT):
+    """The text in lower case with its Cyrillic letters transliterated through table."""
+    return "".join(table.get(c, c) for c in text.lower())
+
+
+def person(rng, ru_first=_RU_FIRST, ru_last=_RU_LAST, en_first=_EN_FIRST, en_last=_EN_LAST):
+    """(first, last, russian): a Russian or a Latin name, one in two."""
+    if rng.below(2) == 0:
+        return rng.pick(ru_first), rng.pick(ru_last), True
+    return rng.pick(en_first), rng.pick(en_last), False
+
+
+def phone(rng):
+    return f"+7 ({900 + rng.below(100)}) {rng.below(1000):03d}-{rng.below(100):02d}-{rng.below(100):02d}"
+
+
+def date(rng, first_year, years):
+    """yyyy-mm-dd in first_year .. first_year + years - 1 (days 1 to 28)."""
+    return f"{first_year + rng.below(years)}-{1 + rng.below(12):02d}-{1 + rng.below(28):02d}"
 
 
 _DEPARTMENTS = ["Отдел продаж", "Sales", "Бухгалтерия", "R&D", "Логистика", "Support", "Маркетинг",
@@ -108,17 +128,13 @@ def _wide_note(rng, i):
 
 
 def _wide_rows(n, seed):
-    rng = _Rng(seed + 1000)
+    rng = Rng(seed + 1000)
     for i in range(n):
-        russian = rng.below(2) == 0
-        if russian:
-            first, last = rng.pick(_RU_FIRST), rng.pick(_RU_LAST)
-        else:
-            first, last = rng.pick(_EN_FIRST), rng.pick(_EN_LAST)
+        first, last, _ = person(rng)
         middle = rng.pick(_MIDDLE)
         name = " ".join(p for p in (first, middle, last) if p)
-        login = f"{_latin(first)}.{_latin(last)}{i}".replace("'", "")
-        phone = f"+7 ({900 + rng.below(100)}) {rng.below(1000):03d}-{rng.below(100):02d}-{rng.below(100):02d}"
+        login = f"{latin(first)}.{latin(last)}{i}".replace("'", "")
+        tel = phone(rng)
         mobile = f"8 9{rng.below(100):02d} {rng.below(1000):03d} {rng.below(10000):04d}" if rng.below(3) else ""
         email = f"{login}@{rng.pick(_DOMAINS)}"
         categories = rng.pick(_CATEGORIES)
@@ -127,12 +143,12 @@ def _wide_rows(n, seed):
         org = rng.pick(_ORGS)
         if org and rng.below(2):
             org += f" #{rng.below(5000)}"
-        birthday = f"{1950 + rng.below(55)}-{1 + rng.below(12):02d}-{1 + rng.below(28):02d}"
+        birthday = date(rng, 1950, 55)
         created = (f"{2010 + rng.below(15)}-{1 + rng.below(12):02d}-{1 + rng.below(28):02d} "
                    f"{rng.below(24):02d}:{rng.below(60):02d}:{rng.below(60):02d}")
         address = f"{rng.pick(_STREETS)}, д. {1 + rng.below(200)}, кв. {1 + rng.below(300)}"
-        website = f"https://{_latin(last).replace(chr(39), '')}{i}.example.com/" if rng.below(4) == 0 else ""
-        yield [name, phone, email, categories, org, rng.pick(_TITLES), rng.pick(_DEPARTMENTS),
+        website = f"https://{latin(last).replace(chr(39), '')}{i}.example.com/" if rng.below(4) == 0 else ""
+        yield [name, tel, email, categories, org, rng.pick(_TITLES), rng.pick(_DEPARTMENTS),
                _wide_note(rng, i), birthday, mobile, address, rng.pick(_CITIES), website, created]
 
 
@@ -141,22 +157,18 @@ def rows(n, seed=1, shape="basic"):
     if shape == "wide":
         yield from _wide_rows(n, seed)
         return
-    rng = _Rng(seed)
+    rng = Rng(seed)
     for i in range(n):
-        russian = rng.below(2) == 0
-        if russian:
-            first, last = rng.pick(_RU_FIRST), rng.pick(_RU_LAST)
-        else:
-            first, last = rng.pick(_EN_FIRST), rng.pick(_EN_LAST)
+        first, last, _ = person(rng)
         name = f"{first} {last}"
-        login = f"{_latin(first)}.{_latin(last)}{i}".replace("'", "")
-        phone = f"+7 ({900 + rng.below(100)}) {rng.below(1000):03d}-{rng.below(100):02d}-{rng.below(100):02d}"
+        login = f"{latin(first)}.{latin(last)}{i}".replace("'", "")
+        tel = phone(rng)
         email = f"{login}@{rng.pick(_DOMAINS)}"
         categories = rng.pick(_CATEGORIES)
         if rng.below(4) == 0:
             categories += "," + rng.pick(_CATEGORIES)
-        birthday = f"{1950 + rng.below(55)}-{1 + rng.below(12):02d}-{1 + rng.below(28):02d}"
-        yield [name, phone, email, categories, rng.pick(_ORGS), rng.pick(_TITLES), rng.pick(_NOTES), birthday]
+        birthday = date(rng, 1950, 55)
+        yield [name, tel, email, categories, rng.pick(_ORGS), rng.pick(_TITLES), rng.pick(_NOTES), birthday]
 
 
 def csv_field(value, delimiter=";"):
@@ -165,12 +177,17 @@ def csv_field(value, delimiter=";"):
     return value
 
 
+def write_table(path, header, table, delimiter=";"):
+    """Writes the header and the rows as UTF-8 CSV with CRLF line ends."""
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(delimiter.join(csv_field(h, delimiter) for h in header) + "\r\n")
+        for row in table:
+            f.write(delimiter.join(csv_field(v, delimiter) for v in row) + "\r\n")
+
+
 def write_csv(path, n, delimiter=";", seed=1, shape="basic"):
     """Writes the shape's headers and n rows as UTF-8 CSV with CRLF line ends."""
-    with open(path, "w", encoding="utf-8", newline="") as f:
-        f.write(delimiter.join(csv_field(h, delimiter) for h in headers(shape)) + "\r\n")
-        for row in rows(n, seed, shape):
-            f.write(delimiter.join(csv_field(v, delimiter) for v in row) + "\r\n")
+    write_table(path, headers(shape), rows(n, seed, shape), delimiter)
 
 
 if __name__ == "__main__":

@@ -523,35 +523,13 @@ std::string GeneralFormatFloat(double value, const TFormatSettings& settings) {
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(value));
         return std::string(buf, r.ptr);
     }
-    // The shortest form that reads back as the same double is the 15-digit rounding whenever it has at
-    // most 15 digits (the value then lies closer to it than to any other 15-digit decimal).
-    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    {
-        size_t mantissa = 0;
-        for (const char* q = buf; q < r.ptr && *q != 'e'; ++q)
-            if (*q >= '0' && *q <= '9') ++mantissa;
-        if (mantissa > 15) r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    }
-    // buf: [-]d[.ddd]e[+-]xx
-    const char* p = buf;
-    std::string out;
-    if (*p == '-') {
-        out += '-';
-        ++p;
-    }
-    char digits[16];
-    int nd = 0;
-    digits[nd++] = *p++;
-    if (*p == '.') ++p;
-    while (*p != 'e') digits[nd++] = *p++;
-    ++p;
-    bool negExp = *p == '-';
-    ++p;
-    int e = 0;
-    for (; p < r.ptr; ++p) e = e * 10 + (*p - '0');
-    if (negExp) e = -e;
-    while (nd > 1 && digits[nd - 1] == '0') --nd;
-    if (digits[0] == '0') return "0";
+    Decimal15 d;
+    ToDecimal15(std::fabs(value), d);
+    if (d.Count == 0) return "0";
+    const char* digits = d.Digits;
+    const int nd = d.Count;
+    int e = d.Exponent;
+    std::string out = value < 0 ? "-" : "";
     if (e >= -5 && e <= 14) {
         if (e >= 0) {
             for (int k = 0; k <= e; ++k) out += k < nd ? digits[k] : '0';

@@ -281,9 +281,7 @@ void TsWorksheet::WriteNumber(TCell* cell, double value) {
 
 void TsWorksheet::WriteNumber(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
-    SetValueKind(cell, ckNumber);
-    cell->NumberValue = value;
+    WriteNumber(cell, value);
 
     TsNumFormatParser parser(formatString, FWorkbook->FormatSettings);
     if (parser.Status() != psOK) throw EWorkbookError("No valid number format string (" + formatString + ").");
@@ -321,9 +319,7 @@ void TsWorksheet::WriteDateTime(TCell* cell, double value) {
 
 void TsWorksheet::WriteDateTime(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
-    SetValueKind(cell, ckDateTime);
-    cell->DateTimeValue = value;
+    WriteDateTime(cell, value);
 
     if (nf == nfGeneral) {
         const double days = std::trunc(value);

@@ -7,50 +7,23 @@
 'use strict';
 const fs = require('fs');
 const ICAL = require('ical.js');
-
-const SKIPPED = new Set(['BEGIN', 'END', 'VERSION', 'PRODID', 'REV']);
-const FIRST = ['FN', 'N', 'TEL', 'EMAIL', 'CATEGORIES', 'ORG', 'TITLE', 'NOTE'];
+const { SKIPPED, joinSoftBreaks, decodeQp, Table } = require('./peer_table');
 
 // vCard 2.1 lines ical.js does not take: quoted-printable values (decoded here, re-escaped as text)
 // and bare type parameters (TEL;CELL;PREF). Returns the text with those lines rewritten.
 function normalise21(text) {
-  const lines = text.split(/\r\n|\n|\r/);
-  const out = [];
-  for (let i = 0; i < lines.length; i++) {
-    let line = lines[i];
-    const colon = line.indexOf(':');
-    if (colon > 0 && /QUOTED-PRINTABLE/i.test(line.slice(0, colon))) {
-      while (line.endsWith('=') && i + 1 < lines.length && !/^(BEGIN|END):VCARD$/i.test(lines[i + 1].trim())) {
-        line = line.slice(0, -1) + lines[++i];
-      }
+  return joinSoftBreaks(text, (line, colon, quotedPrintable) => {
+    if (quotedPrintable) {
       const head = line.slice(0, colon).split(';');
       const charset = (head.find((p) => /^CHARSET=/i.test(p)) || 'CHARSET=utf-8').slice(8);
       const value = decodeQp(line.slice(colon + 1), charset).replace(/\r\n|\r|\n/g, '\\n');
-      line = head[0] + ':' + value;
-    } else if (colon > 0 && /^(TEL|EMAIL);/i.test(line) && !/=/.test(line.slice(0, colon))) {
-      line = line.slice(0, line.indexOf(';')) + line.slice(colon);
+      return head[0] + ':' + value;
     }
-    out.push(line);
-  }
-  return out.join('\r\n').replace(/VERSION:2\.1/g, 'VERSION:3.0');
-}
-
-function decodeQp(text, charset) {
-  const bytes = [];
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i];
-    if (c === '=' && /^[0-9A-Fa-f]{2}$/.test(text.substr(i + 1, 2))) {
-      bytes.push(parseInt(text.substr(i + 1, 2), 16));
-      i += 2;
-    } else {
-      for (const b of Buffer.from(c, 'utf8')) bytes.push(b);
+    if (colon > 0 && /^(TEL|EMAIL);/i.test(line) && !/=/.test(line.slice(0, colon))) {
+      return line.slice(0, line.indexOf(';')) + line.slice(colon);
     }
-  }
-  return new TextDecoder(charset || 'utf-8').decode(Buffer.from(bytes));
-}
-
-function quote(value) {
-  return /[";\r\n]/.test(value) ? '"' + value.replace(/"/g, '""') + '"' : value;
+    return line;
+  }).replace(/VERSION:2\.1/g, 'VERSION:3.0');
 }
 
 // ical.js leaves "\\;" in vCard 3.0 text values, and "\\," in values of X- properties, as written;
@@ -62,24 +35,14 @@ function text(value) {
 
 let parsed = ICAL.parse(normalise21(fs.readFileSync(process.argv[2], 'utf8')));
 if (parsed.length && typeof parsed[0] === 'string') parsed = [parsed];
-const names = [];
-const known = new Set();
-const rows = [];
+const table = new Table();
 for (const card of parsed) {
-  const entries = new Map();
+  const add = table.card();
   for (const prop of card[1]) {
     const name = prop[0].toUpperCase();
     if (SKIPPED.has(name)) continue;
-    const values = prop.slice(3);
     const separator = name === 'CATEGORIES' ? ',' : ';';
-    const value = values.map(text).join(separator).replace(/\r\n|\r/g, '\n');
-    if (!value.trim()) continue;
-    entries.set(name, entries.has(name) ? entries.get(name) + ' | ' + value : value);
+    add(name, prop.slice(3).map(text).join(separator).replace(/\r\n|\r/g, '\n'));
   }
-  for (const name of entries.keys()) if (!known.has(name)) { known.add(name); names.push(name); }
-  rows.push(entries);
 }
-const order = FIRST.filter((n) => known.has(n)).concat(names.filter((n) => !FIRST.includes(n)));
-const out = [order.map(quote).join(';')];
-for (const entries of rows) out.push(order.map((n) => quote(entries.get(n) || '')).join(';'));
-fs.writeFileSync(process.argv[3], out.join('\n') + '\n');
+table.write(process.argv[3]);

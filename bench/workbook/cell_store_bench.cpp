@@ -35,34 +35,26 @@ void FillTexts(TsWorksheet* ws) {
         }
 }
 
-void BM_InsertNumbersRowOrder(benchmark::State& state) {
+// Filling a new sheet in row order, the way a reader appends; the heap it takes per cell as a counter.
+template <void (*Fill)(TsWorksheet*)>
+void InsertRowOrder(benchmark::State& state) {
     double bytesPerCell = 0;
     for (auto _ : state) {
         const size_t before = HeapInUse();
         TsWorkbook wb;
         TsWorksheet* ws = wb.AddWorksheet("Sheet");
-        FillNumbers(ws);
+        Fill(ws);
         bytesPerCell = static_cast<double>(HeapInUse() - before) / ws->GetCellCount();
         benchmark::DoNotOptimize(ws->GetCellCount());
     }
     state.counters["heap_bytes_per_cell"] = bytesPerCell;
     state.SetItemsProcessed(state.iterations() * kRows * kCols);
 }
+
+void BM_InsertNumbersRowOrder(benchmark::State& state) { InsertRowOrder<FillNumbers>(state); }
 BENCHMARK(BM_InsertNumbersRowOrder)->Unit(benchmark::kMillisecond);
 
-void BM_InsertTextsRowOrder(benchmark::State& state) {
-    double bytesPerCell = 0;
-    for (auto _ : state) {
-        const size_t before = HeapInUse();
-        TsWorkbook wb;
-        TsWorksheet* ws = wb.AddWorksheet("Sheet");
-        FillTexts(ws);
-        bytesPerCell = static_cast<double>(HeapInUse() - before) / ws->GetCellCount();
-        benchmark::DoNotOptimize(ws->GetCellCount());
-    }
-    state.counters["heap_bytes_per_cell"] = bytesPerCell;
-    state.SetItemsProcessed(state.iterations() * kRows * kCols);
-}
+void BM_InsertTextsRowOrder(benchmark::State& state) { InsertRowOrder<FillTexts>(state); }
 BENCHMARK(BM_InsertTextsRowOrder)->Unit(benchmark::kMillisecond);
 
 // The worst order for an ordered container: every cell lands somewhere in the middle.

@@ -11,7 +11,11 @@ table of the workbook grows with the rows, unlike the first shape where most tex
 The rows are the same for the same N on every platform (a fixed-seed generator, not Python's
 random module). Usage: make_shape2.py N OUTPUT.csv
 """
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from contacts import Rng, date, latin, person, phone, write_table  # noqa: E402  (bench/contacts.py)
 
 HEADERS = ["Фамилия", "Имя", "Отчество", "Mobile", "Work phone", "E-mail", "Home e-mail",
            "Organization", "Отдел", "Title", "Address", "Customer No", "Birthday", "Last contact",
@@ -47,37 +51,8 @@ _TRANSLIT = {"а": "a", "б": "b", "в": "v", "г": "g", "д": "d", "е": "e", "
              "ü": "u", "ç": "c", "'": ""}
 
 
-class _Rng:
-    """A 64-bit xorshift generator."""
-
-    def __init__(self, seed):
-        self.state = (seed * 0x9E3779B97F4A7C15 + 1) & 0xFFFFFFFFFFFFFFFF
-
-    def next(self):
-        x = self.state
-        x ^= (x << 13) & 0xFFFFFFFFFFFFFFFF
-        x ^= x >> 7
-        x ^= (x << 17) & 0xFFFFFFFFFFFFFFFF
-        self.state = x
-        return x
-
-    def pick(self, items):
-        return items[self.next() % len(items)]
-
-    def below(self, n):
-        return self.next() % n
-
-
 def _latin(text):
-    return "".join(_TRANSLIT.get(c, c) for c in text.lower())
-
-
-def _phone(rng):
-    return f"+7 ({900 + rng.below(100)}) {rng.below(1000):03d}-{rng.below(100):02d}-{rng.below(100):02d}"
-
-
-def _date(rng, first_year, years):
-    return f"{first_year + rng.below(years)}-{1 + rng.below(12):02d}-{1 + rng.below(28):02d}"
+    return latin(text, _TRANSLIT)
 
 
 def _note(rng, i):
@@ -91,34 +66,23 @@ def _note(rng, i):
 
 def rows(n, seed=2):
     """Yields n rows, lists of strings in the order of HEADERS."""
-    rng = _Rng(seed)
+    rng = Rng(seed)
     for i in range(n):
-        if rng.below(2) == 0:
-            first, last, middle = rng.pick(_RU_FIRST), rng.pick(_RU_LAST), rng.pick(_RU_MIDDLE)
-        else:
-            first, last, middle = rng.pick(_EN_FIRST), rng.pick(_EN_LAST), ""
+        first, last, russian = person(rng, _RU_FIRST, _RU_LAST, _EN_FIRST, _EN_LAST)
+        middle = rng.pick(_RU_MIDDLE) if russian else ""
         login = f"{_latin(first)}.{_latin(last)}{i}"
-        work = _phone(rng) + (f" доб. {rng.below(1000)}" if rng.below(3) == 0 else "") if rng.below(4) else ""
+        work = phone(rng) + (f" доб. {rng.below(1000)}" if rng.below(3) == 0 else "") if rng.below(4) else ""
         home = f"{_latin(last)}{rng.below(100000)}@{rng.pick(_DOMAINS)}" if rng.below(2) else ""
         address = (f"{rng.pick(_CITIES)}, {rng.pick(_STREETS)}, д. {1 + rng.below(200)}"
                    + (f", кв. {1 + rng.below(300)}" if rng.below(2) else ""))
-        yield [last, first, middle, _phone(rng), work, f"{login}@{rng.pick(_DOMAINS)}", home,
+        yield [last, first, middle, phone(rng), work, f"{login}@{rng.pick(_DOMAINS)}", home,
                rng.pick(_ORGS), rng.pick(_DEPARTMENTS), rng.pick(_TITLES), address,
-               str(100000 + i * 7 + rng.below(7)), _date(rng, 1950, 55), _date(rng, 2015, 10),
+               str(100000 + i * 7 + rng.below(7)), date(rng, 1950, 55), date(rng, 2015, 10),
                _note(rng, i)]
 
 
-def csv_field(value, delimiter=";"):
-    if any(c in value for c in ('"', delimiter, "\r", "\n")):
-        return '"' + value.replace('"', '""') + '"'
-    return value
-
-
 def write_csv(path, n, delimiter=";"):
-    with open(path, "w", encoding="utf-8", newline="") as f:
-        f.write(delimiter.join(csv_field(h, delimiter) for h in HEADERS) + "\r\n")
-        for row in rows(n):
-            f.write(delimiter.join(csv_field(v, delimiter) for v in row) + "\r\n")
+    write_table(path, HEADERS, rows(n), delimiter)
 
 
 if __name__ == "__main__":

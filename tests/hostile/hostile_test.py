@@ -115,24 +115,17 @@ def patch_declared_size(path, name, declared):
     """Rewrites the uncompressed size of entry `name` in its local and central headers."""
     data = bytearray(open(path, 'rb').read())
     encoded = name.encode()
-    pos = 0
-    while True:
-        pos = data.find(b'PK\x03\x04', pos)
-        if pos < 0:
-            break
-        n_len = struct.unpack_from('<H', data, pos + 26)[0]
-        if data[pos + 30:pos + 30 + n_len] == encoded:
-            struct.pack_into('<I', data, pos + 22, declared)
-        pos += 4
-    pos = 0
-    while True:
-        pos = data.find(b'PK\x01\x02', pos)
-        if pos < 0:
-            break
-        n_len = struct.unpack_from('<H', data, pos + 28)[0]
-        if data[pos + 46:pos + 46 + n_len] == encoded:
-            struct.pack_into('<I', data, pos + 24, declared)
-        pos += 4
+    # (signature, offset of the name's length, of the name, of the uncompressed size)
+    for signature, name_len_at, name_at, size_at in ((b'PK\x03\x04', 26, 30, 22), (b'PK\x01\x02', 28, 46, 24)):
+        pos = 0
+        while True:
+            pos = data.find(signature, pos)
+            if pos < 0:
+                break
+            n_len = struct.unpack_from('<H', data, pos + name_len_at)[0]
+            if data[pos + name_at:pos + name_at + n_len] == encoded:
+                struct.pack_into('<I', data, pos + size_at, declared)
+            pos += 4
     open(path, 'wb').write(bytes(data))
 
 

@@ -6,23 +6,11 @@
 #include <map>
 #include <random>
 
-#include "workbook/cells.h"
 #include "base/errors.h"
+#include "tests/message_of.h"
+#include "workbook/cells.h"
 #include "workbook/serial_date.h"
 #include "workbook/workbook.h"
-
-namespace {
-
-std::string MessageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
-
-}  // namespace
 
 // The container against an ordered map, with inserts in random order (splitting blocks),
 // in row order (the append path), re-adds and deletes.

@@ -8,6 +8,7 @@
 
 #include "workbook/calendar.h"
 #include "base/errors.h"
+#include "tests/message_of.h"
 #include "workbook/number_text.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/numformat_list.h"
@@ -228,12 +229,7 @@ TEST(FloatToFraction, ConvergentsAndRange) {
     FloatToFraction(M_PI, 1000000000000000000LL, n, d);
     EXPECT_NEAR(static_cast<double>(n) / static_cast<double>(d), M_PI, 1e-15);
     EXPECT_THROW(FloatToFraction(1e19, 10, n, d), EWorkbookError);
-    try {
-        FloatToFraction(-1e300, 10, n, d);
-        FAIL() << "no exception";
-    } catch (const EWorkbookError& e) {
-        EXPECT_STREQ(e.what(), "Range error");
-    }
+    EXPECT_EQ(MessageOf<EWorkbookError>([&] { FloatToFraction(-1e300, 10, n, d); }), "Range error");
 }
 
 TEST(Calendar, DayCountsFrom1899) {

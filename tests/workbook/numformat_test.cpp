@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "tests/message_of.h"
 #include "workbook/numformat.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/numformat_currency.h"
@@ -410,13 +411,9 @@ TEST(NumFormatBuilders, NumberStrings) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(BuildNumberFormatString(c.Kind, FS(), c.Decimals, c.MinInt), c.Expected) << c.Kind;
-    try {
-        BuildNumberFormatString(nfShortDate, FS(), 2, 1);
-        FAIL() << "no exception";
-    } catch (const EWorkbookError& e) {
-        EXPECT_STREQ(e.what(), "BuildNumberFormatString: Use BuildDateTimeFormatSstring to create a format "
-                               "string for date/time values.");
-    }
+    EXPECT_EQ(MessageOf<EWorkbookError>([&] { BuildNumberFormatString(nfShortDate, FS(), 2, 1); }),
+              "BuildNumberFormatString: Use BuildDateTimeFormatSstring to create a format "
+              "string for date/time values.");
 }
 
 TEST(NumFormatBuilders, CurrencyStrings) {

@@ -8,8 +8,9 @@
 #include <map>
 #include <set>
 
-#include "tests/scratch_dir.h"
 #include "base/errors.h"
+#include "tests/message_of.h"
+#include "tests/scratch_dir.h"
 #include "workbook/spread_reader.h"
 #include "workbook/spread_registry.h"
 #include "workbook/spread_writer.h"
@@ -188,12 +189,8 @@ TEST_F(Registry, EncryptedFileIsReportedAsEncrypted) {
     gFailures[sfidBIFF5] = "broken";
     gLocked.insert(sfidBIFF8);
     TsWorkbook wb;
-    try {
-        wb.ReadFromStream(kBoth, "secret.xls");
-        FAIL();
-    } catch (const EFileEncrypted& e) {
-        EXPECT_STREQ(e.what(), "File is encrypted.");
-    }
+    EXPECT_EQ(MessageOf<EFileEncrypted>([&] { wb.ReadFromStream(kBoth, "secret.xls"); }),
+              "File is encrypted.");
     EXPECT_EQ(gTried.size(), 2u) << "the other candidates are still tried";
 
     // Another candidate that succeeds wins over the locked verdict.
@@ -245,12 +242,8 @@ TEST_F(Registry, RegistrationKeepsTheCandidateOrderAndChecksEntries) {
 TEST_F(Registry, UnsupportedFormat) {
     RegisterStandIns();
     TsWorkbook wb;
-    try {
-        wb.ReadFromStream(kText, 77);
-        FAIL();
-    } catch (const EWorkbookReadError& e) {
-        EXPECT_STREQ(e.what(), "Tried to read a spreadsheet using an unsupported format");
-    }
+    EXPECT_EQ(MessageOf<EWorkbookReadError>([&] { wb.ReadFromStream(kText, 77); }),
+              "Tried to read a spreadsheet using an unsupported format");
     wb.ReadFromStream(kText, sfidBIFF2);
     EXPECT_EQ(gTried, Names{"BIFF2"}) << "one format: no detection";
 }
@@ -267,18 +260,10 @@ TEST_F(Registry, WritingByExtension) {
     EXPECT_EQ(buffer, "written:Name;n7;");
     EXPECT_EQ(wb.FormatID(), sfidOOXML);
     EXPECT_EQ(wb.ReadWriteState(), rwsIdle);
-    try {
-        TsWorkbook::GetWriteFormatFromFileName("out.ABC");
-        FAIL();
-    } catch (const EWorkbookWriteError& e) {
-        EXPECT_STREQ(e.what(), "Attempting to save a spreadsheet by extension, but the extension .abc is not valid.");
-    }
-    try {
-        wb.WriteToStream(buffer, sfidBIFF8);
-        FAIL();
-    } catch (const EWorkbookWriteError& e) {
-        EXPECT_STREQ(e.what(), "Tried to write a spreadsheet using an unsupported format");
-    }
+    EXPECT_EQ(MessageOf<EWorkbookWriteError>([&] { TsWorkbook::GetWriteFormatFromFileName("out.ABC"); }),
+              "Attempting to save a spreadsheet by extension, but the extension .abc is not valid.");
+    EXPECT_EQ(MessageOf<EWorkbookWriteError>([&] { wb.WriteToStream(buffer, sfidBIFF8); }),
+              "Tried to write a spreadsheet using an unsupported format");
 }
 
 TEST_F(Registry, WriterLimitations) {
@@ -286,13 +271,9 @@ TEST_F(Registry, WriterLimitations) {
     TsWorkbook wb;
     wb.AddWorksheet(std::string(40, 'x'));
     std::string out;
-    try {
-        wb.WriteToStream(out, sfidOOXML);
-        FAIL();
-    } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "File cannot be written because the name of worksheet \"" +
-                                             std::string(40, 'x') + "\" is too long (max 31 characters).");
-    }
+    EXPECT_EQ(MessageOf<Exception>([&] { wb.WriteToStream(out, sfidOOXML); }),
+              "File cannot be written because the name of worksheet \"" +
+              std::string(40, 'x') + "\" is too long (max 31 characters).");
     EXPECT_EQ(out, "") << "nothing half-written";
 
     TsWorkbook big;
