@@ -93,7 +93,7 @@ private:
 
 TConvertResult Convert(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                        const TVcfMapRule& mapRule) {
-    const TInputKind kind = InputKindOf(inputPath);
+    const TInputKind kind = InputKindFor(inputPath, options);
     const bool table = IsTableInput(kind);
     if (!table && kind != TInputKind::Vcf) throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF");
     // Writing goes through a temporary file renamed over the target, so an output that is the
@@ -102,7 +102,7 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
     TConvertResult result;
     if (table)
         result.Warnings = WriteVcfFile(inputPath, outputPath, options, mapRule);
-    else if (!options.VcfToXlsx) {
+    else if (OutputKindFor(outputPath, options) != TOutputKind::Xlsx) {
         TCsvRowSink csv(outputPath, options.CsvBom);
         if (options.VcfTable == TVcfTableLayout::Full) StreamVcfFullFile(inputPath, csv);
         else StreamVcfFile(inputPath, csv);
@@ -120,7 +120,7 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
 
 TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows) {
     return ReportingMemoryExhaustion([&] {
-        const TInputKind kind = InputKindOf(inputPath);
+        const TInputKind kind = InputKindFor(inputPath, options);
         if (kind == TInputKind::Csv) return LoadCsvTable(inputPath, options, maxRows);
         if (IsWorkbookInput(kind)) return LoadWorkbookTable(inputPath, options, maxRows);
         if (kind == TInputKind::Vcf)

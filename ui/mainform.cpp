@@ -632,12 +632,12 @@ char TMainForm::CsvDelimiterValue() const
     }
 }
 
-std::string TMainForm::CsvEncodingName() const
+TTextEncoding TMainForm::CsvEncoding() const
 {
     switch (SelectedPosition(ComboEncoding)) {
-    case 1: return "utf8";
-    case 2: return "cp1251";
-    default: return "auto";
+    case 1: return TTextEncoding::Utf8;
+    case 2: return TTextEncoding::Cp1251;
+    default: return TTextEncoding::Auto;
     }
 }
 
@@ -645,9 +645,16 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
 {
     TConvertOptions options;
     options.Delimiter = CsvDelimiterValue();
-    options.EncodingName = CsvEncodingName();
+    // The kinds follow the input's name and the selectors; where one file per contact goes (a folder
+    // or a .zip archive) is decided with the output's name (see ConvertClick).
+    const TInputKind kind = InputKindOfPath(FInputFile);
+    options.InputKind = kind;
+    if (kind == TInputKind::Vcf)
+        options.OutputKind = SelectedPosition(ComboVcfOutput) == 1 ? TOutputKind::Xlsx : TOutputKind::Csv;
+    else if (IsTableInput(kind))
+        options.OutputKind = TOutputKind::Vcf;
+    options.Encoding = CsvEncoding();
     options.FirstRowIsHeader = CheckHeader->isChecked();
-    options.VcfToXlsx = SelectedPosition(ComboVcfOutput) == 1;
     options.VcfTable = SelectedPosition(ComboVcfTable) == 1 ? TVcfTableLayout::Full : TVcfTableLayout::Property;
     options.CsvBom = CheckCsvBom->isChecked();
     options.SheetIndex = std::max(SelectedPosition(ComboSheet), 0);
@@ -950,7 +957,7 @@ void TMainForm::ConvertClick()
                     QStringLiteral("Приложение принимает только CSV, XLS, XLSX и VCF"));
         return;
     }
-    const TConvertOptions options = BuildOptionsFromUI();
+    TConvertOptions options = BuildOptionsFromUI();
     if (FDirection == cdTableToVcf && options.MapItems.empty()) {
         ShowMessage(mkWarning, QStringLiteral("Нет маппинга"),
                     QStringLiteral("Выберите хотя бы одно поле для экспорта в VCF"));
@@ -973,6 +980,9 @@ void TMainForm::ConvertClick()
     SetStatus(QStringLiteral("Конвертация..."));
     TConvertResult result;
     const std::string input = LocalPath(FInputFile), output = LocalPath(outputPath);
+    const bool cardFolder = FDirection == cdTableToVcf && options.OneFilePerContact && OutputKindOf(output) != TOutputKind::Zip;
+    if (FDirection == cdTableToVcf && options.OneFilePerContact && !cardFolder)
+        options.OutputKind = TOutputKind::Zip;
     QString error;
     switch (RunJob([&] { result = ConvertFile(input, output, options); }, error)) {
     case TJobRunner::joDone:
@@ -992,9 +1002,7 @@ void TMainForm::ConvertClick()
             result.Warnings.insert(result.Warnings.begin(), leftOut);
     }
     ShowMessage(mkInformation, QStringLiteral("Готово"),
-                (FDirection == cdTableToVcf && options.OneFilePerContact &&
-                         !outputPath.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)
-                     ? QStringLiteral("Карточки сохранены в папку:\n")
+                (cardFolder ? QStringLiteral("Карточки сохранены в папку:\n")
                      : QStringLiteral("Файл успешно сохранён:\n")) +
                     outputPath + ConversionWarningsNote(result.Warnings));
 }

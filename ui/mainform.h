@@ -60,7 +60,7 @@ public:
     TConversionDirection DetectDirection(const QString& path) const;
     static QString DescribeDirection(TConversionDirection direction);
     char CsvDelimiterValue() const;
-    std::string CsvEncodingName() const;
+    TTextEncoding CsvEncoding() const;
     TConvertOptions BuildOptionsFromUI() const;
     QString GetOutputExtension() const;
     QString GetDefaultOutputName() const;

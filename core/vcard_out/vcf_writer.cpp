@@ -689,7 +689,7 @@ TStringArray WriteCsvCards(const std::string& inputPath, const std::string& outp
 
 TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                           const TVcfMapRule& mapRule) {
-    if (InputKindOf(inputPath) == TInputKind::Csv) return WriteCsvCards(inputPath, outputPath, options, mapRule);
+    if (InputKindFor(inputPath, options) == TInputKind::Csv) return WriteCsvCards(inputPath, outputPath, options, mapRule);
     // Cards are rendered straight from the sheet's cells, row by row; the output file is created
     // only once a data row and a mapping are known to exist.
     TWorkbookTable table(inputPath, options);

@@ -107,8 +107,33 @@ TEST(Convert, OutputKindComesFromTheExtension) {
     EXPECT_EQ(OutputKindOf("out.XLSX"), TOutputKind::Xlsx);
     EXPECT_EQ(OutputKindOf("out.csv"), TOutputKind::Csv);
     EXPECT_EQ(OutputKindOf("cards.Vcf"), TOutputKind::Vcf);
+    EXPECT_EQ(OutputKindOf("cards.Zip"), TOutputKind::Zip);
     EXPECT_EQ(OutputKindOf("out.xls"), TOutputKind::Other);
     EXPECT_EQ(OutputKindOf("dir.xlsx/out"), TOutputKind::Other);
+}
+
+// Kinds stated in the options are what the conversion goes by, whatever the names say: an XLSX
+// table is written into out.dat, CSV into out.xlsx, and a CSV list named .txt is read as CSV.
+TEST(Convert, KindsInTheOptionsWinOverTheNames) {
+    ScratchDir dir;
+    const std::string vcf = dir.Write("a.vcf", "BEGIN:VCARD\nFN:Ann\nEND:VCARD\n");
+    TConvertOptions options;
+    options.OutputKind = TOutputKind::Xlsx;
+    ConvertFile(vcf, dir.File("out.dat"), options);
+    std::filesystem::rename(dir.File("out.dat"), dir.File("back.xlsx"));
+    EXPECT_EQ(LoadPreviewData(dir.File("back.xlsx"), TConvertOptions(), 0).Headers, (TStringArray{"FN"}));
+
+    options.OutputKind = TOutputKind::Csv;
+    ConvertFile(vcf, dir.File("out.xlsx"), options);
+    EXPECT_EQ(ReadAll(dir.File("out.xlsx")), "FN\nAnn\n");
+
+    TConvertOptions list;
+    list.InputKind = TInputKind::Csv;
+    list.MapItems = {TVcfMapItem{0, "FN", "", true}};
+    const std::string txt = dir.Write("list.txt", "n\nBob\n");
+    EXPECT_EQ(LoadPreviewData(txt, list, 8).Headers, (TStringArray{"n"}));
+    ConvertFile(txt, dir.File("out.vcf"), list);
+    EXPECT_EQ(ReadAll(dir.File("out.vcf")), "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Bob\nEND:VCARD\n");
 }
 
 TEST(Convert, PreviewDispatchesByExtension) {
@@ -149,7 +174,7 @@ TEST(Convert, VcfWithoutCardsIsAnErrorInEveryTableLayout) {
     for (const bool xlsx : {false, true})
         for (const TVcfTableLayout layout : {TVcfTableLayout::Property, TVcfTableLayout::Full}) {
             TConvertOptions options;
-            options.VcfToXlsx = xlsx;
+            options.OutputKind = xlsx ? TOutputKind::Xlsx : TOutputKind::Csv;
             options.VcfTable = layout;
             const std::string out = dir.File(xlsx ? "out.xlsx" : "out.csv");
             try {
@@ -277,11 +302,11 @@ TEST(Convert, WarningsTellWhatTheReadOrTheWritingCut) {
     EXPECT_EQ(LoadPreviewData(dir.File("w.xlsx"), options, 8).Rows, (TStringMatrix{{"Ann"}, {"Bob"}}));
 
     const std::string vcf = dir.Write("long.vcf", "BEGIN:VCARD\nFN:Ann\nNOTE:" + std::string(40000, 'x') + "\nEND:VCARD\n");
-    options.VcfToXlsx = true;
+    options.OutputKind = TOutputKind::Xlsx;
     const TConvertResult written = ConvertFile(vcf, dir.File("long.xlsx"), options);
     ASSERT_EQ(written.Warnings.size(), 1u);
     EXPECT_NE(written.Warnings[0].find("32767"), std::string::npos) << written.Warnings[0];
-    options.VcfToXlsx = false;
+    options.OutputKind = TOutputKind::Csv;
     EXPECT_TRUE(ConvertFile(vcf, dir.File("long.csv"), options).Warnings.empty());
 }
 
@@ -348,7 +373,7 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
         };
     EXPECT_EXIT(withLittleRoom([&] { LoadPreviewData(vcf, options, 0); }), testing::ExitedWithCode(0), kOutOfMemoryMessage);
     TConvertOptions toXlsx = options;
-    toXlsx.VcfToXlsx = true;
+    toXlsx.OutputKind = TOutputKind::Xlsx;
     EXPECT_EXIT(withLittleRoom([&] { ConvertFile(vcf, dir.File("out.xlsx"), toXlsx); }), testing::ExitedWithCode(0),
                 "^\\(no error\\)$");
 }

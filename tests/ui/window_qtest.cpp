@@ -406,9 +406,9 @@ private slots:
     {
         ChooseFile(Fixture("contacts.csv"));
         Pick("ComboEncoding", 2);
-        QCOMPARE(Form->BuildOptionsFromUI().EncodingName, std::string("cp1251"));
+        QVERIFY(Form->BuildOptionsFromUI().Encoding == TTextEncoding::Cp1251);
         Pick("ComboEncoding", 1);
-        QCOMPARE(Form->BuildOptionsFromUI().EncodingName, std::string("utf8"));
+        QVERIFY(Form->BuildOptionsFromUI().Encoding == TTextEncoding::Utf8);
         Pick("ComboDelimiter", 3);
         QCOMPARE(Form->BuildOptionsFromUI().Delimiter, '\t');
         QCOMPARE(Form->BuildOptionsFromUI().SheetIndex, 0);
@@ -666,7 +666,7 @@ private slots:
         QCOMPARE(Form->StatusText(), QStringLiteral("Готово к запуску: VCF -> XLSX"));
         QCOMPARE(Form->Direction(), cdVcfToXlsx);
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.xlsx"));
-        QVERIFY(Form->BuildOptionsFromUI().VcfToXlsx);
+        QVERIFY(Form->BuildOptionsFromUI().OutputKind == TOutputKind::Xlsx);
         const QString workbook = TempPath("contacts.xlsx");
         Dialogs->FileAnswers.push_back(workbook);
         Click("BtnConvert");
