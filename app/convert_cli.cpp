@@ -306,8 +306,10 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         const TInputKind kind = InputKindOf(input);
         cli.Options.InputKind = kind;
         if (cli.Preview) {
-            PrintPreview(out, kind, LoadPreviewData(input, cli.Options, kPreviewRowCount));
+            const TTableData preview = LoadPreviewData(input, cli.Options, kPreviewRowCount);
+            PrintPreview(out, kind, preview);
             out.flush();
+            for (const std::string& warning : preview.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
             return 0;
         }
         const std::string& output = cli.Positional[1];
@@ -336,8 +338,8 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         if (!leftOut.empty()) err << "tessaro-convert: warning: " << leftOut << "\n";
         for (const std::string& warning : result.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
         return 0;
-    } catch (const std::exception& e) {
-        err << e.what() << "\n";
+    } catch (...) {
+        err << UserErrorText(CurrentErrorRecord()) << "\n";
         return 1;
     }
 }

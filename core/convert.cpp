@@ -14,6 +14,7 @@
 #include "core/tables/workbook_table.h"
 #include "core/tables/xlsx_table_file.h"
 #include "base/errors.h"
+#include "base/job_progress.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ auto ReportingMemoryExhaustion(F&& work) -> decltype(work()) {
     try {
         return work();
     } catch (const std::bad_alloc&) {
-        throw Exception(kOutOfMemoryMessage);
+        throw Exception(kOutOfMemoryMessage, TErrorKind::OutOfMemory);
     } catch (const std::length_error&) {
-        throw Exception(kOutOfMemoryMessage);
+        throw Exception(kOutOfMemoryMessage, TErrorKind::OutOfMemory);
     }
 }
 
@@ -95,7 +96,7 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
                        const TVcfMapRule& mapRule) {
     const TInputKind kind = InputKindFor(inputPath, options);
     const bool table = IsTableInput(kind);
-    if (!table && kind != TInputKind::Vcf) throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF");
+    if (!table && kind != TInputKind::Vcf) throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF", TErrorKind::Unsupported);
     // Writing goes through a temporary file renamed over the target, so an output that is the
     // input would replace it with the result: refused before anything is read.
     if (IsSameExistingFile(inputPath, outputPath)) throw Exception(kOutputIsInputMessage);
@@ -117,6 +118,39 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
 }
 
 }  // namespace
+
+TErrorRecord CurrentErrorRecord() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return e.Record();
+    } catch (const std::bad_alloc&) {
+        return {TErrorKind::OutOfMemory, kOutOfMemoryMessage};
+    } catch (const std::length_error&) {
+        return {TErrorKind::OutOfMemory, kOutOfMemoryMessage};
+    } catch (const std::exception& e) {
+        return {TErrorKind::General, e.what()};
+    } catch (...) {
+        return {TErrorKind::General, std::string()};
+    }
+}
+
+std::string UserErrorText(const TErrorRecord& error) {
+    if (!error.Message.empty()) return error.Message;
+    switch (error.Kind) {
+        case TErrorKind::NotReadable: return "Не удалось прочитать файл";
+        case TErrorKind::NotWritable: return "Не удалось записать файл";
+        case TErrorKind::Unsupported: return "Поддерживаются только CSV, XLS, XLSX и VCF";
+        case TErrorKind::NotSpreadsheet: return "Файл не является таблицей";
+        case TErrorKind::Damaged: return "Файл повреждён";
+        case TErrorKind::Encrypted: return "Файл защищён паролем";
+        case TErrorKind::TooLarge: return "Файл слишком велик";
+        case TErrorKind::OutOfMemory: return kOutOfMemoryMessage;
+        case TErrorKind::Cancelled: return kJobCancelledMessage;
+        case TErrorKind::General: break;
+    }
+    return "Не удалось выполнить операцию";
+}
 
 TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows) {
     return ReportingMemoryExhaustion([&] {

@@ -11,12 +11,14 @@
 using TStringArray = std::vector<std::string>;
 using TStringMatrix = std::vector<TStringArray>;
 
-// A table as read for the preview or the conversion: header names, rows, and the names of the
-// workbook's sheets (empty for CSV and vCard input).
+// A table as read for the preview or the conversion: header names, rows, the names of the
+// workbook's sheets (empty for CSV and vCard input), and what the read could not take as it stood
+// (a cell that did not parse), one line each, in the order found.
 struct TTableData {
     TStringArray Headers;
     TStringMatrix Rows;
     TStringArray SheetNames;
+    TStringArray Warnings;
 };
 
 struct TVcfMapItem {

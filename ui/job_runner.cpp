@@ -10,7 +10,9 @@
 #include <new>
 #include <thread>
 
+#include "base/errors.h"
 #include "base/job_progress.h"
+#include "core/convert.h"
 
 namespace {
 
@@ -55,10 +57,10 @@ void TJobRunner::ShowProgress()
     FCancel->show();
 }
 
-TJobRunner::TOutcome TJobRunner::Run(const std::function<void()>& work, QString& error)
+TJobRunner::TOutcome TJobRunner::Run(const std::function<void()>& work, TErrorRecord& error)
 {
     if (Running()) {  // one job at a time: the controls that start jobs are disabled meanwhile
-        error = QString::fromUtf8(kJobCancelledMessage);
+        error = {TErrorKind::Cancelled, kJobCancelledMessage};
         return joCancelled;
     }
     TJobProgress job;
@@ -76,18 +78,16 @@ TJobRunner::TOutcome TJobRunner::Run(const std::function<void()>& work, QString&
     FTimer->start();
 
     TOutcome outcome = joDone;
-    std::string message;
+    TErrorRecord failure;
     QEventLoop loop;
     std::thread worker([&] {
         {
             const TJobScope scope(job);
             try {
                 work();
-            } catch (const EJobCancelled&) {
-                outcome = joCancelled;
-            } catch (const std::exception& e) {
-                outcome = joFailed;
-                message = e.what();
+            } catch (...) {
+                failure = CurrentErrorRecord();
+                outcome = failure.Kind == TErrorKind::Cancelled ? joCancelled : joFailed;
             }
         }
         // Posted to the window's thread: it ends the wait even when posted before the wait began.
@@ -102,6 +102,6 @@ TJobRunner::TOutcome TJobRunner::Run(const std::function<void()>& work, QString&
     FCancel->hide();
     for (QWidget* w : locked)
         w->setEnabled(true);
-    error = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+    error = std::move(failure);
     return outcome;
 }

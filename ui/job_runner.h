@@ -15,6 +15,7 @@ class QPushButton;
 class QTimer;
 class QWidget;
 class TJobProgress;
+struct TErrorRecord;
 
 class TJobRunner : public QObject {
     Q_OBJECT
@@ -26,9 +27,9 @@ public:
     TJobRunner(QProgressBar* bar, QPushButton* cancel, std::vector<QWidget*> lock, QObject* parent = nullptr);
     ~TJobRunner() override;
 
-    // Runs work on a worker thread and returns when it has ended. joFailed puts the message of what
-    // it raised into error.
-    TOutcome Run(const std::function<void()>& work, QString& error);
+    // Runs work on a worker thread and returns when it has ended. joFailed and joCancelled put what
+    // it raised into error, as its record (kind and message).
+    TOutcome Run(const std::function<void()>& work, TErrorRecord& error);
     bool Running() const { return FJob != nullptr; }
     // Asks the running job to stop (nothing without one).
     void Cancel();

@@ -724,6 +724,25 @@ void TMainForm::UpdateUIState()
     }
 }
 
+namespace {
+
+// What a read or a conversion cut, for the end of its message: empty when nothing was cut; else a
+// blank line and the warnings, the first few of a long list and how many more there are.
+QString ConversionWarningsNote(const TStringArray& warnings)
+{
+    constexpr size_t kShown = 10;
+    if (warnings.empty())
+        return QString();
+    QString note = QStringLiteral("\n\nПредупреждения:");
+    for (size_t i = 0; i < warnings.size() && i < kShown; ++i)
+        note += QStringLiteral("\n") + QString::fromUtf8(warnings[i]);
+    if (warnings.size() > kShown)
+        note += QStringLiteral("\nИ ещё предупреждений: ") + QString::number(warnings.size() - kShown);
+    return note;
+}
+
+}  // namespace
+
 // Loads the preview of the chosen file with the current options, as a job. An error leaves the previous
 // preview and mappings in place, sets the status "Ошибка" and shows the message; a cancelled load
 // leaves them too, with the status "Отменено".
@@ -734,7 +753,7 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
     const TConvertOptions options = BuildOptionsFromUI();
     const std::string path = LocalPath(FInputFile);
     TTableData preview;
-    QString error;
+    TErrorRecord error;
     switch (RunJob([&] { preview = LoadPreviewData(path, options, kPreviewRows); }, error)) {
     case TJobRunner::joDone:
         break;
@@ -743,9 +762,13 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
         return plCancelled;
     default:
         SetStatus(QStringLiteral("Ошибка"));
-        ShowMessage(mkError, QStringLiteral("Ошибка"), error);
+        ShowMessage(mkError, QStringLiteral("Ошибка"), Utf8(UserErrorText(error)));
         return plFailed;
     }
+    // What the read could not take as it stood is told as a conversion tells it.
+    if (!preview.Warnings.empty())
+        ShowMessage(mkWarning, QStringLiteral("Предупреждения"),
+                    QStringLiteral("Файл открыт для просмотра.") + ConversionWarningsNote(preview.Warnings));
     FPreview = std::move(preview);
     if (IsWorkbookInput(InputKindOfPath(FInputFile))) {
         FLoading = true;
@@ -926,24 +949,6 @@ void TMainForm::MappingPageChanged()
     UpdateUIState();
 }
 
-namespace {
-
-// What a conversion cut, for the end of its success message: empty when nothing was cut; else a
-// blank line and the warnings, the first few of a long list and how many more there are.
-QString ConversionWarningsNote(const TStringArray& warnings)
-{
-    constexpr size_t kShown = 10;
-    if (warnings.empty())
-        return QString();
-    QString note = QStringLiteral("\n\nПредупреждения:");
-    for (size_t i = 0; i < warnings.size() && i < kShown; ++i)
-        note += QStringLiteral("\n") + QString::fromUtf8(warnings[i]);
-    if (warnings.size() > kShown)
-        note += QStringLiteral("\nИ ещё предупреждений: ") + QString::number(warnings.size() - kShown);
-    return note;
-}
-
-}  // namespace
 
 void TMainForm::ConvertClick()
 {
@@ -983,7 +988,7 @@ void TMainForm::ConvertClick()
     const bool cardFolder = FDirection == cdTableToVcf && options.OneFilePerContact && OutputKindOf(output) != TOutputKind::Zip;
     if (FDirection == cdTableToVcf && options.OneFilePerContact && !cardFolder)
         options.OutputKind = TOutputKind::Zip;
-    QString error;
+    TErrorRecord error;
     switch (RunJob([&] { result = ConvertFile(input, output, options); }, error)) {
     case TJobRunner::joDone:
         break;
@@ -992,7 +997,7 @@ void TMainForm::ConvertClick()
         return;
     default:
         SetStatus(QStringLiteral("Ошибка"));
-        ShowMessage(mkError, QStringLiteral("Ошибка конвертации"), error);
+        ShowMessage(mkError, QStringLiteral("Ошибка конвертации"), Utf8(UserErrorText(error)));
         return;
     }
     SetStatus(QStringLiteral("Готово"));
@@ -1062,7 +1067,7 @@ void TMainForm::GridProMapSelectCell(int column, int row)
 // ---------------------------------------------------------------------------------------------------
 // Dropping a file onto the window opens it like the open dialog does.
 
-int TMainForm::RunJob(const std::function<void()>& work, QString& error)
+int TMainForm::RunJob(const std::function<void()>& work, TErrorRecord& error)
 {
     const TJobRunner::TOutcome outcome = FJobs->Run(work, error);
     if (FCloseAfterJob) {

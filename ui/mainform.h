@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/errors.h"
 #include "core/records.h"
 #include "ui/dialogs.h"
 #include "ui/mapping.h"
@@ -125,7 +126,7 @@ private:
     TJobRunner* FJobs = nullptr;
     bool FCloseAfterJob = false;
     // Runs work as a job; after one cancelled by closing the window, the window closes.
-    int RunJob(const std::function<void()>& work, QString& error);
+    int RunJob(const std::function<void()>& work, TErrorRecord& error);
 
     QLabel* LabelTitle = nullptr;
     QLabel* LabelSubtitle = nullptr;

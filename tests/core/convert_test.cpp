@@ -151,6 +151,48 @@ TEST(Convert, PreviewDispatchesByExtension) {
     EXPECT_THROW(LoadPreviewData(dir.File("missing.csv"), options, 8), Exception);
 }
 
+// Every error reaches the caller with the kind its raiser gave it, and the text a user sees is the
+// message as raised.
+TEST(Convert, ErrorsCarryTheirKind) {
+    ScratchDir dir;
+    dir.Write("block", "a file, not a folder");
+    struct Case {
+        const char* name;
+        std::string input, output;
+        TErrorKind kind;
+    };
+    const Case cases[] = {
+        {"missing input", dir.File("missing.csv"), "", TErrorKind::NotReadable},
+        {"encrypted workbook", kFixtures + "/xls/rc4_other_password.xls", "", TErrorKind::Encrypted},
+        {"damaged package", dir.Write("broken.xlsx", std::string("PK\3\4 not really a package", 26)), "", TErrorKind::Damaged},
+        {"unsupported input", dir.Write("list.txt", "n\nAnn\n"), dir.File("out.vcf"), TErrorKind::Unsupported},
+        {"output in a file", dir.Write("in.csv", "n\nAnn\n"), dir.File("block") + "/out.vcf", TErrorKind::NotWritable},
+        {"no data", dir.Write("head.csv", "n\n"), dir.File("out.vcf"), TErrorKind::General},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TConvertOptions options;
+        options.MapItems = {TVcfMapItem{0, "FN", "", true}};
+        try {
+            if (c.output.empty()) LoadPreviewData(c.input, options, 8);
+            else ConvertFile(c.input, c.output, options);
+            ADD_FAILURE() << "no error";
+        } catch (...) {
+            const TErrorRecord error = CurrentErrorRecord();
+            EXPECT_EQ(error.Kind, c.kind) << error.Message;
+            EXPECT_EQ(UserErrorText(error), error.Message);
+        }
+    }
+    // A record without a message is told by its kind.
+    EXPECT_EQ(UserErrorText({TErrorKind::OutOfMemory, ""}), kOutOfMemoryMessage);
+    EXPECT_EQ(UserErrorText({TErrorKind::Cancelled, ""}), "Операция отменена");
+    try {
+        throw std::bad_alloc();
+    } catch (...) {
+        EXPECT_EQ(CurrentErrorRecord().Kind, TErrorKind::OutOfMemory);
+    }
+}
+
 TEST(Convert, UnsupportedInputRaisesAndWritesNothing) {
     ScratchDir dir;
     TConvertOptions options;

@@ -767,6 +767,19 @@ private slots:
         QCOMPARE(lines.back(), QStringLiteral("И ещё предупреждений: 2"));
     }
 
+    // What a preview's read could not take as it stood is told the way a conversion tells its cuts.
+    void previewWarningsAreShown()
+    {
+        ChooseFile(QStringLiteral(TESSARO_FIXTURES "/sheets/bad_cells.xlsx"));
+        QCOMPARE(LastMessage().Kind, mkWarning);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Предупреждения"));
+        const QStringList lines = LastMessage().Text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("Файл открыт для просмотра."), QString(),
+                                               QStringLiteral("Предупреждения:")}));
+        QVERIFY2(LastMessage().Text.contains(QLatin1String("shared string 6 does not exist")), qPrintable(lines.join('|')));
+        QVERIFY(!Form->Preview().Headers.empty());
+    }
+
     void sheetSelectorKeepsItsPosition()
     {
         try {
