@@ -78,4 +78,3 @@ const std::string& GetCell(const TStringArray& row, int64_t index);
 bool IsRowBlank(const TStringArray& row);
 void AppendRow(TStringMatrix& matrix, const TStringArray& row);
 size_t MaxRowLength(const TStringMatrix& matrix);
-void FillHeaderNames(TStringArray& headers, size_t count);

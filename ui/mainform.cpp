@@ -99,6 +99,14 @@ TInputKind InputKindOfPath(const QString& path)
     return InputKindOf(LocalPath(path));
 }
 
+// The caption of a preview column while no table is there to name it (the empty preview). A table's
+// own columns show their names, an unnamed one the name the core gave it (UnnamedColumnName), which
+// the mapping and the written cards use too.
+QString PlaceholderColumnTitle(int index)
+{
+    return QStringLiteral("Колонка %1").arg(index + 1);
+}
+
 // The selected position of a selector whose text may have been typed: the current item when its text
 // is shown, else the first item with exactly the shown text, else -1.
 int SelectedPosition(const QComboBox* combo)
@@ -571,7 +579,7 @@ void TMainForm::ResetState()
         GridPreview->setColumnCount(3);
         GridPreview->setRowCount(1);
         GridPreview->setHorizontalHeaderLabels(
-            {QStringLiteral("Колонка 1"), QStringLiteral("Колонка 2"), QStringLiteral("Колонка 3")});
+            {PlaceholderColumnTitle(0), PlaceholderColumnTitle(1), PlaceholderColumnTitle(2)});
     }
     for (QComboBox* c : {ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories, ComboMapOrg}) {
         const QSignalBlocker blocker(c);
@@ -797,7 +805,7 @@ void TMainForm::ApplyPreviewToUI()
         QStringList titles;
         for (int c = 0; c < columns; ++c)
             titles << (c < headerCount ? Utf8(FPreview.Headers[static_cast<size_t>(c)])
-                                       : QStringLiteral("Колонка %1").arg(c + 1));
+                                       : PlaceholderColumnTitle(c));
         GridPreview->setHorizontalHeaderLabels(titles);
         for (int c = 0; c < columns; ++c)
             GridPreview->setColumnWidth(c, 170);

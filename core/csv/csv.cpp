@@ -233,22 +233,17 @@ constexpr size_t kPreviewHeadBytes = 1 << 20;
 // Turns the collected records into the table: headers from the first record (or generated),
 // every header named, the header record removed from the rows.
 TTableData FinishTable(TStringMatrix rows, const TConvertOptions& options, int32_t maxRows) {
-    TTableData table;
     // Records above the table (a title, notes) are left out; then as many as the limit asks for.
-    const size_t skip = LeadingNonTableRecordsOf(rows);
-    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(skip));
-    if (maxRows > 0) {
-        const size_t keep = static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0);
-        if (rows.size() > keep) rows.resize(keep);
-    }
+    const size_t keep = maxRows > 0 ? static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0)
+                                    : std::numeric_limits<size_t>::max();
+    TTableStart start = FindTableStart(rows, options.FirstRowIsHeader, keep);
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start.Leading));
+    if (rows.size() > keep) rows.resize(keep);
+    TTableData table;
+    if (rows.empty()) return table;
+    table.Headers = std::move(start.Headers);
+    if (options.FirstRowIsHeader) rows.erase(rows.begin());
     table.Rows = std::move(rows);
-    if (table.Rows.empty()) return table;
-    const size_t columns = MaxRowLength(table.Rows);
-    if (options.FirstRowIsHeader) {
-        table.Headers = std::move(table.Rows.front());
-        table.Rows.erase(table.Rows.begin());
-    }
-    FillHeaderNames(table.Headers, columns);
     return table;
 }
 

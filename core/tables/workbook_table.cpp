@@ -123,7 +123,7 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
             ++FNext;
         }
     }
-    FillHeaderNames(FHeaders, FColumns);
+    NameColumns(FHeaders, FColumns);
 }
 
 TWorkbookTable::~TWorkbookTable() = default;

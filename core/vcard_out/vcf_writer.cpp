@@ -666,12 +666,9 @@ TStringArray WriteCsvCards(const std::string& inputPath, const std::string& outp
     bool more = true;
     while (head.size() < kPreviewRowCount + first + kTableStartSearch && (more = reader.Next(fields)))
         head.emplace_back(fields.begin(), fields.end());
-    const size_t skip = LeadingNonTableRecordsOf(head);
-    head.erase(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(skip));
-    TStringArray headers;
-    if (first == 1 && !head.empty()) headers = head.front();
-    const size_t previewed = std::min(head.size(), kPreviewRowCount + first);
-    FillHeaderNames(headers, MaxRowLength(TStringMatrix(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(previewed))));
+    const TTableStart start = FindTableStart(head, options.FirstRowIsHeader, kPreviewRowCount + first);
+    head.erase(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(start.Leading));
+    const TStringArray& headers = start.Headers;
     const TVcfMapArray items = ResolveMapItems(mapRule, headers, options);
     if (head.size() <= first) throw Exception(kNoData);
     if (items.empty()) throw Exception(kNoMapping);

@@ -334,3 +334,36 @@ TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
         }
     }
 }
+
+// The conversion names the columns its mapping is chosen from as the preview names them: the
+// same records left out above the table, the same unnamed columns, as wide as the previewed rows.
+TEST(CsvTable, ConversionSeesTheColumnsThePreviewShows) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool header;
+        TStringArray headers;
+    };
+    std::string wideLater = "Имя;Телефон\n";
+    for (int i = 0; i < 12; ++i) wideLater += "Анна;1\n";
+    wideLater += "Борис;2;лишнее\n";  // past the previewed rows: no column of its own
+    const Case cases[] = {
+        {"notes above, a blank header", "Отчёт\n\nИмя;;Телефон\nАнна;x;1\n", true, {"Имя", "Column 2", "Телефон"}},
+        {"a row wider than the header", "Имя;Телефон\nАнна;1;заметка\n", true, {"Имя", "Телефон", "Column 3"}},
+        {"a wide row past the preview", wideLater, true, {"Имя", "Телефон"}},
+        {"no header row", "Список\nАнна;1\nБорис;2\n", false, {"Column 1", "Column 2"}},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("in.csv", c.text);
+        const TConvertOptions options = Options(0, c.header);
+        EXPECT_EQ(LoadPreviewData(path, options, kPreviewRowCount).Headers, c.headers);
+        TStringArray asked;
+        ConvertFileWithMapRule(path, dir.File("out.vcf"), options, [&](const TStringArray& headers) {
+            asked = headers;
+            return TVcfMapArray{TVcfMapItem{0, "FN", "", true}};
+        });
+        EXPECT_EQ(asked, c.headers);
+    }
+}
