@@ -138,6 +138,36 @@ void SetCell(QTableWidget* grid, int row, int column, const QString& text)
         grid->setItem(row, column, new QTableWidgetItem(text));
 }
 
+// The controls' makers: each names its control (the window tests find controls by name) and places it.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top)
+{
+    auto* result = new QLabel(text, parent);
+    result->setObjectName(QLatin1String(name));
+    result->move(left, top);
+    result->adjustSize();
+    return result;
+}
+
+QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items, QRect geometry)
+{
+    auto* result = new QComboBox(parent);
+    result->setObjectName(QLatin1String(name));
+    result->setEditable(true);
+    result->setInsertPolicy(QComboBox::NoInsert);
+    result->setCompleter(nullptr);
+    result->addItems(items);
+    result->setGeometry(geometry);
+    return result;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& title, QRect geometry)
+{
+    auto* result = new QGroupBox(title, parent);
+    result->setObjectName(QLatin1String(name));
+    result->setGeometry(geometry);
+    return result;
+}
+
 void MakeGrey(QWidget* widget)
 {
     QPalette palette = widget->palette();
@@ -210,38 +240,30 @@ void TMainForm::BuildUI()
     client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(client);
 
-    auto label = [](QWidget* parent, const char* name, const QString& text, int left, int top) {
-        auto* result = new QLabel(text, parent);
-        result->setObjectName(QLatin1String(name));
-        result->move(left, top);
-        result->adjustSize();
-        return result;
-    };
-    auto button = [this](QWidget* parent, const char* name, const QString& text, QRect geometry,
-                         void (TMainForm::*handler)()) {
-        auto* result = new QPushButton(text, parent);
-        result->setObjectName(QLatin1String(name));
-        result->setGeometry(geometry);
-        connect(result, &QPushButton::clicked, this, handler);
-        return result;
-    };
-    auto combo = [](QWidget* parent, const char* name, const QStringList& items, QRect geometry) {
-        auto* result = new QComboBox(parent);
-        result->setObjectName(QLatin1String(name));
-        result->setEditable(true);
-        result->setInsertPolicy(QComboBox::NoInsert);
-        result->setCompleter(nullptr);
-        result->addItems(items);
-        result->setGeometry(geometry);
-        return result;
-    };
-    auto group = [](QWidget* parent, const char* name, const QString& title, QRect geometry) {
-        auto* result = new QGroupBox(title, parent);
-        result->setObjectName(QLatin1String(name));
-        result->setGeometry(geometry);
-        return result;
-    };
+    BuildTitle(client);
+    BuildSourceGroup(client);
+    BuildParamsGroup(client);
+    BuildCardChoices();
+    BuildMappingPages(client);
+    BuildPreviewGroup(client);
+    BuildActions(client);
+    BuildStatusBar();
+    InitProGrid();
+}
 
+QPushButton* TMainForm::MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                                   void (TMainForm::*handler)())
+{
+    auto* result = new QPushButton(text, parent);
+    result->setObjectName(QLatin1String(name));
+    result->setGeometry(geometry);
+    connect(result, &QPushButton::clicked, this, handler);
+    return result;
+}
+
+// The title, the subtitles and the two buttons at the top right.
+void TMainForm::BuildTitle(QWidget* client)
+{
     LabelTitle = new QLabel(QStringLiteral("Tessaro Offline"), client);
     LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
     QFont titleFont = font();
@@ -250,52 +272,58 @@ void TMainForm::BuildUI()
     LabelTitle->setFont(titleFont);
     LabelTitle->move(24, 18);
     LabelTitle->adjustSize();
-    LabelSubtitle = label(client, "LabelSubtitle", QStringLiteral("Офлайн-конвертер контактов CSV / Excel / VCF"), 24, 48);
+    LabelSubtitle = MakeLabel(client, "LabelSubtitle", QStringLiteral("Офлайн-конвертер контактов CSV / Excel / VCF"), 24, 48);
     MakeGrey(LabelSubtitle);
-    LabelFeatures = label(client, "LabelFeatures",
+    LabelFeatures = MakeLabel(client, "LabelFeatures",
                           QStringLiteral("Поддерживает превью, выбор листа Excel, Simple/Pro маппинг и "
                                          "динамические поля VCF"),
                           24, 70);
     MakeGrey(LabelFeatures);
-    BtnAbout = button(client, "BtnAbout", QStringLiteral("О проекте"), {784, 18, 152, 30}, &TMainForm::AboutClick);
-    BtnSite = button(client, "BtnSite", QStringLiteral("Открыть ") + WebsiteHost(), {784, 56, 152, 30},
+    BtnAbout = MakeButton(client, "BtnAbout", QStringLiteral("О проекте"), {784, 18, 152, 30}, &TMainForm::AboutClick);
+    BtnSite = MakeButton(client, "BtnSite", QStringLiteral("Открыть ") + WebsiteHost(), {784, 56, 152, 30},
                      &TMainForm::SiteClick);
     // The host name is a build setting and may be longer than the button: both buttons then widen to
     // the left together, keeping their right edge, so the caption is never cut.
     const int topButtonWidth = std::max({152, BtnAbout->sizeHint().width(), BtnSite->sizeHint().width()});
     BtnAbout->setGeometry(936 - topButtonWidth, 18, topButtonWidth, 30);
     BtnSite->setGeometry(936 - topButtonWidth, 56, topButtonWidth, 30);
+}
 
+void TMainForm::BuildSourceGroup(QWidget* client)
+{
     // Source file.
-    GroupSource = group(client, "GroupSource", QStringLiteral("Исходный файл"), {24, 100, 912, 96});
-    LabelFile = label(GroupSource, "LabelFile", QStringLiteral("Файл"), 16, 30);
+    GroupSource = MakeGroup(client, "GroupSource", QStringLiteral("Исходный файл"), {24, 100, 912, 96});
+    LabelFile = MakeLabel(GroupSource, "LabelFile", QStringLiteral("Файл"), 16, 30);
     EditFilePath = new QLineEdit(GroupSource);
     EditFilePath->setObjectName(QStringLiteral("EditFilePath"));
     EditFilePath->setReadOnly(true);
     EditFilePath->setGeometry(16, 48, 730, 28);
-    BtnChooseFile = button(GroupSource, "BtnChooseFile", QStringLiteral("Выбрать файл"), {760, 46, 128, 30},
+    BtnChooseFile = MakeButton(GroupSource, "BtnChooseFile", QStringLiteral("Выбрать файл"), {760, 46, 128, 30},
                            &TMainForm::ChooseFileClick);
+}
 
+void TMainForm::BuildParamsGroup(QWidget* client)
+{
     // Reading parameters.
-    GroupParams = group(client, "GroupParams", QStringLiteral("Параметры"), {24, 212, 912, 132});
-    LabelDelimiter = label(GroupParams, "LabelDelimiter", QStringLiteral("Разделитель CSV"), 16, 28);
-    ComboDelimiter = combo(GroupParams, "ComboDelimiter",
+    GroupParams = MakeGroup(client, "GroupParams", QStringLiteral("Параметры"), {24, 212, 912, 132});
+    LabelDelimiter = MakeLabel(GroupParams, "LabelDelimiter", QStringLiteral("Разделитель CSV"), 16, 28);
+    ComboDelimiter = MakeCombo(GroupParams, "ComboDelimiter",
                            {QStringLiteral("Авто"), QStringLiteral("Точка с запятой (;)"),
                             QStringLiteral("Запятая (,)"), QStringLiteral("Табуляция")},
                            {16, 48, 190, 28});
-    LabelEncoding = label(GroupParams, "LabelEncoding", QStringLiteral("Кодировка CSV"), 224, 28);
-    ComboEncoding = combo(GroupParams, "ComboEncoding",
+    LabelEncoding = MakeLabel(GroupParams, "LabelEncoding", QStringLiteral("Кодировка CSV"), 224, 28);
+    ComboEncoding = MakeCombo(GroupParams, "ComboEncoding",
                           {QStringLiteral("Авто"), QStringLiteral("UTF-8"), QStringLiteral("Windows-1251")},
                           {224, 48, 170, 28});
-    LabelSheet = label(GroupParams, "LabelSheet", QStringLiteral("Лист Excel"), 416, 28);
-    ComboSheet = combo(GroupParams, "ComboSheet", {}, {416, 48, 220, 28});
-    LabelVcfOutput = label(GroupParams, "LabelVcfOutput", QStringLiteral("Результат для VCF"), 656, 28);
-    ComboVcfOutput = combo(GroupParams, "ComboVcfOutput", {QStringLiteral("CSV"), QStringLiteral("XLSX")},
+    LabelSheet = MakeLabel(GroupParams, "LabelSheet", QStringLiteral("Лист Excel"), 416, 28);
+    ComboSheet = MakeCombo(GroupParams, "ComboSheet", {}, {416, 48, 220, 28});
+    LabelVcfOutput = MakeLabel(GroupParams, "LabelVcfOutput", QStringLiteral("Результат для VCF"), 656, 28);
+    ComboVcfOutput = MakeCombo(GroupParams, "ComboVcfOutput", {QStringLiteral("CSV"), QStringLiteral("XLSX")},
                            {656, 48, 140, 28});
     // The table a VCF file becomes: one column per property, or every value in a column of its own
     // (converts back into the same cards); a CSV for Excel starts with a byte order mark.
-    LabelVcfTable = label(GroupParams, "LabelVcfTable", QStringLiteral("Таблица"), 416, 28);
-    ComboVcfTable = combo(GroupParams, "ComboVcfTable", {QStringLiteral("по свойствам"), QStringLiteral("подробная")},
+    LabelVcfTable = MakeLabel(GroupParams, "LabelVcfTable", QStringLiteral("Таблица"), 416, 28);
+    ComboVcfTable = MakeCombo(GroupParams, "ComboVcfTable", {QStringLiteral("по свойствам"), QStringLiteral("подробная")},
                           {416, 48, 220, 28});
     CheckCsvBom = new QCheckBox(QStringLiteral("CSV для Excel"), GroupParams);
     CheckCsvBom->setObjectName(QStringLiteral("CheckCsvBom"));
@@ -309,14 +337,17 @@ void TMainForm::BuildUI()
     for (QComboBox* c : {ComboDelimiter, ComboEncoding, ComboSheet, ComboVcfOutput, ComboVcfTable})
         BindParamCombo(c);
     connect(CheckHeader, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
+}
 
+void TMainForm::BuildCardChoices()
+{
     // How the cards are written (table input only): where the VCF output selector stands for a
     // VCF file, and on the header check box's row.
-    LabelVcardVersion = label(GroupParams, "LabelVcardVersion", QStringLiteral("Версия vCard"), 656, 28);
+    LabelVcardVersion = MakeLabel(GroupParams, "LabelVcardVersion", QStringLiteral("Версия vCard"), 656, 28);
     QStringList versions;
     for (const TVcardChoice& choice : kVcardChoices)
         versions << QString::fromUtf8(choice.Caption);
-    ComboVcardVersion = combo(GroupParams, "ComboVcardVersion", versions, {656, 48, 240, 28});
+    ComboVcardVersion = MakeCombo(GroupParams, "ComboVcardVersion", versions, {656, 48, 240, 28});
     ComboVcardVersion->setEditable(false);
     CheckOneFilePerContact = new QCheckBox(QStringLiteral("Файл на каждый контакт"), GroupParams);
     CheckOneFilePerContact->setObjectName(QStringLiteral("CheckOneFilePerContact"));
@@ -341,7 +372,10 @@ void TMainForm::BuildUI()
     connect(ComboPhoneRegion, &QComboBox::activated, this, &TMainForm::CardChoiceChanged);
     connect(CheckOneFilePerContact, &QCheckBox::clicked, this, &TMainForm::CardChoiceChanged);
     connect(CheckPhones, &QCheckBox::clicked, this, &TMainForm::CardChoiceChanged);
+}
 
+void TMainForm::BuildMappingPages(QWidget* client)
+{
     // Mapping pages.
     PageMapping = new QTabWidget(client);
     PageMapping->setObjectName(QStringLiteral("PageMapping"));
@@ -369,15 +403,20 @@ void TMainForm::BuildUI()
         {"LabelMapOrg", "Организация", "ComboMapOrg", &ComboMapOrg, 720},
     };
     for (const TSimplePair& pair : pairs) {
-        label(TabSimple, pair.LabelName, QString::fromUtf8(pair.Caption), pair.Left, 22);
-        QComboBox* c = combo(TabSimple, pair.ComboName, {}, {pair.Left, 44, 160, 28});
+        MakeLabel(TabSimple, pair.LabelName, QString::fromUtf8(pair.Caption), pair.Left, 22);
+        QComboBox* c = MakeCombo(TabSimple, pair.ComboName, {}, {pair.Left, 44, 160, 28});
         *pair.Combo = c;
         // A choice made by hand in a Simple selector is kept: it only refreshes the status line.
         connect(c, &QComboBox::activated, this, &TMainForm::SimpleMappingChanged);
         connect(c->lineEdit(), &QLineEdit::textEdited, this, &TMainForm::SimpleMappingChanged);
     }
 
-    LabelProHint = label(TabPro, "LabelProHint",
+    BuildProPage();
+}
+
+void TMainForm::BuildProPage()
+{
+    LabelProHint = MakeLabel(TabPro, "LabelProHint",
                          QStringLiteral("Каждая строка: включить -> колонка -> свойство VCF -> параметры. "
                                         "Для кастомных полей используй X-..."),
                          16, 16);
@@ -385,16 +424,19 @@ void TMainForm::BuildUI()
     GridProMap = new QTableWidget(TabPro);
     GridProMap->setObjectName(QStringLiteral("GridProMap"));
     GridProMap->setGeometry(16, 38, 680, 92);
-    BtnAddMapRow = button(TabPro, "BtnAddMapRow", QStringLiteral("Добавить"), {720, 38, 160, 28},
+    BtnAddMapRow = MakeButton(TabPro, "BtnAddMapRow", QStringLiteral("Добавить"), {720, 38, 160, 28},
                           &TMainForm::AddMapRowClick);
-    BtnDeleteMapRow = button(TabPro, "BtnDeleteMapRow", QStringLiteral("Удалить строку"), {720, 72, 160, 28},
+    BtnDeleteMapRow = MakeButton(TabPro, "BtnDeleteMapRow", QStringLiteral("Удалить строку"), {720, 72, 160, 28},
                              &TMainForm::DeleteMapRowClick);
-    BtnAutoMap = button(TabPro, "BtnAutoMap", QStringLiteral("Автозаполнение"), {720, 106, 160, 28},
+    BtnAutoMap = MakeButton(TabPro, "BtnAutoMap", QStringLiteral("Автозаполнение"), {720, 106, 160, 28},
                         &TMainForm::AutoMapClick);
+}
 
+void TMainForm::BuildPreviewGroup(QWidget* client)
+{
     // Preview.
-    GroupPreview = group(client, "GroupPreview", QStringLiteral("Превью"), {24, 544, 912, 228});
-    LabelPreviewInfo = label(GroupPreview, "LabelPreviewInfo", QStringLiteral("Показаны первые строки файла"), 16, 28);
+    GroupPreview = MakeGroup(client, "GroupPreview", QStringLiteral("Превью"), {24, 544, 912, 228});
+    LabelPreviewInfo = MakeLabel(GroupPreview, "LabelPreviewInfo", QStringLiteral("Показаны первые строки файла"), 16, 28);
     MakeGrey(LabelPreviewInfo);
     GridPreview = new QTableWidget(GroupPreview);
     GridPreview->setObjectName(QStringLiteral("GridPreview"));
@@ -408,15 +450,23 @@ void TMainForm::BuildUI()
     GridPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridPreview->setSelectionMode(QAbstractItemView::SingleSelection);
+}
 
-    BtnConvert = button(client, "BtnConvert", QStringLiteral("Конвертировать"), {24, 790, 160, 36},
+// The buttons below the preview and the footer line.
+void TMainForm::BuildActions(QWidget* client)
+{
+    BtnConvert = MakeButton(client, "BtnConvert", QStringLiteral("Конвертировать"), {24, 790, 160, 36},
                         &TMainForm::ConvertClick);
-    BtnClear = button(client, "BtnClear", QStringLiteral("Очистить"), {196, 790, 120, 36}, &TMainForm::ClearClick);
-    LabelFooter = label(client, "LabelFooter",
+    BtnClear = MakeButton(client, "BtnClear", QStringLiteral("Очистить"), {196, 790, 120, 36}, &TMainForm::ClearClick);
+    LabelFooter = MakeLabel(client, "LabelFooter",
                         QStringLiteral("Tessaro Offline · Офлайн-конвертер CSV / Excel / VCF · ") + WebsiteHost(),
                         24, 838);
     MakeGrey(LabelFooter);
+}
 
+// The status line, with the progress bar and the cancel button of long jobs.
+void TMainForm::BuildStatusBar()
+{
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusPanel = new QLabel(StatusBar);
@@ -431,8 +481,6 @@ void TMainForm::BuildUI()
     StatusBar->addPermanentWidget(BtnCancelJob);
     setStatusBar(StatusBar);
     FJobs = new TJobRunner(ProgressJob, BtnCancelJob, {centralWidget()}, this);
-
-    InitProGrid();
 }
 
 void TMainForm::LoadCardChoices()

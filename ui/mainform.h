@@ -74,6 +74,18 @@ protected:
 
 private:
     void BuildUI();
+    // BuildUI's parts, one per group of controls, in the order they are built.
+    void BuildTitle(QWidget* client);
+    void BuildSourceGroup(QWidget* client);
+    void BuildParamsGroup(QWidget* client);
+    void BuildCardChoices();
+    void BuildMappingPages(QWidget* client);
+    void BuildProPage();
+    void BuildPreviewGroup(QWidget* client);
+    void BuildActions(QWidget* client);
+    void BuildStatusBar();
+    QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                            void (TMainForm::*handler)());
     void InitProGrid();
     void ConfigureDialogs();
     void ConfigureDefaults();
