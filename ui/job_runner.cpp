@@ -21,7 +21,8 @@ constexpr int kTick = 50;  // how often the progress is looked at (milliseconds)
 }  // namespace
 
 TJobRunner::TJobRunner(QProgressBar* bar, QPushButton* cancel, std::vector<QWidget*> lock, QObject* parent)
-    : QObject(parent), FBar(bar), FCancel(cancel), FLock(std::move(lock)), FTimer(new QTimer(this))
+    : QObject(parent), FBar(bar), FCancel(cancel), FLock(std::move(lock)), FTimer(new QTimer(this)),
+      FNow([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     FBar->setRange(0, 1000);
     FBar->hide();
@@ -43,7 +44,7 @@ void TJobRunner::Cancel()
 
 void TJobRunner::ShowProgress()
 {
-    if (FJob == nullptr || QDateTime::currentMSecsSinceEpoch() - FStarted < FShowDelay)
+    if (FJob == nullptr || FNow() - FStarted < FShowDelay)
         return;
     const int done = FJob->PerMille();
     // A job that has said nothing of its progress yet shows that it is busy.
@@ -65,7 +66,7 @@ TJobRunner::TOutcome TJobRunner::Run(const std::function<void()>& work, TErrorRe
     }
     TJobProgress job;
     FJob = &job;
-    FStarted = QDateTime::currentMSecsSinceEpoch();
+    FStarted = FNow();
     std::vector<QWidget*> locked;
     for (QWidget* w : FLock)
         if (w->isEnabled()) {

@@ -34,8 +34,10 @@ public:
     // Asks the running job to stop (nothing without one).
     void Cancel();
 
-    // How long a job runs before its progress shows (milliseconds).
+    // How long a job runs before its progress shows (milliseconds), and the clock that tells (the
+    // milliseconds since some fixed moment; the system clock unless one is given).
     void SetShowDelay(int milliseconds) { FShowDelay = milliseconds; }
+    void SetClock(std::function<qint64()> now) { FNow = std::move(now); }
 
 private:
     void ShowProgress();
@@ -47,4 +49,5 @@ private:
     TJobProgress* FJob = nullptr;
     int FShowDelay = 500;
     qint64 FStarted = 0;
+    std::function<qint64()> FNow;
 };

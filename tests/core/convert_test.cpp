@@ -67,15 +67,6 @@ TVcfMapArray EveryColumn(const TStringArray& headers) {
     return items;
 }
 
-std::string MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 }  // namespace
 
 TEST(Convert, ExtensionIsLowerCasedFileNamePart) {
@@ -173,24 +164,18 @@ TEST(Convert, ErrorsCarryTheirKind) {
         SCOPED_TRACE(c.name);
         TConvertOptions options;
         options.MapItems = {TVcfMapItem{0, "FN", "", true}};
-        try {
+        const TErrorRecord error = ErrorOf([&] {
             if (c.output.empty()) LoadPreviewData(c.input, options, 8);
             else ConvertFile(c.input, c.output, options);
-            ADD_FAILURE() << "no error";
-        } catch (...) {
-            const TErrorRecord error = CurrentErrorRecord();
-            EXPECT_EQ(error.Kind, c.kind) << error.Message;
-            EXPECT_EQ(UserErrorText(error), error.Message);
-        }
+        });
+        EXPECT_EQ(error.Kind, c.kind) << error.Message;
+        EXPECT_NE(error.Message, "(no error)");
+        EXPECT_EQ(UserErrorText(error), error.Message);
     }
     // A record without a message is told by its kind.
     EXPECT_EQ(UserErrorText({TErrorKind::OutOfMemory, ""}), kOutOfMemoryMessage);
     EXPECT_EQ(UserErrorText({TErrorKind::Cancelled, ""}), "Операция отменена");
-    try {
-        throw std::bad_alloc();
-    } catch (...) {
-        EXPECT_EQ(CurrentErrorRecord().Kind, TErrorKind::OutOfMemory);
-    }
+    EXPECT_EQ(ErrorOf([] { throw std::bad_alloc(); }).Kind, TErrorKind::OutOfMemory);
 }
 
 TEST(Convert, UnsupportedInputRaisesAndWritesNothing) {
@@ -198,12 +183,8 @@ TEST(Convert, UnsupportedInputRaisesAndWritesNothing) {
     TConvertOptions options;
     options.MapItems = {TVcfMapItem{0, "FN", "", true}};
     std::string out = dir.File("out.vcf");
-    try {
-        ConvertFile(dir.Write("list.txt", "n\nAnn\n"), out, options);
-        FAIL() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "Поддерживаются только CSV, XLS, XLSX и VCF");
-    }
+    EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(dir.Write("list.txt", "n\nAnn\n"), out, options); }),
+              "Поддерживаются только CSV, XLS, XLSX и VCF");
     EXPECT_FALSE(std::filesystem::exists(out));
 
     ConvertFile(dir.Write("in.csv", "n\nAnn\n"), dir.File("out.txt"), options);
@@ -219,12 +200,7 @@ TEST(Convert, VcfWithoutCardsIsAnErrorInEveryTableLayout) {
             options.OutputKind = xlsx ? TOutputKind::Xlsx : TOutputKind::Csv;
             options.VcfTable = layout;
             const std::string out = dir.File(xlsx ? "out.xlsx" : "out.csv");
-            try {
-                ConvertFile(empty, out, options);
-                ADD_FAILURE() << "no error";
-            } catch (const Exception& e) {
-                EXPECT_STREQ(e.what(), "В VCF не найдено контактов");
-            }
+            EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(empty, out, options); }), "В VCF не найдено контактов");
             EXPECT_FALSE(std::filesystem::exists(out));
         }
     // Cards without any kept property are rows without cells.
@@ -283,9 +259,9 @@ TEST(Convert, MapRuleIsAnsweredForThePreviewHeadersOfTheConvertingRead) {
         ++asks;
         return TVcfMapArray();
     };
-    EXPECT_EQ(MessageOf([&] { ConvertFileWithMapRule(dir.Write("only.csv", "Имя\n"), dir.File("o.vcf"), {}, none); }),
+    EXPECT_EQ(ErrorMessageOf([&] { ConvertFileWithMapRule(dir.Write("only.csv", "Имя\n"), dir.File("o.vcf"), {}, none); }),
               "В исходной таблице нет данных для конвертации");
-    EXPECT_EQ(MessageOf([&] { ConvertFileWithMapRule(dir.File("h.csv"), dir.File("o.vcf"), {}, none); }),
+    EXPECT_EQ(ErrorMessageOf([&] { ConvertFileWithMapRule(dir.File("h.csv"), dir.File("o.vcf"), {}, none); }),
               "Не задан маппинг полей для экспорта в VCF");
     EXPECT_EQ(asks, 2);
     ConvertFileWithMapRule(kFixtures + "/vcf/simple.vcf", dir.File("o.csv"), {}, none);
@@ -313,8 +289,8 @@ TEST(Convert, AnOutputThatIsTheInputFileIsRefusedBeforeAnythingIsWritten) {
             SCOPED_TRACE(output);
             TConvertOptions options;
             options.MapItems = {TVcfMapItem{0, "FN", "", true}};
-            EXPECT_EQ(MessageOf([&] { ConvertFile(input, output, options); }), kOutputIsInputMessage);
-            EXPECT_EQ(MessageOf([&] {
+            EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(input, output, options); }), kOutputIsInputMessage);
+            EXPECT_EQ(ErrorMessageOf([&] {
                           ConvertFileWithMapRule(input, output, options, [](const TStringArray&) -> TVcfMapArray {
                               throw std::logic_error("the rule was asked");
                           });
@@ -389,8 +365,8 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
     TConvertOptions options;
     options.MapItems = {TVcfMapItem{0, "FN", "", true}};
     const std::string input = StandInWorkbook(dir, "big.xlsx", "Ann\nno-memory\n");
-    EXPECT_EQ(MessageOf([&] { LoadPreviewData(input, options, 8); }), kOutOfMemoryMessage);
-    EXPECT_EQ(MessageOf([&] { ConvertFile(input, dir.File("out.vcf"), options); }), kOutOfMemoryMessage);
+    EXPECT_EQ(ErrorMessageOf([&] { LoadPreviewData(input, options, 8); }), kOutOfMemoryMessage);
+    EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(input, dir.File("out.vcf"), options); }), kOutOfMemoryMessage);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.vcf")));
 
     // A real shortage: a small vCard file whose table needs about a gigabyte (4096 columns times
@@ -410,7 +386,7 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
             const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
             const rlimit limit{room, room};
             setrlimit(RLIMIT_AS, &limit);
-            std::fputs(MessageOf(work).c_str(), stderr);
+            std::fputs(ErrorMessageOf(work).c_str(), stderr);
             std::_Exit(0);
         };
     EXPECT_EXIT(withLittleRoom([&] { LoadPreviewData(vcf, options, 0); }), testing::ExitedWithCode(0), kOutOfMemoryMessage);
