@@ -94,11 +94,6 @@ std::string LocalPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-TInputKind InputKindOfPath(const QString& path)
-{
-    return InputKindOf(LocalPath(path));
-}
-
 // The caption of a preview column while no table is there to name it (the empty preview). A table's
 // own columns show their names, an unnamed one the name the core gave it (UnnamedColumnName), which
 // the mapping and the written cards use too.
@@ -611,9 +606,8 @@ bool TMainForm::ShowMessage(TMessageKind kind, const QString& title, const QStri
 
 void TMainForm::ResetState()
 {
-    FInputFile.clear();
+    SetInputFile(QString());
     FDirection = cdNone;
-    EditFilePath->clear();
     FPreview = TTableData{};
     FProposal = TMappingProposal();
     ConfigureDefaults();
@@ -638,12 +632,18 @@ void TMainForm::ResetState()
     SetStatus(QStringLiteral("Файл не выбран"));
 }
 
-TConversionDirection TMainForm::DetectDirection(const QString& path) const
+void TMainForm::SetInputFile(const QString& path)
 {
-    const TInputKind kind = InputKindOfPath(path);
-    if (IsTableInput(kind))
+    FInputFile = path;
+    FInputKind = path.isEmpty() ? TInputKind::Other : InputKindOf(LocalPath(path));
+    EditFilePath->setText(path);
+}
+
+TConversionDirection TMainForm::DetectDirection() const
+{
+    if (IsTableInput(FInputKind))
         return cdTableToVcf;
-    if (kind == TInputKind::Vcf)
+    if (FInputKind == TInputKind::Vcf)
         return SelectedPosition(ComboVcfOutput) == 1 ? cdVcfToXlsx : cdVcfToCsv;
     return cdNone;
 }
@@ -703,7 +703,7 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
     options.Delimiter = CsvDelimiterValue();
     // The kinds follow the input's name and the selectors; where one file per contact goes (a folder
     // or a .zip archive) is decided with the output's name (see ConvertClick).
-    const TInputKind kind = InputKindOfPath(FInputFile);
+    const TInputKind kind = FInputKind;
     options.InputKind = kind;
     if (kind == TInputKind::Vcf)
         options.OutputKind = SelectedPosition(ComboVcfOutput) == 1 ? TOutputKind::Xlsx : TOutputKind::Csv;
@@ -741,7 +741,7 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
 
 void TMainForm::UpdateUIState()
 {
-    const TInputKind kind = InputKindOfPath(FInputFile);
+    const TInputKind kind = FInputKind;
     const bool csv = kind == TInputKind::Csv;
     const bool excel = IsWorkbookInput(kind);
     const bool vcf = kind == TInputKind::Vcf;
@@ -826,7 +826,7 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
         ShowMessage(mkWarning, QStringLiteral("Предупреждения"),
                     QStringLiteral("Файл открыт для просмотра.") + ConversionWarningsNote(preview.Warnings));
     FPreview = std::move(preview);
-    if (IsWorkbookInput(InputKindOfPath(FInputFile))) {
+    if (IsWorkbookInput(FInputKind)) {
         FLoading = true;
         const QSignalBlocker blocker(ComboSheet);
         ComboSheet->clear();
@@ -951,17 +951,15 @@ void TMainForm::AutoFillProMappings()
 void TMainForm::OpenInputFile(const QString& path)
 {
     const QString previous = FInputFile;
-    FInputFile = path;
-    EditFilePath->setText(path);
-    FDirection = DetectDirection(FInputFile);
+    SetInputFile(path);
+    FDirection = DetectDirection();
     UpdateUIState();
     const TPreviewLoad load = LoadCurrentPreview();
     if (load != plLoaded) {
         if (load == plCancelled) {
             // A cancelled choice leaves the window as it was before it.
-            FInputFile = previous;
-            EditFilePath->setText(previous);
-            FDirection = DetectDirection(FInputFile);
+            SetInputFile(previous);
+            FDirection = DetectDirection();
             UpdateUIState();
             SetStatus(QStringLiteral("Отменено"));
         }
@@ -982,9 +980,9 @@ void TMainForm::AnyParamChanged()
 {
     if (FLoading || FInputFile.isEmpty())
         return;
-    FDirection = DetectDirection(FInputFile);
+    FDirection = DetectDirection();
     UpdateUIState();
-    if (InputKindOfPath(FInputFile) != TInputKind::Vcf && LoadCurrentPreview() != plLoaded)
+    if (FInputKind != TInputKind::Vcf && LoadCurrentPreview() != plLoaded)
         return;
     SetLoadedStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
 }
@@ -993,7 +991,7 @@ void TMainForm::SimpleMappingChanged()
 {
     if (FLoading || FInputFile.isEmpty())
         return;
-    FDirection = DetectDirection(FInputFile);
+    FDirection = DetectDirection();
     UpdateUIState();
     SetStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
 }
@@ -1012,7 +1010,7 @@ void TMainForm::ConvertClick()
         ShowMessage(mkWarning, QStringLiteral("Нет файла"), QStringLiteral("Сначала выберите входной файл"));
         return;
     }
-    FDirection = DetectDirection(FInputFile);
+    FDirection = DetectDirection();
     if (FDirection == cdNone) {
         ShowMessage(mkError, QStringLiteral("Неподдерживаемый формат"),
                     QStringLiteral("Приложение принимает только CSV, XLS, XLSX и VCF"));

@@ -58,7 +58,7 @@ public:
     // Previews and conversions run through this, off the window's thread.
     TJobRunner& Jobs() { return *FJobs; }
 
-    TConversionDirection DetectDirection(const QString& path) const;
+    TConversionDirection DetectDirection() const;
     static QString DescribeDirection(TConversionDirection direction);
     char CsvDelimiterValue() const;
     TTextEncoding CsvEncoding() const;
@@ -74,6 +74,8 @@ protected:
 
 private:
     void BuildUI();
+    // Takes path as the input file (empty: none) and decides its kind.
+    void SetInputFile(const QString& path);
     // BuildUI's parts, one per group of controls, in the order they are built.
     void BuildTitle(QWidget* client);
     void BuildSourceGroup(QWidget* client);
@@ -131,6 +133,7 @@ private:
 
     std::unique_ptr<TWindowDialogs> FDialogs;
     QString FInputFile;
+    TInputKind FInputKind = TInputKind::Other;  // decided once, when the file is chosen (SetInputFile)
     TConversionDirection FDirection = cdNone;
     TTableData FPreview;
     TMappingProposal FProposal;   // the automatic mapping of FPreview's headers
