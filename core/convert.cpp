@@ -19,6 +19,7 @@
 namespace {
 
 const char* const kNoContactsMessage = "В VCF не найдено контактов";
+const char* const kUnsupportedInputMessage = "Поддерживаются только CSV, XLS, XLSX и VCF";
 
 // Runs one entry point's work; running out of memory anywhere in it is reported as such. A
 // length error is a request larger than any memory (a size taken from a damaged file), so it is
@@ -96,7 +97,7 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
                        const TVcfMapRule& mapRule) {
     const TInputKind kind = InputKindFor(inputPath, options);
     const bool table = IsTableInput(kind);
-    if (!table && kind != TInputKind::Vcf) throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF", TErrorKind::Unsupported);
+    if (!table && kind != TInputKind::Vcf) throw Exception(kUnsupportedInputMessage, TErrorKind::Unsupported);
     // Writing goes through a temporary file renamed over the target, so an output that is the
     // input would replace it with the result: refused before anything is read.
     if (IsSameExistingFile(inputPath, outputPath)) throw Exception(kOutputIsInputMessage);
@@ -140,7 +141,7 @@ std::string UserErrorText(const TErrorRecord& error) {
     switch (error.Kind) {
         case TErrorKind::NotReadable: return "Не удалось прочитать файл";
         case TErrorKind::NotWritable: return "Не удалось записать файл";
-        case TErrorKind::Unsupported: return "Поддерживаются только CSV, XLS, XLSX и VCF";
+        case TErrorKind::Unsupported: return kUnsupportedInputMessage;
         case TErrorKind::NotSpreadsheet: return "Файл не является таблицей";
         case TErrorKind::Damaged: return "Файл повреждён";
         case TErrorKind::Encrypted: return "Файл защищён паролем";
