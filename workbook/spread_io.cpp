@@ -75,8 +75,10 @@ bool TsWorkbook::ReadMoreRows(bool dropStored) {
         // Only the XLSX reader reads in batches, and it is the one reader that takes a ZIP package:
         // its reason is the one a whole read gives.
         const std::string reason = e.what();
+        const auto* raised = dynamic_cast<const Exception*>(&e);
+        const TErrorKind kind = raised != nullptr ? raised->Kind() : TErrorKind::General;
         Clear();
-        throw NotValidSpreadsheet(FFileName, reason);
+        throw NotValidSpreadsheet(FFileName, reason, kind);
     }
     FRowBatches.reset();
     return false;
