@@ -1039,9 +1039,11 @@ void TMainForm::ConvertClick()
     SetStatus(QStringLiteral("Конвертация..."));
     TConvertResult result;
     const std::string input = LocalPath(FInputFile), output = LocalPath(outputPath);
-    const bool cardFolder = FDirection == cdTableToVcf && options.OneFilePerContact && OutputKindOf(output) != TOutputKind::Zip;
-    if (FDirection == cdTableToVcf && options.OneFilePerContact && !cardFolder)
+    // Cards one file per contact go into a .zip archive when the chosen name says so, else into a folder.
+    const bool cardFiles = FDirection == cdTableToVcf && options.OneFilePerContact;
+    if (cardFiles && OutputKindOf(output) == TOutputKind::Zip)
         options.OutputKind = TOutputKind::Zip;
+    const bool cardFolder = cardFiles && options.OutputKind != TOutputKind::Zip;
     TErrorRecord error;
     switch (RunJob([&] { result = ConvertFile(input, output, options); }, error)) {
     case TJobRunner::joDone:
