@@ -309,7 +309,8 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
             const TTableData preview = LoadPreviewData(input, cli.Options, kPreviewRowCount);
             PrintPreview(out, kind, preview);
             out.flush();
-            for (const std::string& warning : preview.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
+            for (const std::string& warning : preview.Warnings)
+                err << "tessaro-convert: warning: " << warning << "\n";
             return 0;
         }
         const std::string& output = cli.Positional[1];

@@ -78,7 +78,8 @@ public:
 
 class EWorkbookWriteError : public EWorkbookError {
 public:
-    explicit EWorkbookWriteError(const std::string& message) : EWorkbookError(message, TErrorKind::NotWritable) {}
+    explicit EWorkbookWriteError(const std::string& message)
+        : EWorkbookError(message, TErrorKind::NotWritable) {}
     ~EWorkbookWriteError() override;
 };
 

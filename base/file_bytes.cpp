@@ -24,7 +24,8 @@ TFileBytes LoadFileBytes(const std::string& fileName) {
         ~TCloser() { close(fd); }
     } closer{fd};
     struct stat st {};
-    if (fstat(fd, &st) != 0) throw EWorkbookReadError("Cannot open file \"" + fileName + "\".", TErrorKind::NotReadable);
+    if (fstat(fd, &st) != 0)
+        throw EWorkbookReadError("Cannot open file \"" + fileName + "\".", TErrorKind::NotReadable);
 
     // The size found now is a first guess (one byte more shows the end): a file that grows
     // meanwhile is read to its end.

@@ -79,7 +79,8 @@ TOutputFile::~TOutputFile() {
 }
 
 void TOutputFile::Write(std::string_view bytes) {
-    if (fd_ < 0) throw Exception("Cannot write file \"" + path_ + "\": already closed", TErrorKind::NotWritable);
+    if (fd_ < 0)
+        throw Exception("Cannot write file \"" + path_ + "\": already closed", TErrorKind::NotWritable);
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -94,7 +95,8 @@ void TOutputFile::Write(std::string_view bytes) {
 }
 
 void TOutputFile::Commit() {
-    if (fd_ < 0) throw Exception("Cannot write file \"" + path_ + "\": already closed", TErrorKind::NotWritable);
+    if (fd_ < 0)
+        throw Exception("Cannot write file \"" + path_ + "\": already closed", TErrorKind::NotWritable);
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) Fail("Cannot write file", path_, errno);

@@ -139,16 +139,26 @@ TErrorRecord CurrentErrorRecord() {
 std::string UserErrorText(const TErrorRecord& error) {
     if (!error.Message.empty()) return error.Message;
     switch (error.Kind) {
-        case TErrorKind::NotReadable: return "Не удалось прочитать файл";
-        case TErrorKind::NotWritable: return "Не удалось записать файл";
-        case TErrorKind::Unsupported: return kUnsupportedInputMessage;
-        case TErrorKind::NotSpreadsheet: return "Файл не является таблицей";
-        case TErrorKind::Damaged: return "Файл повреждён";
-        case TErrorKind::Encrypted: return "Файл защищён паролем";
-        case TErrorKind::TooLarge: return "Файл слишком велик";
-        case TErrorKind::OutOfMemory: return kOutOfMemoryMessage;
-        case TErrorKind::Cancelled: return kJobCancelledMessage;
-        case TErrorKind::General: break;
+        case TErrorKind::NotReadable:
+            return "Не удалось прочитать файл";
+        case TErrorKind::NotWritable:
+            return "Не удалось записать файл";
+        case TErrorKind::Unsupported:
+            return kUnsupportedInputMessage;
+        case TErrorKind::NotSpreadsheet:
+            return "Файл не является таблицей";
+        case TErrorKind::Damaged:
+            return "Файл повреждён";
+        case TErrorKind::Encrypted:
+            return "Файл защищён паролем";
+        case TErrorKind::TooLarge:
+            return "Файл слишком велик";
+        case TErrorKind::OutOfMemory:
+            return kOutOfMemoryMessage;
+        case TErrorKind::Cancelled:
+            return kJobCancelledMessage;
+        case TErrorKind::General:
+            break;
     }
     return "Не удалось выполнить операцию";
 }

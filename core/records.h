@@ -70,7 +70,8 @@ struct TConvertOptions {
     // How cards are written for table input.
     TVcardVersion VcardVersion = TVcardVersion::V30;
     TVcardCharset VcardCharset = TVcardCharset::Utf8;  // 2.1 only
-    bool OneFilePerContact = false;  // the output is a folder (a .zip archive for OutputKind Zip) of one .vcf per card
+    bool OneFilePerContact =
+        false;  // the output is a folder (a .zip archive for OutputKind Zip) of one .vcf per card
     std::string PhoneRegion;         // not empty: TEL values in international form, this region by default
 };
 

@@ -8,15 +8,17 @@
 #include "base/charset.h"
 #include "base/errors.h"
 
-
 TTextReading DecideTextReading(std::string_view head, TTextEncoding chosen) {
     if (head.starts_with("\xFF\xFE")) return {TTextForm::Utf16Le, 2};
     if (head.starts_with("\xFE\xFF")) return {TTextForm::Utf16Be, 2};
     if (head.starts_with("\xEF\xBB\xBF")) return {TTextForm::Utf8, 3};
     switch (chosen) {
-        case TTextEncoding::Utf8: return {TTextForm::Utf8, 0};
-        case TTextEncoding::Cp1251: return {TTextForm::Cp1251, 0};
-        case TTextEncoding::Auto: break;
+        case TTextEncoding::Utf8:
+            return {TTextForm::Utf8, 0};
+        case TTextEncoding::Cp1251:
+            return {TTextForm::Cp1251, 0};
+        case TTextEncoding::Auto:
+            break;
     }
     return {TTextForm::AutoLines, 0};
 }
@@ -24,9 +26,13 @@ TTextReading DecideTextReading(std::string_view head, TTextEncoding chosen) {
 std::string DecodeByteOrderMark(std::string bytes) {
     const TTextReading reading = DecideTextReading(bytes, TTextEncoding::Auto);
     switch (reading.Form) {
-        case TTextForm::Utf16Le: return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16LE");
-        case TTextForm::Utf16Be: return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16BE");
-        default: bytes.erase(0, reading.MarkBytes); return bytes;
+        case TTextForm::Utf16Le:
+            return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16LE");
+        case TTextForm::Utf16Be:
+            return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16BE");
+        default:
+            bytes.erase(0, reading.MarkBytes);
+            return bytes;
     }
 }
 
@@ -34,10 +40,15 @@ std::string DecodeTextBytes(std::string bytes, TTextEncoding encoding) {
     const TTextReading reading = DecideTextReading(bytes, encoding);
     switch (reading.Form) {
         case TTextForm::Utf16Le:
-        case TTextForm::Utf16Be: return DecodeByteOrderMark(std::move(bytes));
-        case TTextForm::Utf8: bytes.erase(0, reading.MarkBytes); return RepairUtf8(std::move(bytes));
-        case TTextForm::Cp1251: return ConvertToUtf8(bytes, "CP1251");
-        case TTextForm::AutoLines: break;
+        case TTextForm::Utf16Be:
+            return DecodeByteOrderMark(std::move(bytes));
+        case TTextForm::Utf8:
+            bytes.erase(0, reading.MarkBytes);
+            return RepairUtf8(std::move(bytes));
+        case TTextForm::Cp1251:
+            return ConvertToUtf8(bytes, "CP1251");
+        case TTextForm::AutoLines:
+            break;
     }
     if (IsValidUtf8(bytes)) return bytes;
     std::string text;

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     static const char kDelimiters[] = {0, ';', ',', '\t'};
-    static const TTextEncoding kEncodings[] = {TTextEncoding::Auto, TTextEncoding::Utf8, TTextEncoding::Cp1251};
+    static const TTextEncoding kEncodings[] = {TTextEncoding::Auto, TTextEncoding::Utf8,
+                                               TTextEncoding::Cp1251};
     static const int32_t kLimits[] = {0, 1, 8};
     TConvertOptions options;
     options.Delimiter = kDelimiters[selector & 3];

@@ -25,7 +25,8 @@ EWorkbookReadError NotValidSpreadsheet(const std::string& fileName, const std::s
                                        TErrorKind kind = TErrorKind::General) {
     if (kind == TErrorKind::General) kind = reason.empty() ? TErrorKind::NotSpreadsheet : TErrorKind::Damaged;
     return EWorkbookReadError("\"" + fileName + "\" is not a valid spreadsheet file" +
-                              (reason.empty() ? std::string() : ": " + reason), kind);
+                                  (reason.empty() ? std::string() : ": " + reason),
+                              kind);
 }
 
 }  // namespace
@@ -89,7 +90,9 @@ void TsWorkbook::ReadFromStream(std::string_view data, TsSpreadFormatID formatID
 void TsWorkbook::ReadWithFormat(std::string_view data, TsSpreadFormatID formatID) {
     const TsSpreadReaderClass* cls = GetSpreadReaderClass(formatID);
     std::unique_ptr<TsCustomSpreadReader> reader = cls != nullptr ? cls->Create(*this) : nullptr;
-    if (!reader) throw EWorkbookReadError("Tried to read a spreadsheet using an unsupported format", TErrorKind::NotSpreadsheet);
+    if (!reader)
+        throw EWorkbookReadError("Tried to read a spreadsheet using an unsupported format",
+                                 TErrorKind::NotSpreadsheet);
 
     // Clearing first means an earlier failed attempt leaves nothing behind.
     PrepareBeforeReading();

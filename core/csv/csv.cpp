@@ -271,7 +271,8 @@ bool DelimiterLineIsComplete(std::string_view text) {
     return false;
 }
 
-std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
+std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvertOptions& options,
+                                         int32_t maxRows) {
     TFileHead head = ReadFileHead(path, kPreviewHeadBytes);
     if (head.Complete) return ParseCsvTable(std::move(head.Bytes), options, maxRows);
 
@@ -280,9 +281,14 @@ std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvert
     std::string text;
     switch (reading.Form) {
         case TTextForm::Utf16Le:
-        case TTextForm::Utf16Be: return std::nullopt;
-        case TTextForm::Utf8: text = RepairUtf8(std::string(bytes.substr(reading.MarkBytes))); break;
-        case TTextForm::Cp1251: text = ConvertToUtf8(bytes, "CP1251"); break;
+        case TTextForm::Utf16Be:
+            return std::nullopt;
+        case TTextForm::Utf8:
+            text = RepairUtf8(std::string(bytes.substr(reading.MarkBytes)));
+            break;
+        case TTextForm::Cp1251:
+            text = ConvertToUtf8(bytes, "CP1251");
+            break;
         case TTextForm::AutoLines: {
             // Lines are decoded one by one: the last, cut off by the end of the head, is left out.
             const size_t lastBreak = bytes.find_last_of("\r\n");

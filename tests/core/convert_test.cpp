@@ -155,9 +155,12 @@ TEST(Convert, ErrorsCarryTheirKind) {
     const Case cases[] = {
         {"missing input", dir.File("missing.csv"), "", TErrorKind::NotReadable},
         {"encrypted workbook", kFixtures + "/xls/rc4_other_password.xls", "", TErrorKind::Encrypted},
-        {"damaged package", dir.Write("broken.xlsx", std::string("PK\3\4 not really a package", 26)), "", TErrorKind::Damaged},
-        {"unsupported input", dir.Write("list.txt", "n\nAnn\n"), dir.File("out.vcf"), TErrorKind::Unsupported},
-        {"output in a file", dir.Write("in.csv", "n\nAnn\n"), dir.File("block") + "/out.vcf", TErrorKind::NotWritable},
+        {"damaged package", dir.Write("broken.xlsx", std::string("PK\3\4 not really a package", 26)), "",
+         TErrorKind::Damaged},
+        {"unsupported input", dir.Write("list.txt", "n\nAnn\n"), dir.File("out.vcf"),
+         TErrorKind::Unsupported},
+        {"output in a file", dir.Write("in.csv", "n\nAnn\n"), dir.File("block") + "/out.vcf",
+         TErrorKind::NotWritable},
         {"no data", dir.Write("head.csv", "n\n"), dir.File("out.vcf"), TErrorKind::General},
     };
     for (const Case& c : cases) {
@@ -165,8 +168,10 @@ TEST(Convert, ErrorsCarryTheirKind) {
         TConvertOptions options;
         options.MapItems = {TVcfMapItem{0, "FN", "", true}};
         const TErrorRecord error = ErrorOf([&] {
-            if (c.output.empty()) LoadPreviewData(c.input, options, 8);
-            else ConvertFile(c.input, c.output, options);
+            if (c.output.empty())
+                LoadPreviewData(c.input, options, 8);
+            else
+                ConvertFile(c.input, c.output, options);
         });
         EXPECT_EQ(error.Kind, c.kind) << error.Message;
         EXPECT_NE(error.Message, "(no error)");
@@ -200,7 +205,8 @@ TEST(Convert, VcfWithoutCardsIsAnErrorInEveryTableLayout) {
             options.OutputKind = xlsx ? TOutputKind::Xlsx : TOutputKind::Csv;
             options.VcfTable = layout;
             const std::string out = dir.File(xlsx ? "out.xlsx" : "out.csv");
-            EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(empty, out, options); }), "В VCF не найдено контактов");
+            EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(empty, out, options); }),
+                      "В VCF не найдено контактов");
             EXPECT_FALSE(std::filesystem::exists(out));
         }
     // Cards without any kept property are rows without cells.
@@ -259,7 +265,9 @@ TEST(Convert, MapRuleIsAnsweredForThePreviewHeadersOfTheConvertingRead) {
         ++asks;
         return TVcfMapArray();
     };
-    EXPECT_EQ(ErrorMessageOf([&] { ConvertFileWithMapRule(dir.Write("only.csv", "Имя\n"), dir.File("o.vcf"), {}, none); }),
+    EXPECT_EQ(ErrorMessageOf([&] {
+                  ConvertFileWithMapRule(dir.Write("only.csv", "Имя\n"), dir.File("o.vcf"), {}, none);
+              }),
               "В исходной таблице нет данных для конвертации");
     EXPECT_EQ(ErrorMessageOf([&] { ConvertFileWithMapRule(dir.File("h.csv"), dir.File("o.vcf"), {}, none); }),
               "Не задан маппинг полей для экспорта в VCF");

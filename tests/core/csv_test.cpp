@@ -8,7 +8,8 @@
 
 namespace {
 
-TConvertOptions Options(char delimiter = 0, bool header = true, TTextEncoding encoding = TTextEncoding::Auto) {
+TConvertOptions Options(char delimiter = 0, bool header = true,
+                        TTextEncoding encoding = TTextEncoding::Auto) {
     TConvertOptions options;
     options.Delimiter = delimiter;
     options.FirstRowIsHeader = header;
@@ -165,7 +166,11 @@ TEST(CsvLoad, ByteOrderMarkAndEncodings) {
     EXPECT_EQ(Load(cp1251, Options(0, true, TTextEncoding::Cp1251)).Headers, (TStringArray{"Имя", "Тел"}));
     // Forced UTF-8 on bytes that are not: each ill-formed sequence becomes U+FFFD.
     EXPECT_EQ(Load(cp1251, Options(0, true, TTextEncoding::Utf8)).Headers[0], "\uFFFD\uFFFD\uFFFD");
-    EXPECT_EQ(Load("\xEF\xBB\xBF" "a\x80;b\n", Options(0, true, TTextEncoding::Cp1251)).Headers[0], "a\uFFFD");
+    EXPECT_EQ(Load("\xEF\xBB\xBF"
+                   "a\x80;b\n",
+                   Options(0, true, TTextEncoding::Cp1251))
+                  .Headers[0],
+              "a\uFFFD");
     // UTF-16LE with a mark.
     std::string utf16("\xFF\xFE" "a\0;\0b\0\n\0", 10);
     EXPECT_EQ(Load(utf16, Options(0, true, TTextEncoding::Cp1251)).Headers, (TStringArray{"a", "b"}));
@@ -277,7 +282,8 @@ TEST(CsvLoad, PreviewOfLargeFileMatchesWholeFileReading) {
     ScratchDir dir;
     for (const Case& c : cases) {
         std::string path = dir.Write("big.csv", c.bytes);
-        for (const TTextEncoding encoding : {TTextEncoding::Auto, TTextEncoding::Utf8, TTextEncoding::Cp1251}) {
+        for (const TTextEncoding encoding :
+             {TTextEncoding::Auto, TTextEncoding::Utf8, TTextEncoding::Cp1251}) {
             for (bool header : {true, false}) {
                 TConvertOptions options = Options(0, header, encoding);
                 TTableData head = LoadCsvTable(path, options, 2);
@@ -314,7 +320,8 @@ TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
     ScratchDir dir;
     for (const std::string& bytes : cases) {
         const std::string path = dir.Write("in.csv", bytes);
-        for (const TTextEncoding encoding : {TTextEncoding::Auto, TTextEncoding::Utf8, TTextEncoding::Cp1251}) {
+        for (const TTextEncoding encoding :
+             {TTextEncoding::Auto, TTextEncoding::Utf8, TTextEncoding::Cp1251}) {
             for (char delimiter : {'\0', ';'}) {
                 const TConvertOptions options = Options(delimiter, true, encoding);
                 const std::string text = DecodeTextBytes(bytes, encoding);
@@ -323,8 +330,9 @@ TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
                 for (TStringArray fields; whole.Next(fields);) expected.push_back(fields);
 
                 for (size_t piece : {1, 2, 3, 5, 8, 64, 1 << 19}) {
-                    SCOPED_TRACE(testing::Message() << testing::PrintToString(bytes) << " encoding " << int(encoding) << " "
-                                                    << int(delimiter) << " piece " << piece);
+                    SCOPED_TRACE(testing::Message()
+                                 << testing::PrintToString(bytes) << " encoding " << int(encoding) << " "
+                                 << int(delimiter) << " piece " << piece);
                     TStringMatrix got;
                     TCsvFileReader reader(path, options, piece);
                     for (TFieldViews fields; reader.Next(fields);) got.emplace_back(fields.begin(), fields.end());
@@ -348,8 +356,14 @@ TEST(CsvTable, ConversionSeesTheColumnsThePreviewShows) {
     for (int i = 0; i < 12; ++i) wideLater += "Анна;1\n";
     wideLater += "Борис;2;лишнее\n";  // past the previewed rows: no column of its own
     const Case cases[] = {
-        {"notes above, a blank header", "Отчёт\n\nИмя;;Телефон\nАнна;x;1\n", true, {"Имя", "Column 2", "Телефон"}},
-        {"a row wider than the header", "Имя;Телефон\nАнна;1;заметка\n", true, {"Имя", "Телефон", "Column 3"}},
+        {"notes above, a blank header",
+         "Отчёт\n\nИмя;;Телефон\nАнна;x;1\n",
+         true,
+         {"Имя", "Column 2", "Телефон"}},
+        {"a row wider than the header",
+         "Имя;Телефон\nАнна;1;заметка\n",
+         true,
+         {"Имя", "Телефон", "Column 3"}},
         {"a wide row past the preview", wideLater, true, {"Имя", "Телефон"}},
         {"no header row", "Список\nАнна;1\nБорис;2\n", false, {"Column 1", "Column 2"}},
     };

@@ -20,7 +20,9 @@ inline TErrorRecord ErrorOf(const std::function<void()>& work) {
     return {TErrorKind::General, "(no error)"};
 }
 
-inline std::string ErrorMessageOf(const std::function<void()>& work) { return ErrorOf(work).Message; }
+inline std::string ErrorMessageOf(const std::function<void()>& work) {
+    return ErrorOf(work).Message;
+}
 
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -32,9 +32,11 @@ TEST(TextFile, EncodingWithoutByteOrderMark) {
     EXPECT_EQ(DecodeTextBytes(cp1251, TTextEncoding::Cp1251), utf8);
     EXPECT_EQ(DecodeTextBytes(cp1251, TTextEncoding::Auto), utf8);
     EXPECT_EQ(DecodeTextBytes(utf8, TTextEncoding::Auto), utf8);
-    EXPECT_EQ(DecodeTextBytes(cp1251, TTextEncoding::Utf8), "\uFFFD\uFFFD");  // taken as UTF-8, ill-formed bytes replaced
+    EXPECT_EQ(DecodeTextBytes(cp1251, TTextEncoding::Utf8),
+              "\uFFFD\uFFFD");  // taken as UTF-8, ill-formed bytes replaced
     EXPECT_EQ(DecodeTextBytes(utf8, TTextEncoding::Utf8), utf8);
-    EXPECT_EQ(DecodeTextBytes("\xEF\xBB\xBF\xDF\xED", TTextEncoding::Auto), "\uFFFD\uFFFD");  // the mark decides
+    EXPECT_EQ(DecodeTextBytes("\xEF\xBB\xBF\xDF\xED", TTextEncoding::Auto),
+              "\uFFFD\uFFFD");                                        // the mark decides
     EXPECT_EQ(DecodeTextBytes(utf8, TTextEncoding::Cp1251), "РЇРЅ");  // mojibake, as asked
 }
 
@@ -51,7 +53,8 @@ TEST(TextFile, AutoDecidesLineByLine) {
         {std::string(70000, 'a') + "\xC0", std::string(70000, 'a') + "А"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DecodeTextBytes(c.bytes, TTextEncoding::Auto), c.text) << testing::PrintToString(c.bytes.substr(0, 40));
+        EXPECT_EQ(DecodeTextBytes(c.bytes, TTextEncoding::Auto), c.text)
+            << testing::PrintToString(c.bytes.substr(0, 40));
         std::string appended = "x";
         AppendAutoDecodedLines(appended, c.bytes);
         EXPECT_EQ(appended, "x" + c.text);
