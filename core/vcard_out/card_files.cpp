@@ -14,7 +14,6 @@
 #include "core/text_file.h"
 #include "core/vcard_out/vcf_writer.h"
 #include "formats/xlsx/zip_writer.h"
-#include "workbook/spread_registry.h"
 #include "base/ascii_case.h"
 #include "base/errors.h"
 
