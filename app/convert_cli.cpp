@@ -20,7 +20,7 @@ struct TCliArgs {
     bool Version = false;
     bool Pro = false;
     bool Simple = false;
-    std::optional<bool> VcfToXlsx;
+    std::optional<TOutputKind> VcfOutput;  // --vcf-output
     bool CharsetGiven = false;
     std::vector<std::string> Maps;
     std::vector<std::string> Positional;
@@ -43,8 +43,10 @@ char ParseDelimiter(const std::string& value) {
     throw UsageError("unknown delimiter '" + value + "' (auto, semicolon, comma or tab)");
 }
 
-std::string ParseEncoding(const std::string& value) {
-    if (value == "auto" || value == "utf8" || value == "cp1251") return value;
+TTextEncoding ParseEncoding(const std::string& value) {
+    if (value == "auto") return TTextEncoding::Auto;
+    if (value == "utf8") return TTextEncoding::Utf8;
+    if (value == "cp1251") return TTextEncoding::Cp1251;
     throw UsageError("unknown encoding '" + value + "' (auto, utf8 or cp1251)");
 }
 
@@ -138,13 +140,13 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
         } else if (name == "-d" || name == "--delimiter") {
             cli.Options.Delimiter = ParseDelimiter(takeValue());
         } else if (name == "-e" || name == "--encoding") {
-            cli.Options.EncodingName = ParseEncoding(takeValue());
+            cli.Options.Encoding = ParseEncoding(takeValue());
         } else if (name == "-s" || name == "--sheet") {
             cli.Options.SheetIndex = ParseSheet(takeValue());
         } else if (name == "--vcf-output") {
             std::string value = takeValue();
             if (value != "csv" && value != "xlsx") throw UsageError("unknown VCF output '" + value + "' (csv or xlsx)");
-            cli.VcfToXlsx = value == "xlsx";
+            cli.VcfOutput = value == "xlsx" ? TOutputKind::Xlsx : TOutputKind::Csv;
         } else if (name == "--vcf-table") {
             std::string value = takeValue();
             if (value != "property" && value != "full")
@@ -234,8 +236,8 @@ void PrintLine(std::ostream& out, const char* tag, const TStringArray& values) {
     out << '\n';
 }
 
-void PrintPreview(std::ostream& out, const std::string& input, const TTableData& preview) {
-    if (IsWorkbookInput(InputKindOf(input))) PrintLine(out, "sheets", preview.SheetNames);
+void PrintPreview(std::ostream& out, TInputKind kind, const TTableData& preview) {
+    if (IsWorkbookInput(kind)) PrintLine(out, "sheets", preview.SheetNames);
     PrintLine(out, "headers", preview.Headers);
     for (const TStringArray& row : preview.Rows) PrintLine(out, "row", row);
 }
@@ -299,14 +301,21 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
 
     try {
         const std::string& input = cli.Positional[0];
+        // The kinds are decided here, once: by the input's name, and for the output by --vcf-output
+        // when given for VCF input, else by the output's name.
+        const TInputKind kind = InputKindOf(input);
+        cli.Options.InputKind = kind;
         if (cli.Preview) {
-            PrintPreview(out, input, LoadPreviewData(input, cli.Options, kPreviewRowCount));
+            const TTableData preview = LoadPreviewData(input, cli.Options, kPreviewRowCount);
+            PrintPreview(out, kind, preview);
             out.flush();
+            for (const std::string& warning : preview.Warnings)
+                err << "tessaro-convert: warning: " << warning << "\n";
             return 0;
         }
         const std::string& output = cli.Positional[1];
         TConvertOptions options = cli.Options;
-        options.VcfToXlsx = cli.VcfToXlsx.value_or(OutputKindOf(output) == TOutputKind::Xlsx);
+        options.OutputKind = cli.VcfOutput && kind == TInputKind::Vcf ? *cli.VcfOutput : OutputKindOf(output);
         options.ProMapping = cli.Pro || !cli.Maps.empty();
         // The input is read once: the mapping is chosen from the headers of that read, as the
         // window chooses it from its preview. The mapping's warnings come before any message of
@@ -330,8 +339,8 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         if (!leftOut.empty()) err << "tessaro-convert: warning: " << leftOut << "\n";
         for (const std::string& warning : result.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
         return 0;
-    } catch (const std::exception& e) {
-        err << e.what() << "\n";
+    } catch (...) {
+        err << UserErrorText(CurrentErrorRecord()) << "\n";
         return 1;
     }
 }

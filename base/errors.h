@@ -1,14 +1,43 @@
 #pragma once
-// Exception types shared by every layer. Each carries the exact message that reaches the user.
+// Exception types shared by every layer. Each carries the exact message that reaches the user and a
+// kind, set where the error is raised, by which the window and the core tell errors apart.
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
-// The general error kind: the core raises it with Russian messages; every other error derives from it.
+// What went wrong, as far as a user acts on it.
+enum class TErrorKind : uint8_t {
+    General,
+    NotReadable,     // the input cannot be opened or read: missing, locked, no permission
+    NotWritable,     // the output cannot be written
+    Unsupported,     // an input of a kind the program does not convert
+    NotSpreadsheet,  // no spreadsheet reader takes the file
+    Damaged,         // a file of a known kind whose content is broken
+    Encrypted,       // locked with a password this program cannot open
+    TooLarge,        // more than the program or the output format holds
+    OutOfMemory,
+    Cancelled,
+};
+
+// An error as a value: what crosses the window's worker thread and what the user's wording is
+// made from.
+struct TErrorRecord {
+    TErrorKind Kind = TErrorKind::General;
+    std::string Message;
+};
+
+// The general error: the core raises it with Russian messages; every other error derives from it.
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message, TErrorKind kind = TErrorKind::General)
+        : std::runtime_error(message), FKind(kind) {}
     ~Exception() override;
+    TErrorKind Kind() const { return FKind; }
+    TErrorRecord Record() const { return {FKind, what()}; }
+
+private:
+    TErrorKind FKind;
 };
 
 class EWorkbookError : public Exception {
@@ -17,9 +46,11 @@ public:
     ~EWorkbookError() override;
 };
 
+// A workbook that could not be read: damaged unless the raiser says otherwise.
 class EWorkbookReadError : public EWorkbookError {
 public:
-    using EWorkbookError::EWorkbookError;
+    explicit EWorkbookReadError(const std::string& message, TErrorKind kind = TErrorKind::Damaged)
+        : EWorkbookError(message, kind) {}
     ~EWorkbookReadError() override;
 };
 
@@ -27,7 +58,7 @@ public:
 // locked file is no broken file), whichever reader found it.
 class EFileEncrypted : public EWorkbookReadError {
 public:
-    EFileEncrypted() : EWorkbookReadError("File is encrypted.") {}
+    EFileEncrypted() : EWorkbookReadError("File is encrypted.", TErrorKind::Encrypted) {}
     ~EFileEncrypted() override;
 };
 
@@ -47,12 +78,14 @@ public:
 
 class EWorkbookWriteError : public EWorkbookError {
 public:
-    using EWorkbookError::EWorkbookError;
+    explicit EWorkbookWriteError(const std::string& message)
+        : EWorkbookError(message, TErrorKind::NotWritable) {}
     ~EWorkbookWriteError() override;
 };
 
+// A fault in a ZIP container: damaged.
 class EZipError : public Exception {
 public:
-    using Exception::Exception;
+    explicit EZipError(const std::string& message) : Exception(message, TErrorKind::Damaged) {}
     ~EZipError() override;
 };

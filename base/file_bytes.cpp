@@ -16,15 +16,16 @@ TFileBytes LoadFileBytes(const std::string& fileName) {
     std::error_code ec;
     const std::filesystem::path path(fileName);
     if (!std::filesystem::exists(path, ec) || std::filesystem::is_directory(path, ec))
-        throw EWorkbookReadError("File \"" + fileName + "\" not found.");
+        throw EWorkbookReadError("File \"" + fileName + "\" not found.", TErrorKind::NotReadable);
     const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EWorkbookReadError("Cannot open file \"" + fileName + "\".");
+    if (fd < 0) throw EWorkbookReadError("Cannot open file \"" + fileName + "\".", TErrorKind::NotReadable);
     struct TCloser {
         int fd;
         ~TCloser() { close(fd); }
     } closer{fd};
     struct stat st {};
-    if (fstat(fd, &st) != 0) throw EWorkbookReadError("Cannot open file \"" + fileName + "\".");
+    if (fstat(fd, &st) != 0)
+        throw EWorkbookReadError("Cannot open file \"" + fileName + "\".", TErrorKind::NotReadable);
 
     // The size found now is a first guess (one byte more shows the end): a file that grows
     // meanwhile is read to its end.
@@ -41,7 +42,7 @@ TFileBytes LoadFileBytes(const std::string& fileName) {
         const ssize_t got = read(fd, bytes.FData.get() + bytes.FSize, capacity - bytes.FSize);
         if (got < 0) {
             if (errno == EINTR) continue;
-            throw EWorkbookReadError("Cannot open file \"" + fileName + "\".");
+            throw EWorkbookReadError("Cannot open file \"" + fileName + "\".", TErrorKind::NotReadable);
         }
         if (got == 0) break;
         bytes.FSize += static_cast<size_t>(got);

@@ -14,7 +14,7 @@
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-    throw Exception(what + " \"" + path + "\": " + std::strerror(error));
+    throw Exception(what + " \"" + path + "\": " + std::strerror(error), TErrorKind::NotReadable);
 }
 
 

@@ -8,7 +8,7 @@ thread_local TJobProgress* CurrentJob = nullptr;
 
 }  // namespace
 
-EJobCancelled::EJobCancelled() : Exception(kJobCancelledMessage) {}
+EJobCancelled::EJobCancelled() : Exception(kJobCancelledMessage, TErrorKind::Cancelled) {}
 EJobCancelled::~EJobCancelled() = default;
 
 TJobScope::TJobScope(TJobProgress& job) : FPrevious(CurrentJob) { CurrentJob = &job; }

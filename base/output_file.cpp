@@ -12,7 +12,7 @@
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-    throw Exception(what + " \"" + path + "\": " + std::strerror(error));
+    throw Exception(what + " \"" + path + "\": " + std::strerror(error), TErrorKind::NotWritable);
 }
 
 // A symbolic link at the target is followed, so the file it points to is replaced, not the link.
@@ -51,7 +51,7 @@ mode_t DefaultFileMode() {
 }  // namespace
 
 TOutputFile::TOutputFile(const std::string& path) : path_(path) {
-    if (path.empty()) throw Exception("Cannot write file \"\": empty file name");
+    if (path.empty()) throw Exception("Cannot write file \"\": empty file name", TErrorKind::NotWritable);
     target_ = ResolveTarget(path);
 
     struct stat existing {};
@@ -79,7 +79,8 @@ TOutputFile::~TOutputFile() {
 }
 
 void TOutputFile::Write(std::string_view bytes) {
-    if (fd_ < 0) throw Exception("Cannot write file \"" + path_ + "\": already closed");
+    if (fd_ < 0)
+        throw Exception("Cannot write file \"" + path_ + "\": already closed", TErrorKind::NotWritable);
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -94,7 +95,8 @@ void TOutputFile::Write(std::string_view bytes) {
 }
 
 void TOutputFile::Commit() {
-    if (fd_ < 0) throw Exception("Cannot write file \"" + path_ + "\": already closed");
+    if (fd_ < 0)
+        throw Exception("Cannot write file \"" + path_ + "\": already closed", TErrorKind::NotWritable);
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) Fail("Cannot write file", path_, errno);

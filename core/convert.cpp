@@ -14,10 +14,12 @@
 #include "core/tables/workbook_table.h"
 #include "core/tables/xlsx_table_file.h"
 #include "base/errors.h"
+#include "base/job_progress.h"
 
 namespace {
 
 const char* const kNoContactsMessage = "В VCF не найдено контактов";
+const char* const kUnsupportedInputMessage = "Поддерживаются только CSV, XLS, XLSX и VCF";
 
 // Runs one entry point's work; running out of memory anywhere in it is reported as such. A
 // length error is a request larger than any memory (a size taken from a damaged file), so it is
@@ -27,9 +29,9 @@ auto ReportingMemoryExhaustion(F&& work) -> decltype(work()) {
     try {
         return work();
     } catch (const std::bad_alloc&) {
-        throw Exception(kOutOfMemoryMessage);
+        throw Exception(kOutOfMemoryMessage, TErrorKind::OutOfMemory);
     } catch (const std::length_error&) {
-        throw Exception(kOutOfMemoryMessage);
+        throw Exception(kOutOfMemoryMessage, TErrorKind::OutOfMemory);
     }
 }
 
@@ -93,16 +95,16 @@ private:
 
 TConvertResult Convert(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                        const TVcfMapRule& mapRule) {
-    const TInputKind kind = InputKindOf(inputPath);
+    const TInputKind kind = InputKindFor(inputPath, options);
     const bool table = IsTableInput(kind);
-    if (!table && kind != TInputKind::Vcf) throw Exception("Поддерживаются только CSV, XLS, XLSX и VCF");
+    if (!table && kind != TInputKind::Vcf) throw Exception(kUnsupportedInputMessage, TErrorKind::Unsupported);
     // Writing goes through a temporary file renamed over the target, so an output that is the
     // input would replace it with the result: refused before anything is read.
     if (IsSameExistingFile(inputPath, outputPath)) throw Exception(kOutputIsInputMessage);
     TConvertResult result;
     if (table)
         result.Warnings = WriteVcfFile(inputPath, outputPath, options, mapRule);
-    else if (!options.VcfToXlsx) {
+    else if (OutputKindFor(outputPath, options) != TOutputKind::Xlsx) {
         TCsvRowSink csv(outputPath, options.CsvBom);
         if (options.VcfTable == TVcfTableLayout::Full) StreamVcfFullFile(inputPath, csv);
         else StreamVcfFile(inputPath, csv);
@@ -118,9 +120,52 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
 
 }  // namespace
 
+TErrorRecord CurrentErrorRecord() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return e.Record();
+    } catch (const std::bad_alloc&) {
+        return {TErrorKind::OutOfMemory, kOutOfMemoryMessage};
+    } catch (const std::length_error&) {
+        return {TErrorKind::OutOfMemory, kOutOfMemoryMessage};
+    } catch (const std::exception& e) {
+        return {TErrorKind::General, e.what()};
+    } catch (...) {
+        return {TErrorKind::General, std::string()};
+    }
+}
+
+std::string UserErrorText(const TErrorRecord& error) {
+    if (!error.Message.empty()) return error.Message;
+    switch (error.Kind) {
+        case TErrorKind::NotReadable:
+            return "Не удалось прочитать файл";
+        case TErrorKind::NotWritable:
+            return "Не удалось записать файл";
+        case TErrorKind::Unsupported:
+            return kUnsupportedInputMessage;
+        case TErrorKind::NotSpreadsheet:
+            return "Файл не является таблицей";
+        case TErrorKind::Damaged:
+            return "Файл повреждён";
+        case TErrorKind::Encrypted:
+            return "Файл защищён паролем";
+        case TErrorKind::TooLarge:
+            return "Файл слишком велик";
+        case TErrorKind::OutOfMemory:
+            return kOutOfMemoryMessage;
+        case TErrorKind::Cancelled:
+            return kJobCancelledMessage;
+        case TErrorKind::General:
+            break;
+    }
+    return "Не удалось выполнить операцию";
+}
+
 TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows) {
     return ReportingMemoryExhaustion([&] {
-        const TInputKind kind = InputKindOf(inputPath);
+        const TInputKind kind = InputKindFor(inputPath, options);
         if (kind == TInputKind::Csv) return LoadCsvTable(inputPath, options, maxRows);
         if (IsWorkbookInput(kind)) return LoadWorkbookTable(inputPath, options, maxRows);
         if (kind == TInputKind::Vcf)

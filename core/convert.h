@@ -3,6 +3,7 @@
 // these. Errors are raised as Exception (or a descendant) carrying the user-facing message.
 #include <string>
 
+#include "base/errors.h"
 #include "core/records.h"
 
 // The number of data rows the window's preview shows.
@@ -19,6 +20,16 @@ inline constexpr const char* kOutOfMemoryMessage = "Недостаточно п�
 struct TConvertResult {
     TStringArray Warnings;
 };
+
+// The error being handled, as a record: an Exception's own kind and message, running out of memory
+// (or a length error, a request larger than any memory) as such, any other exception as a general
+// error with its text. Call only inside a catch block.
+TErrorRecord CurrentErrorRecord();
+
+// What the user is told of an error, the same in the window and on the command line: the message
+// as raised (the core's own Russian text, or what the reader found), and for a record without one
+// the Russian text of its kind.
+std::string UserErrorText(const TErrorRecord& error);
 
 TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows);
 TConvertResult ConvertFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options);

@@ -1,5 +1,6 @@
 #include "core/input_kind.h"
 
+#include "core/records.h"
 #include "workbook/spread_registry.h"
 
 TInputKind InputKindOf(const std::string& path) {
@@ -16,5 +17,14 @@ TOutputKind OutputKindOf(const std::string& path) {
     if (ext == ".csv") return TOutputKind::Csv;
     if (ext == ".vcf") return TOutputKind::Vcf;
     if (ext == ".xlsx") return TOutputKind::Xlsx;
+    if (ext == ".zip") return TOutputKind::Zip;
     return TOutputKind::Other;
+}
+
+TInputKind InputKindFor(const std::string& inputPath, const TConvertOptions& options) {
+    return options.InputKind ? *options.InputKind : InputKindOf(inputPath);
+}
+
+TOutputKind OutputKindFor(const std::string& outputPath, const TConvertOptions& options) {
+    return options.OutputKind ? *options.OutputKind : OutputKindOf(outputPath);
 }

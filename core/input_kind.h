@@ -9,10 +9,16 @@ enum class TInputKind { Csv, Vcf, Xls, Xlsx, Other };
 TInputKind InputKindOf(const std::string& path);
 
 // The kind of output a path names, by the same rule: a table written for VCF input is XLSX when
-// the output's name ends in .xlsx, else CSV.
-enum class TOutputKind { Csv, Vcf, Xlsx, Other };
+// the output's name ends in .xlsx, else CSV; cards written one file per contact go into a .zip
+// archive when the name ends in .zip, else into a folder.
+enum class TOutputKind { Csv, Vcf, Xlsx, Zip, Other };
 
 TOutputKind OutputKindOf(const std::string& path);
+
+// The kinds a conversion goes by: those its options state, else those the names give.
+struct TConvertOptions;
+TInputKind InputKindFor(const std::string& inputPath, const TConvertOptions& options);
+TOutputKind OutputKindFor(const std::string& outputPath, const TConvertOptions& options);
 
 // XLS or XLSX: a workbook whose sheets can be chosen.
 inline bool IsWorkbookInput(TInputKind kind) { return kind == TInputKind::Xls || kind == TInputKind::Xlsx; }

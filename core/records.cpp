@@ -29,9 +29,3 @@ size_t MaxRowLength(const TStringMatrix& matrix) {
         if (row.size() > longest) longest = row.size();
     return longest;
 }
-
-void FillHeaderNames(TStringArray& headers, size_t count) {
-    if (headers.size() < count) headers.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        if (IsTrimmedEmpty(headers[i])) headers[i] = "Column " + std::to_string(i + 1);
-}

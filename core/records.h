@@ -2,18 +2,23 @@
 // Records shared by the conversion core and the window, and the small table routines.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "core/input_kind.h"
 
 using TStringArray = std::vector<std::string>;
 using TStringMatrix = std::vector<TStringArray>;
 
-// A table as read for the preview or the conversion: header names, rows, and the names of the
-// workbook's sheets (empty for CSV and vCard input).
+// A table as read for the preview or the conversion: header names, rows, the names of the
+// workbook's sheets (empty for CSV and vCard input), and what the read could not take as it stood
+// (a cell that did not parse), one line each, in the order found.
 struct TTableData {
     TStringArray Headers;
     TStringMatrix Rows;
     TStringArray SheetNames;
+    TStringArray Warnings;
 };
 
 struct TVcfMapItem {
@@ -43,11 +48,20 @@ enum class TVcardVersion : uint8_t { V30, V21, V40 };
 // The character set of non-ASCII values in vCard 2.1 cards.
 enum class TVcardCharset : uint8_t { Utf8, Windows1251 };
 
+// The encoding chosen for a CSV file without a byte order mark (a mark always decides): Auto takes
+// valid UTF-8 as UTF-8 and decodes any other line as Windows-1251.
+enum class TTextEncoding { Auto, Utf8, Cp1251 };
+
 struct TConvertOptions {
-    char Delimiter = 0;              // 0: detect from the file
-    std::string EncodingName = "auto";  // "auto", "utf8" or "cp1251"
+    // What the input is and what is written, decided once by the caller: the window from its
+    // selectors, the command line from its options. Unset, they follow the file names (InputKindOf,
+    // OutputKindOf); a kind that is set is never overruled by a name. The output kind tells a CSV
+    // table from an XLSX one for VCF input, and a .zip archive from a folder for one file per contact.
+    std::optional<TInputKind> InputKind;
+    std::optional<TOutputKind> OutputKind;
+    char Delimiter = 0;  // 0: detect from the file
+    TTextEncoding Encoding = TTextEncoding::Auto;
     bool FirstRowIsHeader = true;
-    bool VcfToXlsx = false;
     TVcfTableLayout VcfTable = TVcfTableLayout::Property;
     bool CsvBom = false;  // CSV output of a vCard file starts with a UTF-8 byte order mark (for Excel)
     int32_t SheetIndex = 0;
@@ -56,7 +70,8 @@ struct TConvertOptions {
     // How cards are written for table input.
     TVcardVersion VcardVersion = TVcardVersion::V30;
     TVcardCharset VcardCharset = TVcardCharset::Utf8;  // 2.1 only
-    bool OneFilePerContact = false;  // the output is a folder (a .zip when its name ends in .zip) of one .vcf per card
+    bool OneFilePerContact =
+        false;  // the output is a folder (a .zip archive for OutputKind Zip) of one .vcf per card
     std::string PhoneRegion;         // not empty: TEL values in international form, this region by default
 };
 
@@ -64,4 +79,3 @@ const std::string& GetCell(const TStringArray& row, int64_t index);
 bool IsRowBlank(const TStringArray& row);
 void AppendRow(TStringMatrix& matrix, const TStringArray& row);
 size_t MaxRowLength(const TStringMatrix& matrix);
-void FillHeaderNames(TStringArray& headers, size_t count);

@@ -8,28 +8,47 @@
 #include "base/charset.h"
 #include "base/errors.h"
 
-namespace {
-
-bool StartsWith(const std::string& s, std::string_view prefix) {
-    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+TTextReading DecideTextReading(std::string_view head, TTextEncoding chosen) {
+    if (head.starts_with("\xFF\xFE")) return {TTextForm::Utf16Le, 2};
+    if (head.starts_with("\xFE\xFF")) return {TTextForm::Utf16Be, 2};
+    if (head.starts_with("\xEF\xBB\xBF")) return {TTextForm::Utf8, 3};
+    switch (chosen) {
+        case TTextEncoding::Utf8:
+            return {TTextForm::Utf8, 0};
+        case TTextEncoding::Cp1251:
+            return {TTextForm::Cp1251, 0};
+        case TTextEncoding::Auto:
+            break;
+    }
+    return {TTextForm::AutoLines, 0};
 }
-
-}  // namespace
 
 std::string DecodeByteOrderMark(std::string bytes) {
-    if (StartsWith(bytes, "\xFF\xFE")) return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16LE");
-    if (StartsWith(bytes, "\xFE\xFF")) return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16BE");
-    if (StartsWith(bytes, "\xEF\xBB\xBF")) bytes.erase(0, 3);
-    return bytes;
+    const TTextReading reading = DecideTextReading(bytes, TTextEncoding::Auto);
+    switch (reading.Form) {
+        case TTextForm::Utf16Le:
+            return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16LE");
+        case TTextForm::Utf16Be:
+            return ConvertToUtf8(std::string_view(bytes).substr(2), "UTF-16BE");
+        default:
+            bytes.erase(0, reading.MarkBytes);
+            return bytes;
+    }
 }
 
-std::string DecodeTextBytes(std::string bytes, const std::string& encodingName) {
-    if (StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF")) return DecodeByteOrderMark(std::move(bytes));
-    if (StartsWith(bytes, "\xEF\xBB\xBF")) return RepairUtf8(DecodeByteOrderMark(std::move(bytes)));
-    switch (TextEncodingNamed(encodingName)) {
-        case TTextEncoding::Utf8: return RepairUtf8(std::move(bytes));
-        case TTextEncoding::Cp1251: return ConvertToUtf8(bytes, "CP1251");
-        case TTextEncoding::Auto: break;
+std::string DecodeTextBytes(std::string bytes, TTextEncoding encoding) {
+    const TTextReading reading = DecideTextReading(bytes, encoding);
+    switch (reading.Form) {
+        case TTextForm::Utf16Le:
+        case TTextForm::Utf16Be:
+            return DecodeByteOrderMark(std::move(bytes));
+        case TTextForm::Utf8:
+            bytes.erase(0, reading.MarkBytes);
+            return RepairUtf8(std::move(bytes));
+        case TTextForm::Cp1251:
+            return ConvertToUtf8(bytes, "CP1251");
+        case TTextForm::AutoLines:
+            break;
     }
     if (IsValidUtf8(bytes)) return bytes;
     std::string text;
@@ -57,15 +76,8 @@ void AppendAutoDecodedLines(std::string& out, std::string_view text) {
     }
 }
 
-TTextEncoding TextEncodingNamed(std::string_view encodingName) {
-    const std::string encoding = AsciiLower(TrimView(encodingName));
-    if (encoding == "utf8" || encoding == "utf-8") return TTextEncoding::Utf8;
-    if (encoding == "cp1251" || encoding == "windows-1251") return TTextEncoding::Cp1251;
-    return TTextEncoding::Auto;
-}
-
-std::string ReadTextFile(const std::string& path, const std::string& encodingName) {
-    return DecodeTextBytes(ReadFileBytes(path), encodingName);
+std::string ReadTextFile(const std::string& path, TTextEncoding encoding) {
+    return DecodeTextBytes(ReadFileBytes(path), encoding);
 }
 
 std::vector<std::string_view> SplitTextLines(std::string_view text) {
@@ -88,8 +100,8 @@ std::vector<std::string_view> SplitTextLines(std::string_view text) {
     return lines;
 }
 
-TStringArray ReadTextFileLines(const std::string& path, const std::string& encodingName) {
-    std::string text = ReadTextFile(path, encodingName);
+TStringArray ReadTextFileLines(const std::string& path, TTextEncoding encoding) {
+    std::string text = ReadTextFile(path, encoding);
     TStringArray lines;
     for (std::string_view line : SplitTextLines(text)) lines.emplace_back(line);
     return lines;

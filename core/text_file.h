@@ -11,16 +11,22 @@
 #include "core/records.h"
 #include "base/ascii_case.h"
 
-// The encoding a user names for a text file: "utf8", "cp1251" (either spelling, any case), else auto.
-enum class TTextEncoding { Auto, Utf8, Cp1251 };
-TTextEncoding TextEncodingNamed(std::string_view encodingName);
+// How the bytes of a text are read, decided once from its first bytes and the chosen encoding. A
+// byte order mark always decides and is left out (MarkBytes): FF FE = UTF-16LE, FE FF = UTF-16BE,
+// EF BB BF = UTF-8. Without one the chosen encoding decides: Utf8 takes the bytes as UTF-8 (ill-formed
+// bytes repaired), Cp1251 decodes Windows-1251, Auto decides line by line (AutoLines). Two bytes
+// tell a UTF-16 mark, three a UTF-8 one.
+enum class TTextForm { Utf16Le, Utf16Be, Utf8, Cp1251, AutoLines };
+struct TTextReading {
+    TTextForm Form;
+    size_t MarkBytes;
+};
+TTextReading DecideTextReading(std::string_view head, TTextEncoding chosen);
 
-// Turns the raw bytes of a text file into well-formed UTF-8 text. A byte order mark always decides
-// and is removed: FF FE = UTF-16LE, FE FF = UTF-16BE, EF BB BF = UTF-8. Without one, encodingName
-// decides: "utf8" takes the bytes as UTF-8, "cp1251" decodes Windows-1251, anything else ("auto")
-// decides line by line (see AppendAutoDecodedLines). Bytes taken as UTF-8 that are not keep their
-// valid characters; each maximal ill-formed subpart becomes one U+FFFD (see AppendRepairedUtf8).
-std::string DecodeTextBytes(std::string bytes, const std::string& encodingName);
+// Turns the raw bytes of a text file into well-formed UTF-8 text, read as DecideTextReading says.
+// Bytes taken as UTF-8 that are not keep their valid characters; each maximal ill-formed subpart
+// becomes one U+FFFD (see AppendRepairedUtf8).
+std::string DecodeTextBytes(std::string bytes, TTextEncoding encoding);
 
 // "auto" without a byte order mark: a line that is well-formed UTF-8 is kept as it is, any other
 // line is decoded as Windows-1251. Lines end at CR or LF, which both encodings read alike, so each
@@ -35,7 +41,7 @@ void AppendAutoDecodedLines(std::string& out, std::string_view text);
 std::string DecodeByteOrderMark(std::string bytes);
 
 // ReadFileBytes followed by DecodeTextBytes.
-std::string ReadTextFile(const std::string& path, const std::string& encodingName = "utf8");
+std::string ReadTextFile(const std::string& path, TTextEncoding encoding = TTextEncoding::Utf8);
 
 // Splits text at CR LF, LF and CR; the break characters belong to no line. A last line without a
 // break is a line; a break at the very end adds no empty line; empty text gives no lines.
@@ -43,7 +49,7 @@ std::string ReadTextFile(const std::string& path, const std::string& encodingNam
 std::vector<std::string_view> SplitTextLines(std::string_view text);
 
 // Whole-file reading split into lines (copies).
-TStringArray ReadTextFileLines(const std::string& path, const std::string& encodingName = "utf8");
+TStringArray ReadTextFileLines(const std::string& path, TTextEncoding encoding = TTextEncoding::Utf8);
 
 // Appends one line followed by LF: the building block of every text file the core writes.
 inline void AppendTextLine(std::string& out, std::string_view line) {

@@ -37,17 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
 
     static const char kDelimiters[] = {0, ';', ',', '\t'};
-    static const char* const kEncodings[] = {"auto", "utf8", "cp1251"};
+    static const TTextEncoding kEncodings[] = {TTextEncoding::Auto, TTextEncoding::Utf8,
+                                               TTextEncoding::Cp1251};
     static const int32_t kLimits[] = {0, 1, 8};
     TConvertOptions options;
     options.Delimiter = kDelimiters[selector & 3];
     options.FirstRowIsHeader = (selector & 4) != 0;
-    options.EncodingName = kEncodings[((selector >> 3) & 3) % 3];
+    options.Encoding = kEncodings[((selector >> 3) & 3) % 3];
     const int32_t maxRows = kLimits[((selector >> 5) & 3) % 3];
 
     // The copying and the non-copying record readers agree.
     {
-        const std::string text = DecodeTextBytes(bytes, options.EncodingName);
+        const std::string text = DecodeTextBytes(bytes, options.Encoding);
         const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
         TCsvRecordReader copies(text, delimiter), views(text, delimiter);
         TStringArray copied;
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
         TStringMatrix whole;
         {
-            const std::string text = DecodeTextBytes(bytes, options.EncodingName);
+            const std::string text = DecodeTextBytes(bytes, options.Encoding);
             TCsvRecordReader reader(text, options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text));
             for (TStringArray fields; reader.Next(fields);) whole.push_back(fields);
         }
@@ -94,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TConvertOptions back;
     back.Delimiter = ';';
     back.FirstRowIsHeader = true;
-    back.EncodingName = "utf8";
+    back.Encoding = TTextEncoding::Utf8;
     TTableData again = ParseCsvTable(FormatCsvText(table, ';'), back, 0);
     Check(again.Headers == table.Headers);
     Check(again.Rows.size() == table.Rows.size());

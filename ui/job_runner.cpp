@@ -10,7 +10,9 @@
 #include <new>
 #include <thread>
 
+#include "base/errors.h"
 #include "base/job_progress.h"
+#include "core/convert.h"
 
 namespace {
 
@@ -19,7 +21,8 @@ constexpr int kTick = 50;  // how often the progress is looked at (milliseconds)
 }  // namespace
 
 TJobRunner::TJobRunner(QProgressBar* bar, QPushButton* cancel, std::vector<QWidget*> lock, QObject* parent)
-    : QObject(parent), FBar(bar), FCancel(cancel), FLock(std::move(lock)), FTimer(new QTimer(this))
+    : QObject(parent), FBar(bar), FCancel(cancel), FLock(std::move(lock)), FTimer(new QTimer(this)),
+      FNow([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     FBar->setRange(0, 1000);
     FBar->hide();
@@ -41,7 +44,7 @@ void TJobRunner::Cancel()
 
 void TJobRunner::ShowProgress()
 {
-    if (FJob == nullptr || QDateTime::currentMSecsSinceEpoch() - FStarted < FShowDelay)
+    if (FJob == nullptr || FNow() - FStarted < FShowDelay)
         return;
     const int done = FJob->PerMille();
     // A job that has said nothing of its progress yet shows that it is busy.
@@ -55,15 +58,15 @@ void TJobRunner::ShowProgress()
     FCancel->show();
 }
 
-TJobRunner::TOutcome TJobRunner::Run(const std::function<void()>& work, QString& error)
+TJobRunner::TOutcome TJobRunner::Run(const std::function<void()>& work, TErrorRecord& error)
 {
     if (Running()) {  // one job at a time: the controls that start jobs are disabled meanwhile
-        error = QString::fromUtf8(kJobCancelledMessage);
+        error = {TErrorKind::Cancelled, kJobCancelledMessage};
         return joCancelled;
     }
     TJobProgress job;
     FJob = &job;
-    FStarted = QDateTime::currentMSecsSinceEpoch();
+    FStarted = FNow();
     std::vector<QWidget*> locked;
     for (QWidget* w : FLock)
         if (w->isEnabled()) {
@@ -76,18 +79,16 @@ TJobRunner::TOutcome TJobRunner::Run(const std::function<void()>& work, QString&
     FTimer->start();
 
     TOutcome outcome = joDone;
-    std::string message;
+    TErrorRecord failure;
     QEventLoop loop;
     std::thread worker([&] {
         {
             const TJobScope scope(job);
             try {
                 work();
-            } catch (const EJobCancelled&) {
-                outcome = joCancelled;
-            } catch (const std::exception& e) {
-                outcome = joFailed;
-                message = e.what();
+            } catch (...) {
+                failure = CurrentErrorRecord();
+                outcome = failure.Kind == TErrorKind::Cancelled ? joCancelled : joFailed;
             }
         }
         // Posted to the window's thread: it ends the wait even when posted before the wait began.
@@ -102,6 +103,6 @@ TJobRunner::TOutcome TJobRunner::Run(const std::function<void()>& work, QString&
     FCancel->hide();
     for (QWidget* w : locked)
         w->setEnabled(true);
-    error = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+    error = std::move(failure);
     return outcome;
 }

@@ -15,6 +15,7 @@ class QPushButton;
 class QTimer;
 class QWidget;
 class TJobProgress;
+struct TErrorRecord;
 
 class TJobRunner : public QObject {
     Q_OBJECT
@@ -26,15 +27,17 @@ public:
     TJobRunner(QProgressBar* bar, QPushButton* cancel, std::vector<QWidget*> lock, QObject* parent = nullptr);
     ~TJobRunner() override;
 
-    // Runs work on a worker thread and returns when it has ended. joFailed puts the message of what
-    // it raised into error.
-    TOutcome Run(const std::function<void()>& work, QString& error);
+    // Runs work on a worker thread and returns when it has ended. joFailed and joCancelled put what
+    // it raised into error, as its record (kind and message).
+    TOutcome Run(const std::function<void()>& work, TErrorRecord& error);
     bool Running() const { return FJob != nullptr; }
     // Asks the running job to stop (nothing without one).
     void Cancel();
 
-    // How long a job runs before its progress shows (milliseconds).
+    // How long a job runs before its progress shows (milliseconds), and the clock that tells (the
+    // milliseconds since some fixed moment; the system clock unless one is given).
     void SetShowDelay(int milliseconds) { FShowDelay = milliseconds; }
+    void SetClock(std::function<qint64()> now) { FNow = std::move(now); }
 
 private:
     void ShowProgress();
@@ -46,4 +49,5 @@ private:
     TJobProgress* FJob = nullptr;
     int FShowDelay = 500;
     qint64 FStarted = 0;
+    std::function<qint64()> FNow;
 };

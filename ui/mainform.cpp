@@ -94,9 +94,12 @@ std::string LocalPath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-TInputKind InputKindOfPath(const QString& path)
+// The caption of a preview column while no table is there to name it (the empty preview). A table's
+// own columns show their names, an unnamed one the name the core gave it (UnnamedColumnName), which
+// the mapping and the written cards use too.
+QString PlaceholderColumnTitle(int index)
 {
-    return InputKindOf(LocalPath(path));
+    return QStringLiteral("Колонка %1").arg(index + 1);
 }
 
 // The selected position of a selector whose text may have been typed: the current item when its text
@@ -128,6 +131,36 @@ void SetCell(QTableWidget* grid, int row, int column, const QString& text)
         item->setText(text);
     else
         grid->setItem(row, column, new QTableWidgetItem(text));
+}
+
+// The controls' makers: each names its control (the window tests find controls by name) and places it.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top)
+{
+    auto* result = new QLabel(text, parent);
+    result->setObjectName(QLatin1String(name));
+    result->move(left, top);
+    result->adjustSize();
+    return result;
+}
+
+QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items, QRect geometry)
+{
+    auto* result = new QComboBox(parent);
+    result->setObjectName(QLatin1String(name));
+    result->setEditable(true);
+    result->setInsertPolicy(QComboBox::NoInsert);
+    result->setCompleter(nullptr);
+    result->addItems(items);
+    result->setGeometry(geometry);
+    return result;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& title, QRect geometry)
+{
+    auto* result = new QGroupBox(title, parent);
+    result->setObjectName(QLatin1String(name));
+    result->setGeometry(geometry);
+    return result;
 }
 
 void MakeGrey(QWidget* widget)
@@ -202,38 +235,30 @@ void TMainForm::BuildUI()
     client->setObjectName(QStringLiteral("Client"));
     setCentralWidget(client);
 
-    auto label = [](QWidget* parent, const char* name, const QString& text, int left, int top) {
-        auto* result = new QLabel(text, parent);
-        result->setObjectName(QLatin1String(name));
-        result->move(left, top);
-        result->adjustSize();
-        return result;
-    };
-    auto button = [this](QWidget* parent, const char* name, const QString& text, QRect geometry,
-                         void (TMainForm::*handler)()) {
-        auto* result = new QPushButton(text, parent);
-        result->setObjectName(QLatin1String(name));
-        result->setGeometry(geometry);
-        connect(result, &QPushButton::clicked, this, handler);
-        return result;
-    };
-    auto combo = [](QWidget* parent, const char* name, const QStringList& items, QRect geometry) {
-        auto* result = new QComboBox(parent);
-        result->setObjectName(QLatin1String(name));
-        result->setEditable(true);
-        result->setInsertPolicy(QComboBox::NoInsert);
-        result->setCompleter(nullptr);
-        result->addItems(items);
-        result->setGeometry(geometry);
-        return result;
-    };
-    auto group = [](QWidget* parent, const char* name, const QString& title, QRect geometry) {
-        auto* result = new QGroupBox(title, parent);
-        result->setObjectName(QLatin1String(name));
-        result->setGeometry(geometry);
-        return result;
-    };
+    BuildTitle(client);
+    BuildSourceGroup(client);
+    BuildParamsGroup(client);
+    BuildCardChoices();
+    BuildMappingPages(client);
+    BuildPreviewGroup(client);
+    BuildActions(client);
+    BuildStatusBar();
+    InitProGrid();
+}
 
+QPushButton* TMainForm::MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                                   void (TMainForm::*handler)())
+{
+    auto* result = new QPushButton(text, parent);
+    result->setObjectName(QLatin1String(name));
+    result->setGeometry(geometry);
+    connect(result, &QPushButton::clicked, this, handler);
+    return result;
+}
+
+// The title, the subtitles and the two buttons at the top right.
+void TMainForm::BuildTitle(QWidget* client)
+{
     LabelTitle = new QLabel(QStringLiteral("Tessaro Offline"), client);
     LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
     QFont titleFont = font();
@@ -242,52 +267,58 @@ void TMainForm::BuildUI()
     LabelTitle->setFont(titleFont);
     LabelTitle->move(24, 18);
     LabelTitle->adjustSize();
-    LabelSubtitle = label(client, "LabelSubtitle", QStringLiteral("Офлайн-конвертер контактов CSV / Excel / VCF"), 24, 48);
+    LabelSubtitle = MakeLabel(client, "LabelSubtitle", QStringLiteral("Офлайн-конвертер контактов CSV / Excel / VCF"), 24, 48);
     MakeGrey(LabelSubtitle);
-    LabelFeatures = label(client, "LabelFeatures",
+    LabelFeatures = MakeLabel(client, "LabelFeatures",
                           QStringLiteral("Поддерживает превью, выбор листа Excel, Simple/Pro маппинг и "
                                          "динамические поля VCF"),
                           24, 70);
     MakeGrey(LabelFeatures);
-    BtnAbout = button(client, "BtnAbout", QStringLiteral("О проекте"), {784, 18, 152, 30}, &TMainForm::AboutClick);
-    BtnSite = button(client, "BtnSite", QStringLiteral("Открыть ") + WebsiteHost(), {784, 56, 152, 30},
+    BtnAbout = MakeButton(client, "BtnAbout", QStringLiteral("О проекте"), {784, 18, 152, 30}, &TMainForm::AboutClick);
+    BtnSite = MakeButton(client, "BtnSite", QStringLiteral("Открыть ") + WebsiteHost(), {784, 56, 152, 30},
                      &TMainForm::SiteClick);
     // The host name is a build setting and may be longer than the button: both buttons then widen to
     // the left together, keeping their right edge, so the caption is never cut.
     const int topButtonWidth = std::max({152, BtnAbout->sizeHint().width(), BtnSite->sizeHint().width()});
     BtnAbout->setGeometry(936 - topButtonWidth, 18, topButtonWidth, 30);
     BtnSite->setGeometry(936 - topButtonWidth, 56, topButtonWidth, 30);
+}
 
+void TMainForm::BuildSourceGroup(QWidget* client)
+{
     // Source file.
-    GroupSource = group(client, "GroupSource", QStringLiteral("Исходный файл"), {24, 100, 912, 96});
-    LabelFile = label(GroupSource, "LabelFile", QStringLiteral("Файл"), 16, 30);
+    GroupSource = MakeGroup(client, "GroupSource", QStringLiteral("Исходный файл"), {24, 100, 912, 96});
+    LabelFile = MakeLabel(GroupSource, "LabelFile", QStringLiteral("Файл"), 16, 30);
     EditFilePath = new QLineEdit(GroupSource);
     EditFilePath->setObjectName(QStringLiteral("EditFilePath"));
     EditFilePath->setReadOnly(true);
     EditFilePath->setGeometry(16, 48, 730, 28);
-    BtnChooseFile = button(GroupSource, "BtnChooseFile", QStringLiteral("Выбрать файл"), {760, 46, 128, 30},
+    BtnChooseFile = MakeButton(GroupSource, "BtnChooseFile", QStringLiteral("Выбрать файл"), {760, 46, 128, 30},
                            &TMainForm::ChooseFileClick);
+}
 
+void TMainForm::BuildParamsGroup(QWidget* client)
+{
     // Reading parameters.
-    GroupParams = group(client, "GroupParams", QStringLiteral("Параметры"), {24, 212, 912, 132});
-    LabelDelimiter = label(GroupParams, "LabelDelimiter", QStringLiteral("Разделитель CSV"), 16, 28);
-    ComboDelimiter = combo(GroupParams, "ComboDelimiter",
+    GroupParams = MakeGroup(client, "GroupParams", QStringLiteral("Параметры"), {24, 212, 912, 132});
+    LabelDelimiter = MakeLabel(GroupParams, "LabelDelimiter", QStringLiteral("Разделитель CSV"), 16, 28);
+    ComboDelimiter = MakeCombo(GroupParams, "ComboDelimiter",
                            {QStringLiteral("Авто"), QStringLiteral("Точка с запятой (;)"),
                             QStringLiteral("Запятая (,)"), QStringLiteral("Табуляция")},
                            {16, 48, 190, 28});
-    LabelEncoding = label(GroupParams, "LabelEncoding", QStringLiteral("Кодировка CSV"), 224, 28);
-    ComboEncoding = combo(GroupParams, "ComboEncoding",
+    LabelEncoding = MakeLabel(GroupParams, "LabelEncoding", QStringLiteral("Кодировка CSV"), 224, 28);
+    ComboEncoding = MakeCombo(GroupParams, "ComboEncoding",
                           {QStringLiteral("Авто"), QStringLiteral("UTF-8"), QStringLiteral("Windows-1251")},
                           {224, 48, 170, 28});
-    LabelSheet = label(GroupParams, "LabelSheet", QStringLiteral("Лист Excel"), 416, 28);
-    ComboSheet = combo(GroupParams, "ComboSheet", {}, {416, 48, 220, 28});
-    LabelVcfOutput = label(GroupParams, "LabelVcfOutput", QStringLiteral("Результат для VCF"), 656, 28);
-    ComboVcfOutput = combo(GroupParams, "ComboVcfOutput", {QStringLiteral("CSV"), QStringLiteral("XLSX")},
+    LabelSheet = MakeLabel(GroupParams, "LabelSheet", QStringLiteral("Лист Excel"), 416, 28);
+    ComboSheet = MakeCombo(GroupParams, "ComboSheet", {}, {416, 48, 220, 28});
+    LabelVcfOutput = MakeLabel(GroupParams, "LabelVcfOutput", QStringLiteral("Результат для VCF"), 656, 28);
+    ComboVcfOutput = MakeCombo(GroupParams, "ComboVcfOutput", {QStringLiteral("CSV"), QStringLiteral("XLSX")},
                            {656, 48, 140, 28});
     // The table a VCF file becomes: one column per property, or every value in a column of its own
     // (converts back into the same cards); a CSV for Excel starts with a byte order mark.
-    LabelVcfTable = label(GroupParams, "LabelVcfTable", QStringLiteral("Таблица"), 416, 28);
-    ComboVcfTable = combo(GroupParams, "ComboVcfTable", {QStringLiteral("по свойствам"), QStringLiteral("подробная")},
+    LabelVcfTable = MakeLabel(GroupParams, "LabelVcfTable", QStringLiteral("Таблица"), 416, 28);
+    ComboVcfTable = MakeCombo(GroupParams, "ComboVcfTable", {QStringLiteral("по свойствам"), QStringLiteral("подробная")},
                           {416, 48, 220, 28});
     CheckCsvBom = new QCheckBox(QStringLiteral("CSV для Excel"), GroupParams);
     CheckCsvBom->setObjectName(QStringLiteral("CheckCsvBom"));
@@ -301,14 +332,17 @@ void TMainForm::BuildUI()
     for (QComboBox* c : {ComboDelimiter, ComboEncoding, ComboSheet, ComboVcfOutput, ComboVcfTable})
         BindParamCombo(c);
     connect(CheckHeader, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
+}
 
+void TMainForm::BuildCardChoices()
+{
     // How the cards are written (table input only): where the VCF output selector stands for a
     // VCF file, and on the header check box's row.
-    LabelVcardVersion = label(GroupParams, "LabelVcardVersion", QStringLiteral("Версия vCard"), 656, 28);
+    LabelVcardVersion = MakeLabel(GroupParams, "LabelVcardVersion", QStringLiteral("Версия vCard"), 656, 28);
     QStringList versions;
     for (const TVcardChoice& choice : kVcardChoices)
         versions << QString::fromUtf8(choice.Caption);
-    ComboVcardVersion = combo(GroupParams, "ComboVcardVersion", versions, {656, 48, 240, 28});
+    ComboVcardVersion = MakeCombo(GroupParams, "ComboVcardVersion", versions, {656, 48, 240, 28});
     ComboVcardVersion->setEditable(false);
     CheckOneFilePerContact = new QCheckBox(QStringLiteral("Файл на каждый контакт"), GroupParams);
     CheckOneFilePerContact->setObjectName(QStringLiteral("CheckOneFilePerContact"));
@@ -333,7 +367,10 @@ void TMainForm::BuildUI()
     connect(ComboPhoneRegion, &QComboBox::activated, this, &TMainForm::CardChoiceChanged);
     connect(CheckOneFilePerContact, &QCheckBox::clicked, this, &TMainForm::CardChoiceChanged);
     connect(CheckPhones, &QCheckBox::clicked, this, &TMainForm::CardChoiceChanged);
+}
 
+void TMainForm::BuildMappingPages(QWidget* client)
+{
     // Mapping pages.
     PageMapping = new QTabWidget(client);
     PageMapping->setObjectName(QStringLiteral("PageMapping"));
@@ -361,15 +398,20 @@ void TMainForm::BuildUI()
         {"LabelMapOrg", "Организация", "ComboMapOrg", &ComboMapOrg, 720},
     };
     for (const TSimplePair& pair : pairs) {
-        label(TabSimple, pair.LabelName, QString::fromUtf8(pair.Caption), pair.Left, 22);
-        QComboBox* c = combo(TabSimple, pair.ComboName, {}, {pair.Left, 44, 160, 28});
+        MakeLabel(TabSimple, pair.LabelName, QString::fromUtf8(pair.Caption), pair.Left, 22);
+        QComboBox* c = MakeCombo(TabSimple, pair.ComboName, {}, {pair.Left, 44, 160, 28});
         *pair.Combo = c;
         // A choice made by hand in a Simple selector is kept: it only refreshes the status line.
         connect(c, &QComboBox::activated, this, &TMainForm::SimpleMappingChanged);
         connect(c->lineEdit(), &QLineEdit::textEdited, this, &TMainForm::SimpleMappingChanged);
     }
 
-    LabelProHint = label(TabPro, "LabelProHint",
+    BuildProPage();
+}
+
+void TMainForm::BuildProPage()
+{
+    LabelProHint = MakeLabel(TabPro, "LabelProHint",
                          QStringLiteral("Каждая строка: включить -> колонка -> свойство VCF -> параметры. "
                                         "Для кастомных полей используй X-..."),
                          16, 16);
@@ -377,16 +419,19 @@ void TMainForm::BuildUI()
     GridProMap = new QTableWidget(TabPro);
     GridProMap->setObjectName(QStringLiteral("GridProMap"));
     GridProMap->setGeometry(16, 38, 680, 92);
-    BtnAddMapRow = button(TabPro, "BtnAddMapRow", QStringLiteral("Добавить"), {720, 38, 160, 28},
+    BtnAddMapRow = MakeButton(TabPro, "BtnAddMapRow", QStringLiteral("Добавить"), {720, 38, 160, 28},
                           &TMainForm::AddMapRowClick);
-    BtnDeleteMapRow = button(TabPro, "BtnDeleteMapRow", QStringLiteral("Удалить строку"), {720, 72, 160, 28},
+    BtnDeleteMapRow = MakeButton(TabPro, "BtnDeleteMapRow", QStringLiteral("Удалить строку"), {720, 72, 160, 28},
                              &TMainForm::DeleteMapRowClick);
-    BtnAutoMap = button(TabPro, "BtnAutoMap", QStringLiteral("Автозаполнение"), {720, 106, 160, 28},
+    BtnAutoMap = MakeButton(TabPro, "BtnAutoMap", QStringLiteral("Автозаполнение"), {720, 106, 160, 28},
                         &TMainForm::AutoMapClick);
+}
 
+void TMainForm::BuildPreviewGroup(QWidget* client)
+{
     // Preview.
-    GroupPreview = group(client, "GroupPreview", QStringLiteral("Превью"), {24, 544, 912, 228});
-    LabelPreviewInfo = label(GroupPreview, "LabelPreviewInfo", QStringLiteral("Показаны первые строки файла"), 16, 28);
+    GroupPreview = MakeGroup(client, "GroupPreview", QStringLiteral("Превью"), {24, 544, 912, 228});
+    LabelPreviewInfo = MakeLabel(GroupPreview, "LabelPreviewInfo", QStringLiteral("Показаны первые строки файла"), 16, 28);
     MakeGrey(LabelPreviewInfo);
     GridPreview = new QTableWidget(GroupPreview);
     GridPreview->setObjectName(QStringLiteral("GridPreview"));
@@ -400,15 +445,23 @@ void TMainForm::BuildUI()
     GridPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridPreview->setSelectionMode(QAbstractItemView::SingleSelection);
+}
 
-    BtnConvert = button(client, "BtnConvert", QStringLiteral("Конвертировать"), {24, 790, 160, 36},
+// The buttons below the preview and the footer line.
+void TMainForm::BuildActions(QWidget* client)
+{
+    BtnConvert = MakeButton(client, "BtnConvert", QStringLiteral("Конвертировать"), {24, 790, 160, 36},
                         &TMainForm::ConvertClick);
-    BtnClear = button(client, "BtnClear", QStringLiteral("Очистить"), {196, 790, 120, 36}, &TMainForm::ClearClick);
-    LabelFooter = label(client, "LabelFooter",
+    BtnClear = MakeButton(client, "BtnClear", QStringLiteral("Очистить"), {196, 790, 120, 36}, &TMainForm::ClearClick);
+    LabelFooter = MakeLabel(client, "LabelFooter",
                         QStringLiteral("Tessaro Offline · Офлайн-конвертер CSV / Excel / VCF · ") + WebsiteHost(),
                         24, 838);
     MakeGrey(LabelFooter);
+}
 
+// The status line, with the progress bar and the cancel button of long jobs.
+void TMainForm::BuildStatusBar()
+{
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusPanel = new QLabel(StatusBar);
@@ -423,8 +476,6 @@ void TMainForm::BuildUI()
     StatusBar->addPermanentWidget(BtnCancelJob);
     setStatusBar(StatusBar);
     FJobs = new TJobRunner(ProgressJob, BtnCancelJob, {centralWidget()}, this);
-
-    InitProGrid();
 }
 
 void TMainForm::LoadCardChoices()
@@ -555,9 +606,8 @@ bool TMainForm::ShowMessage(TMessageKind kind, const QString& title, const QStri
 
 void TMainForm::ResetState()
 {
-    FInputFile.clear();
+    SetInputFile(QString());
     FDirection = cdNone;
-    EditFilePath->clear();
     FPreview = TTableData{};
     FProposal = TMappingProposal();
     ConfigureDefaults();
@@ -571,7 +621,7 @@ void TMainForm::ResetState()
         GridPreview->setColumnCount(3);
         GridPreview->setRowCount(1);
         GridPreview->setHorizontalHeaderLabels(
-            {QStringLiteral("Колонка 1"), QStringLiteral("Колонка 2"), QStringLiteral("Колонка 3")});
+            {PlaceholderColumnTitle(0), PlaceholderColumnTitle(1), PlaceholderColumnTitle(2)});
     }
     for (QComboBox* c : {ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories, ComboMapOrg}) {
         const QSignalBlocker blocker(c);
@@ -582,12 +632,18 @@ void TMainForm::ResetState()
     SetStatus(QStringLiteral("Файл не выбран"));
 }
 
-TConversionDirection TMainForm::DetectDirection(const QString& path) const
+void TMainForm::SetInputFile(const QString& path)
 {
-    const TInputKind kind = InputKindOfPath(path);
-    if (IsTableInput(kind))
+    FInputFile = path;
+    FInputKind = path.isEmpty() ? TInputKind::Other : InputKindOf(LocalPath(path));
+    EditFilePath->setText(path);
+}
+
+TConversionDirection TMainForm::DetectDirection() const
+{
+    if (IsTableInput(FInputKind))
         return cdTableToVcf;
-    if (kind == TInputKind::Vcf)
+    if (FInputKind == TInputKind::Vcf)
         return SelectedPosition(ComboVcfOutput) == 1 ? cdVcfToXlsx : cdVcfToCsv;
     return cdNone;
 }
@@ -632,12 +688,12 @@ char TMainForm::CsvDelimiterValue() const
     }
 }
 
-std::string TMainForm::CsvEncodingName() const
+TTextEncoding TMainForm::CsvEncoding() const
 {
     switch (SelectedPosition(ComboEncoding)) {
-    case 1: return "utf8";
-    case 2: return "cp1251";
-    default: return "auto";
+    case 1: return TTextEncoding::Utf8;
+    case 2: return TTextEncoding::Cp1251;
+    default: return TTextEncoding::Auto;
     }
 }
 
@@ -645,9 +701,16 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
 {
     TConvertOptions options;
     options.Delimiter = CsvDelimiterValue();
-    options.EncodingName = CsvEncodingName();
+    // The kinds follow the input's name and the selectors; where one file per contact goes (a folder
+    // or a .zip archive) is decided with the output's name (see ConvertClick).
+    const TInputKind kind = FInputKind;
+    options.InputKind = kind;
+    if (kind == TInputKind::Vcf)
+        options.OutputKind = SelectedPosition(ComboVcfOutput) == 1 ? TOutputKind::Xlsx : TOutputKind::Csv;
+    else if (IsTableInput(kind))
+        options.OutputKind = TOutputKind::Vcf;
+    options.Encoding = CsvEncoding();
     options.FirstRowIsHeader = CheckHeader->isChecked();
-    options.VcfToXlsx = SelectedPosition(ComboVcfOutput) == 1;
     options.VcfTable = SelectedPosition(ComboVcfTable) == 1 ? TVcfTableLayout::Full : TVcfTableLayout::Property;
     options.CsvBom = CheckCsvBom->isChecked();
     options.SheetIndex = std::max(SelectedPosition(ComboSheet), 0);
@@ -678,7 +741,7 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
 
 void TMainForm::UpdateUIState()
 {
-    const TInputKind kind = InputKindOfPath(FInputFile);
+    const TInputKind kind = FInputKind;
     const bool csv = kind == TInputKind::Csv;
     const bool excel = IsWorkbookInput(kind);
     const bool vcf = kind == TInputKind::Vcf;
@@ -717,6 +780,25 @@ void TMainForm::UpdateUIState()
     }
 }
 
+namespace {
+
+// What a read or a conversion cut, for the end of its message: empty when nothing was cut; else a
+// blank line and the warnings, the first few of a long list and how many more there are.
+QString ConversionWarningsNote(const TStringArray& warnings)
+{
+    constexpr size_t kShown = 10;
+    if (warnings.empty())
+        return QString();
+    QString note = QStringLiteral("\n\nПредупреждения:");
+    for (size_t i = 0; i < warnings.size() && i < kShown; ++i)
+        note += QStringLiteral("\n") + QString::fromUtf8(warnings[i]);
+    if (warnings.size() > kShown)
+        note += QStringLiteral("\nИ ещё предупреждений: ") + QString::number(warnings.size() - kShown);
+    return note;
+}
+
+}  // namespace
+
 // Loads the preview of the chosen file with the current options, as a job. An error leaves the previous
 // preview and mappings in place, sets the status "Ошибка" and shows the message; a cancelled load
 // leaves them too, with the status "Отменено".
@@ -727,7 +809,7 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
     const TConvertOptions options = BuildOptionsFromUI();
     const std::string path = LocalPath(FInputFile);
     TTableData preview;
-    QString error;
+    TErrorRecord error;
     switch (RunJob([&] { preview = LoadPreviewData(path, options, kPreviewRows); }, error)) {
     case TJobRunner::joDone:
         break;
@@ -736,11 +818,15 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
         return plCancelled;
     default:
         SetStatus(QStringLiteral("Ошибка"));
-        ShowMessage(mkError, QStringLiteral("Ошибка"), error);
+        ShowMessage(mkError, QStringLiteral("Ошибка"), Utf8(UserErrorText(error)));
         return plFailed;
     }
+    // What the read could not take as it stood is told as a conversion tells it.
+    if (!preview.Warnings.empty())
+        ShowMessage(mkWarning, QStringLiteral("Предупреждения"),
+                    QStringLiteral("Файл открыт для просмотра.") + ConversionWarningsNote(preview.Warnings));
     FPreview = std::move(preview);
-    if (IsWorkbookInput(InputKindOfPath(FInputFile))) {
+    if (IsWorkbookInput(FInputKind)) {
         FLoading = true;
         const QSignalBlocker blocker(ComboSheet);
         ComboSheet->clear();
@@ -767,7 +853,7 @@ void TMainForm::ApplyPreviewToUI()
         QStringList titles;
         for (int c = 0; c < columns; ++c)
             titles << (c < headerCount ? Utf8(FPreview.Headers[static_cast<size_t>(c)])
-                                       : QStringLiteral("Колонка %1").arg(c + 1));
+                                       : PlaceholderColumnTitle(c));
         GridPreview->setHorizontalHeaderLabels(titles);
         for (int c = 0; c < columns; ++c)
             GridPreview->setColumnWidth(c, 170);
@@ -865,17 +951,15 @@ void TMainForm::AutoFillProMappings()
 void TMainForm::OpenInputFile(const QString& path)
 {
     const QString previous = FInputFile;
-    FInputFile = path;
-    EditFilePath->setText(path);
-    FDirection = DetectDirection(FInputFile);
+    SetInputFile(path);
+    FDirection = DetectDirection();
     UpdateUIState();
     const TPreviewLoad load = LoadCurrentPreview();
     if (load != plLoaded) {
         if (load == plCancelled) {
             // A cancelled choice leaves the window as it was before it.
-            FInputFile = previous;
-            EditFilePath->setText(previous);
-            FDirection = DetectDirection(FInputFile);
+            SetInputFile(previous);
+            FDirection = DetectDirection();
             UpdateUIState();
             SetStatus(QStringLiteral("Отменено"));
         }
@@ -896,9 +980,9 @@ void TMainForm::AnyParamChanged()
 {
     if (FLoading || FInputFile.isEmpty())
         return;
-    FDirection = DetectDirection(FInputFile);
+    FDirection = DetectDirection();
     UpdateUIState();
-    if (InputKindOfPath(FInputFile) != TInputKind::Vcf && LoadCurrentPreview() != plLoaded)
+    if (FInputKind != TInputKind::Vcf && LoadCurrentPreview() != plLoaded)
         return;
     SetLoadedStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
 }
@@ -907,7 +991,7 @@ void TMainForm::SimpleMappingChanged()
 {
     if (FLoading || FInputFile.isEmpty())
         return;
-    FDirection = DetectDirection(FInputFile);
+    FDirection = DetectDirection();
     UpdateUIState();
     SetStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
 }
@@ -919,24 +1003,6 @@ void TMainForm::MappingPageChanged()
     UpdateUIState();
 }
 
-namespace {
-
-// What a conversion cut, for the end of its success message: empty when nothing was cut; else a
-// blank line and the warnings, the first few of a long list and how many more there are.
-QString ConversionWarningsNote(const TStringArray& warnings)
-{
-    constexpr size_t kShown = 10;
-    if (warnings.empty())
-        return QString();
-    QString note = QStringLiteral("\n\nПредупреждения:");
-    for (size_t i = 0; i < warnings.size() && i < kShown; ++i)
-        note += QStringLiteral("\n") + QString::fromUtf8(warnings[i]);
-    if (warnings.size() > kShown)
-        note += QStringLiteral("\nИ ещё предупреждений: ") + QString::number(warnings.size() - kShown);
-    return note;
-}
-
-}  // namespace
 
 void TMainForm::ConvertClick()
 {
@@ -944,13 +1010,13 @@ void TMainForm::ConvertClick()
         ShowMessage(mkWarning, QStringLiteral("Нет файла"), QStringLiteral("Сначала выберите входной файл"));
         return;
     }
-    FDirection = DetectDirection(FInputFile);
+    FDirection = DetectDirection();
     if (FDirection == cdNone) {
         ShowMessage(mkError, QStringLiteral("Неподдерживаемый формат"),
                     QStringLiteral("Приложение принимает только CSV, XLS, XLSX и VCF"));
         return;
     }
-    const TConvertOptions options = BuildOptionsFromUI();
+    TConvertOptions options = BuildOptionsFromUI();
     if (FDirection == cdTableToVcf && options.MapItems.empty()) {
         ShowMessage(mkWarning, QStringLiteral("Нет маппинга"),
                     QStringLiteral("Выберите хотя бы одно поле для экспорта в VCF"));
@@ -973,7 +1039,12 @@ void TMainForm::ConvertClick()
     SetStatus(QStringLiteral("Конвертация..."));
     TConvertResult result;
     const std::string input = LocalPath(FInputFile), output = LocalPath(outputPath);
-    QString error;
+    // Cards one file per contact go into a .zip archive when the chosen name says so, else into a folder.
+    const bool cardFiles = FDirection == cdTableToVcf && options.OneFilePerContact;
+    if (cardFiles && OutputKindOf(output) == TOutputKind::Zip)
+        options.OutputKind = TOutputKind::Zip;
+    const bool cardFolder = cardFiles && options.OutputKind != TOutputKind::Zip;
+    TErrorRecord error;
     switch (RunJob([&] { result = ConvertFile(input, output, options); }, error)) {
     case TJobRunner::joDone:
         break;
@@ -982,7 +1053,7 @@ void TMainForm::ConvertClick()
         return;
     default:
         SetStatus(QStringLiteral("Ошибка"));
-        ShowMessage(mkError, QStringLiteral("Ошибка конвертации"), error);
+        ShowMessage(mkError, QStringLiteral("Ошибка конвертации"), Utf8(UserErrorText(error)));
         return;
     }
     SetStatus(QStringLiteral("Готово"));
@@ -992,9 +1063,7 @@ void TMainForm::ConvertClick()
             result.Warnings.insert(result.Warnings.begin(), leftOut);
     }
     ShowMessage(mkInformation, QStringLiteral("Готово"),
-                (FDirection == cdTableToVcf && options.OneFilePerContact &&
-                         !outputPath.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)
-                     ? QStringLiteral("Карточки сохранены в папку:\n")
+                (cardFolder ? QStringLiteral("Карточки сохранены в папку:\n")
                      : QStringLiteral("Файл успешно сохранён:\n")) +
                     outputPath + ConversionWarningsNote(result.Warnings));
 }
@@ -1054,7 +1123,7 @@ void TMainForm::GridProMapSelectCell(int column, int row)
 // ---------------------------------------------------------------------------------------------------
 // Dropping a file onto the window opens it like the open dialog does.
 
-int TMainForm::RunJob(const std::function<void()>& work, QString& error)
+int TMainForm::RunJob(const std::function<void()>& work, TErrorRecord& error)
 {
     const TJobRunner::TOutcome outcome = FJobs->Run(work, error);
     if (FCloseAfterJob) {

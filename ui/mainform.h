@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/errors.h"
 #include "core/records.h"
 #include "ui/dialogs.h"
 #include "ui/mapping.h"
@@ -57,10 +58,10 @@ public:
     // Previews and conversions run through this, off the window's thread.
     TJobRunner& Jobs() { return *FJobs; }
 
-    TConversionDirection DetectDirection(const QString& path) const;
+    TConversionDirection DetectDirection() const;
     static QString DescribeDirection(TConversionDirection direction);
     char CsvDelimiterValue() const;
-    std::string CsvEncodingName() const;
+    TTextEncoding CsvEncoding() const;
     TConvertOptions BuildOptionsFromUI() const;
     QString GetOutputExtension() const;
     QString GetDefaultOutputName() const;
@@ -73,6 +74,20 @@ protected:
 
 private:
     void BuildUI();
+    // Takes path as the input file (empty: none) and decides its kind.
+    void SetInputFile(const QString& path);
+    // BuildUI's parts, one per group of controls, in the order they are built.
+    void BuildTitle(QWidget* client);
+    void BuildSourceGroup(QWidget* client);
+    void BuildParamsGroup(QWidget* client);
+    void BuildCardChoices();
+    void BuildMappingPages(QWidget* client);
+    void BuildProPage();
+    void BuildPreviewGroup(QWidget* client);
+    void BuildActions(QWidget* client);
+    void BuildStatusBar();
+    QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry,
+                            void (TMainForm::*handler)());
     void InitProGrid();
     void ConfigureDialogs();
     void ConfigureDefaults();
@@ -118,6 +133,7 @@ private:
 
     std::unique_ptr<TWindowDialogs> FDialogs;
     QString FInputFile;
+    TInputKind FInputKind = TInputKind::Other;  // decided once, when the file is chosen (SetInputFile)
     TConversionDirection FDirection = cdNone;
     TTableData FPreview;
     TMappingProposal FProposal;   // the automatic mapping of FPreview's headers
@@ -125,7 +141,7 @@ private:
     TJobRunner* FJobs = nullptr;
     bool FCloseAfterJob = false;
     // Runs work as a job; after one cancelled by closing the window, the window closes.
-    int RunJob(const std::function<void()>& work, QString& error);
+    int RunJob(const std::function<void()>& work, TErrorRecord& error);
 
     QLabel* LabelTitle = nullptr;
     QLabel* LabelSubtitle = nullptr;

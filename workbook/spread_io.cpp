@@ -20,9 +20,13 @@ TsSpreadFormatIDArray TsWorkbook::GetFormatFromFileHeader(std::string_view data)
 
 namespace {
 
-EWorkbookReadError NotValidSpreadsheet(const std::string& fileName, const std::string& reason) {
+// Not a spreadsheet when no reader found a reason; else a damaged one, or what the reader's error says.
+EWorkbookReadError NotValidSpreadsheet(const std::string& fileName, const std::string& reason,
+                                       TErrorKind kind = TErrorKind::General) {
+    if (kind == TErrorKind::General) kind = reason.empty() ? TErrorKind::NotSpreadsheet : TErrorKind::Damaged;
     return EWorkbookReadError("\"" + fileName + "\" is not a valid spreadsheet file" +
-                              (reason.empty() ? std::string() : ": " + reason));
+                                  (reason.empty() ? std::string() : ": " + reason),
+                              kind);
 }
 
 }  // namespace
@@ -37,6 +41,7 @@ void TsWorkbook::ReadFromStream(std::string_view data, const std::string& fileNa
         if (LowerCaseExtension(GetSpreadFormatExt(ids[i])) == ext) std::swap(ids[0], ids[i]);
 
     bool encrypted = false;
+    TErrorKind kind = TErrorKind::General;
     std::string reason;
     for (TsSpreadFormatID id : ids) {
         try {
@@ -47,13 +52,18 @@ void TsWorkbook::ReadFromStream(std::string_view data, const std::string& fileNa
             throw;
         } catch (const EFileEncrypted&) {
             encrypted = true;
+        } catch (const Exception& e) {
+            if (reason.empty()) {
+                reason = e.what();
+                kind = e.Kind();
+            }
         } catch (const std::exception& e) {
             if (reason.empty()) reason = e.what();
         }
     }
     Clear();
     if (encrypted) throw EFileEncrypted();
-    throw NotValidSpreadsheet(fileName, reason);
+    throw NotValidSpreadsheet(fileName, reason, kind);
 }
 
 bool TsWorkbook::ReadMoreRows(bool dropStored) {
@@ -66,8 +76,10 @@ bool TsWorkbook::ReadMoreRows(bool dropStored) {
         // Only the XLSX reader reads in batches, and it is the one reader that takes a ZIP package:
         // its reason is the one a whole read gives.
         const std::string reason = e.what();
+        const auto* raised = dynamic_cast<const Exception*>(&e);
+        const TErrorKind kind = raised != nullptr ? raised->Kind() : TErrorKind::General;
         Clear();
-        throw NotValidSpreadsheet(FFileName, reason);
+        throw NotValidSpreadsheet(FFileName, reason, kind);
     }
     FRowBatches.reset();
     return false;
@@ -78,7 +90,9 @@ void TsWorkbook::ReadFromStream(std::string_view data, TsSpreadFormatID formatID
 void TsWorkbook::ReadWithFormat(std::string_view data, TsSpreadFormatID formatID) {
     const TsSpreadReaderClass* cls = GetSpreadReaderClass(formatID);
     std::unique_ptr<TsCustomSpreadReader> reader = cls != nullptr ? cls->Create(*this) : nullptr;
-    if (!reader) throw EWorkbookReadError("Tried to read a spreadsheet using an unsupported format");
+    if (!reader)
+        throw EWorkbookReadError("Tried to read a spreadsheet using an unsupported format",
+                                 TErrorKind::NotSpreadsheet);
 
     // Clearing first means an earlier failed attempt leaves nothing behind.
     PrepareBeforeReading();

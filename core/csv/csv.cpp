@@ -221,7 +221,7 @@ char DetectCsvDelimiterInText(std::string_view text) {
 
 char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options) {
     if (options.Delimiter != 0) return options.Delimiter;
-    return DetectCsvDelimiterInText(ReadTextFile(path, options.EncodingName));
+    return DetectCsvDelimiterInText(ReadTextFile(path, options.Encoding));
 }
 
 namespace {
@@ -233,22 +233,17 @@ constexpr size_t kPreviewHeadBytes = 1 << 20;
 // Turns the collected records into the table: headers from the first record (or generated),
 // every header named, the header record removed from the rows.
 TTableData FinishTable(TStringMatrix rows, const TConvertOptions& options, int32_t maxRows) {
-    TTableData table;
     // Records above the table (a title, notes) are left out; then as many as the limit asks for.
-    const size_t skip = LeadingNonTableRecordsOf(rows);
-    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(skip));
-    if (maxRows > 0) {
-        const size_t keep = static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0);
-        if (rows.size() > keep) rows.resize(keep);
-    }
+    const size_t keep = maxRows > 0 ? static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0)
+                                    : std::numeric_limits<size_t>::max();
+    TTableStart start = FindTableStart(rows, options.FirstRowIsHeader, keep);
+    rows.erase(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(start.Leading));
+    if (rows.size() > keep) rows.resize(keep);
+    TTableData table;
+    if (rows.empty()) return table;
+    table.Headers = std::move(start.Headers);
+    if (options.FirstRowIsHeader) rows.erase(rows.begin());
     table.Rows = std::move(rows);
-    if (table.Rows.empty()) return table;
-    const size_t columns = MaxRowLength(table.Rows);
-    if (options.FirstRowIsHeader) {
-        table.Headers = std::move(table.Rows.front());
-        table.Rows.erase(table.Rows.begin());
-    }
-    FillHeaderNames(table.Headers, columns);
     return table;
 }
 
@@ -276,27 +271,31 @@ bool DelimiterLineIsComplete(std::string_view text) {
     return false;
 }
 
-std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvertOptions& options, int32_t maxRows) {
-    const TTextEncoding encoding = TextEncodingNamed(options.EncodingName);
-    const bool utf8 = encoding == TTextEncoding::Utf8;
-    const bool cp1251 = encoding == TTextEncoding::Cp1251;
+std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvertOptions& options,
+                                         int32_t maxRows) {
     TFileHead head = ReadFileHead(path, kPreviewHeadBytes);
     if (head.Complete) return ParseCsvTable(std::move(head.Bytes), options, maxRows);
 
-    std::string_view bytes = head.Bytes;
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return std::nullopt;
+    const std::string_view bytes = head.Bytes;
+    const TTextReading reading = DecideTextReading(bytes, options.Encoding);
     std::string text;
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        text = RepairUtf8(std::string(bytes.substr(3)));
-    } else if (utf8) {
-        text = RepairUtf8(std::move(head.Bytes));
-    } else if (cp1251) {
-        text = ConvertToUtf8(bytes, "CP1251");
-    } else {
-        // Lines are decoded one by one: the last, cut off by the end of the head, is left out.
-        const size_t lastBreak = bytes.find_last_of("\r\n");
-        if (lastBreak == std::string_view::npos) return std::nullopt;
-        AppendAutoDecodedLines(text, bytes.substr(0, lastBreak + 1));
+    switch (reading.Form) {
+        case TTextForm::Utf16Le:
+        case TTextForm::Utf16Be:
+            return std::nullopt;
+        case TTextForm::Utf8:
+            text = RepairUtf8(std::string(bytes.substr(reading.MarkBytes)));
+            break;
+        case TTextForm::Cp1251:
+            text = ConvertToUtf8(bytes, "CP1251");
+            break;
+        case TTextForm::AutoLines: {
+            // Lines are decoded one by one: the last, cut off by the end of the head, is left out.
+            const size_t lastBreak = bytes.find_last_of("\r\n");
+            if (lastBreak == std::string_view::npos) return std::nullopt;
+            AppendAutoDecodedLines(text, bytes.substr(0, lastBreak + 1));
+            break;
+        }
     }
 
     char delimiter = options.Delimiter;
@@ -326,7 +325,7 @@ TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options,
 }
 
 TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows) {
-    const std::string text = DecodeTextBytes(std::move(bytes), options.EncodingName);
+    const std::string text = DecodeTextBytes(std::move(bytes), options.Encoding);
     const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
     const size_t limit = RecordLimit(options, maxRows);
     TCsvRecordReader reader(text, delimiter);
@@ -343,23 +342,19 @@ TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& o
     : file_(std::make_unique<TFileReader>(path)), pieceSize_(std::max<size_t>(pieceSize, 1)) {
     // Room for a piece and the part of a record left from the previous one, reserved once.
     window_.Reserve(2 * pieceSize_);
-    const TTextEncoding encoding = TextEncodingNamed(options.EncodingName);
-    cp1251_ = encoding == TTextEncoding::Cp1251;
-    repairUtf8_ = encoding == TTextEncoding::Utf8;
-
-    // The byte order mark decides first; UTF-16 text is decoded whole.
+    // The byte order mark decides first; UTF-16 text is decoded whole. A UTF-8 mark is read past.
     std::string head;
     file_->Append(head, 3);
-    if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+    const TTextReading reading = DecideTextReading(head, options.Encoding);
+    if (reading.Form == TTextForm::Utf16Le || reading.Form == TTextForm::Utf16Be) {
         file_->Rewind();
-        window_.Append(DecodeTextBytes(ReadFileBytes(path), options.EncodingName));
+        window_.Append(DecodeTextBytes(ReadFileBytes(path), options.Encoding));
         atEnd_ = true;
-    } else if (head == "\xEF\xBB\xBF") {
-        cp1251_ = false;
-        repairUtf8_ = true;
     } else {
-        autoLines_ = encoding == TTextEncoding::Auto;
-        file_->Rewind();
+        cp1251_ = reading.Form == TTextForm::Cp1251;
+        repairUtf8_ = reading.Form == TTextForm::Utf8;
+        autoLines_ = reading.Form == TTextForm::AutoLines;
+        if (reading.MarkBytes == 0) file_->Rewind();
     }
 
     // The delimiter: from the options, else from the line that decides it, read whole.

@@ -1,8 +1,13 @@
 #pragma once
-// Where a table starts: the records before its header row that are not the table (a title, a
-// paragraph of notes, a report heading) are left out of CSV files and worksheets alike.
+// Where a table starts and what its columns are called, decided here alike for CSV files and
+// worksheets, for the preview and the conversion: the records before its header row that are not
+// the table (a title, a paragraph of notes, a report heading) are left out, and a column without a
+// name gets UnnamedColumnName.
 #include <cstddef>
+#include <string>
 #include <vector>
+
+#include "core/records.h"
 
 // How many of a table's first records are looked at for its start.
 inline constexpr size_t kTableStartSearch = 20;
@@ -14,25 +19,20 @@ inline constexpr size_t kTableStartSearch = 20;
 // start at their first record.
 size_t LeadingNonTableRecords(const std::vector<size_t>& nonBlankFields);
 
-// The same over records given as arrays of fields (strings or string views).
-template <class Records>
-size_t LeadingNonTableRecordsOf(const Records& records)
-{
-    std::vector<size_t> counts;
-    for (const auto& record : records) {
-        if (counts.size() >= kTableStartSearch)
-            break;
-        size_t count = 0;
-        for (const auto& field : record) {
-            bool blank = true;
-            for (char c : field)
-                if (static_cast<unsigned char>(c) > 32) {
-                    blank = false;
-                    break;
-                }
-            count += blank ? 0 : 1;
-        }
-        counts.push_back(count);
-    }
-    return LeadingNonTableRecords(counts);
-}
+// The name of a column that its header leaves blank (or of any column of a table read without a
+// header row): "Column N", N counted from 1. It is the column's name everywhere: in the mapping, in
+// --map rows and in what is written from it.
+std::string UnnamedColumnName(size_t index);
+
+// Names `count` columns: the header's own names, each blank one and each past its end by
+// UnnamedColumnName.
+void NameColumns(TStringArray& headers, size_t count);
+
+// The first records of a CSV file, as read: how many are left out above the table, and the names
+// of its columns, from its first record when that is the header, as many as the widest of the
+// table's first `widthRecords` records (header included) has fields.
+struct TTableStart {
+    size_t Leading = 0;
+    TStringArray Headers;
+};
+TTableStart FindTableStart(const TStringMatrix& head, bool firstRowIsHeader, size_t widthRecords);

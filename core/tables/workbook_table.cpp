@@ -123,7 +123,7 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
             ++FNext;
         }
     }
-    FillHeaderNames(FHeaders, FColumns);
+    NameColumns(FHeaders, FColumns);
 }
 
 TWorkbookTable::~TWorkbookTable() = default;
@@ -235,6 +235,7 @@ TTableData CollectRows(TWorkbookTable& source, int32_t maxRows) {
         table.Rows.emplace_back(row.begin(), row.end());
         return !(maxRows > 0 && table.Rows.size() >= static_cast<size_t>(maxRows));
     });
+    table.Warnings = source.ReadWarnings();
     return table;
 }
 

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
-#include "formats/register_formats.h"
 #include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/xlsx_table_stream.h"
-#include "workbook/workbook.h"
 
 TXlsxTableFile::TXlsxTableFile(const std::string& path, const TStringArray& headers, size_t rowCount)
     : FColumns(headers.size()), FRowCount(rowCount) {
-    // The writer is chosen by the extension as for any workbook: a name that no writer takes is
-    // refused with the workbook's message.
-    RegisterSpreadFormats();
-    TsWorkbook::GetWriteFormatFromFileName(path);
     // The sheet holds what fits: the header row and as many contacts and columns as the format
     // allows. Contacts are never cut in part by rows; columns past the limit lose their values.
     FKeptColumns = std::min<size_t>(FColumns, kXlsxMaxCols);

@@ -16,8 +16,8 @@ class TXlsxTableStream;
 
 class TXlsxTableFile {
 public:
-    // rowCount: the contacts that will come. A name without the ".xlsx" extension is refused here,
-    // before anything is written.
+    // rowCount: the contacts that will come. The file is XLSX whatever its name: the caller chose
+    // the kind.
     TXlsxTableFile(const std::string& path, const TStringArray& headers, size_t rowCount);
     ~TXlsxTableFile();
     TXlsxTableFile(const TXlsxTableFile&) = delete;

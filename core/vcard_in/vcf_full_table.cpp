@@ -116,7 +116,7 @@ public:
     }
 
     void BeginCard() override {
-        if (rowBase_ + rows_.size() >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
+        if (rowBase_ + rows_.size() >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage, TErrorKind::TooLarge);
         if (depth_ == open_.size()) open_.emplace_back();
         TOpenCard& card = open_[depth_++];
         card.Card = static_cast<uint32_t>(rowBase_ + rows_.size());
@@ -146,7 +146,7 @@ public:
         TVcfFullTable table;
         table.RowCount = rows_.size();
         if (rows_.empty()) return table;
-        if (!columns_.empty() && rows_.size() > maxCells_ / columns_.size()) throw Exception(kVcfTooLargeMessage);
+        if (!columns_.empty() && rows_.size() > maxCells_ / columns_.size()) throw Exception(kVcfTooLargeMessage, TErrorKind::TooLarge);
 
         // Column order: reading rank, then kinds in order of first appearance (grouped by
         // property), then occurrence, then component.

@@ -614,7 +614,7 @@ private:
     }
 
     void BeginCard() {
-        if (cards_.CardCount >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
+        if (cards_.CardCount >= std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage, TErrorKind::TooLarge);
         open_.push_back(TOpenCard{static_cast<uint32_t>(cards_.CardCount), 0, undo_.size()});
         ++cards_.CardCount;
     }
@@ -959,7 +959,7 @@ TVcfCards ScanNamesOf(const TTextSource& source, bool textIsUnicode, size_t part
                 if (known.insert(name).second) merged.Names.push_back(std::move(name));
             merged.CardCount += results[i].Cards.CardCount;
         }
-        if (merged.CardCount > std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage);
+        if (merged.CardCount > std::numeric_limits<uint32_t>::max()) throw Exception(kVcfTooLargeMessage, TErrorKind::TooLarge);
         return merged;
     }
 }
@@ -1203,7 +1203,7 @@ void StreamVcfSource(const TTextSource& source, bool textIsUnicode, TVcfRowSink&
     if (cardCount == 0) return;
     const std::vector<size_t> order = VcfColumnOrder(shape.Names);
     const size_t count = order.size();
-    if (count > 0 && cardCount > maxCells / count) throw Exception(kVcfTooLargeMessage);
+    if (count > 0 && cardCount > maxCells / count) throw Exception(kVcfTooLargeMessage, TErrorKind::TooLarge);
     TStringArray headers;
     headers.reserve(count);
     std::unordered_map<std::string_view, uint32_t> positionOf;

@@ -14,7 +14,6 @@
 #include "core/text_file.h"
 #include "core/vcard_out/vcf_writer.h"
 #include "formats/xlsx/zip_writer.h"
-#include "workbook/spread_registry.h"
 #include "base/ascii_case.h"
 #include "base/errors.h"
 
@@ -219,7 +218,7 @@ TCardSink::TCardSink(const std::string& outputPath, const TConvertOptions& optio
         target_ = TTarget::OneFile;
         file_.emplace(outputPath);
         buffer_.reserve(kFlushSize + 16384);
-    } else if (LowerCaseExtension(outputPath) == ".zip") {
+    } else if (OutputKindFor(outputPath, options) == TOutputKind::Zip) {
         target_ = TTarget::Zip;
         TOutputFile probe(outputPath);  // the archive's folder must take a file before any work is done
     } else {

@@ -666,12 +666,9 @@ TStringArray WriteCsvCards(const std::string& inputPath, const std::string& outp
     bool more = true;
     while (head.size() < kPreviewRowCount + first + kTableStartSearch && (more = reader.Next(fields)))
         head.emplace_back(fields.begin(), fields.end());
-    const size_t skip = LeadingNonTableRecordsOf(head);
-    head.erase(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(skip));
-    TStringArray headers;
-    if (first == 1 && !head.empty()) headers = head.front();
-    const size_t previewed = std::min(head.size(), kPreviewRowCount + first);
-    FillHeaderNames(headers, MaxRowLength(TStringMatrix(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(previewed))));
+    const TTableStart start = FindTableStart(head, options.FirstRowIsHeader, kPreviewRowCount + first);
+    head.erase(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(start.Leading));
+    const TStringArray& headers = start.Headers;
     const TVcfMapArray items = ResolveMapItems(mapRule, headers, options);
     if (head.size() <= first) throw Exception(kNoData);
     if (items.empty()) throw Exception(kNoMapping);
@@ -689,7 +686,7 @@ TStringArray WriteCsvCards(const std::string& inputPath, const std::string& outp
 
 TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                           const TVcfMapRule& mapRule) {
-    if (InputKindOf(inputPath) == TInputKind::Csv) return WriteCsvCards(inputPath, outputPath, options, mapRule);
+    if (InputKindFor(inputPath, options) == TInputKind::Csv) return WriteCsvCards(inputPath, outputPath, options, mapRule);
     // Cards are rendered straight from the sheet's cells, row by row; the output file is created
     // only once a data row and a mapping are known to exist.
     TWorkbookTable table(inputPath, options);

@@ -67,15 +67,6 @@ TVcfMapArray EveryColumn(const TStringArray& headers) {
     return items;
 }
 
-std::string MessageOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
-
 }  // namespace
 
 TEST(Convert, ExtensionIsLowerCasedFileNamePart) {
@@ -107,8 +98,33 @@ TEST(Convert, OutputKindComesFromTheExtension) {
     EXPECT_EQ(OutputKindOf("out.XLSX"), TOutputKind::Xlsx);
     EXPECT_EQ(OutputKindOf("out.csv"), TOutputKind::Csv);
     EXPECT_EQ(OutputKindOf("cards.Vcf"), TOutputKind::Vcf);
+    EXPECT_EQ(OutputKindOf("cards.Zip"), TOutputKind::Zip);
     EXPECT_EQ(OutputKindOf("out.xls"), TOutputKind::Other);
     EXPECT_EQ(OutputKindOf("dir.xlsx/out"), TOutputKind::Other);
+}
+
+// Kinds stated in the options are what the conversion goes by, whatever the names say: an XLSX
+// table is written into out.dat, CSV into out.xlsx, and a CSV list named .txt is read as CSV.
+TEST(Convert, KindsInTheOptionsWinOverTheNames) {
+    ScratchDir dir;
+    const std::string vcf = dir.Write("a.vcf", "BEGIN:VCARD\nFN:Ann\nEND:VCARD\n");
+    TConvertOptions options;
+    options.OutputKind = TOutputKind::Xlsx;
+    ConvertFile(vcf, dir.File("out.dat"), options);
+    std::filesystem::rename(dir.File("out.dat"), dir.File("back.xlsx"));
+    EXPECT_EQ(LoadPreviewData(dir.File("back.xlsx"), TConvertOptions(), 0).Headers, (TStringArray{"FN"}));
+
+    options.OutputKind = TOutputKind::Csv;
+    ConvertFile(vcf, dir.File("out.xlsx"), options);
+    EXPECT_EQ(ReadAll(dir.File("out.xlsx")), "FN\nAnn\n");
+
+    TConvertOptions list;
+    list.InputKind = TInputKind::Csv;
+    list.MapItems = {TVcfMapItem{0, "FN", "", true}};
+    const std::string txt = dir.Write("list.txt", "n\nBob\n");
+    EXPECT_EQ(LoadPreviewData(txt, list, 8).Headers, (TStringArray{"n"}));
+    ConvertFile(txt, dir.File("out.vcf"), list);
+    EXPECT_EQ(ReadAll(dir.File("out.vcf")), "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Bob\nEND:VCARD\n");
 }
 
 TEST(Convert, PreviewDispatchesByExtension) {
@@ -126,17 +142,54 @@ TEST(Convert, PreviewDispatchesByExtension) {
     EXPECT_THROW(LoadPreviewData(dir.File("missing.csv"), options, 8), Exception);
 }
 
+// Every error reaches the caller with the kind its raiser gave it, and the text a user sees is the
+// message as raised.
+TEST(Convert, ErrorsCarryTheirKind) {
+    ScratchDir dir;
+    dir.Write("block", "a file, not a folder");
+    struct Case {
+        const char* name;
+        std::string input, output;
+        TErrorKind kind;
+    };
+    const Case cases[] = {
+        {"missing input", dir.File("missing.csv"), "", TErrorKind::NotReadable},
+        {"encrypted workbook", kFixtures + "/xls/rc4_other_password.xls", "", TErrorKind::Encrypted},
+        {"damaged package", dir.Write("broken.xlsx", std::string("PK\3\4 not really a package", 26)), "",
+         TErrorKind::Damaged},
+        {"unsupported input", dir.Write("list.txt", "n\nAnn\n"), dir.File("out.vcf"),
+         TErrorKind::Unsupported},
+        {"output in a file", dir.Write("in.csv", "n\nAnn\n"), dir.File("block") + "/out.vcf",
+         TErrorKind::NotWritable},
+        {"no data", dir.Write("head.csv", "n\n"), dir.File("out.vcf"), TErrorKind::General},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TConvertOptions options;
+        options.MapItems = {TVcfMapItem{0, "FN", "", true}};
+        const TErrorRecord error = ErrorOf([&] {
+            if (c.output.empty())
+                LoadPreviewData(c.input, options, 8);
+            else
+                ConvertFile(c.input, c.output, options);
+        });
+        EXPECT_EQ(error.Kind, c.kind) << error.Message;
+        EXPECT_NE(error.Message, "(no error)");
+        EXPECT_EQ(UserErrorText(error), error.Message);
+    }
+    // A record without a message is told by its kind.
+    EXPECT_EQ(UserErrorText({TErrorKind::OutOfMemory, ""}), kOutOfMemoryMessage);
+    EXPECT_EQ(UserErrorText({TErrorKind::Cancelled, ""}), "Операция отменена");
+    EXPECT_EQ(ErrorOf([] { throw std::bad_alloc(); }).Kind, TErrorKind::OutOfMemory);
+}
+
 TEST(Convert, UnsupportedInputRaisesAndWritesNothing) {
     ScratchDir dir;
     TConvertOptions options;
     options.MapItems = {TVcfMapItem{0, "FN", "", true}};
     std::string out = dir.File("out.vcf");
-    try {
-        ConvertFile(dir.Write("list.txt", "n\nAnn\n"), out, options);
-        FAIL() << "no error";
-    } catch (const Exception& e) {
-        EXPECT_STREQ(e.what(), "Поддерживаются только CSV, XLS, XLSX и VCF");
-    }
+    EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(dir.Write("list.txt", "n\nAnn\n"), out, options); }),
+              "Поддерживаются только CSV, XLS, XLSX и VCF");
     EXPECT_FALSE(std::filesystem::exists(out));
 
     ConvertFile(dir.Write("in.csv", "n\nAnn\n"), dir.File("out.txt"), options);
@@ -149,15 +202,11 @@ TEST(Convert, VcfWithoutCardsIsAnErrorInEveryTableLayout) {
     for (const bool xlsx : {false, true})
         for (const TVcfTableLayout layout : {TVcfTableLayout::Property, TVcfTableLayout::Full}) {
             TConvertOptions options;
-            options.VcfToXlsx = xlsx;
+            options.OutputKind = xlsx ? TOutputKind::Xlsx : TOutputKind::Csv;
             options.VcfTable = layout;
             const std::string out = dir.File(xlsx ? "out.xlsx" : "out.csv");
-            try {
-                ConvertFile(empty, out, options);
-                ADD_FAILURE() << "no error";
-            } catch (const Exception& e) {
-                EXPECT_STREQ(e.what(), "В VCF не найдено контактов");
-            }
+            EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(empty, out, options); }),
+                      "В VCF не найдено контактов");
             EXPECT_FALSE(std::filesystem::exists(out));
         }
     // Cards without any kept property are rows without cells.
@@ -216,9 +265,11 @@ TEST(Convert, MapRuleIsAnsweredForThePreviewHeadersOfTheConvertingRead) {
         ++asks;
         return TVcfMapArray();
     };
-    EXPECT_EQ(MessageOf([&] { ConvertFileWithMapRule(dir.Write("only.csv", "Имя\n"), dir.File("o.vcf"), {}, none); }),
+    EXPECT_EQ(ErrorMessageOf([&] {
+                  ConvertFileWithMapRule(dir.Write("only.csv", "Имя\n"), dir.File("o.vcf"), {}, none);
+              }),
               "В исходной таблице нет данных для конвертации");
-    EXPECT_EQ(MessageOf([&] { ConvertFileWithMapRule(dir.File("h.csv"), dir.File("o.vcf"), {}, none); }),
+    EXPECT_EQ(ErrorMessageOf([&] { ConvertFileWithMapRule(dir.File("h.csv"), dir.File("o.vcf"), {}, none); }),
               "Не задан маппинг полей для экспорта в VCF");
     EXPECT_EQ(asks, 2);
     ConvertFileWithMapRule(kFixtures + "/vcf/simple.vcf", dir.File("o.csv"), {}, none);
@@ -246,8 +297,8 @@ TEST(Convert, AnOutputThatIsTheInputFileIsRefusedBeforeAnythingIsWritten) {
             SCOPED_TRACE(output);
             TConvertOptions options;
             options.MapItems = {TVcfMapItem{0, "FN", "", true}};
-            EXPECT_EQ(MessageOf([&] { ConvertFile(input, output, options); }), kOutputIsInputMessage);
-            EXPECT_EQ(MessageOf([&] {
+            EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(input, output, options); }), kOutputIsInputMessage);
+            EXPECT_EQ(ErrorMessageOf([&] {
                           ConvertFileWithMapRule(input, output, options, [](const TStringArray&) -> TVcfMapArray {
                               throw std::logic_error("the rule was asked");
                           });
@@ -277,11 +328,11 @@ TEST(Convert, WarningsTellWhatTheReadOrTheWritingCut) {
     EXPECT_EQ(LoadPreviewData(dir.File("w.xlsx"), options, 8).Rows, (TStringMatrix{{"Ann"}, {"Bob"}}));
 
     const std::string vcf = dir.Write("long.vcf", "BEGIN:VCARD\nFN:Ann\nNOTE:" + std::string(40000, 'x') + "\nEND:VCARD\n");
-    options.VcfToXlsx = true;
+    options.OutputKind = TOutputKind::Xlsx;
     const TConvertResult written = ConvertFile(vcf, dir.File("long.xlsx"), options);
     ASSERT_EQ(written.Warnings.size(), 1u);
     EXPECT_NE(written.Warnings[0].find("32767"), std::string::npos) << written.Warnings[0];
-    options.VcfToXlsx = false;
+    options.OutputKind = TOutputKind::Csv;
     EXPECT_TRUE(ConvertFile(vcf, dir.File("long.csv"), options).Warnings.empty());
 }
 
@@ -322,8 +373,8 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
     TConvertOptions options;
     options.MapItems = {TVcfMapItem{0, "FN", "", true}};
     const std::string input = StandInWorkbook(dir, "big.xlsx", "Ann\nno-memory\n");
-    EXPECT_EQ(MessageOf([&] { LoadPreviewData(input, options, 8); }), kOutOfMemoryMessage);
-    EXPECT_EQ(MessageOf([&] { ConvertFile(input, dir.File("out.vcf"), options); }), kOutOfMemoryMessage);
+    EXPECT_EQ(ErrorMessageOf([&] { LoadPreviewData(input, options, 8); }), kOutOfMemoryMessage);
+    EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(input, dir.File("out.vcf"), options); }), kOutOfMemoryMessage);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.vcf")));
 
     // A real shortage: a small vCard file whose table needs about a gigabyte (4096 columns times
@@ -343,12 +394,12 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
             const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{256} << 20);
             const rlimit limit{room, room};
             setrlimit(RLIMIT_AS, &limit);
-            std::fputs(MessageOf(work).c_str(), stderr);
+            std::fputs(ErrorMessageOf(work).c_str(), stderr);
             std::_Exit(0);
         };
     EXPECT_EXIT(withLittleRoom([&] { LoadPreviewData(vcf, options, 0); }), testing::ExitedWithCode(0), kOutOfMemoryMessage);
     TConvertOptions toXlsx = options;
-    toXlsx.VcfToXlsx = true;
+    toXlsx.OutputKind = TOutputKind::Xlsx;
     EXPECT_EXIT(withLittleRoom([&] { ConvertFile(vcf, dir.File("out.xlsx"), toXlsx); }), testing::ExitedWithCode(0),
                 "^\\(no error\\)$");
 }

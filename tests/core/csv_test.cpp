@@ -8,11 +8,12 @@
 
 namespace {
 
-TConvertOptions Options(char delimiter = 0, bool header = true, const std::string& encoding = "auto") {
+TConvertOptions Options(char delimiter = 0, bool header = true,
+                        TTextEncoding encoding = TTextEncoding::Auto) {
     TConvertOptions options;
     options.Delimiter = delimiter;
     options.FirstRowIsHeader = header;
-    options.EncodingName = encoding;
+    options.Encoding = encoding;
     return options;
 }
 
@@ -161,21 +162,25 @@ TEST(CsvLoad, ByteOrderMarkAndEncodings) {
     EXPECT_EQ(Load("\xEF\xBB\xBFName;Tel\n", Options()).Headers[0], "Name");
     // Windows-1251 "Имя;Тел" without a mark: "auto" and "cp1251" decode it.
     const std::string cp1251 = "\xC8\xEC\xFF;\xD2\xE5\xEB\n";
-    EXPECT_EQ(Load(cp1251, Options(0, true, "auto")).Headers, (TStringArray{"Имя", "Тел"}));
-    EXPECT_EQ(Load(cp1251, Options(0, true, "cp1251")).Headers, (TStringArray{"Имя", "Тел"}));
+    EXPECT_EQ(Load(cp1251, Options(0, true, TTextEncoding::Auto)).Headers, (TStringArray{"Имя", "Тел"}));
+    EXPECT_EQ(Load(cp1251, Options(0, true, TTextEncoding::Cp1251)).Headers, (TStringArray{"Имя", "Тел"}));
     // Forced UTF-8 on bytes that are not: each ill-formed sequence becomes U+FFFD.
-    EXPECT_EQ(Load(cp1251, Options(0, true, "utf8")).Headers[0], "\uFFFD\uFFFD\uFFFD");
-    EXPECT_EQ(Load("\xEF\xBB\xBF" "a\x80;b\n", Options(0, true, "cp1251")).Headers[0], "a\uFFFD");
+    EXPECT_EQ(Load(cp1251, Options(0, true, TTextEncoding::Utf8)).Headers[0], "\uFFFD\uFFFD\uFFFD");
+    EXPECT_EQ(Load("\xEF\xBB\xBF"
+                   "a\x80;b\n",
+                   Options(0, true, TTextEncoding::Cp1251))
+                  .Headers[0],
+              "a\uFFFD");
     // UTF-16LE with a mark.
     std::string utf16("\xFF\xFE" "a\0;\0b\0\n\0", 10);
-    EXPECT_EQ(Load(utf16, Options(0, true, "cp1251")).Headers, (TStringArray{"a", "b"}));
+    EXPECT_EQ(Load(utf16, Options(0, true, TTextEncoding::Cp1251)).Headers, (TStringArray{"a", "b"}));
 }
 
 TEST(CsvLoad, ForcedUtf8OnOtherBytesStillWritesWellFormedVcards) {
     // Windows-1251 "Анна" read as UTF-8: C0 starts nothing, ED cannot go on with ED or E0, E0 is cut
     // off by the line break; each of the four is one U+FFFD, and the card written is UTF-8.
     ScratchDir dir;
-    TConvertOptions options = Options(';', true, "utf8");
+    TConvertOptions options = Options(';', true, TTextEncoding::Utf8);
     options.MapItems = {TVcfMapItem{0, "FN", "", true}};
     ConvertFile(dir.Write("in.csv", "Имя\n\xC0\xED\xED\xE0\n"), dir.File("out.vcf"), options);
     const std::string vcf = ReadAll(dir.File("out.vcf"));
@@ -277,13 +282,14 @@ TEST(CsvLoad, PreviewOfLargeFileMatchesWholeFileReading) {
     ScratchDir dir;
     for (const Case& c : cases) {
         std::string path = dir.Write("big.csv", c.bytes);
-        for (const char* encoding : {"auto", "utf8", "cp1251"}) {
+        for (const TTextEncoding encoding :
+             {TTextEncoding::Auto, TTextEncoding::Utf8, TTextEncoding::Cp1251}) {
             for (bool header : {true, false}) {
                 TConvertOptions options = Options(0, header, encoding);
                 TTableData head = LoadCsvTable(path, options, 2);
                 TTableData whole = ParseCsvTable(c.bytes, options, 2);
-                EXPECT_EQ(head.Headers, whole.Headers) << c.what << " " << encoding;
-                EXPECT_EQ(head.Rows, whole.Rows) << c.what << " " << encoding;
+                EXPECT_EQ(head.Headers, whole.Headers) << c.what << " " << int(encoding);
+                EXPECT_EQ(head.Rows, whole.Rows) << c.what << " " << int(encoding);
             }
         }
     }
@@ -314,7 +320,8 @@ TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
     ScratchDir dir;
     for (const std::string& bytes : cases) {
         const std::string path = dir.Write("in.csv", bytes);
-        for (const char* encoding : {"auto", "utf8", "cp1251"}) {
+        for (const TTextEncoding encoding :
+             {TTextEncoding::Auto, TTextEncoding::Utf8, TTextEncoding::Cp1251}) {
             for (char delimiter : {'\0', ';'}) {
                 const TConvertOptions options = Options(delimiter, true, encoding);
                 const std::string text = DecodeTextBytes(bytes, encoding);
@@ -323,8 +330,9 @@ TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
                 for (TStringArray fields; whole.Next(fields);) expected.push_back(fields);
 
                 for (size_t piece : {1, 2, 3, 5, 8, 64, 1 << 19}) {
-                    SCOPED_TRACE(testing::Message() << testing::PrintToString(bytes) << " " << encoding << " "
-                                                    << int(delimiter) << " piece " << piece);
+                    SCOPED_TRACE(testing::Message()
+                                 << testing::PrintToString(bytes) << " encoding " << int(encoding) << " "
+                                 << int(delimiter) << " piece " << piece);
                     TStringMatrix got;
                     TCsvFileReader reader(path, options, piece);
                     for (TFieldViews fields; reader.Next(fields);) got.emplace_back(fields.begin(), fields.end());
@@ -332,5 +340,44 @@ TEST(CsvFileReader, PiecesGiveTheRecordsOfTheWholeText) {
                 }
             }
         }
+    }
+}
+
+// The conversion names the columns its mapping is chosen from as the preview names them: the
+// same records left out above the table, the same unnamed columns, as wide as the previewed rows.
+TEST(CsvTable, ConversionSeesTheColumnsThePreviewShows) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool header;
+        TStringArray headers;
+    };
+    std::string wideLater = "Имя;Телефон\n";
+    for (int i = 0; i < 12; ++i) wideLater += "Анна;1\n";
+    wideLater += "Борис;2;лишнее\n";  // past the previewed rows: no column of its own
+    const Case cases[] = {
+        {"notes above, a blank header",
+         "Отчёт\n\nИмя;;Телефон\nАнна;x;1\n",
+         true,
+         {"Имя", "Column 2", "Телефон"}},
+        {"a row wider than the header",
+         "Имя;Телефон\nАнна;1;заметка\n",
+         true,
+         {"Имя", "Телефон", "Column 3"}},
+        {"a wide row past the preview", wideLater, true, {"Имя", "Телефон"}},
+        {"no header row", "Список\nАнна;1\nБорис;2\n", false, {"Column 1", "Column 2"}},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write("in.csv", c.text);
+        const TConvertOptions options = Options(0, c.header);
+        EXPECT_EQ(LoadPreviewData(path, options, kPreviewRowCount).Headers, c.headers);
+        TStringArray asked;
+        ConvertFileWithMapRule(path, dir.File("out.vcf"), options, [&](const TStringArray& headers) {
+            asked = headers;
+            return TVcfMapArray{TVcfMapItem{0, "FN", "", true}};
+        });
+        EXPECT_EQ(asked, c.headers);
     }
 }

@@ -21,21 +21,23 @@ TEST(TextFile, SplitsAtEveryKindOfLineBreak) {
 
 TEST(TextFile, ByteOrderMarkDecidesTheEncoding) {
     // "Я" in each form; the mark always wins over the chosen encoding.
-    EXPECT_EQ(DecodeTextBytes("\xEF\xBB\xBF\xD0\xAF", "cp1251"), "\xD0\xAF");
-    EXPECT_EQ(DecodeTextBytes(std::string("\xFF\xFE\x2F\x04", 4), "cp1251"), "\xD0\xAF");
-    EXPECT_EQ(DecodeTextBytes(std::string("\xFE\xFF\x04\x2F", 4), "utf8"), "\xD0\xAF");
+    EXPECT_EQ(DecodeTextBytes("\xEF\xBB\xBF\xD0\xAF", TTextEncoding::Cp1251), "\xD0\xAF");
+    EXPECT_EQ(DecodeTextBytes(std::string("\xFF\xFE\x2F\x04", 4), TTextEncoding::Cp1251), "\xD0\xAF");
+    EXPECT_EQ(DecodeTextBytes(std::string("\xFE\xFF\x04\x2F", 4), TTextEncoding::Utf8), "\xD0\xAF");
 }
 
 TEST(TextFile, EncodingWithoutByteOrderMark) {
     const std::string cp1251 = "\xDF\xED";         // "Ян" in Windows-1251
     const std::string utf8 = "\xD0\xAF\xD0\xBD";   // "Ян" in UTF-8
-    EXPECT_EQ(DecodeTextBytes(cp1251, "cp1251"), utf8);
-    EXPECT_EQ(DecodeTextBytes(cp1251, "auto"), utf8);
-    EXPECT_EQ(DecodeTextBytes(utf8, "auto"), utf8);
-    EXPECT_EQ(DecodeTextBytes(cp1251, "utf8"), "\uFFFD\uFFFD");  // taken as UTF-8, ill-formed bytes replaced
-    EXPECT_EQ(DecodeTextBytes(utf8, "utf8"), utf8);
-    EXPECT_EQ(DecodeTextBytes("\xEF\xBB\xBF\xDF\xED", "auto"), "\uFFFD\uFFFD");  // the mark decides
-    EXPECT_EQ(DecodeTextBytes(utf8, "cp1251"), "РЇРЅ");  // mojibake, as asked
+    EXPECT_EQ(DecodeTextBytes(cp1251, TTextEncoding::Cp1251), utf8);
+    EXPECT_EQ(DecodeTextBytes(cp1251, TTextEncoding::Auto), utf8);
+    EXPECT_EQ(DecodeTextBytes(utf8, TTextEncoding::Auto), utf8);
+    EXPECT_EQ(DecodeTextBytes(cp1251, TTextEncoding::Utf8),
+              "\uFFFD\uFFFD");  // taken as UTF-8, ill-formed bytes replaced
+    EXPECT_EQ(DecodeTextBytes(utf8, TTextEncoding::Utf8), utf8);
+    EXPECT_EQ(DecodeTextBytes("\xEF\xBB\xBF\xDF\xED", TTextEncoding::Auto),
+              "\uFFFD\uFFFD");                                        // the mark decides
+    EXPECT_EQ(DecodeTextBytes(utf8, TTextEncoding::Cp1251), "РЇРЅ");  // mojibake, as asked
 }
 
 // "auto" tells each line by its own bytes, so lines of either encoding in one file all come out.
@@ -51,7 +53,8 @@ TEST(TextFile, AutoDecidesLineByLine) {
         {std::string(70000, 'a') + "\xC0", std::string(70000, 'a') + "А"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DecodeTextBytes(c.bytes, "auto"), c.text) << testing::PrintToString(c.bytes.substr(0, 40));
+        EXPECT_EQ(DecodeTextBytes(c.bytes, TTextEncoding::Auto), c.text)
+            << testing::PrintToString(c.bytes.substr(0, 40));
         std::string appended = "x";
         AppendAutoDecodedLines(appended, c.bytes);
         EXPECT_EQ(appended, "x" + c.text);

@@ -132,7 +132,7 @@ TEST(VcfConvert, DeviceExportsGiveExactTables) {
         ConvertFile(kFixtures + c.file, dir.File("out.csv"), options);
         EXPECT_EQ(ReadAll(dir.File("out.csv")), FormatCsvText(c.table, ';'));
 
-        options.VcfToXlsx = true;
+        options.OutputKind = TOutputKind::Xlsx;
         ConvertFile(kFixtures + c.file, dir.File("out.xlsx"), options);
         TConvertOptions readBack;
         readBack.FirstRowIsHeader = true;

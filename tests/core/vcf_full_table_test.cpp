@@ -244,12 +244,12 @@ TEST(FullLayout, ByteOrderMarkedCsvReadsBackUnchanged) {
     EXPECT_EQ(ReadAll(dir.File("bom.csv")), "\xEF\xBB\xBF" + plain);
     const TTableData without = LoadCsvTable(dir.File("plain.csv"), TConvertOptions(), 0);
     EXPECT_EQ(without.Headers, (TStringArray{"Полное имя", "Телефон (мобильный)"}));
-    for (const char* encoding : {"auto", "utf8", "cp1251"}) {
+    for (const TTextEncoding encoding : {TTextEncoding::Auto, TTextEncoding::Utf8, TTextEncoding::Cp1251}) {
         TConvertOptions reading;
-        reading.EncodingName = encoding;
+        reading.Encoding = encoding;
         const TTableData withMark = LoadCsvTable(dir.File("bom.csv"), reading, 0);
-        EXPECT_EQ(withMark.Headers, without.Headers) << encoding;
-        EXPECT_EQ(withMark.Rows, without.Rows) << encoding;
+        EXPECT_EQ(withMark.Headers, without.Headers) << int(encoding);
+        EXPECT_EQ(withMark.Rows, without.Rows) << int(encoding);
     }
 }
 

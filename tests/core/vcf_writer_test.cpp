@@ -150,7 +150,7 @@ TEST(VcfWriter, LateWindows1251LineDecodedByItself) {
     const std::string in = dir.Write("in.csv", csv);
     TConvertOptions options;
     options.MapItems = {Item(0, "FN"), Item(1, "TEL")};
-    options.EncodingName = "auto";
+    options.Encoding = TTextEncoding::Auto;
     WriteVcfFile(in, dir.File("auto.vcf"), options);
     const std::string got = ReadAll(dir.File("auto.vcf"));
     EXPECT_NE(got.find("FN:Имя 0\n"), std::string::npos);

@@ -160,7 +160,7 @@ TEST(FullTableRoundTrip, EveryVcfFixtureComesBackAsTheSameCards) {
             const std::string output = dir.File("back.vcf");
             TConvertOptions options;
             options.VcfTable = TVcfTableLayout::Full;
-            options.VcfToXlsx = xlsx;
+            options.OutputKind = xlsx ? TOutputKind::Xlsx : TOutputKind::Csv;
             ConvertFile(input, table, options);
             TContactLayout layout = clNone;
             const TVcfMapRule automatic = [&](const TStringArray& headers) {

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -406,9 +405,9 @@ private slots:
     {
         ChooseFile(Fixture("contacts.csv"));
         Pick("ComboEncoding", 2);
-        QCOMPARE(Form->BuildOptionsFromUI().EncodingName, std::string("cp1251"));
+        QVERIFY(Form->BuildOptionsFromUI().Encoding == TTextEncoding::Cp1251);
         Pick("ComboEncoding", 1);
-        QCOMPARE(Form->BuildOptionsFromUI().EncodingName, std::string("utf8"));
+        QVERIFY(Form->BuildOptionsFromUI().Encoding == TTextEncoding::Utf8);
         Pick("ComboDelimiter", 3);
         QCOMPARE(Form->BuildOptionsFromUI().Delimiter, '\t');
         QCOMPARE(Form->BuildOptionsFromUI().SheetIndex, 0);
@@ -666,7 +665,7 @@ private slots:
         QCOMPARE(Form->StatusText(), QStringLiteral("Готово к запуску: VCF -> XLSX"));
         QCOMPARE(Form->Direction(), cdVcfToXlsx);
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.xlsx"));
-        QVERIFY(Form->BuildOptionsFromUI().VcfToXlsx);
+        QVERIFY(Form->BuildOptionsFromUI().OutputKind == TOutputKind::Xlsx);
         const QString workbook = TempPath("contacts.xlsx");
         Dialogs->FileAnswers.push_back(workbook);
         Click("BtnConvert");
@@ -767,13 +766,21 @@ private slots:
         QCOMPARE(lines.back(), QStringLiteral("И ещё предупреждений: 2"));
     }
 
+    // What a preview's read could not take as it stood is told the way a conversion tells its cuts.
+    void previewWarningsAreShown()
+    {
+        ChooseFile(QStringLiteral(TESSARO_FIXTURES "/sheets/bad_cells.xlsx"));
+        QCOMPARE(LastMessage().Kind, mkWarning);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Предупреждения"));
+        const QStringList lines = LastMessage().Text.split(QLatin1Char('\n'));
+        QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("Файл открыт для просмотра."), QString(),
+                                               QStringLiteral("Предупреждения:")}));
+        QVERIFY2(LastMessage().Text.contains(QLatin1String("shared string 6 does not exist")), qPrintable(lines.join('|')));
+        QVERIFY(!Form->Preview().Headers.empty());
+    }
+
     void sheetSelectorKeepsItsPosition()
     {
-        try {
-            LoadPreviewData(Fixture("three_sheets.xlsx").toStdString(), TConvertOptions{}, 8);
-        } catch (const std::exception& error) {
-            QSKIP(qPrintable(QStringLiteral("workbook reading is not available here: ") + QString::fromUtf8(error.what())));
-        }
         ChooseFile(Fixture("three_sheets.xlsx"));
         QComboBox* sheets = Combo("ComboSheet");
         QCOMPARE(sheets->count(), 3);
@@ -897,8 +904,9 @@ private slots:
                  ReadAll(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/ru-table/out/contacts.vcf")));
     }
 
-    // A conversion that runs long shows its progress from half a second on, with the controls
-    // disabled; "Отмена" stops it, leaves no file (and no temporary one) and gives the controls back.
+    // A conversion that runs long shows its progress once the show delay has passed on the runner's
+    // clock (here one the test moves), with the controls disabled; "Отмена" stops it, leaves no file
+    // (and no temporary one) and gives the controls back.
     void cancelledConversionLeavesNothing()
     {
         const QString input = TempPath("endless.vcf");
@@ -908,22 +916,31 @@ private slots:
         const QString output = TempPath("out.csv");
         Dialogs->FileAnswers.push_back(output);
         QProgressBar* bar = Find<QProgressBar>("ProgressJob");
+        qint64 now = 1000;
+        Form->Jobs().SetClock([&] { return now; });
+        Form->Jobs().SetShowDelay(100);  // shorter than the ticks the clock stands still
         bool sawDisabled = false, sawTooEarly = false;
-        QElapsedTimer clock;
+        int ticks = 0;
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
+            // While the clock stands before the delay's end the bar stays hidden, however long the
+            // job has run; then the clock is moved past it.
+            if (++ticks <= 15) {
+                sawTooEarly = sawTooEarly || bar->isVisible();
+                if (ticks == 15)
+                    now += 100;
+                return;
+            }
             if (!bar->isVisible()) {
                 return;
             }
-            sawTooEarly = clock.elapsed() < 450;
             sawDisabled = !Form->centralWidget()->isEnabled() && Find<QPushButton>("BtnCancelJob")->isEnabled();
             QDir().mkpath(QStringLiteral(TESSARO_SCREENSHOTS));
             Form->grab().save(QStringLiteral(TESSARO_SCREENSHOTS "/9_conversion_progress.png"));
             poll.stop();
             Click("BtnCancelJob");
         });
-        clock.start();
         poll.start();
         Click("BtnConvert");
         QVERIFY(!sawTooEarly);
@@ -1139,13 +1156,9 @@ private slots:
         QCOMPARE(Form->size(), QSize(940, 880));
         save(Form.get(), "9_minimum_size");
         Form->resize(980, 920);
-        try {
-            LoadPreviewData(Fixture("three_sheets.xlsx").toStdString(), TConvertOptions{}, 8);
-            ChooseFile(Fixture("three_sheets.xlsx"));
-            save(Form.get(), "10_xlsx");
-        } catch (const std::exception& error) {
-            qInfo("no workbook screenshot: %s", error.what());
-        }
+        ChooseFile(Fixture("three_sheets.xlsx"));
+        QCOMPARE(Combo("ComboSheet")->count(), 3);
+        save(Form.get(), "10_xlsx");
         ChooseFile(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/google-current/contacts.csv"));
         // Scrolled to the telephone rows, whose TYPE comes from the label column.
         const QList<QTableWidgetItem*> phone = Grid("GridProMap")->findItems(QStringLiteral("Phone 1 - Label"), Qt::MatchExactly);

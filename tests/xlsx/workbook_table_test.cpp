@@ -251,7 +251,7 @@ TEST(WorkbookTable, ConversionErrorsComeBeforeAnyOutput) {
     EXPECT_EQ(dir.EntryCount(), 3u);  // no temporary file left
 }
 
-TEST(WorkbookTable, WritingTablesAndRefusedOutputNames) {
+TEST(WorkbookTable, WritingTablesIntoAnyName) {
     ScratchDir dir;
     TTableData table;
     table.Headers = {"Name", "Phone"};
@@ -265,13 +265,11 @@ TEST(WorkbookTable, WritingTablesAndRefusedOutputNames) {
     EXPECT_EQ(back.Rows, (TStringMatrix{{"Ann", "1"}, {"Bob", ""}, {"Иван", "line1\nline2"}}));
     EXPECT_EQ(dir.EntryCount(), 1u);  // no temporary files left behind
 
-    try {
-        WriteXlsxFile(table, dir.File("typed-without-extension"));
-        FAIL();
-    } catch (const std::exception& e) {
-        EXPECT_STREQ(e.what(), "Attempting to save a spreadsheet by extension, but the extension  is not valid.");
-    }
-    EXPECT_EQ(dir.EntryCount(), 1u);
+    // The table is XLSX whatever the name: the caller chose the kind.
+    WriteXlsxFile(table, dir.File("typed-without-extension"));
+    std::filesystem::rename(dir.File("typed-without-extension"), dir.File("renamed.xlsx"));
+    EXPECT_EQ(LoadWorkbookTable(dir.File("renamed.xlsx"), Options(true), 0).Rows, back.Rows);
+    EXPECT_EQ(dir.EntryCount(), 2u);
 }
 
 TEST(WorkbookTable, BrokenAndMissingFiles) {
@@ -300,11 +298,11 @@ TEST(WorkbookTable, VcfToXlsxReadsBackIntoTheSameTable) {
                                             "EMAIL:ivan@example.org\r\nEND:VCARD\r\n"
                                             "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann & Co <x>\r\nNOTE:a\\nb\r\nEND:VCARD\r\n";
     TConvertOptions options;
-    options.VcfToXlsx = true;
+    options.OutputKind = TOutputKind::Xlsx;
     std::string csv = dir.File("people.csv");
     std::string xlsx = dir.File("people.xlsx");
     ConvertFile(vcf, xlsx, options);
-    options.VcfToXlsx = false;
+    options.OutputKind = TOutputKind::Csv;
     ConvertFile(vcf, csv, options);
     TTableData fromXlsx = LoadPreviewData(xlsx, Options(true), 0);
     TTableData fromCsv = LoadPreviewData(csv, Options(true), 0);
