@@ -685,10 +685,14 @@ void TsSpreadBIFFReader::ReadCodePage() {
     if (!name.empty()) FCodePage = name;
 }
 
+// A number other than 0 (1900 system) or 1 (1904 system) is one bad record: it is skipped with a
+// line in the error log, and the date mode stays what it was.
 void TsSpreadBIFFReader::ReadDateMode() {
-    uint16_t mode = ReadWord();
-    if (mode > 1)
-        throw EWorkbookReadError("Error reading file. Got unknown date mode number " + std::to_string(mode) + ".");
+    const uint16_t mode = ReadWord();
+    if (mode > 1) {
+        Warn("Unknown date mode number " + std::to_string(mode) + "; the DATEMODE record is skipped.");
+        return;
+    }
     FDateMode = mode == 0 ? dm1900 : dm1904;
 }
 
