@@ -390,12 +390,13 @@ bool TsSpreadBIFFReader::HandleSharedSheetRecord(uint16_t id) {
     }
 }
 
-void TsSpreadBIFFReader::ReadBlank() {
-    const TCellAt at = ReadCellAt();
+void TsSpreadBIFFReader::PutBlank(const TCellAt& at) {
     TCell* cell = FWorksheet->AddCell(at.Row, at.Col);
     FWorksheet->WriteBlank(cell);
     ApplyCellFormatting(cell, at.XF);
 }
+
+void TsSpreadBIFFReader::ReadBlank() { PutBlank(ReadCellAt()); }
 
 // Row, first column, then an XF index per column while more than the last column's word is left.
 void TsSpreadBIFFReader::ReadMulBlank() {
@@ -404,9 +405,7 @@ void TsSpreadBIFFReader::ReadMulBlank() {
     at.Col = ReadWord();
     for (; BytesLeft() > 2; ++at.Col) {
         at.XF = ReadWord();
-        TCell* cell = FWorksheet->AddCell(at.Row, at.Col);
-        FWorksheet->WriteBlank(cell);
-        ApplyCellFormatting(cell, at.XF);
+        PutBlank(at);
     }
 }
 

@@ -191,6 +191,7 @@ protected:
     // The cell of a record whose value is read: added, given the value and the record's format.
     void PutNumber(const TCellAt& at, double value, TNumberRule rule);
     void PutText(const TCellAt& at, const std::string& text, const TsRichTextParams& runs = {});
+    void PutBlank(const TCellAt& at);
 
     // --- Common records ---
     // The sheet records whose layout BIFF3, BIFF4, BIFF5 and BIFF8 share (BLANK, NUMBER, LABEL,
