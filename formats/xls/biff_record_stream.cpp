@@ -4,29 +4,6 @@
 
 #include "formats/xls/stream_error.h"
 
-bool TBiffRecordStream::ReadRecordHeader(uint16_t& id) {
-    if (FPos > Size() || Size() - FPos < 4) return false;
-    Bound(FPos, FPos + 4);
-    char tmp[4];
-    const auto p = reinterpret_cast<const uint8_t*>(Fetch(4, tmp));
-    id = static_cast<uint16_t>(p[0] | (p[1] << 8));
-    const size_t size = static_cast<size_t>(p[2] | (p[3] << 8));
-    Bound(FPos, FPos + size);
-    return true;
-}
-
-bool TBiffRecordStream::NextRecord(TBiffRecord& record) {
-    FPos = std::min(FNextRecord, Size());
-    if (!ReadRecordHeader(record.Id)) {
-        FPos = Size();
-        return false;
-    }
-    record.Start = FRecordStart - 4;
-    record.End = FRecordEnd;
-    FNextRecord = FRecordEnd;
-    return true;
-}
-
 bool TBiffRecordStream::JumpToSubstream(size_t pos, uint16_t bofId) {
     // Never back into what was read; an EOF header (id 0x000A, size 0) just before; a BOF header after.
     if (pos < 4 || pos < FNextRecord || pos > Size() || Size() - pos < 4) return false;

@@ -34,7 +34,17 @@ public:
     // Moves to the record after the current one (CONTINUE records a handler read on its way are
     // visited again) and makes it the current one, its data the bounds of every field read. False
     // at the end of the stream (fewer than 4 bytes left), the position then at the end.
-    bool NextRecord(TBiffRecord& record);
+    bool NextRecord(TBiffRecord& record) {
+        FPos = FNextRecord < Size() ? FNextRecord : Size();
+        if (!ReadRecordHeader(record.Id)) {
+            FPos = Size();
+            return false;
+        }
+        record.Start = FRecordStart - 4;
+        record.End = FRecordEnd;
+        FNextRecord = FRecordEnd;
+        return true;
+    }
     // Makes `record` the next one NextRecord yields again (a substream that starts there).
     void RereadRecord(const TBiffRecord& record) { FNextRecord = record.Start; }
     // Moves the position to where NextRecord reads the next header, past the current record.
@@ -59,7 +69,16 @@ public:
 private:
     // Reads the header at the position: its id, and its size, which bounds every field read
     // until the next header. False when fewer than 4 bytes are left in the stream.
-    bool ReadRecordHeader(uint16_t& id);
+    bool ReadRecordHeader(uint16_t& id) {
+        if (FPos > Size() || Size() - FPos < 4) return false;
+        Bound(FPos, FPos + 4);
+        char tmp[4];
+        const auto p = reinterpret_cast<const uint8_t*>(Fetch(4, tmp));
+        id = static_cast<uint16_t>(p[0] | (p[1] << 8));
+        const size_t size = static_cast<size_t>(p[2] | (p[3] << 8));
+        Bound(FPos, FPos + size);
+        return true;
+    }
 
     size_t FNextRecord = 0;
 };
