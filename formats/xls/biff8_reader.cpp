@@ -144,14 +144,13 @@ void TsSpreadBIFF8Reader::ReadFromStream(std::string_view data) {
 }
 
 void TsSpreadBIFF8Reader::HandleRecord(uint16_t id, bool globals) {
-    if (id == (globals ? biff::SST : biff::LABELSST)) {
-        if (globals)
-            ReadSST();
-        else
-            ReadLabelSST();
-        return;
+    if (!globals && id == biff::LABELSST) {
+        ReadLabelSST();
+    } else if (globals && id == biff::SST) {
+        ReadSST();
+    } else {
+        TsSpreadBIFF58Reader::HandleRecord(id, globals);
     }
-    TsSpreadBIFF58Reader::HandleRecord(id, globals);
 }
 
 // Option byte: bit 0 = two-byte characters, bit 2 = phonetic block, bit 3 = formatting runs.
