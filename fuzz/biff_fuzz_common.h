@@ -98,7 +98,7 @@ int FuzzBiffStream(const uint8_t* data, size_t size) {
 
         void ReadStream(std::string_view bytes) { this->InternalReadFromStream(bytes); }
         void HandleRecord(uint16_t id, bool globals) override {
-            const size_t at = this->FRecordStart;
+            const size_t at = this->FIn.Mark().RecordStart;
             if (!globals) NoteRows(id);
             try {
                 Reader::HandleRecord(id, globals);
@@ -113,8 +113,9 @@ int FuzzBiffStream(const uint8_t* data, size_t size) {
             const TRowMark mark = this->RowMarkOf(id);
             if (mark == TRowMark::rmBlockEnd || (mark == TRowMark::rmRow && order.Cells)) order.EndBlock();
             if (mark != TRowMark::rmRow && mark != TRowMark::rmCell) return;
-            if (this->FRecordEnd < this->FRecordStart + 2 || this->FRecordStart + 2 > this->FSize) return;
-            const uint32_t row = this->ByteAt(this->FRecordStart) | (this->ByteAt(this->FRecordStart + 1) << 8);
+            const TBiffCursorMark record = this->FIn.Mark();
+            if (record.RecordEnd < record.RecordStart + 2 || record.RecordStart + 2 > this->FIn.Size()) return;
+            const uint32_t row = this->FIn.WordAt(record.RecordStart);
             order.First = std::min(order.First, row);
             order.Last = std::max(order.Last, row);
             if (mark == TRowMark::rmCell) order.Cells = true;

@@ -26,46 +26,33 @@ void TsSpreadBIFF2Reader::AddBuiltinNumFormats() {
     FFirstFileFormat = 0;
 }
 
+// One sheet: the stream's records from its BOF to its EOF; a preview (TsWorkbook::KeptRows) ends
+// the read once the kept rows are read.
 void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data) {
     AddBuiltinNumFormats();
     FWorksheet = FWorkbook.AddWorksheet("Sheet", true);
     SetStream({data});
-    bool first = true;
-    // A preview (TsWorkbook::KeptRows) ends the read once the kept rows are read.
-    const bool firstRows = FWorkbook.KeptRows != UNASSIGNED_INDEX;
-    TKeptRowsStop stop(FWorkbook.KeptRows);
-    TBiffRecord record;
-    while (NextRecord(record)) {
-        if (first) {
-            first = false;
-            if (record.Id == biff::BOF) {
-                FWorkbook.AddErrorMsg("Incorrect file header.");
-            } else if (record.Id != b2::BOF) {
-                throw EWorkbookReadError("BOF record not found.");
-            }
-        } else {
-            if (firstRows && PastKeptRows(stop, record.Id)) break;
-            HandleRecordBounded(record, false);
-        }
-        if (record.Id == biff::EOF_) break;
+    TBiffRecord first;
+    if (!FIn.NextRecord(first)) throw EWorkbookReadError("BOF record not found.");
+    if (first.Id == biff::BOF) {
+        FWorkbook.AddErrorMsg("Incorrect file header.");
+    } else if (first.Id != b2::BOF) {
+        throw EWorkbookReadError("BOF record not found.");
     }
-    if (first) throw EWorkbookReadError("BOF record not found.");
-    FlushRowColRecords();
-    FixCols(*FWorksheet);
-    FixRows(*FWorksheet);
+    FIn.RereadRecord(first);
+    ReadSheet(TSheetPass::spKeptRows);
 }
 
 void TsSpreadBIFF2Reader::HandleRecord(uint16_t id, bool) {
     switch (id) {
         case b2::BLANK: {
-            uint32_t row, col, xf;
-            ReadRowColXF(row, col, xf);
-            ApplyCellFormatting(FWorksheet->AddCell(row, col), xf);
+            const TCellAt at = ReadCellAt();
+            ApplyCellFormatting(FWorksheet->AddCell(at.Row, at.Col), at.XF);
             break;
         }
         case b2::INTEGER: ReadInteger(); break;
         case b2::NUMBER: ReadNumber2(); break;
-        case b2::LABEL: ReadLabel(); break;
+        case b2::LABEL: ReadLabel2(); break;
         case b2::BOOLERR: ReadBool(); break;
         case b2::FORMULA: ReadFormula2(); break;
         case b2::ROW: ReadRow2(); break;
@@ -119,36 +106,24 @@ int TsSpreadBIFF2Reader::FontListIndex(int fontNumber) {
 
 // An INTEGER stays a number whatever its format; only NUMBER and FORMULA results become dates.
 void TsSpreadBIFF2Reader::ReadInteger() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    uint16_t value = ReadWord();
-    TCell* cell = FWorksheet->AddCell(row, col);
-    FWorksheet->WriteNumber(cell, value);
-    ApplyCellFormatting(cell, xf);
+    const TCellAt at = ReadCellAt();
+    PutNumber(at, ReadWord(), TNumberRule::nrNumber);
 }
 
 void TsSpreadBIFF2Reader::ReadNumber2() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    double value = ReadDouble();
-    TCell* cell = FWorksheet->AddCell(row, col);
-    StoreNumber(cell, value, xf, false);
-    ApplyCellFormatting(cell, xf);
+    const TCellAt at = ReadCellAt();
+    PutNumber(at, ReadDouble(), TNumberRule::nrDateTime);
 }
 
-void TsSpreadBIFF2Reader::ReadLabel() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    std::string text = ReadByteString8();
-    TCell* cell = FWorksheet->AddCell(row, col);
-    FWorksheet->WriteText(cell, text);
-    ApplyCellFormatting(cell, xf);
+void TsSpreadBIFF2Reader::ReadLabel2() {
+    const TCellAt at = ReadCellAt();
+    PutText(at, ReadByteString8());
 }
 
 void TsSpreadBIFF2Reader::ReadFormula2() {
     uint32_t row, col, xf;
     ReadRowColXF(row, col, xf);
-    std::string_view result = ReadBytes(8);
+    const std::string_view result = FIn.ReadBytes(8);
     ReadByte();  // options
     TCell* cell = FWorksheet->AddCell(row, col);
     StoreFormulaResult(cell, result, xf);
@@ -171,8 +146,8 @@ void TsSpreadBIFF2Reader::ReadRow2() {
     data.SizeType = (rawHeight & 0x8000) ? rhtAuto : rhtCustom;
     // A short record without the XF field gives the row no format.
     data.FormatIndex = 0;
-    if (FRecordEnd >= FPos && FRecordEnd - FPos >= 7) {
-        FPos += 5;  // the cell attributes and the cell offset: the XF index is at data offset 16
+    if (BytesLeft() >= 7) {
+        FIn.Skip(5);  // the cell attributes and the cell offset: the XF index is at data offset 16
         data.FormatIndex = XFToFormatIndex(ReadWord());
     }
     FWorksheet->WriteRowInfo(row, data);
@@ -211,18 +186,11 @@ void TsSpreadBIFF2Reader::ReadDefaultRowHeight() {
     FWorksheet->WriteDefaultRowHeight(height / 20.0f, suPoints);
 }
 
+// No colour index; the fonts are numbered without a placeholder for font 4 (FontListIndex).
 void TsSpreadBIFF2Reader::ReadFont2() {
-    TsFont font;
-    font.Size = ReadWord() / 20.0f;
-    uint16_t options = ReadWord();
-    font.FontName = ReadByteString8();
-    if (options & 0x01) font.Style |= fssBold;
-    if (options & 0x02) font.Style |= fssItalic;
-    if (options & 0x04) font.Style |= fssUnderline;
-    if (options & 0x08) font.Style |= fssStrikeOut;
-    font.Color = scBlack;
+    TsFont font = ReadEarlyFont(false);
     if (FFonts.empty()) FWorkbook.SetDefaultFont(font.FontName, font.Size);
-    FFonts.push_back(font);
+    FFonts.push_back(std::move(font));
 }
 
 void TsSpreadBIFF2Reader::ReadXF2() {

@@ -7,7 +7,7 @@
 
 class TsSpreadBIFF2Reader : public TsSpreadBIFFReader {
 public:
-    using TsSpreadBIFFReader::TsSpreadBIFFReader;
+    explicit TsSpreadBIFF2Reader(TsWorkbook& workbook) : TsSpreadBIFFReader(workbook) { FNestedSubstreams = false; }
 
     // The BIFF2 BOF header 09 00 04 00, or a stream starting with the BIFF5/BIFF8 BOF id 09 08.
     static bool CheckFileFormat(std::string_view data);
@@ -28,7 +28,7 @@ private:
     int FontListIndex(int fontNumber);
     void ReadInteger();
     void ReadNumber2();
-    void ReadLabel();
+    void ReadLabel2();
     void ReadFormula2();
     void ReadRow2();
     void ReadColumnDefault();

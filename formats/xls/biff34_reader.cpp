@@ -36,6 +36,7 @@ uint16_t FirstWord(const std::vector<std::string_view>& pieces) {
 
 TsSpreadBIFF34Reader::TsSpreadBIFF34Reader(TsWorkbook& workbook, uint16_t bofId) : TsSpreadBIFFReader(workbook) {
     FBofId = bofId;
+    FIds = IsBiff4() ? TIds{biff::FORMAT, b34::XF4, b34::FORMULA4} : TIds{b34::FORMAT3, b34::XF3, b34::FORMULA3};
 }
 
 bool TsSpreadBIFF34Reader::CheckVersion(std::string_view data, uint16_t bofId) {
@@ -76,17 +77,16 @@ void TsSpreadBIFF34Reader::ReadFromStream(std::string_view data) {
         pieces = {data};
     }
     SetStream(pieces);
-    if (FSize == 0)
+    if (FIn.Size() == 0)
         throw EWorkbookReadError("the workbook stream is empty");
-    uint16_t id = 0;
-    if (!ReadRecordHeader(id) || id != FBofId) throw EWorkbookReadError("BOF record not found.");
+    TBiffRecord first;
+    if (!FIn.NextRecord(first) || first.Id != FBofId) throw EWorkbookReadError("BOF record not found.");
     uint16_t type = 0;
     if (BytesLeft() >= 4) {
         ReadWord();  // version
         type = ReadWord();
     }
-    FPos = 0;
-    FNextRecord = 0;
+    FIn.RereadRecord(first);
     AddBuiltinNumFormats();
     if (type == b34::kWorkbookGlobals) {
         ReadWorkbook();
@@ -94,51 +94,50 @@ void TsSpreadBIFF34Reader::ReadFromStream(std::string_view data) {
     }
     // A single sheet (worksheet, chart or macro sheet), read like a BIFF2 file.
     FWorksheet = AddSheet("Sheet", false);
-    ReadSheetSubstream(TSheetPass::spKeptRows);
-}
-
-void TsSpreadBIFF34Reader::ReadSheetSubstream(TSheetPass pass) {
-    RunPass(false, pass);
-    FlushRowColRecords();
-    FixCols(*FWorksheet);
-    FixRows(*FWorksheet);
+    ReadSheet(TSheetPass::spKeptRows);
 }
 
 // The globals substream, then the sheets: each sheet substream (BOF...EOF) is preceded by a
-// SHEETHDR record naming it (size of the substream 4, name as an 8-bit-length byte string). A
-// substream without one takes the next name listed in the globals, if any, else "Sheet" and its
-// number. Records between substreams are skipped.
+// SHEETHDR record naming it. A substream without one takes the next name listed in the globals, if
+// any, else "Sheet" and its number. Other records between substreams are skipped.
 void TsSpreadBIFF34Reader::ReadWorkbook() {
     RunPass(true);
-    std::string name;
-    size_t listed = 0;
-    TBiffRecord record;
-    while (NextRecord(record)) {
-        if (record.Id == b34::SHEETHDR) {
-            // Size of the substream (4 bytes), then the name; a record too short names nothing.
-            name.clear();
-            if (BytesLeft() >= 5) {
-                Skip(4);
-                const uint8_t length = ReadByte();
-                if (length <= BytesLeft()) name = ConvertByteString(ReadBytes(length));
-            }
-        } else if (biff::IsBof(record.Id)) {
-            RereadRecord(record);
-            bool hidden = false;
-            if (name.empty() && listed < FListedSheets.size()) {
-                name = FListedSheets[listed].first;
-                hidden = FListedSheets[listed].second;
-                ++listed;
-            }
-            if (name.empty()) name = "Sheet" + std::to_string(FWorkbook.GetWorksheetCount() + 1);
-            FWorksheet = AddSheet(name, hidden);
-            name.clear();
-            ReadSheetSubstream(TSheetPass::spAll);
-        }
+    // Each pass reads on to the end of a substream (the sheet is added at its BOF) or of the stream.
+    for (FWorksheet = nullptr; !FIn.AtEnd(); FWorksheet = nullptr) {
+        RunPass(false, TSheetPass::spAll);
+        if (FWorksheet != nullptr) FinishSheet();
     }
 }
 
+void TsSpreadBIFF34Reader::OpenSheet() {
+    if (FWorksheet != nullptr) return;  // a single sheet, added before its pass
+    std::string name = std::move(FSheetName);
+    FSheetName.clear();
+    bool hidden = false;
+    if (name.empty() && FListedUsed < FListedSheets.size()) {
+        name = FListedSheets[FListedUsed].first;
+        hidden = FListedSheets[FListedUsed].second;
+        ++FListedUsed;
+    }
+    if (name.empty()) name = "Sheet" + std::to_string(FWorkbook.GetWorksheetCount() + 1);
+    FWorksheet = AddSheet(name, hidden);
+}
+
+// Size of the substream (4 bytes), then the name as an 8-bit-length byte string; a record too
+// short names nothing.
+void TsSpreadBIFF34Reader::ReadSheetHeader() {
+    FSheetName.clear();
+    if (BytesLeft() < 5) return;
+    FIn.Skip(4);
+    const uint8_t length = ReadByte();
+    if (length <= BytesLeft()) FSheetName = ConvertByteString(FIn.ReadBytes(length));
+}
+
 void TsSpreadBIFF34Reader::HandleRecord(uint16_t id, bool globals) {
+    if (!globals && FWorksheet == nullptr) {  // between the substreams of a workbook
+        if (id == b34::SHEETHDR) ReadSheetHeader();
+        return;
+    }
     switch (id) {
         case biff::FILEPASS: RaiseEncrypted();
         case biff::CODEPAGE: ReadCodePage(); return;
@@ -148,39 +147,20 @@ void TsSpreadBIFF34Reader::HandleRecord(uint16_t id, bool globals) {
         case b34::SHEETHDR:
             if (globals) ReadListedSheet();
             return;
-        case b34::FORMAT3:
-            if (!IsBiff4()) ReadFormat34();
-            return;
-        case biff::FORMAT:
-            if (IsBiff4()) ReadFormat34();
-            return;
-        case b34::XF3:
-            if (!IsBiff4()) ReadXF34();
-            return;
-        case b34::XF4:
-            if (IsBiff4()) ReadXF34();
-            return;
         default: break;
     }
-    if (globals) return;
-    switch (id) {
-        case biff::BLANK: ReadBlank(); break;
-        case biff::NUMBER: ReadNumber(); break;
-        case biff::LABEL: ReadByteLabel(); break;
-        case biff::BOOLERR: ReadBool(); break;
-        case biff::RK: ReadRKValue(); break;
-        case b34::FORMULA3:
-            if (!IsBiff4()) ReadFormula34();
-            break;
-        case b34::FORMULA4:
-            if (IsBiff4()) ReadFormula34();
-            break;
-        case biff::STRING: SetPendingFormulaText(ReadByteString16()); break;
-        case biff::ROW: ReadRowInfo(); break;
-        case biff::COLINFO: ReadColInfo(); break;
-        case biff::DEFCOLWIDTH: ReadDefColWidth(); break;
-        case b34::DEFAULTROWHEIGHT: ReadDefaultRowHeight(); break;
-        default: break;
+    if (id == FIds.Format) {
+        ReadFormat34();
+    } else if (id == FIds.XF) {
+        ReadXF34();
+    } else if (globals) {
+        return;
+    } else if (id == FIds.Formula) {
+        ReadFormula34();
+    } else if (id == b34::DEFAULTROWHEIGHT) {
+        ReadDefaultRowHeight();
+    } else {
+        HandleSharedSheetRecord(id);
     }
 }
 
@@ -211,26 +191,10 @@ void TsSpreadBIFF34Reader::ClearXFs() {
     FMissingXFs.clear();
 }
 
-// Height 2 (twips), option flags 2 (bit 0 bold, bit 1 italic, bit 2 underline, bit 3 struck out),
-// colour index 2, name as an 8-bit-length byte string.
 void TsSpreadBIFF34Reader::ReadFont34() {
-    TsFont font;
-    font.Size = ReadWord() / 20.0f;
-    const uint16_t options = ReadWord();
-    ReadWord();  // colour index
-    font.FontName = ReadByteString8();
-    if (options & 0x01) font.Style |= fssBold;
-    if (options & 0x02) font.Style |= fssItalic;
-    if (options & 0x04) font.Style |= fssUnderline;
-    if (options & 0x08) font.Style |= fssStrikeOut;
-    font.Color = scBlack;
+    TsFont font = ReadEarlyFont(true);
     StartOwnList(FOwnFonts, &TsSpreadBIFF34Reader::ClearFonts);
-    if (!FDefaultFontSet) {
-        FWorkbook.SetDefaultFont(font.FontName, font.Size);
-        FDefaultFontSet = true;
-    }
-    FFonts.push_back(std::move(font));
-    if (FFonts.size() == 4) FFonts.emplace_back();  // there is no font number 4
+    AddFileFont(std::move(font));
 }
 
 // BIFF3: the string alone, numbered in file order from 0. BIFF4: the index, then the string.
@@ -269,7 +233,7 @@ void TsSpreadBIFF34Reader::ReadListedSheet() {
 void TsSpreadBIFF34Reader::ReadFormula34() {
     uint32_t row, col, xf;
     ReadRowColXF(row, col, xf);
-    std::string_view result = ReadBytes(8);
+    const std::string_view result = FIn.ReadBytes(8);
     ReadWord();  // option flags
     TCell* cell = FWorksheet->GetCell(row, col);
     StoreFormulaResult(cell, result, xf);

@@ -31,6 +31,9 @@ protected:
     // whose "Book" or "Workbook" stream is one.
     static bool CheckVersion(std::string_view data, uint16_t bofId);
     void HandleRecord(uint16_t id, bool globals) override;
+    // A sheet of a workbook is added at its substream's BOF, named by the SHEETHDR record before
+    // it or by the list in the globals.
+    void OpenSheet() override;
 
 private:
     bool IsBiff4() const { return FBofId == biff::BOF4; }
@@ -41,20 +44,22 @@ private:
     void ClearXFs();
     void ReadWorkbook();
     void ReadListedSheet();
-    // A sheet's records (a preview's single sheet: up to the end of its kept rows), then its row
-    // and column records.
-    void ReadSheetSubstream(TSheetPass pass);
-    void ReadLabel();
+    void ReadSheetHeader();
     void ReadFormula34();
     void ReadFont34();
     void ReadFormat34();
     void ReadXF34();
     void ReadDefaultRowHeight();
 
+    // The ids of the records whose id differs between the two versions.
+    struct TIds {
+        uint16_t Format, XF, Formula;
+    } FIds;
     std::vector<std::pair<std::string, bool>> FListedSheets;  // names (and hidden flags) listed in the globals
+    size_t FListedUsed = 0;           // names of that list given to sheets
+    std::string FSheetName;           // the name the last SHEETHDR record gave the next sheet
     TsWorksheet* FListsSheet = nullptr;  // the sheet whose own formatting records were seen
     bool FOwnFonts = false, FOwnFormats = false, FOwnXFs = false;
-    bool FDefaultFontSet = false;
 };
 
 class TsSpreadBIFF3Reader : public TsSpreadBIFF34Reader {

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "formats/xls/byte_source.h"
-#include "formats/xls/ole_storage.h"
 #include "formats/xls/ole_virtual_layer.h"
 #include "base/charset.h"
 #include "base/errors.h"
@@ -140,43 +139,17 @@ bool TsSpreadBIFF8Reader::CheckFileFormat(std::string_view data) {
 }
 
 void TsSpreadBIFF8Reader::ReadFromStream(std::string_view data) {
-    TMemorySource source(data);
-    if (HasStream(source, "/EncryptedPackage")) RaiseEncrypted();
-    std::string copy;
-    InternalReadFromStream(TOLEStorage::ReadOLEStreamPieces(source, "Workbook", copy));
+    if (HasStream(TMemorySource(data), "/EncryptedPackage")) RaiseEncrypted();
+    TsSpreadBIFF58Reader::ReadFromStream(data);
 }
 
 void TsSpreadBIFF8Reader::HandleRecord(uint16_t id, bool globals) {
-    if (globals) {
-        switch (id) {
-            case biff::FILEPASS: DecryptAfterFilePass(TBiffCipherLayout::bclBiff8); break;
-            case biff::DATEMODE: ReadDateMode(); break;
-            case biff::FONT: ReadFont(); break;
-            case biff::CODEPAGE: ReadCodePage(); break;
-            case biff::BOUNDSHEET: ReadBoundsheet(); break;
-            case biff::XF: ReadXF(); break;
-            case biff::SST: ReadSST(); break;
-            case biff::FORMAT: ReadFormat(); break;
-            default: break;
-        }
-        return;
-    }
-    switch (id) {
-        case biff::FORMULA: ReadFormula(); break;
-        case biff::COLINFO: ReadColInfo(); break;
-        case biff::MULRK: ReadMulRKValues(); break;
-        case biff::MULBLANK: ReadMulBlank(); break;
-        case biff::RSTRING: ReadRString(); break;
-        case biff::LABELSST: ReadLabelSST(); break;
-        case biff::BLANK: ReadBlank(); break;
-        case biff::NUMBER: ReadNumber(); break;
-        case biff::LABEL: ReadLabel(); break;
-        case biff::BOOLERR: ReadBool(); break;
-        case biff::STRING: SetPendingFormulaText(ReadString16bitLen()); break;
-        case biff::ROW: ReadRowInfo(); break;
-        case biff::RK: ReadRKValue(); break;
-        case biff::DEFCOLWIDTH: ReadDefColWidth(); break;
-        default: break;
+    if (!globals && id == biff::LABELSST) {
+        ReadLabelSST();
+    } else if (globals && id == biff::SST) {
+        ReadSST();
+    } else {
+        TsSpreadBIFF58Reader::HandleRecord(id, globals);
     }
 }
 
@@ -199,7 +172,7 @@ void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs,
         const int64_t left = BytesLeft() > 0 ? BytesLeft() : 0;
         if (option & 0x01) {
             uint32_t n = static_cast<uint32_t>(std::min<int64_t>(remaining, left / 2));
-            std::string_view bytes = ReadBytes(static_cast<size_t>(n) * 2);
+            std::string_view bytes = FIn.ReadBytes(static_cast<size_t>(n) * 2);
             // Three bytes a unit, and three more for the U+FFFD of a high half that ended the
             // last chunk without its low half.
             AppendWritten(out, static_cast<size_t>(n) * 3 + 3, [&](char* dest) {
@@ -208,7 +181,7 @@ void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs,
             remaining -= n;
         } else {
             uint32_t n = static_cast<uint32_t>(std::min<int64_t>(remaining, left));
-            std::string_view bytes = ReadBytes(n);
+            std::string_view bytes = FIn.ReadBytes(n);
             if (pending != 0 && n > 0) {
                 AppendUtf8(out, 0xFFFD);
                 pending = 0;
@@ -219,13 +192,13 @@ void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs,
             remaining -= n;
         }
         if (remaining == 0) break;
-        NextContinueRecord(continueMessage);
+        FIn.NextContinueRecord(continueMessage);
         if (BytesLeft() > 0) option = ReadByte();
     }
     if (pending != 0) AppendUtf8(out, 0xFFFD);
     if (runCount > 0 && runs != nullptr) runs->reserve(runCount);
     for (uint16_t i = 0; i < runCount; ++i) {
-        if (BytesLeft() <= 0) NextContinueRecord(continueMessage);
+        if (BytesLeft() <= 0) FIn.NextContinueRecord(continueMessage);
         uint16_t first = ReadWord();
         uint16_t font = ReadWord();
         if (runs != nullptr) {
@@ -237,9 +210,9 @@ void TsSpreadBIFF8Reader::ReadWideString(uint32_t count, TsRichTextParams* runs,
         }
     }
     while (phoneticSize > 0) {
-        if (BytesLeft() <= 0) NextContinueRecord(continueMessage);
+        if (BytesLeft() <= 0) FIn.NextContinueRecord(continueMessage);
         uint32_t n = static_cast<uint32_t>(std::min<int64_t>(phoneticSize, BytesLeft()));
-        Skip(n);
+        FIn.Skip(n);
         phoneticSize -= n;
     }
 }
@@ -261,15 +234,6 @@ std::string TsSpreadBIFF8Reader::ReadString16bitLen(TsRichTextParams* runs) {
     return ReadString(count, runs);
 }
 
-void TsSpreadBIFF8Reader::ReadBoundsheet() {
-    const uint32_t start = ReadDWord();  // stream position of the sheet's BOF (see JumpToSheet)
-    uint8_t visibility = ReadByte();
-    ReadByte();   // sheet type
-    std::string name = ReadString8bitLen();
-    AddSheet(name, visibility != 0);
-    FSheetStarts.push_back(start);
-}
-
 // The table holds the strings that are present, whatever its counts declare: strings are read
 // until the SST record and its CONTINUE records are used up. A string cut off by the end of the
 // table is dropped. A count that disagrees with the strings found gives a line in the error log.
@@ -282,7 +246,7 @@ void TsSpreadBIFF8Reader::ReadSST() {
     FSSTEnded = false;
     if (FWorkbook.KeptRows != UNASSIGNED_INDEX) {
         FSSTAsNeeded = true;
-        FSSTCursor = {FPos, FRecordStart, FRecordEnd};
+        FSSTCursor = FIn.Mark();
         FSSTText->reserve(4096);
         // A preview of one sheet need not walk through the table's CONTINUE records.
         FGlobalsPaused = FWorkbook.CellsOfSheet >= 0;
@@ -290,7 +254,7 @@ void TsSpreadBIFF8Reader::ReadSST() {
     }
     // The table's bytes bound its strings: a character takes at most two bytes of UTF-8 per byte
     // it takes in the file, and a string at least three bytes of the file.
-    const size_t bytes = static_cast<size_t>(std::max<int64_t>(BytesLeft(), 0)) + ContinueBytesAhead();
+    const size_t bytes = static_cast<size_t>(std::max<int64_t>(BytesLeft(), 0)) + FIn.ContinueBytesAhead();
     FSSTStart.reserve(std::min<uint64_t>(FSSTDeclared, bytes / 3) + 1);
     FSSTText->reserve(2 * bytes + 16);
     ReadSSTStrings(SIZE_MAX);
@@ -301,8 +265,8 @@ void TsSpreadBIFF8Reader::ReadSSTStrings(size_t count) {
         // A string never starts inside the previous record's last bytes: it begins in a CONTINUE.
         // The table ends where its records do.
         if (BytesLeft() <= 0) {
-            if (ContinueFollows()) {
-                NextContinueRecord(kSSTContinue);
+            if (FIn.ContinueFollows()) {
+                FIn.NextContinueRecord(kSSTContinue);
                 continue;
             }
             FSSTEnded = true;
@@ -337,16 +301,12 @@ void TsSpreadBIFF8Reader::ReadSSTStrings(size_t count) {
 }
 
 void TsSpreadBIFF8Reader::ReadSSTUpTo(uint32_t index) {
-    const size_t pos = FPos, recordStart = FRecordStart, recordEnd = FRecordEnd;
-    FPos = FSSTCursor.Pos;
-    FRecordStart = FSSTCursor.RecordStart;
-    FRecordEnd = FSSTCursor.RecordEnd;
+    const TBiffCursorMark cell = FIn.Mark();
+    FIn.Restore(FSSTCursor);
     // A stream error here ends the read, as it ends a complete read at the table.
     ReadSSTStrings(static_cast<size_t>(index) + 1);
-    FSSTCursor = {FPos, FRecordStart, FRecordEnd};
-    FPos = pos;
-    FRecordStart = recordStart;
-    FRecordEnd = recordEnd;
+    FSSTCursor = FIn.Mark();
+    FIn.Restore(cell);
 }
 
 void TsSpreadBIFF8Reader::SSTRoom(size_t bytes) {
@@ -364,7 +324,7 @@ void TsSpreadBIFF8Reader::ReadLabelSST() {
     if (BytesLeft() >= 10) {
         // The whole record in one read.
         char tmp[10];
-        const auto p = reinterpret_cast<const uint8_t*>(Fetch(10, tmp));
+        const auto p = reinterpret_cast<const uint8_t*>(FIn.Fetch(10, tmp));
         row = static_cast<uint32_t>(p[0] | (p[1] << 8));
         col = static_cast<uint32_t>(p[2] | (p[3] << 8));
         xf = static_cast<uint32_t>(p[4] | (p[5] << 8));
@@ -404,20 +364,9 @@ void TsSpreadBIFF8Reader::ReadLabelSST() {
     ApplyCellFormatting(cell, xf);
 }
 
-void TsSpreadBIFF8Reader::ReadLabel() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    TsRichTextParams runs;
-    std::string text = ReadString16bitLen(&runs);
-    TCell* cell = FWorksheet->AddCell(row, col);
-    FWorksheet->WriteText(cell, text, runs);
-    ApplyCellFormatting(cell, xf);
-}
-
 void TsSpreadBIFF8Reader::ReadRString() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    uint16_t count = ReadWord();
+    const TCellAt at = ReadCellAt();
+    const uint16_t count = ReadWord();
     std::string text;
     text.reserve(count);
     ReadWideString(count, nullptr, text, false, kRStringContinue);
@@ -428,25 +377,5 @@ void TsSpreadBIFF8Reader::ReadRString() {
         uint16_t font = ReadWord();
         runs.push_back(TsRichTextParam{first + 1, WorkbookFontIndex(font), -1});
     }
-    TCell* cell = FWorksheet->AddCell(row, col);
-    FWorksheet->WriteText(cell, text, runs);
-    ApplyCellFormatting(cell, xf);
-}
-
-void TsSpreadBIFF8Reader::ReadFont() {
-    TsFont font = ReadFontFields();
-    font.FontName = ReadString8bitLen();
-    AddFileFont(std::move(font));
-}
-
-void TsSpreadBIFF8Reader::ReadFormat() {
-    uint16_t index = ReadWord();
-    if (index == 0) return;
-    StoreNumFormat(index, ReadString16bitLen());
-}
-
-void TsSpreadBIFF8Reader::ReadXF() {
-    uint16_t font = ReadWord();
-    uint16_t format = ReadWord();
-    AddXF(font, format);
+    PutText(at, text, runs);
 }

@@ -6,11 +6,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "formats/xls/biff_reader.h"
+#include "formats/xls/biff58_reader.h"
 
-class TsSpreadBIFF8Reader : public TsSpreadBIFFReader {
+class TsSpreadBIFF8Reader : public TsSpreadBIFF58Reader {
 public:
-    using TsSpreadBIFFReader::TsSpreadBIFFReader;
+    explicit TsSpreadBIFF8Reader(TsWorkbook& workbook)
+        : TsSpreadBIFF58Reader(workbook, {"Workbook", TBiffCipherLayout::bclBiff8, true, true}) {}
 
     // A compound document with a "Workbook" stream (its name in any case), or with an
     // "EncryptedPackage" stream (a password-protected XLSX, which ReadFromStream then reports as encrypted).
@@ -18,7 +19,13 @@ public:
     void ReadFromStream(std::string_view data) override;
 
 protected:
+    // SST and LABELSST, then the records BIFF5 and BIFF8 share.
     void HandleRecord(uint16_t id, bool globals) override;
+    std::string ReadText8() override { return ReadString8bitLen(); }
+    std::string ReadText16(TsRichTextParams* runs) override { return ReadString16bitLen(runs); }
+    // The text as a Unicode string with a 16-bit length (without run and phonetic fields), then
+    // a 16-bit count and (first character, font number) two words each per run.
+    void ReadRString() override;
 
 private:
     // Reads a Unicode string of `count` characters (option byte first), following CONTINUE
@@ -31,14 +38,8 @@ private:
     std::string ReadString8bitLen();
     std::string ReadString16bitLen(TsRichTextParams* runs = nullptr);
 
-    void ReadBoundsheet();
     void ReadSST();
     void ReadLabelSST();
-    void ReadLabel();
-    void ReadRString();
-    void ReadFont();
-    void ReadFormat();
-    void ReadXF();
 
     // The shared strings, one after another in one buffer: entry i is
     // FSSTText[FSSTStart[i] .. FSSTStart[i + 1]). Text cells point into it (the sheets hold it).
@@ -57,9 +58,7 @@ private:
     // Room for `bytes` more bytes in the buffer, which moves to a larger one when it must: cells
     // point into the old one, which the sheets holding it keep.
     void SSTRoom(size_t bytes);
-    struct TSSTCursor {
-        size_t Pos = 0, RecordStart = 0, RecordEnd = 0;
-    } FSSTCursor;
+    TBiffCursorMark FSSTCursor;
     bool FSSTAsNeeded = false;  // the table is read as cells ask for strings
     bool FSSTEnded = true;      // no more strings to read (no table, or its end reached)
     uint32_t FSSTDeclared = 0;  // the count of strings the table declares

@@ -80,159 +80,14 @@ std::string TsSpreadBIFFReader::CodePageName(uint16_t codePage) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Record stream
+// Passes over the record stream
 
 void TsSpreadBIFFReader::SetStream(const std::vector<std::string_view>& pieces) {
-    FPieces.clear();
-    FSize = 0;
-    for (std::string_view piece : pieces) {
-        if (piece.empty()) continue;
-        FPieces.push_back(TPiece{FSize, piece});
-        FSize += piece.size();
-    }
-    FPieceHint = 0;
-    FCurData = nullptr;
-    FCurStart = FCurEnd = 0;
+    FIn.SetPieces(pieces);
     FRowHeightRaw = -1;
-    FPos = 0;
-    FRecordStart = 0;
-    FRecordEnd = 0;
-    FNextRecord = 0;
     FPendingRows.clear();
     FPendingCols.clear();
     FPendingColSet.clear();
-}
-
-// Index of the piece holding stream position `pos` (< FSize). Reading moves forward, so the
-// piece of the last read or the next one is nearly always the answer.
-size_t TsSpreadBIFFReader::PieceAt(size_t pos) {
-    auto holds = [&](size_t i) {
-        return i < FPieces.size() && pos >= FPieces[i].Start && pos - FPieces[i].Start < FPieces[i].Bytes.size();
-    };
-    if (!holds(FPieceHint)) {
-        if (holds(FPieceHint + 1)) {
-            ++FPieceHint;
-        } else {
-            auto it = std::upper_bound(FPieces.begin(), FPieces.end(), pos,
-                                       [](size_t p, const TPiece& piece) { return p < piece.Start; });
-            FPieceHint = static_cast<size_t>(it - FPieces.begin()) - 1;
-        }
-    }
-    const TPiece& piece = FPieces[FPieceHint];
-    FCurData = piece.Bytes.data();
-    FCurStart = piece.Start;
-    FCurEnd = piece.Start + piece.Bytes.size();
-    return FPieceHint;
-}
-
-void TsSpreadBIFFReader::CheckRead(size_t count) const {
-    // Past the end of a record that lies inside the stream: the record is too short. A record
-    // that runs past the end of the stream fails like any read past the stream's end.
-    if ((FPos > FRecordEnd || count > FRecordEnd - FPos) && FRecordEnd <= FSize)
-        throw ERecordTooShort(FPos - std::min(FPos, FRecordStart) + count, FRecordEnd - FRecordStart);
-    if (FPos > FSize || count > FSize - FPos) throw EStreamError(kStreamReadError);
-}
-
-const char* TsSpreadBIFFReader::FetchSlow(size_t count, char* gather) {
-    CheckRead(count);
-    if (count == 0) return gather;
-    size_t i = PieceAt(FPos);
-    size_t offset = FPos - FPieces[i].Start;
-    FPos += count;
-    if (offset + count <= FPieces[i].Bytes.size()) return FPieces[i].Bytes.data() + offset;
-    for (size_t done = 0; done < count; ++i, offset = 0) {
-        size_t n = std::min(count - done, FPieces[i].Bytes.size() - offset);
-        std::memcpy(gather + done, FPieces[i].Bytes.data() + offset, n);
-        done += n;
-    }
-    return gather;
-}
-
-double TsSpreadBIFFReader::ReadDouble() {
-    char tmp[8];
-    double value;
-    std::memcpy(&value, Fetch(8, tmp), sizeof value);
-    return value;
-}
-
-// The view stays valid until the next ReadBytes.
-std::string_view TsSpreadBIFFReader::ReadBytes(size_t count) {
-    if (FPos >= FCurStart && FPos <= FCurEnd && count <= FCurEnd - FPos && FPos + count <= FRecordEnd) {
-        const char* p = FCurData + (FPos - FCurStart);
-        FPos += count;
-        return std::string_view(p, count);
-    }
-    CheckRead(count);
-    size_t i = count > 0 ? PieceAt(FPos) : 0;
-    if (count > 0 && FPos - FPieces[i].Start + count > FPieces[i].Bytes.size()) FScratch.resize(count);
-    const char* p = Fetch(count, FScratch.data());
-    return std::string_view(p, count);
-}
-
-void TsSpreadBIFFReader::Skip(size_t count) {
-    CheckRead(count);
-    FPos += count;
-}
-
-bool TsSpreadBIFFReader::ReadRecordHeader(uint16_t& id) {
-    if (FPos > FSize || FSize - FPos < 4) return false;
-    FRecordStart = FPos;
-    FRecordEnd = FPos + 4;
-    char tmp[4];
-    const auto p = reinterpret_cast<const uint8_t*>(Fetch(4, tmp));
-    id = static_cast<uint16_t>(p[0] | (p[1] << 8));
-    const size_t size = static_cast<size_t>(p[2] | (p[3] << 8));
-    FRecordStart = FPos;
-    FRecordEnd = FPos + size;
-    return true;
-}
-
-uint8_t TsSpreadBIFFReader::ByteAt(size_t pos) const {
-    auto it = std::upper_bound(FPieces.begin(), FPieces.end(), pos,
-                               [](size_t p, const TPiece& piece) { return p < piece.Start; });
-    const TPiece& piece = *(it - 1);
-    return static_cast<uint8_t>(piece.Bytes[pos - piece.Start]);
-}
-
-bool TsSpreadBIFFReader::ContinueFollows() const {
-    if (FRecordEnd > FSize || FSize - FRecordEnd < 4) return false;
-    return static_cast<uint16_t>(ByteAt(FRecordEnd) | (ByteAt(FRecordEnd + 1) << 8)) == biff::CONTINUE;
-}
-
-size_t TsSpreadBIFFReader::ContinueBytesAhead() const {
-    auto byteAt = [this](size_t pos) { return ByteAt(pos); };
-    size_t total = 0;
-    // Every header read moves on by at least four bytes, so the loop ends at the stream's end.
-    for (size_t pos = FRecordEnd; pos <= FSize && FSize - pos >= 4;) {
-        const uint16_t id = static_cast<uint16_t>(byteAt(pos) | (byteAt(pos + 1) << 8));
-        const size_t size = static_cast<size_t>(byteAt(pos + 2) | (byteAt(pos + 3) << 8));
-        if (id != biff::CONTINUE) break;
-        pos += 4;
-        total += std::min(size, FSize - pos);
-        pos += size;
-    }
-    return total;
-}
-
-void TsSpreadBIFFReader::NextContinueRecord(const char* message) {
-    // The next header starts where the current record ends (an odd byte left over there is not
-    // part of the text).
-    if (FRecordEnd > FSize) throw EStreamError(kStreamReadError);
-    FPos = FRecordEnd;
-    uint16_t id = 0;
-    if (!ReadRecordHeader(id) || id != biff::CONTINUE) throw EMissingContinue(message);
-}
-
-bool TsSpreadBIFFReader::NextRecord(TBiffRecord& record) {
-    FPos = std::min(FNextRecord, FSize);
-    if (!ReadRecordHeader(record.Id)) {
-        FPos = FSize;
-        return false;
-    }
-    record.Start = FRecordStart - 4;
-    record.End = FRecordEnd;
-    FNextRecord = FRecordEnd;
-    return true;
 }
 
 void TsSpreadBIFFReader::HandleRecordBounded(const TBiffRecord& record, bool globals) {
@@ -246,61 +101,6 @@ void TsSpreadBIFFReader::HandleRecordBounded(const TBiffRecord& record, bool glo
     }
 }
 
-void TsSpreadBIFFReader::InternalReadFromStream(std::string_view stream) {
-    InternalReadFromStream(std::vector<std::string_view>{stream});
-}
-
-void TsSpreadBIFFReader::InternalReadFromStream(const std::vector<std::string_view>& pieces) {
-    SetStream(pieces);
-    if (FSize == 0)
-        throw EWorkbookReadError("the workbook stream is empty");
-    // A stream that starts with another version's BOF is not this reader's, whatever its name.
-    uint16_t firstId = 0;
-    if (ReadRecordHeader(firstId) && biff::IsBof(firstId) && firstId != FBofId)
-        throw EWorkbookReadError("BOF record not found.");
-    FPos = 0;
-    FNextRecord = 0;
-    AddBuiltinNumFormats();
-    FWorksheetIndex = 0;
-    RunPass(true);
-    // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) reads that sheet's first
-    // rows, and the read ends there. The sheet is found where the globals say it starts, or else
-    // by walking past the sheets before it.
-    // (A sheet past the last one means the first, once every BOUNDSHEET record is read.)
-    int only = FWorkbook.KeptRows != UNASSIGNED_INDEX ? FWorkbook.CellsOfSheet : -1;
-    if (!FGlobalsPaused && only >= FWorkbook.GetWorksheetCount()) only = 0;
-    if (only >= 0 && only < FWorkbook.GetWorksheetCount() && JumpToSheet(only)) {
-        FWorksheetIndex = only;
-        FWorksheet = FWorkbook.GetWorksheetByIndex(only);
-        RunPass(false, TSheetPass::spKeptRows);
-        FlushRowColRecords();
-        FixCols(*FWorksheet);
-        FixRows(*FWorksheet);
-        return;
-    }
-    if (FGlobalsPaused) {
-        FGlobalsPaused = false;
-        RunPass(true);
-    }
-    const int sheets = FWorkbook.GetWorksheetCount();
-    if (AtStreamEnd() || sheets == 0) return;
-    if (only >= sheets) only = 0;
-    for (;;) {
-        FWorksheet = FWorkbook.GetWorksheetByIndex(FWorksheetIndex);
-        if (FWorksheetIndex < only) {
-            RunPass(false, TSheetPass::spSkip);
-        } else {
-            RunPass(false, only >= 0 ? TSheetPass::spKeptRows : TSheetPass::spAll);
-            FlushRowColRecords();
-            FixCols(*FWorksheet);
-            FixRows(*FWorksheet);
-            if (only >= 0) break;
-        }
-        if (AtStreamEnd()) break;
-        if (++FWorksheetIndex == sheets) break;
-    }
-}
-
 void TsSpreadBIFFReader::RunPass(bool globals, TSheetPass sheet) {
     FPendingFormula = nullptr;
     int depth = 0;  // BOF...EOF nesting inside the pass
@@ -309,17 +109,18 @@ void TsSpreadBIFFReader::RunPass(bool globals, TSheetPass sheet) {
     const bool firstRows = !globals && FWorkbook.KeptRows != UNASSIGNED_INDEX;
     TKeptRowsStop stop(FWorkbook.KeptRows);
     TBiffRecord record;
-    while (NextRecord(record)) {
-        if (biff::IsBof(record.Id)) {
-            ++depth;
+    while (FIn.NextRecord(record)) {
+        if (biff::IsBof(record.Id) && (depth == 0 || FNestedSubstreams)) {
+            if (++depth == 1 && !globals) OpenSheet();
         } else if (record.Id == biff::EOF_) {
             --depth;
             if (globals || depth <= 0) {
-                FPos = std::min(FNextRecord, FSize);
+                FIn.SkipRecord();
                 return;
             }
         } else if (handling && (globals || depth <= 1)) {
-            if (firstRows && PastKeptRows(stop, record.Id)) {
+            // Records before a sheet's BOF that have no sheet yet say nothing about its rows.
+            if (firstRows && FWorksheet != nullptr && PastKeptRows(stop, record.Id)) {
                 if (sheet == TSheetPass::spKeptRows) return;
                 handling = false;
                 continue;
@@ -330,17 +131,15 @@ void TsSpreadBIFFReader::RunPass(bool globals, TSheetPass sheet) {
     }
 }
 
-bool TsSpreadBIFFReader::JumpToSheet(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= FSheetStarts.size()) return false;
-    const size_t pos = FSheetStarts[static_cast<size_t>(index)];
-    // Never back into what was read; an EOF header (id 0x000A, size 0) just before; a BOF header after.
-    if (pos < 4 || pos < FNextRecord || pos > FSize || FSize - pos < 4) return false;
-    for (size_t i = 0; i < 4; ++i)
-        if (ByteAt(pos - 4 + i) != (i == 0 ? biff::EOF_ : 0)) return false;
-    if (static_cast<uint16_t>(ByteAt(pos) | (ByteAt(pos + 1) << 8)) != FBofId) return false;
-    FNextRecord = pos;
-    FPos = pos;
-    return true;
+void TsSpreadBIFFReader::ReadSheet(TSheetPass sheet) {
+    RunPass(false, sheet);
+    FinishSheet();
+}
+
+void TsSpreadBIFFReader::FinishSheet() {
+    FlushRowColRecords();
+    FixCols(*FWorksheet);
+    FixRows(*FWorksheet);
 }
 
 bool TsSpreadBIFFReader::PastKeptRows(TKeptRowsStop& stop, uint16_t id) {
@@ -348,12 +147,11 @@ bool TsSpreadBIFFReader::PastKeptRows(TKeptRowsStop& stop, uint16_t id) {
     uint32_t row = 0;
     if (mark == TRowMark::rmRow || mark == TRowMark::rmCell) {
         // The row is the record's first field; a record too short for it says nothing.
-        if (BytesLeft() >= 2 && FPos <= FSize && FSize - FPos >= 2) {
-            row = ReadWord();
-            FPos -= 2;
-        } else {
+        uint16_t first = 0;
+        if (FIn.PeekWord(first))
+            row = first;
+        else
             mark = TRowMark::rmNone;
-        }
     }
     if (!stop.EndsBefore(mark, row)) return false;
     // A formula of a kept row whose text is still to come (in a STRING record) keeps the pass going.
@@ -394,13 +192,13 @@ std::string TsSpreadBIFFReader::ConvertByteString(std::string_view bytes) const 
 }
 
 std::string TsSpreadBIFFReader::ReadByteString8() {
-    uint8_t len = ReadByte();
-    return ConvertByteString(ReadBytes(len));
+    const uint8_t len = ReadByte();
+    return ConvertByteString(FIn.ReadBytes(len));
 }
 
 std::string TsSpreadBIFFReader::ReadByteString16() {
-    uint16_t len = ReadWord();
-    return ConvertByteString(ReadBytes(len));
+    const uint16_t len = ReadWord();
+    return ConvertByteString(FIn.ReadBytes(len));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -411,27 +209,25 @@ void TsSpreadBIFFReader::StoreNumFormat(uint32_t index, const std::string& forma
     FNumFormatList[index] = formatString;
 }
 
-TsFont TsSpreadBIFFReader::ReadFontFields() {
+TsFont TsSpreadBIFFReader::ReadEarlyFont(bool colourIndex) {
     TsFont font;
     font.Size = ReadWord() / 20.0f;
-    uint16_t options = ReadWord();
-    ReadWord();  // colour index
-    uint16_t weight = ReadWord();
-    ReadWord();  // escapement
-    uint8_t underline = ReadByte();
-    ReadByte();  // family
-    ReadByte();  // character set
-    ReadByte();  // reserved
-    if (weight >= 700) font.Style |= fssBold;
+    const uint16_t options = ReadWord();
+    if (colourIndex) ReadWord();
+    font.FontName = ReadByteString8();
+    if (options & 0x01) font.Style |= fssBold;
     if (options & 0x02) font.Style |= fssItalic;
+    if (options & 0x04) font.Style |= fssUnderline;
     if (options & 0x08) font.Style |= fssStrikeOut;
-    if (underline != 0) font.Style |= fssUnderline;
     font.Color = scBlack;
     return font;
 }
 
 void TsSpreadBIFFReader::AddFileFont(TsFont font) {
-    if (FFonts.empty()) FWorkbook.SetDefaultFont(font.FontName, font.Size);
+    if (!FDefaultFontSet) {
+        FWorkbook.SetDefaultFont(font.FontName, font.Size);
+        FDefaultFontSet = true;
+    }
     FFonts.push_back(std::move(font));
     if (FFonts.size() == 4) FFonts.emplace_back();  // there is no font number 4
 }
@@ -538,10 +334,11 @@ int32_t TsSpreadBIFFReader::XFToFormatIndexSlow(uint32_t xf) {
 
 // The cell's number format comes from its XF (ApplyCellFormatting), so the value is stored with
 // the plain writers.
-void TsSpreadBIFFReader::StoreNumber(TCell* cell, double value, uint32_t xf, bool textRule) {
+void TsSpreadBIFFReader::StoreNumber(TCell* cell, double value, uint32_t xf, TNumberRule rule) {
     // An XF index without a format reads as a plain number.
-    const TXFInfo::TKind kind =
-        xf < static_cast<uint32_t>(FCellFormatList->Count()) ? XFInfo(xf).Kind : TXFInfo::xkNumber;
+    const TXFInfo::TKind kind = rule != TNumberRule::nrNumber && xf < static_cast<uint32_t>(FCellFormatList->Count())
+                                    ? XFInfo(xf).Kind
+                                    : TXFInfo::xkNumber;
     switch (kind) {
         case TXFInfo::xkDateTime:
             FWorksheet->WriteDateTime(cell, ConvertExcelDateTimeToDateTime(value, FDateMode));
@@ -550,7 +347,7 @@ void TsSpreadBIFFReader::StoreNumber(TCell* cell, double value, uint32_t xf, boo
             FWorksheet->WriteDateTime(cell, value);
             break;
         case TXFInfo::xkText:
-            if (textRule) {
+            if (rule == TNumberRule::nrDateTimeOrText) {
                 FWorksheet->WriteText(cell, GeneralFormatFloat(value, FWorkbook.FormatSettings));
                 break;
             }
@@ -566,89 +363,90 @@ void TsSpreadBIFFReader::StoreNumber(TCell* cell, double value, uint32_t xf, boo
 
 void TsSpreadBIFFReader::ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf) { ReadCellHeader(row, col, xf); }
 
-void TsSpreadBIFFReader::ReadBlank() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    TCell* cell = FWorksheet->AddCell(row, col);
-    FWorksheet->WriteBlank(cell);
-    ApplyCellFormatting(cell, xf);
+void TsSpreadBIFFReader::PutNumber(const TCellAt& at, double value, TNumberRule rule) {
+    TCell* cell = FWorksheet->AddCell(at.Row, at.Col);
+    StoreNumber(cell, value, at.XF, rule);
+    ApplyCellFormatting(cell, at.XF);
 }
 
+void TsSpreadBIFFReader::PutText(const TCellAt& at, const std::string& text, const TsRichTextParams& runs) {
+    TCell* cell = FWorksheet->AddCell(at.Row, at.Col);
+    FWorksheet->WriteText(cell, text, runs);
+    ApplyCellFormatting(cell, at.XF);
+}
+
+bool TsSpreadBIFFReader::HandleSharedSheetRecord(uint16_t id) {
+    switch (id) {
+        case biff::BLANK: ReadBlank(); return true;
+        case biff::NUMBER: ReadNumber(); return true;
+        case biff::LABEL: ReadLabel(); return true;
+        case biff::BOOLERR: ReadBool(); return true;
+        case biff::RK: ReadRKValue(); return true;
+        case biff::STRING: SetPendingFormulaText(ReadText16(nullptr)); return true;
+        case biff::ROW: ReadRowInfo(); return true;
+        case biff::COLINFO: ReadColInfo(); return true;
+        case biff::DEFCOLWIDTH: ReadDefColWidth(); return true;
+        default: return false;
+    }
+}
+
+void TsSpreadBIFFReader::PutBlank(const TCellAt& at) {
+    TCell* cell = FWorksheet->AddCell(at.Row, at.Col);
+    FWorksheet->WriteBlank(cell);
+    ApplyCellFormatting(cell, at.XF);
+}
+
+void TsSpreadBIFFReader::ReadBlank() { PutBlank(ReadCellAt()); }
+
+// Row, first column, then an XF index per column while more than the last column's word is left.
 void TsSpreadBIFFReader::ReadMulBlank() {
-    uint32_t row = ReadWord();
-    uint32_t col = ReadWord();
-    while (BytesLeft() > 2) {
-        uint32_t xf = ReadWord();
-        TCell* cell = FWorksheet->AddCell(row, col);
-        FWorksheet->WriteBlank(cell);
-        ApplyCellFormatting(cell, xf);
-        ++col;
+    TCellAt at;
+    at.Row = ReadWord();
+    at.Col = ReadWord();
+    for (; BytesLeft() > 2; ++at.Col) {
+        at.XF = ReadWord();
+        PutBlank(at);
     }
 }
 
 void TsSpreadBIFFReader::ReadBool() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    uint8_t value = ReadByte();
-    uint8_t isError = ReadByte();
-    TCell* cell = FWorksheet->AddCell(row, col);
+    const TCellAt at = ReadCellAt();
+    const uint8_t value = ReadByte();
+    const uint8_t isError = ReadByte();
+    TCell* cell = FWorksheet->AddCell(at.Row, at.Col);
     if (isError == 0)
         FWorksheet->WriteBoolValue(cell, value != 0);
     else if (isError == 1)
         FWorksheet->WriteErrorValue(cell, ConvertFromExcelError(value));
-    ApplyCellFormatting(cell, xf);
+    ApplyCellFormatting(cell, at.XF);
 }
 
 void TsSpreadBIFFReader::ReadNumber() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    double value = ReadDouble();
-    TCell* cell = FWorksheet->AddCell(row, col);
-    StoreNumber(cell, value, xf, true);
-    ApplyCellFormatting(cell, xf);
+    const TCellAt at = ReadCellAt();
+    PutNumber(at, ReadDouble(), TNumberRule::nrDateTimeOrText);
 }
 
 void TsSpreadBIFFReader::ReadRKValue() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    double value = DecodeRKValue(ReadDWord());
-    TCell* cell = FWorksheet->AddCell(row, col);
-    StoreNumber(cell, value, xf, true);
-    ApplyCellFormatting(cell, xf);
+    const TCellAt at = ReadCellAt();
+    PutNumber(at, DecodeRKValue(ReadDWord()), TNumberRule::nrDateTimeOrText);
 }
 
+// Row, first column, then (XF index, RK value) per column while more than the last column's word is left.
 void TsSpreadBIFFReader::ReadMulRKValues() {
-    uint32_t row = ReadWord();
-    uint32_t col = ReadWord();
-    while (BytesLeft() > 6) {
-        uint32_t xf = ReadWord();
-        double value = DecodeRKValue(ReadDWord());
-        TCell* cell = FWorksheet->AddCell(row, col);
-        StoreNumber(cell, value, xf, true);
-        ApplyCellFormatting(cell, xf);
-        ++col;
+    TCellAt at;
+    at.Row = ReadWord();
+    at.Col = ReadWord();
+    for (; BytesLeft() > 6; ++at.Col) {
+        at.XF = ReadWord();
+        PutNumber(at, DecodeRKValue(ReadDWord()), TNumberRule::nrDateTimeOrText);
     }
 }
 
-void TsSpreadBIFFReader::ReadByteLabel() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    std::string text = ReadByteString16();
-    TCell* cell = FWorksheet->AddCell(row, col);
-    FWorksheet->WriteText(cell, text);
-    ApplyCellFormatting(cell, xf);
-}
-
-void TsSpreadBIFFReader::ReadFormula() {
-    uint32_t row, col, xf;
-    ReadRowColXF(row, col, xf);
-    std::string_view result = ReadBytes(8);
-    ReadWord();   // option flags
-    ReadDWord();  // reserved
-    // The formula's tokens are not read: a formula cell reads as its cached result.
-    TCell* cell = FWorksheet->GetCell(row, col);
-    StoreFormulaResult(cell, result, xf);
-    ApplyCellFormatting(cell, xf);
+void TsSpreadBIFFReader::ReadLabel() {
+    const TCellAt at = ReadCellAt();
+    TsRichTextParams runs;
+    const std::string text = ReadText16(&runs);
+    PutText(at, text, runs);
 }
 
 // Bytes 6 and 7 both 0xFF: byte 0 is the kind (0 string in a STRING record that follows,
@@ -669,7 +467,7 @@ void TsSpreadBIFFReader::StoreFormulaResult(TCell* cell, std::string_view result
     } else {
         double value;
         std::memcpy(&value, result.data(), sizeof value);
-        StoreNumber(cell, value, xf, false);
+        StoreNumber(cell, value, xf, TNumberRule::nrDateTime);
     }
 }
 
@@ -685,10 +483,14 @@ void TsSpreadBIFFReader::ReadCodePage() {
     if (!name.empty()) FCodePage = name;
 }
 
+// A number other than 0 (1900 system) or 1 (1904 system) is one bad record: it is skipped with a
+// line in the error log, and the date mode stays what it was.
 void TsSpreadBIFFReader::ReadDateMode() {
-    uint16_t mode = ReadWord();
-    if (mode > 1)
-        throw EWorkbookReadError("Error reading file. Got unknown date mode number " + std::to_string(mode) + ".");
+    const uint16_t mode = ReadWord();
+    if (mode > 1) {
+        Warn("Unknown date mode number " + std::to_string(mode) + "; the DATEMODE record is skipped.");
+        return;
+    }
     FDateMode = mode == 0 ? dm1900 : dm1904;
 }
 
@@ -696,18 +498,15 @@ void TsSpreadBIFFReader::RaiseEncrypted() const { throw EFileEncrypted(); }
 
 void TsSpreadBIFFReader::DecryptAfterFilePass(TBiffCipherLayout layout) {
     if (!FDecrypted.empty()) RaiseEncrypted();
-    const size_t pos = FPos, recordStart = FRecordStart, recordEnd = FRecordEnd;
-    if (recordStart < 4) RaiseEncrypted();
-    std::string stream;
-    stream.reserve(FSize);
-    for (const TPiece& piece : FPieces) stream.append(piece.Bytes);
-    if (!DecryptWithDefaultPassword(stream, recordStart - 4, layout)) RaiseEncrypted();
+    const TBiffCursorMark mark = FIn.Mark();
+    const size_t next = FIn.NextRecordPos();
+    if (mark.RecordStart < 4) RaiseEncrypted();
+    std::string stream = FIn.Bytes();
+    if (!DecryptWithDefaultPassword(stream, mark.RecordStart - 4, layout)) RaiseEncrypted();
     FDecrypted = std::move(stream);
     SetStream({std::string_view(FDecrypted)});
-    FPos = pos;
-    FNextRecord = recordEnd;
-    FRecordStart = recordStart;
-    FRecordEnd = recordEnd;
+    FIn.Restore(mark);
+    FIn.SetNextRecordPos(next);
 }
 
 void TsSpreadBIFFReader::Warn(const std::string& message) { FWorkbook.AddErrorMsg(message); }

@@ -1,8 +1,8 @@
 #pragma once
-// The reader base shared by the BIFF8, BIFF5 and BIFF2 readers: record framing over a workbook
-// stream held in memory, the two passes of a BIFF5/BIFF8 stream (workbook globals, then one
-// substream per sheet), the records whose layout every version shares, and the rules that turn a
-// BIFF cell into a cell of the workbook.
+// The reader base shared by every BIFF reader (BIFF2 to BIFF8): the one record loop of a pass over
+// a workbook stream held in memory (the records and their fields: biff_record_stream.h), the
+// records whose layout the versions share, and the rules that turn a BIFF cell into a cell of the
+// workbook.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/xls/biff_decrypt.h"
+#include "formats/xls/biff_record_stream.h"
 #include "workbook/cell.h"
 #include "base/errors.h"
 #include "workbook/font.h"
@@ -19,20 +20,6 @@
 #include "workbook/serial_date.h"
 #include "workbook/spread_reader.h"
 #include "workbook/worksheet.h"
-
-// A field read that runs past the end of its record (the record is shorter than its fields). The
-// record loop skips such a record with a line in the workbook's error log.
-class ERecordTooShort : public EWorkbookReadError {
-public:
-    ERecordTooShort(size_t expected, size_t found)
-        : EWorkbookReadError("expected " + std::to_string(expected) + " bytes, found " + std::to_string(found)) {}
-};
-
-// A record whose data goes on in a CONTINUE record is followed by something else.
-class EMissingContinue : public EWorkbookReadError {
-public:
-    using EWorkbookReadError::EWorkbookReadError;
-};
 
 // BIFF record ids used by more than one version.
 namespace biff {
@@ -102,20 +89,11 @@ enum class TSheetPass : uint8_t {
     spSkip       // walks to EOF without handling any (a sheet whose cells are not wanted)
 };
 
-// One record of the stream: its id and where it lies (header included). Field reads inside it are
-// bounded by its declared size.
-struct TBiffRecord {
-    uint16_t Id = 0;
-    size_t Start = 0;  // position of the record's header
-    size_t End = 0;    // end of its data as declared (may lie past the stream's end)
-};
-
 class TsSpreadBIFFReader : public TsCustomSpreadReader {
 public:
     explicit TsSpreadBIFFReader(TsWorkbook& workbook);
 
-    // Header test shared by BIFF5 and BIFF8: the compound-document signature, then the version's
-    // stream test.
+    // Header test shared by BIFF3 to BIFF8: the compound-document signature.
     static bool HasCompoundSignature(std::string_view data);
 
     // Fills the number-format list with the built-in formats 0..163; file formats start at 164.
@@ -129,107 +107,105 @@ public:
     static std::string CodePageName(uint16_t codePage);
 
 protected:
-    // --- Record stream ---
-    // Reads a whole BIFF5/BIFF8 workbook stream: globals, then the sheets' substreams in order.
-    // The stream may be given as the pieces of memory that hold it, one after the other.
-    void InternalReadFromStream(std::string_view stream);
-    void InternalReadFromStream(const std::vector<std::string_view>& pieces);
-    // Makes the pieces the record stream, positioned at 0.
+    // --- Passes over the record stream ---
+    // Makes the pieces the record stream, its first record the next one, no row or column
+    // records pending.
     void SetStream(const std::vector<std::string_view>& pieces);
-    // The record loop of one pass: reads records and hands each to HandleRecord until the pass's
-    // EOF or the end of the stream. In a sheet pass an embedded BOF...EOF block (a chart inside
-    // the sheet) is skipped as a whole; `sheet` says which records a sheet pass hands on.
+    // The one record loop of every version: reads records and hands each to HandleRecord until
+    // the pass's EOF or the end of the stream. A sheet pass starts before its substream's BOF
+    // (records before it are handed on as the sheet's) and calls OpenSheet there. Where
+    // substreams nest (FNestedSubstreams), a BOF...EOF block inside the pass (a chart inside the
+    // sheet) is skipped as a whole; `sheet` says which records a sheet pass hands on.
     void RunPass(bool globals, TSheetPass sheet = TSheetPass::spAll);
-    // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) goes straight to that sheet's
-    // substream where the globals say it starts (FSheetStarts), when a BOF record of this version
-    // lies there right after an EOF record (the end of the globals or of the sheet before): true
-    // when it did. Otherwise the read goes on as a complete read does, through every substream.
-    bool JumpToSheet(int index);
-    // The stream positions of the sheets' BOF records as the BOUNDSHEET records give them, one per
-    // sheet added.
-    std::vector<uint32_t> FSheetStarts;
-    // Set by a handler: the globals pass returns after the current record, leaving the rest of the
-    // globals (the shared string table's CONTINUE records) for JumpToSheet to skip. RunPass(true)
-    // reads on from there when the jump cannot be made.
-    bool FGlobalsPaused = false;
-    // What the record just read (NextRecord) says about its rows, taken in by `stop`: true when a
-    // preview's sheet pass may end before it (and no formula of a kept row waits for its text).
-    bool PastKeptRows(TKeptRowsStop& stop, uint16_t id);
-    // The version's ROW, DBCELL and cell record ids (BIFF3 to BIFF8 here; BIFF2 has its own).
-    virtual TRowMark RowMarkOf(uint16_t id) const;
-    // The one record iterator of every BIFF version: moves to the record after the current one
-    // (CONTINUE records a handler read on its way are visited again, and ignored) and reads its
-    // header. False at the end of the stream (fewer than 4 bytes left).
-    bool NextRecord(TBiffRecord& record);
-    // Makes `record` the next one NextRecord yields again (a substream that starts there).
-    void RereadRecord(const TBiffRecord& record) { FNextRecord = record.Start; }
-    // Reads the header of the record at the position: its id, and its size, which bounds every
-    // field read until the next header. False when fewer than 4 bytes are left in the stream.
-    bool ReadRecordHeader(uint16_t& id);
+    // A sheet pass over FWorksheet's substream, then FinishSheet.
+    void ReadSheet(TSheetPass sheet);
+    // Hands the pass's row and column records to FWorksheet and tidies them (FixCols, FixRows).
+    void FinishSheet();
+    // Called by a sheet pass at its substream's BOF; a version whose sheets are named by records
+    // before their substreams adds the sheet here (FWorksheet is null until then).
+    virtual void OpenSheet() {}
+    // Handles one record; `globals` tells the pass. Returns nothing; unknown ids are ignored.
+    virtual void HandleRecord(uint16_t id, bool globals) = 0;
     // Hands a record to HandleRecord. A record shorter than its fields (a field read past its end
     // raises ERecordTooShort) is skipped with a line in the error log, here and nowhere else.
     void HandleRecordBounded(const TBiffRecord& record, bool globals);
+    // What the record just read says about its rows, taken in by `stop`: true when a preview's
+    // sheet pass may end before it (and no formula of a kept row waits for its text).
+    bool PastKeptRows(TKeptRowsStop& stop, uint16_t id);
+    // The version's ROW, DBCELL and cell record ids (BIFF3 to BIFF8 here; BIFF2 has its own).
+    virtual TRowMark RowMarkOf(uint16_t id) const;
+
+    // The records of the stream and the fields of the current one.
+    TBiffRecordStream FIn;
     // The BOF record id of the reader's version (BIFF5 and BIFF8: 0x0809).
     uint16_t FBofId = biff::BOF;
-    // Handles one record; `globals` tells the pass. Returns nothing; unknown ids are ignored.
-    virtual void HandleRecord(uint16_t id, bool globals) = 0;
+    // Whether a BOF record inside a substream opens an embedded one (BIFF2: it is a record like
+    // any other).
+    bool FNestedSubstreams = true;
+    // Set by a handler: the globals pass returns after the current record, leaving the rest of the
+    // globals for later (see TsSpreadBIFF58Reader::JumpToSheet).
+    bool FGlobalsPaused = false;
 
-    bool AtStreamEnd() const { return FPos >= FSize; }
-    // Bytes of the current record (or of the CONTINUE record being read) not yet consumed.
-    int64_t BytesLeft() const { return static_cast<int64_t>(FRecordEnd) - static_cast<int64_t>(FPos); }
-    // Fixed-size reads inside the current record. Reading past the end of the stream raises
-    // "Stream read error"; past the end of a record that lies inside the stream, ERecordTooShort.
-    uint8_t ReadByte() { char tmp[1]; return static_cast<uint8_t>(*Fetch(1, tmp)); }
-    uint16_t ReadWord() {
-        char tmp[2];
-        auto p = reinterpret_cast<const uint8_t*>(Fetch(2, tmp));
-        return static_cast<uint16_t>(p[0] | (p[1] << 8));
-    }
-    uint32_t ReadDWord() {
-        char tmp[4];
-        auto p = reinterpret_cast<const uint8_t*>(Fetch(4, tmp));
-        return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-               (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    }
-    double ReadDouble();
-    std::string_view ReadBytes(size_t count);
-    void Skip(size_t count);
-    // Bytes of data in the CONTINUE records that directly follow the current record (their
-    // headers read ahead, the position kept). At most the rest of the stream.
-    size_t ContinueBytesAhead() const;
-    // True when a CONTINUE record directly follows the current record.
-    bool ContinueFollows() const;
-    uint8_t ByteAt(size_t pos) const;  // pos < FSize
-    // Moves to the end of the current record and reads the next record's header, which must be
-    // CONTINUE; otherwise raises EMissingContinue with `message`.
-    void NextContinueRecord(const char* message);
+    // Field reads of the current record (TBiffFieldCursor).
+    uint8_t ReadByte() { return FIn.ReadByte(); }
+    uint16_t ReadWord() { return FIn.ReadWord(); }
+    uint32_t ReadDWord() { return FIn.ReadDWord(); }
+    double ReadDouble() { return FIn.ReadDouble(); }
+    int64_t BytesLeft() const { return FIn.BytesLeft(); }
 
     // --- Text ---
-    // Byte strings (BIFF5, BIFF2) to UTF-8 in the current code page.
+    // Byte strings (BIFF2 to BIFF5) to UTF-8 in the current code page.
     std::string ConvertByteString(std::string_view bytes) const;
     std::string ReadByteString8();
     std::string ReadByteString16();
+    // The version's strings with an 8-bit and a 16-bit length: byte strings up to BIFF5, Unicode
+    // strings in BIFF8 (which give formatting runs to `runs`, when not null).
+    virtual std::string ReadText8() { return ReadByteString8(); }
+    virtual std::string ReadText16(TsRichTextParams* /*runs*/) { return ReadByteString16(); }
 
-    // --- Common records ---
+    // --- Cells ---
     // Row, column and XF index of a cell record: three words (BIFF3 to BIFF8); BIFF2 overrides
     // ReadRowColXF.
+    struct TCellAt {
+        uint32_t Row = 0, Col = 0, XF = 0;
+    };
     virtual void ReadRowColXF(uint32_t& row, uint32_t& col, uint32_t& xf);
+    TCellAt ReadCellAt() {
+        TCellAt at;
+        ReadRowColXF(at.Row, at.Col, at.XF);
+        return at;
+    }
     void ReadCellHeader(uint32_t& row, uint32_t& col, uint32_t& xf) {
         char tmp[6];
-        auto p = reinterpret_cast<const uint8_t*>(Fetch(6, tmp));
+        auto p = reinterpret_cast<const uint8_t*>(FIn.Fetch(6, tmp));
         row = static_cast<uint32_t>(p[0] | (p[1] << 8));
         col = static_cast<uint32_t>(p[2] | (p[3] << 8));
         xf = static_cast<uint32_t>(p[4] | (p[5] << 8));
     }
+    // How a number read from a cell record is stored (StoreNumber).
+    enum class TNumberRule : uint8_t {
+        nrNumber,          // a number whatever its format (BIFF2 INTEGER)
+        nrDateTime,        // a date/time when its format is one, else a number
+        nrDateTimeOrText   // also the number's text when its format is the text format
+    };
+    // The cell of a record whose value is read: added, given the value and the record's format.
+    void PutNumber(const TCellAt& at, double value, TNumberRule rule);
+    void PutText(const TCellAt& at, const std::string& text, const TsRichTextParams& runs = {});
+    void PutBlank(const TCellAt& at);
+
+    // --- Common records ---
+    // The sheet records whose layout BIFF3, BIFF4, BIFF5 and BIFF8 share (BLANK, NUMBER, LABEL,
+    // BOOLERR, RK, STRING, ROW, COLINFO, DEFCOLWIDTH); false for any other id.
+    bool HandleSharedSheetRecord(uint16_t id);
     void ReadBlank();
     void ReadMulBlank();
     void ReadBool();
     void ReadNumber();
     void ReadRKValue();
     void ReadMulRKValues();
-    void ReadFormula();
-    // LABEL of BIFF3 to BIFF5: row, column, XF index, text as a 16-bit-length byte string.
-    void ReadByteLabel();
+    // LABEL: row, column, XF index, the version's string with a 16-bit length.
+    void ReadLabel();
+    // Stores the 8-byte cached result of a FORMULA record.
     void StoreFormulaResult(TCell* cell, std::string_view result, uint32_t xf);
     void ReadCodePage();
     void ReadDateMode();
@@ -267,12 +243,14 @@ protected:
     void StoreNumFormat(uint32_t index, const std::string& formatString);
     // The workbook font for a font number of the file (FONT records in order), default on failure.
     int WorkbookFontIndex(int fontNumber);
-    // BIFF5/BIFF8 FONT record: reads the fields before the font name (size, style) ...
-    TsFont ReadFontFields();
-    // ... and, once the version's reader has read the name, keeps the font in file order.
+    // FONT of BIFF2 to BIFF4: height 2 (twips), option flags 2 (bit 0 bold, bit 1 italic, bit 2
+    // underline, bit 3 struck out), colour index 2 (from BIFF3 on), name as a byte string with an
+    // 8-bit length.
+    TsFont ReadEarlyFont(bool colourIndex);
+    // Keeps a font of the file in file order (BIFF3 to BIFF8); the first is the workbook's default.
     void AddFileFont(TsFont font);
-    // Stores a number read from a cell record: date/time, text (text format) or number.
-    void StoreNumber(TCell* cell, double value, uint32_t xf, bool textRule);
+    // Stores a number read from a cell record by `rule`: date/time, text (text format) or number.
+    void StoreNumber(TCell* cell, double value, uint32_t xf, TNumberRule rule);
     void ApplyCellFormatting(TCell* cell, uint32_t xf) {
         const int32_t index = XFToFormatIndex(xf);
         // A cell that has the format already (a new cell and the default format) needs no write.
@@ -298,39 +276,7 @@ protected:
     }
     TXFInfo& XFInfoSlow(uint32_t xf);
 
-    // Gives `count` contiguous bytes at the position and advances it: a pointer into the piece
-    // holding them, or `gather` filled from several pieces. Raises "Stream read error" past the end.
-    // The common case (the bytes lie in the piece of the last read) is answered inline.
-    const char* Fetch(size_t count, char* gather) {
-        if (FPos >= FCurStart && FPos <= FCurEnd && count <= FCurEnd - FPos && FPos + count <= FRecordEnd) {
-            const char* p = FCurData + (FPos - FCurStart);
-            FPos += count;
-            return p;
-        }
-        return FetchSlow(count, gather);
-    }
-    const char* FetchSlow(size_t count, char* gather);
-    // Raises the error of a read of `count` bytes at the position that leaves the record or the stream.
-    void CheckRead(size_t count) const;
-    size_t PieceAt(size_t pos);  // also makes that piece the current one
-
-    struct TPiece {
-        size_t Start;  // position of the piece's first byte in the stream
-        std::string_view Bytes;
-    };
-    std::vector<TPiece> FPieces;
-    size_t FPieceHint = 0;
-    // The current piece: stream positions [FCurStart, FCurEnd) at FCurData (empty before a read).
-    const char* FCurData = nullptr;
-    size_t FCurStart = 0;
-    size_t FCurEnd = 0;
-    std::string FScratch;  // ReadBytes across pieces
     std::string FDecrypted;  // the whole stream decrypted, once a FILEPASS was met
-    size_t FSize = 0;      // stream length
-    size_t FPos = 0;
-    size_t FRecordStart = 0;  // position of the current record's data
-    size_t FRecordEnd = 0;    // its end as declared (may lie past the stream's end)
-    size_t FNextRecord = 0;   // where NextRecord reads the next header
     TsWorksheet* FWorksheet = nullptr;
     int FWorksheetIndex = 0;
     std::string FCodePage;
@@ -338,7 +284,8 @@ protected:
     TCell* FPendingFormula = nullptr;
     TsWorksheet* FPendingFormulaSheet = nullptr;
     uint32_t FFirstFileFormat = 164;
-    std::vector<TsFont> FFonts;        // FONT records in file order (BIFF8/5: slot 4 is a placeholder)
+    std::vector<TsFont> FFonts;        // FONT records in file order (from BIFF3 on: slot 4 is a placeholder)
+    bool FDefaultFontSet = false;      // the first FONT record of the file gave the default font
     std::vector<int> FFontMap;         // file font number -> workbook font, -1 = not looked up
     std::unordered_map<std::string, int> FAddedFonts;  // fonts this read added to the workbook
     std::vector<TXFInfo> FXFInfo;      // per XF index

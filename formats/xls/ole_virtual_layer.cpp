@@ -109,10 +109,11 @@ bool TVirtualLayer_OLE::Initialize() {
     return !directory_.empty();
 }
 
-// Searches the sibling tree below `sid` in pre-order (node, left subtree, right subtree). The
-// tree's ordering is not relied on. Links outside the directory count as absent, and each entry
-// is visited at most once, so a cyclic tree cannot loop.
-uint32_t TVirtualLayer_OLE::FindInSiblingTree(uint32_t sid, const std::string& upperName) const {
+// Searches the sibling tree below `sid` in pre-order (node, left subtree, right subtree) for an
+// entry named `upperName`; unused entries (object type 0) match only with `anyType`. The tree's
+// ordering is not relied on. Links outside the directory count as absent, and each entry is
+// visited at most once, so a cyclic tree cannot loop.
+uint32_t TVirtualLayer_OLE::FindInSiblingTree(uint32_t sid, const std::string& upperName, bool anyType) const {
     std::vector<bool> seen(directory_.size(), false);
     std::vector<uint32_t> pending{sid};
     while (!pending.empty()) {
@@ -121,7 +122,7 @@ uint32_t TVirtualLayer_OLE::FindInSiblingTree(uint32_t sid, const std::string& u
         if (cur >= directory_.size() || seen[cur]) continue;
         seen[cur] = true;
         const auto& e = directory_[cur];
-        if (e.ObjectType != 0 && e.UpperName == upperName) return cur;
+        if ((anyType || e.ObjectType != 0) && e.UpperName == upperName) return cur;
         pending.push_back(e.RightSibling);
         pending.push_back(e.LeftSibling);
     }
@@ -146,21 +147,8 @@ bool TVirtualLayer_OLE::FileExists(const std::string& path) const {
     uint32_t storageSid = SplitPath(storage).empty() ? 0 : GetStreamSID(storage);
     if (storageSid >= directory_.size()) return false;
 
-    // List the storage's members (entries of any type) and compare their names ignoring case.
-    const std::string upperMember = UpperName(member);
-    std::vector<bool> seen(directory_.size(), false);
-    std::vector<uint32_t> pending{directory_[storageSid].Child};
-    while (!pending.empty()) {
-        uint32_t cur = pending.back();
-        pending.pop_back();
-        if (cur >= directory_.size() || seen[cur]) continue;
-        seen[cur] = true;
-        const auto& e = directory_[cur];
-        if (e.UpperName == upperMember) return true;
-        pending.push_back(e.RightSibling);
-        pending.push_back(e.LeftSibling);
-    }
-    return false;
+    // The storage's members are entries of any type.
+    return FindInSiblingTree(directory_[storageSid].Child, UpperName(member), true) != kSectFree;
 }
 
 std::unique_ptr<TVirtualLayer_Stream> TVirtualLayer_OLE::CreateStream(const std::string& path) {

@@ -68,7 +68,7 @@ public:
     TFATIndirect& Engine() { return engine_; }
 
 private:
-    uint32_t FindInSiblingTree(uint32_t sid, const std::string& upperName) const;
+    uint32_t FindInSiblingTree(uint32_t sid, const std::string& upperName, bool anyType = false) const;
 
     TFATIndirect engine_;
     std::vector<TWCBFStructuredStorageDirectoryEntry> directory_;

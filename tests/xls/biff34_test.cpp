@@ -45,15 +45,6 @@ std::string Formula(const Version& v, uint16_t row, uint16_t col, uint16_t xf, c
     return U16(v.Formula) + U16(21) + Cell(row, col, xf) + result + U16(0) + U16(3) + U8(0x1E) + U16(1);
 }
 
-std::vector<std::vector<std::string>> Texts(TsWorksheet* s) {
-    std::vector<std::vector<std::string>> rows;
-    for (uint32_t r = 0; r <= s->GetLastRowIndex(); ++r) {
-        rows.emplace_back();
-        for (uint32_t c = 0; c <= s->GetLastColIndex(); ++c) rows.back().push_back(s->ReadAsText(r, c));
-    }
-    return rows;
-}
-
 }  // namespace
 
 // Every cell record of a worksheet, read the same way by both versions, from a bare stream and
@@ -92,7 +83,7 @@ TEST(Biff34, WorksheetCellsInEveryContainer) {
             ASSERT_EQ(wb.GetWorksheetCount(), 1);
             TsWorksheet* s = wb.GetWorksheetByIndex(0);
             EXPECT_EQ(s->Name(), "Sheet");
-            EXPECT_EQ(Texts(s), want);
+            EXPECT_EQ(SheetTexts(s), want);
             EXPECT_EQ(s->FindCell(1, 0)->ContentKind, ckDateTime);
             ASSERT_NE(s->FindRow(5), nullptr);
             EXPECT_NEAR(s->FindRow(5)->Height, 30 * 25.4 / 72, 1e-3);
@@ -123,9 +114,9 @@ TEST(Biff34, Biff4WorkbookSheetsInOrderWithTheirOwnFormats) {
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->Name(), "One");
     EXPECT_EQ(wb.GetWorksheetByIndex(1)->Name(), "Two");
     EXPECT_EQ(wb.GetWorksheetByIndex(2)->Name(), "Sheet3");
-    EXPECT_EQ(Texts(wb.GetWorksheetByIndex(0)), (std::vector<std::vector<std::string>>{{"1.50"}}));
-    EXPECT_EQ(Texts(wb.GetWorksheetByIndex(1)), (std::vector<std::vector<std::string>>{{"15.03.2023", "1.5"}}));
-    EXPECT_EQ(Texts(wb.GetWorksheetByIndex(2)), (std::vector<std::vector<std::string>>{{"1.5"}}));
+    EXPECT_EQ(SheetTexts(wb.GetWorksheetByIndex(0)), (std::vector<std::vector<std::string>>{{"1.50"}}));
+    EXPECT_EQ(SheetTexts(wb.GetWorksheetByIndex(1)), (std::vector<std::vector<std::string>>{{"15.03.2023", "1.5"}}));
+    EXPECT_EQ(SheetTexts(wb.GetWorksheetByIndex(2)), (std::vector<std::vector<std::string>>{{"1.5"}}));
 
     // Names listed in the globals name the substreams without a SHEETHDR, in order.
     Records listed;
@@ -175,7 +166,7 @@ TEST(Biff34, RefusalsAndLoggedProblems) {
         TsWorkbook wb;
         EXPECT_EQ(ErrorOf([&] { ReadBytes(wb, "bad34.xls", c.file, c.reader); }), c.error);
         if (!c.error.empty()) continue;
-        EXPECT_EQ(Texts(wb.GetWorksheetByIndex(0)), (std::vector<std::vector<std::string>>{c.texts}));
+        EXPECT_EQ(SheetTexts(wb.GetWorksheetByIndex(0)), (std::vector<std::vector<std::string>>{c.texts}));
         EXPECT_EQ(wb.ErrorLog(), c.log);
     }
 }

@@ -67,13 +67,28 @@ TEST(Biff8Cells, NumbersFollowTheirNumberFormat) {
     EXPECT_EQ(Text(wb, 0, 0), "15-03-2023");
 }
 
-TEST(Biff8Cells, DateModeOtherThanZeroOrOneFails) {
-    Records globals;
-    globals.Add(kDateMode, U16(2));
-    TsWorkbook wb;
-    std::string file = CompoundFile("Workbook", Biff8Stream({{"Data", {}}}, globals));
-    EXPECT_EQ(ErrorOf([&] { ReadBytes(wb, "mode.xls", file, sfidBIFF8); }),
-              "Error reading file. Got unknown date mode number 2.");
+// A DATEMODE number other than 0 or 1 is one bad record: skipped with a log line, the date mode
+// staying what it was, and the rest of the workbook read.
+TEST(Biff8Cells, UnknownDateModeIsSkippedWithAWarning) {
+    const std::string skipped = "Unknown date mode number 2; the DATEMODE record is skipped.";
+    struct {
+        const char* what;
+        std::vector<uint16_t> modes;  // the DATEMODE records of the globals, in order
+        double offset;                // of a date's value against the 1900 system
+    } cases[] = {{"alone", {2}, 0}, {"after the 1904 system", {1, 2}, 1462}};
+    Records cells;
+    cells.Add(kNumber, Cell(0, 0, xfDayMonthYear) + F64(45000)).Add(kNumber, Cell(1, 0, xfGeneral) + F64(7));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Records globals;
+        for (uint16_t mode : c.modes) globals.Add(kDateMode, U16(mode));
+        TsWorkbook wb;
+        ASSERT_EQ(ErrorOf([&] { ReadSheet(wb, cells, globals); }), "");
+        EXPECT_EQ(At(wb, 0, 0)->ContentKind, ckDateTime);
+        EXPECT_DOUBLE_EQ(At(wb, 0, 0)->DateTimeValue, 45000 + c.offset);
+        EXPECT_EQ(Text(wb, 1, 0), "7");
+        EXPECT_EQ(wb.ErrorLog(), std::vector<std::string>{skipped});
+    }
 }
 
 TEST(Biff8Cells, RKEncodings) {

@@ -8,8 +8,10 @@
 #include "formats/xls/ole_virtual_layer.h"
 #include "formats/xls/stream_error.h"
 #include "tests/xls/cfb_builder.h"
+#include "tests/xls/xls_test_support.h"
 
 using namespace cfbtest;
+using xlstest::ErrorOf;
 
 namespace {
 
@@ -26,15 +28,6 @@ bool Exists(const std::string& file, const std::string& path) {
     TVirtualLayer_OLE layer(source);
     layer.Initialize();
     return layer.FileExists(path);
-}
-
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
 }
 
 }  // namespace

@@ -11,15 +11,6 @@ namespace {
 
 std::string Fixture(const std::string& name) { return std::string(TESSARO_FIXTURES) + "/xls/" + name; }
 
-std::vector<std::vector<std::string>> SheetTexts(TsWorksheet* s) {
-    std::vector<std::vector<std::string>> rows;
-    for (uint32_t r = 0; r <= s->GetLastRowIndex(); ++r) {
-        rows.emplace_back();
-        for (uint32_t c = 0; c <= s->GetLastColIndex(); ++c) rows.back().push_back(s->ReadAsText(r, c));
-    }
-    return rows;
-}
-
 }  // namespace
 
 // The same workbook written by LibreOffice (BIFF8, with a chart embedded in the first sheet) and by

@@ -71,6 +71,16 @@ inline std::string Biff8Stream(const std::vector<Sheet>& sheets, const bifftest:
     return stream;
 }
 
+// Every cell of the sheet's extent as text, row by row.
+inline std::vector<std::vector<std::string>> SheetTexts(TsWorksheet* s) {
+    std::vector<std::vector<std::string>> rows;
+    for (uint32_t r = 0; r <= s->GetLastRowIndex(); ++r) {
+        rows.emplace_back();
+        for (uint32_t c = 0; c <= s->GetLastColIndex(); ++c) rows.back().push_back(s->ReadAsText(r, c));
+    }
+    return rows;
+}
+
 inline std::string CompoundFile(const std::string& streamName, const std::string& stream) {
     return cfbtest::Build({{streamName, stream}}).File;
 }
