@@ -2,7 +2,7 @@
 
 #include "formats/xls/byte_source.h"
 #include "formats/xls/ole_storage.h"
-#include "workbook/errors.h"
+#include "base/errors.h"
 #include "workbook/workbook.h"
 
 void TsSpreadBIFF58Reader::ReadFromStream(std::string_view data) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/errors.h"
+#include "base/errors.h"
 
 // A field read that runs past the end of its record (the record is shorter than its fields). The
 // record loop skips such a record with a line in the workbook's error log.
