@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "contacts/vocabulary_rows.h"
+#include "contacts/word_list.h"
+#include "base/text.h"
 #include "base/ascii_case.h"
 
 namespace {
@@ -255,13 +257,6 @@ bool ReadPropertyHeader(string_view header, TColumnMeaning& meaning)
     return true;
 }
 
-string_view TrimSpaces(string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-    return text;
-}
-
 void AddType(std::vector<std::string>& types, string_view type)
 {
     if (type.empty()) return;
@@ -372,7 +367,7 @@ size_t LeadingPropertyWords(string_view header, const std::vector<TWord>& words,
 TColumnMeaning LookupHeader(std::string_view header)
 {
     TColumnMeaning meaning;
-    header = TrimSpaces(header);
+    header = TrimView(header);
     if (ReadPropertyHeader(header, meaning)) return meaning;
 
     const std::vector<TWord> words = SplitWords(header, false);
@@ -483,7 +478,7 @@ TColumnMeaning LookupHeader(std::string_view header)
     if (takesType && hasParens && !parensTaken) {
         const size_t open = header.find('(');
         const size_t close = header.find(')', open);
-        const string_view inner = TrimSpaces(header.substr(open + 1, close == string_view::npos ? string_view::npos : close - open - 1));
+        const string_view inner = TrimView(header.substr(open + 1, close == string_view::npos ? string_view::npos : close - open - 1));
         if (!inner.empty() && inner.find_first_of(";:,\"") == string_view::npos) {
             meaning.Label = std::string(inner);
             AddType(types, meaning.Label);
@@ -528,6 +523,53 @@ std::string_view TypeTitle(std::string_view type)
     return {};
 }
 
+namespace {
+
+// A label that is a qualifier's title, as written or with a capital first letter ("Мобильный").
+bool IsTitleLabel(string_view label, string_view title)
+{
+    if (label == title) return true;
+    if (label.empty() || label.size() != title.size()) return false;
+    const size_t first = std::min(SequenceLength(static_cast<unsigned char>(label[0])), label.size());
+    return label.substr(first) == title.substr(first) && FoldContactCase(label.substr(0, first)) == title.substr(0, first);
+}
+
+// The row a label names whole, else the first row with a part the label holds; kQualifierRowCount for none.
+size_t LabelRow(string_view label)
+{
+    const std::string lower = AsciiLower(label);
+    for (size_t q = 0; q < kQualifierRowCount; ++q) {
+        const TQualifierRow& row = kQualifierRows[q];
+        if (IsWordOf(row.Label, lower) || (row.TitleIsLabel && IsTitleLabel(label, row.Title))) return q;
+    }
+    for (size_t q = 0; q < kQualifierRowCount; ++q)
+        if (HoldsWordOf(kQualifierRows[q].LabelParts, lower)) return q;
+    return kQualifierRowCount;
+}
+
+}  // namespace
+
+std::string LabelType(std::string_view label)
+{
+    string_view text = TrimView(label);
+    bool preferred = false;
+    if (text.size() >= 2 && text[0] == '*' && text[1] == ' ') {
+        preferred = true;
+        text = TrimView(text.substr(2));
+    }
+    const size_t row = LabelRow(text);
+    std::string type = row < kQualifierRowCount ? kQualifierRows[row].Type : "";
+    if (preferred && type != "PREF") type += type.empty() ? "PREF" : ",PREF";
+    return type;
+}
+
+std::string_view TypeLabelWords(std::string_view type)
+{
+    for (size_t q = 0; q < kQualifierRowCount; ++q)
+        if (AsciiEqualsIgnoreCase(kQualifierRows[q].Type, type)) return kQualifierRows[q].Label;
+    return {};
+}
+
 std::string ColumnTitle(std::string_view property, std::string_view component, std::string_view types, uint32_t number)
 {
     std::string title;
@@ -543,7 +585,7 @@ std::string ColumnTitle(std::string_view property, std::string_view component, s
     std::string qualifiers;
     while (!types.empty()) {
         const size_t comma = types.find(',');
-        const std::string_view type = TrimSpaces(types.substr(0, comma));
+        const std::string_view type = TrimView(types.substr(0, comma));
         if (!type.empty()) {
             if (!qualifiers.empty()) qualifiers += ", ";
             const std::string_view typeTitle = TypeTitle(type);
@@ -599,7 +641,7 @@ std::string TransliterateRussian(std::string_view text)
 
 std::string ContactXName(std::string_view header)
 {
-    const std::string latin = TransliterateRussian(TrimSpaces(header));
+    const std::string latin = TransliterateRussian(TrimView(header));
     std::string text;
     for (char ch : latin) {
         const char c = AsciiUpper(ch);
@@ -616,7 +658,7 @@ std::string ContactXName(std::string_view header)
 
 std::string ImppValue(std::string_view service, std::string_view handle)
 {
-    handle = TrimSpaces(handle);
+    handle = TrimView(handle);
     // A value that is already a URI (scheme:...) or a link stays as it is.
     const size_t colon = handle.find(':');
     if (colon != std::string_view::npos && colon > 0 &&

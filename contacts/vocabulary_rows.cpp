@@ -166,11 +166,11 @@ const size_t kVocabularyRowCount = sizeof kVocabularyRows / sizeof kVocabularyRo
 
 // clang-format off
 const TQualifierRow kQualifierRows[] = {
-{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv"},
+{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv", "home", true},
 {"WORK",  "рабочий",       "рабоч*|раб.|work|business|office|служебн*|company|корпоративн*|corporate|"
-                           "direct|прям*|организаци*|компани*"},
-{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот."},
-{"FAX",   "факс",          "факс*|fax"},
+                           "direct|прям*|организаци*|компани*", "work", true},
+{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот.", "mobile|cell", true},
+{"FAX",   "факс",          "факс*|fax", "", false, "fax|акс"},
 {"PAGER", "пейджер",       "пейджер*|pager"},
 {"VOICE", "голосовой",     "голосов*|voice"},
 {"CAR",   "автомобильный", "автомобильн*|car|в машине"},
@@ -186,7 +186,7 @@ const TQualifierRow kQualifierRows[] = {
 {"PARCEL", "посылочный",   "посылочн*|parcel"},
 {"DOM",   "внутренний",    "внутренн*|domestic"},
 {"INTL",  "международный", "международн*|international"},
-{"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref"},
+{"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref", "main", true},
 {"OTHER", "прочий",        "проч*"},
 {"",      "другой",        "друг*|other|дополнительн*|доп.|secondary|additional|alternative|alternate|"
                            "ещё|еще|иной|запасн*|доб.|добавочн*|ext|extension"},

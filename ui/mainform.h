@@ -9,7 +9,7 @@
 
 #include "core/records.h"
 #include "ui/dialogs.h"
-#include "ui/mapping.h"
+#include "contacts/proposal.h"
 
 class QCheckBox;
 class QCloseEvent;

@@ -1,4 +1,4 @@
-#include "ui/mapping.h"
+#include "contacts/proposal.h"
 
 #include <gtest/gtest.h>
 

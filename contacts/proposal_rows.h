@@ -1,0 +1,112 @@
+#pragma once
+// The rows of the automatic proposal (data only; contacts/mapping.h and contacts/proposal.h say how
+// they are read). Words are lists separated by '|' (contacts/word_list.h); header words are written
+// in the form NormalizeHeader gives ("E-mail 2 Address" is "email2address").
+#include <cstddef>
+#include <cstdint>
+
+// --- The plain proposal -------------------------------------------------------------------------------
+
+// A Simple selector: the property it fills (with its parameters) and the keywords whose first column
+// it takes, in TSimpleField order.
+struct TSimpleFieldRow {
+    const char* Property;
+    const char* Params;
+    const char* Keywords;
+};
+extern const TSimpleFieldRow kSimpleFieldRows[];
+extern const size_t kSimpleFieldRowCount;
+
+// The property of a column in the plain Pro rows: the first row a keyword of which the header holds.
+struct TPlainPropertyRow {
+    const char* Property;
+    const char* Keywords;
+};
+extern const TPlainPropertyRow kPlainPropertyRows[];
+extern const size_t kPlainPropertyRowCount;
+
+// The TYPE of a property's column in the plain Pro rows: the first of Types whose label word
+// (TQualifierRow::Label) the header holds, else Default ("" for none).
+struct TPlainTypeRow {
+    const char* Property;
+    const char* Types;
+    const char* Default;
+};
+extern const TPlainTypeRow kPlainTypeRows[];
+extern const size_t kPlainTypeRowCount;
+
+// The texts of a Pro row's enable cell that switch it on (trimmed, ASCII case ignored).
+extern const char* const kEnableWords;
+
+// --- Recognised layouts -------------------------------------------------------------------------------
+
+// A column of a recognised export that the vocabulary would read otherwise: its header words and
+// what it is there.
+struct TLayoutColumnRow {
+    const char* Words;
+    const char* Property;
+    const char* Params;
+};
+extern const TLayoutColumnRow kGoogleColumnRows[];
+extern const size_t kGoogleColumnRowCount;
+extern const TLayoutColumnRow kOutlookColumnRows[];
+extern const size_t kOutlookColumnRowCount;
+
+// The part of an address an export's column holds (Outlook's "Business Street" after its place,
+// Google's "Address 1 - City" field).
+struct TAddressPartRow {
+    const char* Words;
+    const char* Component;
+};
+extern const TAddressPartRow kAddressPartRows[];
+extern const size_t kAddressPartRowCount;
+
+// Outlook's address columns: the place written before the part ("Business City") or after it
+// ("Город (раб. адрес)") and the parameters it gives.
+struct TOutlookPlaceRow {
+    const char* Prefix;
+    const char* Suffix;
+    const char* Params;
+};
+extern const TOutlookPlaceRow kOutlookPlaceRows[];
+extern const size_t kOutlookPlaceRowCount;
+
+// Headers only an Outlook export has; with a family-name column they recognise the export.
+extern const char* const kOutlookMarkHeaders;
+
+// Outlook's e-mail columns, "E-mail [n] Address|Type|Display Name": a header holding a mark (at its
+// start when AtStart) whose words without its digits are the kind's words; the digits are the number.
+enum TOutlookEmailKind : uint8_t { oeNone, oeAddress, oeType, oeDisplayName };
+struct TOutlookEmailMark {
+    const char* Text;
+    bool AtStart;
+};
+extern const TOutlookEmailMark kOutlookEmailMarks[];
+extern const size_t kOutlookEmailMarkCount;
+struct TOutlookEmailRow {
+    TOutlookEmailKind Kind;
+    const char* Words;
+};
+extern const TOutlookEmailRow kOutlookEmailRows[];
+extern const size_t kOutlookEmailRowCount;
+
+// Google's numbered columns, "<Group> <n> - <Field>": the first row whose group ("" any) and field
+// ("" any) match says what the column is.
+enum TGoogleFieldUse : uint8_t {
+    gfLabel,   // the label of the group's value: the TYPE source of its value column, off itself
+    gfValue,   // the value: Property with TYPE from the label column; "" a custom name from the group,
+               // the label as X-LABEL
+    gfWhole,   // the whole address: Property beside part columns of the same number, Alone without
+    gfPart,    // an address part (kAddressPartRows) with TYPE from the label column
+    gfPlain,   // Property, no parameters
+};
+struct TGoogleFieldRow {
+    const char* Group;
+    const char* Field;
+    TGoogleFieldUse Use;
+    const char* Property;
+    bool MarksExport = false;   // a label column of this group recognises a Google export
+    const char* Alone = "";
+};
+extern const TGoogleFieldRow kGoogleFieldRows[];
+extern const size_t kGoogleFieldRowCount;
