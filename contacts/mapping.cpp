@@ -60,17 +60,15 @@ std::string BuildCustomXName(const std::string& header)
 std::string SuggestPropName(const std::string& header)
 {
     const std::string h = NormalizeHeader(header);
-    for (size_t r = 0; r < kPlainPropertyRowCount; ++r)
-        if (HoldsWordOf(kPlainPropertyRows[r].Keywords, h))
-            return kPlainPropertyRows[r].Property;
+    if (const TWordsRow* row = RowHeldIn(kPlainPropertyRows, h))
+        return row->Property;
     return BuildCustomXName(header);
 }
 
 std::string SuggestPropParams(const std::string& header, const std::string& propName)
 {
     const std::string h = NormalizeHeader(header);
-    for (size_t r = 0; r < kPlainTypeRowCount; ++r) {
-        const TPlainTypeRow& row = kPlainTypeRows[r];
+    for (const TPlainTypeRow& row : kPlainTypeRows) {
         if (!AsciiEqualsIgnoreCase(row.Property, propName))
             continue;
         std::string type = row.Default;
@@ -105,8 +103,8 @@ const TStringArray& SimpleFieldKeywords(TSimpleField field)
 {
     static const std::array<TStringArray, SimpleFieldCount> keywords = [] {
         std::array<TStringArray, SimpleFieldCount> lists;
-        for (size_t f = 0; f < SimpleFieldCount && f < kSimpleFieldRowCount; ++f)
-            AnyWordOf(kSimpleFieldRows[f].Keywords, [&](std::string_view word) {
+        for (size_t f = 0; f < SimpleFieldCount && f < kSimpleFieldRows.size(); ++f)
+            AnyWordOf(kSimpleFieldRows[f].Words, [&](std::string_view word) {
                 lists[f].emplace_back(word);
                 return false;
             });

@@ -64,11 +64,9 @@ bool ParseNumbered(const std::string& header, TNumbered& out)
 // The first row of Google's numbered columns that names the group and field.
 const TGoogleFieldRow* GoogleField(const TNumbered& n, size_t from = 0)
 {
-    for (size_t r = from; r < kGoogleFieldRowCount; ++r) {
-        const TGoogleFieldRow& row = kGoogleFieldRows[r];
+    for (const TGoogleFieldRow& row : kGoogleFieldRows.subspan(from))
         if ((!*row.Group || n.Group == row.Group) && (!*row.Field || IsWordOf(row.Field, n.Field)))
             return &row;
-    }
     return nullptr;
 }
 
@@ -81,49 +79,37 @@ bool IsLabelField(const TNumbered& n)
 // Whether a label column of the group recognises a Google export.
 bool MarksGoogleExport(const std::string& group)
 {
-    for (size_t r = 0; r < kGoogleFieldRowCount; ++r)
-        if (kGoogleFieldRows[r].MarksExport && group == kGoogleFieldRows[r].Group)
-            return true;
-    return false;
+    return std::any_of(kGoogleFieldRows.begin(), kGoogleFieldRows.end(),
+                       [&](const TGoogleFieldRow& row) { return row.MarksExport && group == row.Group; });
 }
 
 // Whether the field is a part of an address whose group has a whole-address field (any other field).
 bool IsPartOfWhole(const TNumbered& n)
 {
-    for (size_t r = 0; r < kGoogleFieldRowCount; ++r) {
-        const TGoogleFieldRow& row = kGoogleFieldRows[r];
-        if (row.Use == gfWhole && n.Group == row.Group && !IsWordOf(row.Field, n.Field))
-            return true;
-    }
-    return false;
+    return std::any_of(kGoogleFieldRows.begin(), kGoogleFieldRows.end(), [&](const TGoogleFieldRow& row) {
+        return row.Use == gfWhole && n.Group == row.Group && !IsWordOf(row.Field, n.Field);
+    });
 }
 
 // Outlook's e-mail columns: the kind and the number ("" for the first).
 TOutlookEmailKind OutlookEmailKind(const std::string& h, std::string& number)
 {
-    bool marked = false;
-    for (size_t m = 0; m < kOutlookEmailMarkCount && !marked; ++m) {
-        const size_t at = h.find(kOutlookEmailMarks[m].Text);
-        marked = kOutlookEmailMarks[m].AtStart ? at == 0 : at != std::string::npos;
-    }
-    if (!marked)
+    if (!StartsWithWordOf(kOutlookEmailStarts, h) && !HoldsWordOf(kOutlookEmailMarks, h))
         return oeNone;
     std::string kind;
     number.clear();
     for (char c : h)
         (IsDigit(c) ? number : kind).push_back(c);
-    for (size_t r = 0; r < kOutlookEmailRowCount; ++r)
-        if (IsWordOf(kOutlookEmailRows[r].Words, kind))
-            return kOutlookEmailRows[r].Kind;
+    for (const TOutlookEmailRow& row : kOutlookEmailRows)
+        if (IsWordOf(row.Words, kind))
+            return row.Kind;
     return oeNone;
 }
 
 const char* AddressComponent(const std::string& part)
 {
-    for (size_t r = 0; r < kAddressPartRowCount; ++r)
-        if (IsWordOf(kAddressPartRows[r].Words, part))
-            return kAddressPartRows[r].Component;
-    return nullptr;
+    const TWordsRow* row = RowNaming(kAddressPartRows, part);
+    return row ? row->Property : nullptr;
 }
 
 // What the vocabulary says of one header: a property (or component) with its parameters, a custom
@@ -142,20 +128,20 @@ TDecision VocabularyDecision(const std::string& header, const TColumnMeaning& m)
 bool IsNamePart(const std::string& prop) { return prop.rfind("N.", 0) == 0 && prop != "N.FIO" && prop != "N.FULL"; }
 
 // The row of an export's own columns that names the header.
-bool LayoutColumn(const TLayoutColumnRow* rows, size_t count, const std::string& h, TDecision& out)
+bool LayoutColumn(std::span<const TWordsRow> rows, const std::string& h, TDecision& out)
 {
-    for (size_t r = 0; r < count; ++r)
-        if (IsWordOf(rows[r].Words, h))
-            return out = Prop(rows[r].Property, rows[r].Params), true;
-    return false;
+    const TWordsRow* row = RowNaming(rows, h);
+    if (row)
+        out = Prop(row->Property, row->Params);
+    return row != nullptr;
 }
 
 // Outlook's address columns: "Business|Home|Other <part>" and "<part> (раб.|дом.|другой адрес)".
 bool OutlookPlace(const std::string& h, TDecision& out)
 {
-    for (size_t r = 0; r < kOutlookPlaceRowCount; ++r) {
-        const string_view prefix = kOutlookPlaceRows[r].Prefix;
-        const string_view suffix = kOutlookPlaceRows[r].Suffix;
+    for (const TOutlookPlaceRow& place : kOutlookPlaceRows) {
+        const string_view prefix = place.Prefix;
+        const string_view suffix = place.Suffix;
         const bool prefixed = !prefix.empty() && h.size() > prefix.size() && h.rfind(prefix, 0) == 0;
         const bool suffixed = !suffix.empty() && h.size() > suffix.size() &&
                               h.compare(h.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -163,7 +149,7 @@ bool OutlookPlace(const std::string& h, TDecision& out)
             continue;
         const std::string part = prefixed ? h.substr(prefix.size()) : h.substr(0, h.size() - suffix.size());
         if (const char* component = AddressComponent(part))
-            return out = Prop(component, kOutlookPlaceRows[r].Params), true;
+            return out = Prop(component, place.Params), true;
     }
     return false;
 }
@@ -311,7 +297,7 @@ private:
             TNumbered n;
             if (ParseNumbered(header, n))
                 return DecideNumbered(header, n);
-            if (LayoutColumn(kGoogleColumnRows, kGoogleColumnRowCount, h, d))
+            if (LayoutColumn(kGoogleColumnRows, h, d))
                 return d;
         }
         if (layout == clOutlook) {
@@ -325,7 +311,7 @@ private:
             case oeDisplayName: return Off(header, false);
             case oeNone: break;
             }
-            if (LayoutColumn(kOutlookColumnRows, kOutlookColumnRowCount, h, d) || OutlookPlace(h, d))
+            if (LayoutColumn(kOutlookColumnRows, h, d) || OutlookPlace(h, d))
                 return d;
         }
         d = VocabularyDecision(header, FMeanings[i]);
@@ -449,7 +435,7 @@ private:
         const auto label = FGoogleLabels.find(n.Group + n.Number);
         const std::string type = TypeFrom(FHeaders, label == FGoogleLabels.end() ? -1 : label->second);
         for (size_t from = 0; const TGoogleFieldRow* row = GoogleField(n, from);
-             from = static_cast<size_t>(row - kGoogleFieldRows) + 1) {
+             from = static_cast<size_t>(row - kGoogleFieldRows.data()) + 1) {
             switch (row->Use) {
             case gfLabel: return Off(header, true);
             case gfValue:

@@ -3,50 +3,48 @@
 // Russian). Adding a column of an export is adding words or rows here.
 #include "contacts/proposal_rows.h"
 
-#define ROW_COUNT(rows) (sizeof rows / sizeof rows[0])
-
 // clang-format off
-const TSimpleFieldRow kSimpleFieldRows[] = {
-    {"FN",         "",          "name|fullname|fio|имя|фио|контакт"},
-    {"TEL",        "TYPE=CELL", "phone|mobile|tel|телефон|номер"},
-    {"EMAIL",      "",          "email|e-mail|mail|почта"},
-    {"CATEGORIES", "",          "categories|category|group|категория|категории|тег"},
-    {"ORG",        "",          "org|organization|company|организация|компания"},
+const TWordsRow kSimpleFieldRowsData[] = {
+    {"name|fullname|fio|имя|фио|контакт",                  "FN"},
+    {"phone|mobile|tel|телефон|номер",                     "TEL", "TYPE=CELL"},
+    {"email|e-mail|mail|почта",                            "EMAIL"},
+    {"categories|category|group|категория|категории|тег",  "CATEGORIES"},
+    {"org|organization|company|организация|компания",      "ORG"},
 };
-const size_t kSimpleFieldRowCount = ROW_COUNT(kSimpleFieldRows);
+const std::span<const TWordsRow> kSimpleFieldRows = kSimpleFieldRowsData;
 
-const TPlainPropertyRow kPlainPropertyRows[] = {
-    {"FN",         "fullname|name|fio|имя|фио"},
-    {"TEL",        "phone|mobile|tel|телефон|номер"},
-    {"EMAIL",      "email|mail|почта"},
-    {"CATEGORIES", "categor|group|катег|тег"},
-    {"ORG",        "org|company|орган|компан"},
-    {"TITLE",      "title|job|position|долж"},
-    {"NOTE",       "note|comment|замет|коммент"},
-    {"ADR",        "address|addr|адрес"},
-    {"URL",        "url|site|web|сайт"},
-    {"BDAY",       "bday|birth|birthday|др"},
+const TWordsRow kPlainPropertyRowsData[] = {
+    {"fullname|name|fio|имя|фио",       "FN"},
+    {"phone|mobile|tel|телефон|номер",  "TEL"},
+    {"email|mail|почта",                "EMAIL"},
+    {"categor|group|катег|тег",         "CATEGORIES"},
+    {"org|company|орган|компан",        "ORG"},
+    {"title|job|position|долж",         "TITLE"},
+    {"note|comment|замет|коммент",      "NOTE"},
+    {"address|addr|адрес",              "ADR"},
+    {"url|site|web|сайт",               "URL"},
+    {"bday|birth|birthday|др",          "BDAY"},
 };
-const size_t kPlainPropertyRowCount = ROW_COUNT(kPlainPropertyRows);
+const std::span<const TWordsRow> kPlainPropertyRows = kPlainPropertyRowsData;
 
-const TPlainTypeRow kPlainTypeRows[] = {
+const TPlainTypeRow kPlainTypeRowsData[] = {
     {"TEL",   "WORK|HOME", "CELL"},
     {"EMAIL", "WORK|HOME", ""},
 };
-const size_t kPlainTypeRowCount = ROW_COUNT(kPlainTypeRows);
+const std::span<const TPlainTypeRow> kPlainTypeRows = kPlainTypeRowsData;
 
 const char* const kEnableWords = "1|true|yes|y|да";
 
-const TLayoutColumnRow kGoogleColumnRows[] = {
+const TWordsRow kGoogleColumnRowsData[] = {
     {"name",                                   "FN", ""},   // the full name of the earlier layout
     {"phoneticfirstname|givennameyomi",        "X-PHONETIC-FIRST-NAME", ""},
     {"phoneticmiddlename|additionalnameyomi",  "X-PHONETIC-MIDDLE-NAME", ""},
     {"phoneticlastname|familynameyomi",        "X-PHONETIC-LAST-NAME", ""},
     {"organizationdepartment",                 "X-DEPARTMENT", ""},
 };
-const size_t kGoogleColumnRowCount = ROW_COUNT(kGoogleColumnRows);
+const std::span<const TWordsRow> kGoogleColumnRows = kGoogleColumnRowsData;
 
-const TLayoutColumnRow kOutlookColumnRows[] = {
+const TWordsRow kOutlookColumnRowsData[] = {
     {"title",                                                    "N.PREFIX", ""},   // Outlook's first column
     {"businessphone2|companymainphone|телефонраб2|основнойтелефонорганизации", "TEL", "TYPE=WORK"},
     {"mobilephone|телефонсот|мобильныйтелефон",                  "TEL", "TYPE=CELL"},
@@ -60,9 +58,9 @@ const TLayoutColumnRow kOutlookColumnRows[] = {
     {"пользователь3", "X-USER-3", ""},
     {"пользователь4", "X-USER-4", ""},
 };
-const size_t kOutlookColumnRowCount = ROW_COUNT(kOutlookColumnRows);
+const std::span<const TWordsRow> kOutlookColumnRows = kOutlookColumnRowsData;
 
-const TAddressPartRow kAddressPartRows[] = {
+const TWordsRow kAddressPartRowsData[] = {
     {"street|street2|street3|улица|улица2|улица3",                        "ADR.STREET"},
     {"city|город",                                                        "ADR.LOCALITY"},
     {"state|region|область|регион",                                       "ADR.REGION"},
@@ -72,28 +70,28 @@ const TAddressPartRow kAddressPartRows[] = {
     {"extendedaddress",                                                   "ADR.EXTENDED"},
     {"address|адрес",                                                     "LABEL"},
 };
-const size_t kAddressPartRowCount = ROW_COUNT(kAddressPartRows);
+const std::span<const TWordsRow> kAddressPartRows = kAddressPartRowsData;
 
-const TOutlookPlaceRow kOutlookPlaceRows[] = {
+const TOutlookPlaceRow kOutlookPlaceRowsData[] = {
     {"business", "", "TYPE=WORK"}, {"home", "", "TYPE=HOME"}, {"other", "", ""},
     {"", "(рабадрес)", "TYPE=WORK"}, {"", "(домадрес)", "TYPE=HOME"}, {"", "(другойадрес)", ""},
 };
-const size_t kOutlookPlaceRowCount = ROW_COUNT(kOutlookPlaceRows);
+const std::span<const TOutlookPlaceRow> kOutlookPlaceRows = kOutlookPlaceRowsData;
 
 const char* const kOutlookMarkHeaders = "emailtype|emaildisplayname|типэлпочты|краткоеимяэлпочты|businessstreet|"
                                         "homestreet|улица(рабадрес)|улица(домадрес)";
 
-const TOutlookEmailMark kOutlookEmailMarks[] = {{"email", true}, {"элпочты", false}};
-const size_t kOutlookEmailMarkCount = ROW_COUNT(kOutlookEmailMarks);
+const char* const kOutlookEmailStarts = "email";
+const char* const kOutlookEmailMarks = "элпочты";
 
-const TOutlookEmailRow kOutlookEmailRows[] = {
+const TOutlookEmailRow kOutlookEmailRowsData[] = {
     {oeAddress,     "emailaddress|адресэлпочты"},
     {oeType,        "emailtype|типэлпочты"},
     {oeDisplayName, "emaildisplayname|краткоеимяэлпочты"},
 };
-const size_t kOutlookEmailRowCount = ROW_COUNT(kOutlookEmailRows);
+const std::span<const TOutlookEmailRow> kOutlookEmailRows = kOutlookEmailRowsData;
 
-const TGoogleFieldRow kGoogleFieldRows[] = {
+const TGoogleFieldRow kGoogleFieldRowsData[] = {
     {"",             "type|label",  gfLabel, ""},
     {"phone",        "value",       gfValue, "TEL", true},
     {"email",        "value",       gfValue, "EMAIL", true},
@@ -105,5 +103,5 @@ const TGoogleFieldRow kGoogleFieldRows[] = {
     {"organization", "title",       gfPlain, "TITLE"},
     {"organization", "department",  gfPlain, "X-DEPARTMENT"},
 };
-const size_t kGoogleFieldRowCount = ROW_COUNT(kGoogleFieldRows);
+const std::span<const TGoogleFieldRow> kGoogleFieldRows = kGoogleFieldRowsData;
 // clang-format on

@@ -2,28 +2,19 @@
 // The rows of the automatic proposal (data only; contacts/mapping.h and contacts/proposal.h say how
 // they are read). Words are lists separated by '|' (contacts/word_list.h); header words are written
 // in the form NormalizeHeader gives ("E-mail 2 Address" is "email2address").
-#include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "contacts/word_list.h"
 
 // --- The plain proposal -------------------------------------------------------------------------------
 
-// A Simple selector: the property it fills (with its parameters) and the keywords whose first column
-// it takes, in TSimpleField order.
-struct TSimpleFieldRow {
-    const char* Property;
-    const char* Params;
-    const char* Keywords;
-};
-extern const TSimpleFieldRow kSimpleFieldRows[];
-extern const size_t kSimpleFieldRowCount;
+// The Simple selectors, in TSimpleField order: the property each fills (with its parameters) and the
+// keywords whose first column it takes.
+extern const std::span<const TWordsRow> kSimpleFieldRows;
 
 // The property of a column in the plain Pro rows: the first row a keyword of which the header holds.
-struct TPlainPropertyRow {
-    const char* Property;
-    const char* Keywords;
-};
-extern const TPlainPropertyRow kPlainPropertyRows[];
-extern const size_t kPlainPropertyRowCount;
+extern const std::span<const TWordsRow> kPlainPropertyRows;
 
 // The TYPE of a property's column in the plain Pro rows: the first of Types whose label word
 // (TQualifierRow::Label) the header holds, else Default ("" for none).
@@ -32,34 +23,21 @@ struct TPlainTypeRow {
     const char* Types;
     const char* Default;
 };
-extern const TPlainTypeRow kPlainTypeRows[];
-extern const size_t kPlainTypeRowCount;
+extern const std::span<const TPlainTypeRow> kPlainTypeRows;
 
 // The texts of a Pro row's enable cell that switch it on (trimmed, ASCII case ignored).
 extern const char* const kEnableWords;
 
 // --- Recognised layouts -------------------------------------------------------------------------------
 
-// A column of a recognised export that the vocabulary would read otherwise: its header words and
-// what it is there.
-struct TLayoutColumnRow {
-    const char* Words;
-    const char* Property;
-    const char* Params;
-};
-extern const TLayoutColumnRow kGoogleColumnRows[];
-extern const size_t kGoogleColumnRowCount;
-extern const TLayoutColumnRow kOutlookColumnRows[];
-extern const size_t kOutlookColumnRowCount;
+// The columns of a recognised export that the vocabulary would read otherwise: their header words and
+// what they are there.
+extern const std::span<const TWordsRow> kGoogleColumnRows;
+extern const std::span<const TWordsRow> kOutlookColumnRows;
 
 // The part of an address an export's column holds (Outlook's "Business Street" after its place,
 // Google's "Address 1 - City" field).
-struct TAddressPartRow {
-    const char* Words;
-    const char* Component;
-};
-extern const TAddressPartRow kAddressPartRows[];
-extern const size_t kAddressPartRowCount;
+extern const std::span<const TWordsRow> kAddressPartRows;
 
 // Outlook's address columns: the place written before the part ("Business City") or after it
 // ("Город (раб. адрес)") and the parameters it gives.
@@ -68,27 +46,22 @@ struct TOutlookPlaceRow {
     const char* Suffix;
     const char* Params;
 };
-extern const TOutlookPlaceRow kOutlookPlaceRows[];
-extern const size_t kOutlookPlaceRowCount;
+extern const std::span<const TOutlookPlaceRow> kOutlookPlaceRows;
 
 // Headers only an Outlook export has; with a family-name column they recognise the export.
 extern const char* const kOutlookMarkHeaders;
 
-// Outlook's e-mail columns, "E-mail [n] Address|Type|Display Name": a header holding a mark (at its
-// start when AtStart) whose words without its digits are the kind's words; the digits are the number.
+// Outlook's e-mail columns, "E-mail [n] Address|Type|Display Name": a header that starts with a word
+// of kOutlookEmailStarts or holds one of kOutlookEmailMarks, and whose text without its digits is one
+// of the kind's words; the digits are the number.
 enum TOutlookEmailKind : uint8_t { oeNone, oeAddress, oeType, oeDisplayName };
-struct TOutlookEmailMark {
-    const char* Text;
-    bool AtStart;
-};
-extern const TOutlookEmailMark kOutlookEmailMarks[];
-extern const size_t kOutlookEmailMarkCount;
 struct TOutlookEmailRow {
     TOutlookEmailKind Kind;
     const char* Words;
 };
-extern const TOutlookEmailRow kOutlookEmailRows[];
-extern const size_t kOutlookEmailRowCount;
+extern const char* const kOutlookEmailStarts;
+extern const char* const kOutlookEmailMarks;
+extern const std::span<const TOutlookEmailRow> kOutlookEmailRows;
 
 // Google's numbered columns, "<Group> <n> - <Field>": the first row whose group ("" any) and field
 // ("" any) match says what the column is.
@@ -108,5 +81,4 @@ struct TGoogleFieldRow {
     bool MarksExport = false;   // a label column of this group recognises a Google export
     const char* Alone = "";
 };
-extern const TGoogleFieldRow kGoogleFieldRows[];
-extern const size_t kGoogleFieldRowCount;
+extern const std::span<const TGoogleFieldRow> kGoogleFieldRows;
