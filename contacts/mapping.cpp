@@ -68,17 +68,17 @@ std::string SuggestPropName(const std::string& header)
 std::string SuggestPropParams(const std::string& header, const std::string& propName)
 {
     const std::string h = NormalizeHeader(header);
-    for (const TPlainTypeRow& row : kPlainTypeRows) {
+    for (const TWordsRow& row : kPlainTypeRows) {
         if (!AsciiEqualsIgnoreCase(row.Property, propName))
             continue;
-        std::string type = row.Default;
-        AnyWordOf(row.Types, [&](std::string_view candidate) {
-            if (!HoldsWordOf(TypeLabelWords(candidate), h))
+        std::string params = row.Params;
+        AnyWordOf(row.Words, [&](std::string_view type) {
+            if (!HoldsWordOf(TypeLabelWords(type), h))
                 return false;
-            type = std::string(candidate);
+            params = "TYPE=" + std::string(type);
             return true;
         });
-        return type.empty() ? std::string() : "TYPE=" + type;
+        return params;
     }
     return "";
 }

@@ -27,11 +27,11 @@ const TWordsRow kPlainPropertyRowsData[] = {
 };
 const std::span<const TWordsRow> kPlainPropertyRows = kPlainPropertyRowsData;
 
-const TPlainTypeRow kPlainTypeRowsData[] = {
-    {"TEL",   "WORK|HOME", "CELL"},
-    {"EMAIL", "WORK|HOME", ""},
+const TWordsRow kPlainTypeRowsData[] = {
+    {"WORK|HOME", "TEL",   "TYPE=CELL"},
+    {"WORK|HOME", "EMAIL", ""},
 };
-const std::span<const TPlainTypeRow> kPlainTypeRows = kPlainTypeRowsData;
+const std::span<const TWordsRow> kPlainTypeRows = kPlainTypeRowsData;
 
 const char* const kEnableWords = "1|true|yes|y|да";
 

@@ -16,14 +16,9 @@ extern const std::span<const TWordsRow> kSimpleFieldRows;
 // The property of a column in the plain Pro rows: the first row a keyword of which the header holds.
 extern const std::span<const TWordsRow> kPlainPropertyRows;
 
-// The TYPE of a property's column in the plain Pro rows: the first of Types whose label word
-// (TQualifierRow::Label) the header holds, else Default ("" for none).
-struct TPlainTypeRow {
-    const char* Property;
-    const char* Types;
-    const char* Default;
-};
-extern const std::span<const TPlainTypeRow> kPlainTypeRows;
+// The TYPE of a property's column in the plain Pro rows: the first of the row's TYPE values (Words)
+// whose label word (TQualifierRow::Label) the header holds, else the row's Params.
+extern const std::span<const TWordsRow> kPlainTypeRows;
 
 // The texts of a Pro row's enable cell that switch it on (trimmed, ASCII case ignored).
 extern const char* const kEnableWords;

@@ -364,115 +364,121 @@ size_t LeadingPropertyWords(string_view header, const std::vector<TWord>& words,
 
 }  // namespace
 
-TColumnMeaning LookupHeader(std::string_view header)
+namespace {
+
+// A header being read: its words, which of them a phrase took, which some row names (even one that
+// lost), and the TYPE values found with the place of their words.
+struct THeaderReading {
+    std::vector<TWord> Words;
+    std::vector<bool> Taken;
+    std::vector<bool> Known;
+    std::vector<std::pair<size_t, std::string>> TypesAt;
+};
+
+// The row whose phrase names the property, with where its phrase lies.
+struct TRowMatch {
+    size_t Row = kVocabularyRowCount;
+    size_t Start = 0;
+    size_t Length = 0;
+    bool InParens = false;
+};
+
+// Whether a row's phrase beats the best so far: a phrase outside parentheses before one inside them
+// ("Адрес (компания)" is an address), then the stronger row, then the longest phrase, then the earlier row.
+bool Beats(const TRowMatch& match, const TRowMatch& best)
 {
-    TColumnMeaning meaning;
-    header = TrimView(header);
-    if (ReadPropertyHeader(header, meaning)) return meaning;
+    if (best.Row == kVocabularyRowCount) return true;
+    if (match.InParens != best.InParens) return !match.InParens;
+    const TVocabularyRow& row = kVocabularyRows[match.Row];
+    const TVocabularyRow& bestRow = kVocabularyRows[best.Row];
+    if (row.Strength != bestRow.Strength) return row.Strength > bestRow.Strength;
+    if (match.Length != best.Length) return match.Length > best.Length;
+    return match.Row < best.Row;
+}
 
-    const std::vector<TWord> words = SplitWords(header, false);
-    const TCompiled& compiled = Compiled();
-    std::vector<bool> taken(words.size(), false);
-    std::vector<bool> known(words.size(), false);   // words some row names, even one that lost
-
-    size_t bestRow = kVocabularyRowCount, bestStart = 0, bestLength = 0;
-    bool bestInParens = false;
-    std::string property;
-    if (const size_t count = LeadingPropertyWords(header, words, property)) {
-        meaning.Property = property;
-        meaning.Exact = true;
-        for (size_t k = 0; k < count; ++k) taken[k] = true;
-    } else {
-        // The property: a phrase outside parentheses before one inside them ("Адрес (компания)" is an
-        // address), then the stronger row, then the longest phrase, then the earlier row.
-        for (size_t start = 0; start < words.size(); ++start)
-            if (!words[start].Digits)
-                compiled.RowIndex.ForEachStartingWith(words[start].Text, [&](const TPhraseRef& ref) {
-                const TPhrase& phrase = *ref.Phrase;
-                if (!MatchesAt(phrase, words, taken, start)) return;
-                bool inParens = false;
-                for (size_t k = 0; k < phrase.size(); ++k) {
-                    known[start + k] = true;
-                    inParens = inParens || words[start + k].InParens;
-                }
-                const TVocabularyRow& row = kVocabularyRows[ref.Row];
-                bool better = bestRow == kVocabularyRowCount;
-                if (!better && inParens != bestInParens) {
-                    better = !inParens;
-                } else if (!better) {
-                    const TVocabularyRow& best = kVocabularyRows[bestRow];
-                    better = row.Strength != best.Strength ? row.Strength > best.Strength
-                             : phrase.size() != bestLength ? phrase.size() > bestLength
-                                                           : ref.Row < bestRow;
-                }
-                if (better) {
-                    bestRow = ref.Row;
-                    bestStart = start;
-                    bestLength = phrase.size();
-                    bestInParens = inParens;
-                }
-            });
+// The row that names the header's property, marking every word some row names as known.
+TRowMatch BestRow(THeaderReading& reading)
+{
+    const std::vector<TWord>& words = reading.Words;
+    TRowMatch best;
+    for (size_t start = 0; start < words.size(); ++start) {
+        if (words[start].Digits) continue;
+        Compiled().RowIndex.ForEachStartingWith(words[start].Text, [&](const TPhraseRef& ref) {
+            const TPhrase& phrase = *ref.Phrase;
+            if (!MatchesAt(phrase, words, reading.Taken, start)) return;
+            TRowMatch match{ref.Row, start, phrase.size(), false};
+            for (size_t k = 0; k < phrase.size(); ++k) {
+                reading.Known[start + k] = true;
+                match.InParens = match.InParens || words[start + k].InParens;
+            }
+            if (Beats(match, best)) best = match;
+        });
     }
+    return best;
+}
 
-    // Types in header order: the qualifiers' and the row's own at the place of its phrase.
-    std::vector<std::pair<size_t, std::string>> typesAt;
-    std::string otherParams;
-    if (bestRow < kVocabularyRowCount) {
-        const TVocabularyRow& row = kVocabularyRows[bestRow];
-        for (size_t k = 0; k < bestLength; ++k) taken[bestStart + k] = true;
-        std::vector<std::string> rowTypes;
-        otherParams = TakeTypes(row.Params, rowTypes);
-        for (std::string& t : rowTypes) typesAt.emplace_back(bestStart, std::move(t));
-        meaning.Custom = string_view(row.Property) == "X-";
-        meaning.Property = meaning.Custom ? ContactXName(header) : row.Property;
-        meaning.Component = row.Component;
-        meaning.Weak = row.Strength == rsGeneric;
-        meaning.WithParts = row.WithParts;
-    }
-    if (meaning.Property.empty()) return meaning;
+// Takes the row's phrase and says what the row means; returns the row's parameters other than TYPE.
+std::string ApplyRow(std::string_view header, const TRowMatch& match, THeaderReading& reading, TColumnMeaning& meaning)
+{
+    const TVocabularyRow& row = kVocabularyRows[match.Row];
+    for (size_t k = 0; k < match.Length; ++k) reading.Taken[match.Start + k] = true;
+    std::vector<std::string> rowTypes;
+    std::string otherParams = TakeTypes(row.Params, rowTypes);
+    for (std::string& t : rowTypes) reading.TypesAt.emplace_back(match.Start, std::move(t));
+    meaning.Custom = string_view(row.Property) == "X-";
+    meaning.Property = meaning.Custom ? ContactXName(header) : row.Property;
+    meaning.Component = row.Component;
+    meaning.Weak = row.Strength == rsGeneric;
+    meaning.WithParts = row.WithParts;
+    return otherParams;
+}
 
-    // Qualifiers, longest phrase first, on the words the property left.
-    bool again = true;
-    while (again) {
-        again = false;
+// Qualifiers, longest phrase first, on the words the property left.
+void TakeQualifiers(THeaderReading& reading, TColumnMeaning& meaning)
+{
+    const std::vector<TWord>& words = reading.Words;
+    while (true) {
         size_t bestQualifier = kQualifierRowCount, qStart = 0, qLength = 0;
         for (size_t start = 0; start < words.size(); ++start) {
-            if (taken[start] || words[start].Digits) continue;
-            compiled.QualifierIndex.ForEachStartingWith(words[start].Text, [&](const TPhraseRef& ref) {
+            if (reading.Taken[start] || words[start].Digits) continue;
+            Compiled().QualifierIndex.ForEachStartingWith(words[start].Text, [&](const TPhraseRef& ref) {
                 const size_t length = ref.Phrase->size();
                 const bool better = length > qLength || (length == qLength && ref.Row < bestQualifier);
-                if (better && MatchesAt(*ref.Phrase, words, taken, start)) {
+                if (better && MatchesAt(*ref.Phrase, words, reading.Taken, start)) {
                     bestQualifier = ref.Row;
                     qStart = start;
                     qLength = length;
                 }
             });
         }
-        if (bestQualifier < kQualifierRowCount) {
-            for (size_t k = 0; k < qLength; ++k) taken[qStart + k] = true;
-            if (*kQualifierRows[bestQualifier].Type) typesAt.emplace_back(qStart, kQualifierRows[bestQualifier].Type);
-            meaning.Typed = true;
-            again = true;
-        }
+        if (bestQualifier == kQualifierRowCount) return;
+        for (size_t k = 0; k < qLength; ++k) reading.Taken[qStart + k] = true;
+        if (*kQualifierRows[bestQualifier].Type) reading.TypesAt.emplace_back(qStart, kQualifierRows[bestQualifier].Type);
+        meaning.Typed = true;
     }
-    std::stable_sort(typesAt.begin(), typesAt.end(),
+}
+
+// The ordinal, and a label in parentheses that no row or qualifier names ("Телефон (WhatsApp)" is a
+// telephone without a label, not one of TYPE=WhatsApp). Only properties that take a TYPE get one
+// ("Личная заметка" is a note, "Дата рождения (ДД.ММ.ГГГГ)" a birthday); a property named by itself
+// keeps what its header says. Returns the TYPE values in header order.
+std::vector<std::string> ReadNumberAndLabel(std::string_view header, THeaderReading& reading, TColumnMeaning& meaning)
+{
+    std::stable_sort(reading.TypesAt.begin(), reading.TypesAt.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> types;
-    for (const auto& t : typesAt) AddType(types, t.second);
+    for (const auto& t : reading.TypesAt) AddType(types, t.second);
 
-    // The ordinal, and a label in parentheses that no row or qualifier names ("Телефон (WhatsApp)" is
-    // a telephone without a label, not one of TYPE=WhatsApp).
+    const std::vector<TWord>& words = reading.Words;
     bool parensTaken = false, hasParens = false;
     for (size_t i = 0; i < words.size(); ++i) {
         if (words[i].InParens) {
             hasParens = true;
-            parensTaken = parensTaken || taken[i] || known[i];
+            parensTaken = parensTaken || reading.Taken[i] || reading.Known[i];
         }
-        if (!taken[i] && words[i].Digits && meaning.Number == 0 && words[i].Text.size() <= 4)
+        if (!reading.Taken[i] && words[i].Digits && meaning.Number == 0 && words[i].Text.size() <= 4)
             meaning.Number = static_cast<uint32_t>(std::stoul(words[i].Text));
     }
-    // Only properties that take a TYPE get one ("Личная заметка" is a note, "Дата рождения
-    // (ДД.ММ.ГГГГ)" a birthday); a property named by itself keeps what its header says.
     const bool takesType = meaning.Exact || TakesType(meaning.Property);
     if (!takesType) types.clear();
     if (takesType && hasParens && !parensTaken) {
@@ -485,16 +491,48 @@ TColumnMeaning LookupHeader(std::string_view header)
             meaning.Typed = true;
         }
     }
+    return types;
+}
 
-    meaning.Params = otherParams;
-    if (!types.empty()) {
-        if (!meaning.Params.empty()) meaning.Params.push_back(';');
-        meaning.Params.append("TYPE=");
-        for (size_t i = 0; i < types.size(); ++i) {
-            if (i > 0) meaning.Params.push_back(',');
-            meaning.Params.append(types[i]);
-        }
+// "OTHER;TYPE=A,B": the other parameters, then the TYPE values.
+std::string JoinParams(std::string params, const std::vector<std::string>& types)
+{
+    if (types.empty()) return params;
+    if (!params.empty()) params.push_back(';');
+    params.append("TYPE=");
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (i > 0) params.push_back(',');
+        params.append(types[i]);
     }
+    return params;
+}
+
+}  // namespace
+
+TColumnMeaning LookupHeader(std::string_view header)
+{
+    TColumnMeaning meaning;
+    header = TrimView(header);
+    if (ReadPropertyHeader(header, meaning)) return meaning;
+
+    THeaderReading reading;
+    reading.Words = SplitWords(header, false);
+    reading.Taken.assign(reading.Words.size(), false);
+    reading.Known.assign(reading.Words.size(), false);
+    std::string otherParams;
+    std::string property;
+    if (const size_t count = LeadingPropertyWords(header, reading.Words, property)) {
+        meaning.Property = property;
+        meaning.Exact = true;
+        for (size_t k = 0; k < count; ++k) reading.Taken[k] = true;
+    } else if (const TRowMatch match = BestRow(reading); match.Row < kVocabularyRowCount) {
+        otherParams = ApplyRow(header, match, reading, meaning);
+    }
+    if (meaning.Property.empty()) return meaning;
+
+    TakeQualifiers(reading, meaning);
+    const std::vector<std::string> types = ReadNumberAndLabel(header, reading, meaning);
+    meaning.Params = JoinParams(std::move(otherParams), types);
     return meaning;
 }
 
