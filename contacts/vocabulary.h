@@ -85,7 +85,7 @@ std::string_view TypeTitle(std::string_view type);
 
 // The TYPE value a label names, as a label column's cell gives it ("Mobile" -> CELL, "Рабочий" ->
 // WORK, "Home Fax" -> FAX, "Main" -> PREF), ",PREF" added for a label marked "* " as preferred ("* Work"
-// -> "WORK,PREF", "* " alone -> "PREF"); empty for a label that names none (the qualifier rows' label
+// -> "WORK,PREF", "* Дача" -> "PREF"); empty for a label that names none (the qualifier rows' label
 // words).
 std::string LabelType(std::string_view label);
 

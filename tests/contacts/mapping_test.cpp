@@ -1,5 +1,7 @@
 #include "contacts/proposal.h"
 
+#include "contacts/proposal_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,11 +9,28 @@
 
 namespace {
 
+// Each input through `f` gives its output.
+template <class F>
+void ExpectEach(F f, std::initializer_list<std::pair<std::string, std::string>> cases)
+{
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(f(in), out) << in;
+}
+
+// A Pro row as one text: enable|column|property|parameters.
+std::string RowText(const TProMapRow& row) { return row.Enable + "|" + row.Column + "|" + row.PropName + "|" + row.PropParams; }
+
+std::vector<std::string> RowTexts(const TProMapRows& rows)
+{
+    std::vector<std::string> texts;
+    for (const TProMapRow& row : rows)
+        texts.push_back(RowText(row));
+    return texts;
+}
+
 TEST(MappingTest, NormalizeHeader)
 {
-    const struct {
-        std::string In, Out;
-    } cases[] = {
+    ExpectEach(NormalizeHeader, {
         {"  E-Mail  ", "email"},
         {"Full_Name.x", "fullnamex"},
         {"\t Work Phone \r\n", "workphone"},
@@ -21,9 +40,7 @@ TEST(MappingTest, NormalizeHeader)
         {"", ""},
         {"   ", ""},
         {"Ü", "Ü"},                              // other letters stay as they are
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(NormalizeHeader(c.In), c.Out) << c.In;
+    });
 }
 
 TEST(MappingTest, FindColumnByKeywordsFirstHeaderWins)
@@ -47,9 +64,7 @@ TEST(MappingTest, FindHeaderIndexByNameMatchesNormalisedEquality)
 
 TEST(MappingTest, BuildCustomXName)
 {
-    const struct {
-        std::string In, Out;
-    } cases[] = {
+    ExpectEach(BuildCustomXName, {
         {"Skype ID", "X-SKYPE-ID"},
         {"telegram_nick", "X-TELEGRAM-NICK"},
         {"   ", "X-CUSTOM"},
@@ -59,9 +74,7 @@ TEST(MappingTest, BuildCustomXName)
         {"ICQ номер 2", "X-ICQ-NOMER-2"},
         {"X-ABLABEL", "X-ABLABEL"},       // not X-X-ABLABEL
         {"a  +  b", "X-A-B"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(BuildCustomXName(c.In), c.Out) << c.In;
+    });
 }
 
 TEST(MappingTest, SuggestPropNameAndParams)
@@ -151,15 +164,8 @@ TEST(MappingTest, SimpleMapItemsInFieldOrder)
 
 TEST(MappingTest, ProProposalOneRowPerHeader)
 {
-    const TProMapRows rows = SuggestProRows({"Name", "Work Phone", "Skype ID"});
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].Enable, "1");
-    EXPECT_EQ(rows[0].Column, "Name");
-    EXPECT_EQ(rows[0].PropName, "FN");
-    EXPECT_EQ(rows[1].PropName, "TEL");
-    EXPECT_EQ(rows[1].PropParams, "TYPE=WORK");
-    EXPECT_EQ(rows[2].PropName, "X-SKYPE-ID");
-    EXPECT_EQ(rows[2].PropParams, "");
+    EXPECT_EQ(RowTexts(SuggestProRows({"Name", "Work Phone", "Skype ID"})),
+              (std::vector<std::string>{"1|Name|FN|", "1|Work Phone|TEL|TYPE=WORK", "1|Skype ID|X-SKYPE-ID|"}));
     EXPECT_TRUE(SuggestProRows({}).empty());
 }
 
@@ -316,12 +322,7 @@ TEST(ContactProposal, OrdinaryTablesKeepTodaysProposal)
         EXPECT_FALSE(proposal.UsePro);
         EXPECT_TRUE(proposal.RecognisedText.empty());
         EXPECT_EQ(proposal.Simple, SuggestSimpleMapping(headers));
-        const TProMapRows today = SuggestProRows(headers);
-        ASSERT_EQ(proposal.ProRows.size(), today.size());
-        for (size_t i = 0; i < today.size(); ++i) {
-            EXPECT_EQ(proposal.ProRows[i].PropName, today[i].PropName);
-            EXPECT_EQ(proposal.ProRows[i].PropParams, today[i].PropParams);
-        }
+        EXPECT_EQ(RowTexts(proposal.ProRows), RowTexts(SuggestProRows(headers)));
     }
 }
 
@@ -453,4 +454,25 @@ TEST(ContactProposal, ColumnsLeftOutAreNamedOnce)
     const std::string warning = LeftOutWarning(wide, {});
     const std::string tail = "h28, h29 и ещё 70";
     EXPECT_EQ(warning.substr(warning.size() - tail.size()), tail);
+}
+
+// The layouts' header words are compared with normalised headers: a word written otherwise
+// ("E-mail Type", "Business Street") would never match.
+TEST(ContactProposal, LayoutWordsAreNormalised)
+{
+    std::vector<std::string_view> lists = {kOutlookMarkHeaders, kOutlookEmailStarts, kOutlookEmailMarks};
+    for (const auto rows : {kPlainPropertyRows, kGoogleColumnRows, kOutlookColumnRows, kAddressPartRows})
+        for (const TWordsRow& row : rows)
+            lists.push_back(row.Words);
+    for (const TOutlookEmailRow& row : kOutlookEmailRows)
+        lists.push_back(row.Words);
+    for (const TOutlookPlaceRow& row : kOutlookPlaceRows)
+        lists.insert(lists.end(), {row.Prefix, row.Suffix});
+    for (const TGoogleFieldRow& row : kGoogleFieldRows)
+        lists.insert(lists.end(), {row.Group, row.Field});
+    for (std::string_view list : lists)
+        AnyWordOf(list, [](std::string_view word) {
+            EXPECT_EQ(NormalizeHeader(std::string(word)), word);
+            return false;
+        });
 }
