@@ -28,6 +28,20 @@ std::vector<std::string> RowTexts(const TProMapRows& rows)
     return texts;
 }
 
+// Map items as texts: column|property|parameters, then |name=column of a parameter taken from a
+// column, and |off for a disabled item.
+std::vector<std::string> ItemTexts(const TVcfMapArray& items)
+{
+    std::vector<std::string> texts;
+    for (const TVcfMapItem& item : items) {
+        std::string text = std::to_string(item.ColumnIndex) + "|" + item.PropName + "|" + item.PropParams;
+        if (item.ParamColumn >= 0)
+            text += "|" + item.ParamName + "=" + std::to_string(item.ParamColumn);
+        texts.push_back(item.Enabled ? text : text + "|off");
+    }
+    return texts;
+}
+
 TEST(MappingTest, NormalizeHeader)
 {
     ExpectEach(NormalizeHeader, {
@@ -121,11 +135,7 @@ TEST(MappingTest, AppendMapItemTrimsAndDrops)
     AppendMapItem(items, -1, "TEL", "", true);
     AppendMapItem(items, 0, "  \t", "TYPE=CELL", true);
     AppendMapItem(items, 2, "  x-skype ", " TYPE=HOME\t", false);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].ColumnIndex, 2);
-    EXPECT_EQ(items[0].PropName, "x-skype");
-    EXPECT_EQ(items[0].PropParams, "TYPE=HOME");
-    EXPECT_FALSE(items[0].Enabled);
+    EXPECT_EQ(ItemTexts(items), (std::vector<std::string>{"2|x-skype|TYPE=HOME|off"}));
 }
 
 TEST(MappingTest, SimpleProposal)
@@ -147,18 +157,8 @@ TEST(MappingTest, SimpleProposal)
 
 TEST(MappingTest, SimpleMapItemsInFieldOrder)
 {
-    const TVcfMapArray items = BuildSimpleMapItems({2, 0, -1, -1, 1});
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].ColumnIndex, 2);
-    EXPECT_EQ(items[0].PropName, "FN");
-    EXPECT_EQ(items[0].PropParams, "");
-    EXPECT_EQ(items[1].ColumnIndex, 0);
-    EXPECT_EQ(items[1].PropName, "TEL");
-    EXPECT_EQ(items[1].PropParams, "TYPE=CELL");
-    EXPECT_EQ(items[2].ColumnIndex, 1);
-    EXPECT_EQ(items[2].PropName, "ORG");
-    for (const TVcfMapItem& item : items)
-        EXPECT_TRUE(item.Enabled);
+    EXPECT_EQ(ItemTexts(BuildSimpleMapItems({2, 0, -1, -1, 1})),
+              (std::vector<std::string>{"2|FN|", "0|TEL|TYPE=CELL", "1|ORG|"}));
     EXPECT_TRUE(BuildSimpleMapItems({-1, -1, -1, -1, -1}).empty());
 }
 
@@ -187,13 +187,7 @@ TEST(MappingTest, ProMapItems)
         {"y", "Phone", "  ", ""},             // blank property
         {"да", "name", "FN", ""},
     };
-    const TVcfMapArray items = BuildProMapItems(headers, rows);
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].ColumnIndex, 1);
-    EXPECT_EQ(items[0].PropName, "EMAIL");
-    EXPECT_EQ(items[0].PropParams, "TYPE=WORK");
-    EXPECT_EQ(items[1].ColumnIndex, 0);
-    EXPECT_EQ(items[1].PropName, "FN");
+    EXPECT_EQ(ItemTexts(BuildProMapItems(headers, rows)), (std::vector<std::string>{"1|EMAIL|TYPE=WORK", "0|FN|"}));
 }
 
 }  // namespace

@@ -111,12 +111,12 @@ TEST(Vocabulary, ColumnTitlesReadBack)
 
 TEST(Vocabulary, CustomNamesAreTransliterated)
 {
-    EXPECT_EQ(ContactXName("Источник"), "X-ISTOCHNIK");
-    EXPECT_EQ(ContactXName("Дополнительно об источнике"), "X-DOPOLNITELNO-OB-ISTOCHNIKE");
-    EXPECT_EQ(ContactXName("Щука, Жук и Юля"), "X-SHCHUKA-ZHUK-I-IULIA");
-    EXPECT_EQ(ContactXName("Skype ID"), "X-SKYPE-ID");
-    EXPECT_EQ(ContactXName("   "), "X-CUSTOM");
-    EXPECT_EQ(ContactXName("X-ABLABEL"), "X-ABLABEL");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Источник", "X-ISTOCHNIK"}, {"Дополнительно об источнике", "X-DOPOLNITELNO-OB-ISTOCHNIKE"},
+        {"Щука, Жук и Юля", "X-SHCHUKA-ZHUK-I-IULIA"}, {"Skype ID", "X-SKYPE-ID"}, {"   ", "X-CUSTOM"},
+        {"X-ABLABEL", "X-ABLABEL"},
+    };
+    for (const auto& [header, name] : cases) EXPECT_EQ(ContactXName(header), name) << header;
 }
 
 TEST(Vocabulary, MessengerAddresses)
