@@ -171,6 +171,25 @@ std::string TypeFrom(const TStringArray& headers, int32_t index)
     return "TYPE={" + std::string(TrimView(headers[static_cast<size_t>(index)])) + "}";
 }
 
+// The status text naming a recognised layout; empty for none (an ordinary table names its columns).
+std::string RecognisedText(TContactLayout layout)
+{
+    static const struct {
+        TContactLayout Layout;
+        const char* Text;
+    } texts[] = {
+        {clGoogle, "Распознан экспорт Google Контактов"},
+        {clOutlook, "Распознан экспорт Outlook"},
+        {clNameParts, "Распознаны колонки фамилии и имени"},
+        {clVcardTable, "Распознана таблица свойств vCard"},
+        {clVcfFullTable, "Распознана подробная таблица vCard"},
+    };
+    for (const auto& text : texts)
+        if (text.Layout == layout)
+            return text.Text;
+    return {};
+}
+
 // The property of a decision without its component: "ADR" of "ADR.CODE".
 std::string BaseOf(const std::string& prop) { return prop.substr(0, prop.find('.')); }
 
@@ -237,14 +256,8 @@ public:
                 result.ProRows.push_back({"1", FHeaders[i], decisions[i].Second, ""});
         }
         result.UsePro = true;
-        switch (result.Layout) {
-        case clGoogle: result.RecognisedText = "Распознан экспорт Google Контактов"; break;
-        case clOutlook: result.RecognisedText = "Распознан экспорт Outlook"; break;
-        case clNameParts: result.RecognisedText = "Распознаны колонки фамилии и имени"; break;
-        case clVcardTable: result.RecognisedText = "Распознана таблица свойств vCard"; break;
-        case clTable:
-        case clNone: break;
-        }
+        if (result.Layout != clTable)
+            result.RecognisedText = RecognisedText(result.Layout);
         result.Simple = ProposeSimple(decisions, result.Layout);
         return result;
     }
@@ -497,10 +510,6 @@ private:
     }
 };
 
-}  // namespace
-
-namespace {
-
 // The proposal for a full vCard table: one row per column read from its header, and the Simple
 // selectors of SuggestSimpleMapping. Layout clNone and no rows when the headers are not a full table's.
 TMappingProposal ProposeFullTable(const TStringArray& headers)
@@ -514,7 +523,7 @@ TMappingProposal ProposeFullTable(const TStringArray& headers)
     for (size_t i = 0; i < headers.size(); ++i)
         proposal.ProRows.push_back({"1", headers[i], mappings[i].PropName, mappings[i].PropParams});
     proposal.Simple = SuggestSimpleMapping(headers);
-    proposal.RecognisedText = "Распознана подробная таблица vCard";
+    proposal.RecognisedText = RecognisedText(clVcfFullTable);
     return proposal;
 }
 
