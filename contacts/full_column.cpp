@@ -420,8 +420,8 @@ TVcfFullMapping FullColumnMapping(const TVcfFullColumn& column) {
 std::vector<TVcfFullMapping> FullLayoutMappings(const TStringArray& headers) {
     // The fields a table of plain names may be carried by without a full mapping: the Simple selectors'.
     auto simpleField = [](const std::string& property) {
-        return std::any_of(kSimpleFieldRows.begin(), kSimpleFieldRows.end(),
-                           [&](const TWordsRow& row) { return property == row.Property; });
+        return std::any_of(kPlainRows.begin(), kPlainRows.end(),
+                           [&](const TPlainRow& row) { return row.Simple && property == row.Property; });
     };
     std::vector<TVcfFullMapping> mappings;
     bool ours = false;

@@ -60,8 +60,9 @@ std::string BuildCustomXName(const std::string& header)
 std::string SuggestPropName(const std::string& header)
 {
     const std::string h = NormalizeHeader(header);
-    if (const TWordsRow* row = RowHeldIn(kPlainPropertyRows, h))
-        return row->Property;
+    for (const TPlainRow& row : kPlainRows)
+        if (HoldsWordOf(row.Words, h))
+            return row.Property;
     return BuildCustomXName(header);
 }
 
@@ -99,21 +100,41 @@ void AppendMapItem(TVcfMapArray& items, int32_t columnIndex, const std::string& 
     items.push_back(std::move(item));
 }
 
+namespace {
+
+// The plain rows of the Simple selectors, in field order.
+const TPlainRow& SimpleRow(TSimpleField field)
+{
+    static const std::array<const TPlainRow*, SimpleFieldCount> rows = [] {
+        std::array<const TPlainRow*, SimpleFieldCount> found{};
+        size_t f = 0;
+        for (const TPlainRow& row : kPlainRows)
+            if (row.Simple && f < SimpleFieldCount)
+                found[f++] = &row;
+        return found;
+    }();
+    return *rows[static_cast<size_t>(field)];
+}
+
+}  // namespace
+
 const TStringArray& SimpleFieldKeywords(TSimpleField field)
 {
     static const std::array<TStringArray, SimpleFieldCount> keywords = [] {
         std::array<TStringArray, SimpleFieldCount> lists;
-        for (size_t f = 0; f < SimpleFieldCount && f < kSimpleFieldRows.size(); ++f)
-            AnyWordOf(kSimpleFieldRows[f].Words, [&](std::string_view word) {
+        for (size_t f = 0; f < SimpleFieldCount; ++f) {
+            const TPlainRow& row = SimpleRow(static_cast<TSimpleField>(f));
+            AnyWordOf(*row.SimpleWords ? row.SimpleWords : row.Words, [&](std::string_view word) {
                 lists[f].emplace_back(word);
                 return false;
             });
+        }
         return lists;
     }();
     return keywords[static_cast<size_t>(field)];
 }
 
-std::string_view SimpleFieldProperty(TSimpleField field) { return kSimpleFieldRows[static_cast<size_t>(field)].Property; }
+std::string_view SimpleFieldProperty(TSimpleField field) { return SimpleRow(field).Property; }
 
 TSimpleMapping SuggestSimpleMapping(const TStringArray& headers)
 {
@@ -127,7 +148,8 @@ TVcfMapArray BuildSimpleMapItems(const TSimpleMapping& mapping)
 {
     TVcfMapArray items;
     for (size_t f = 0; f < SimpleFieldCount; ++f)
-        AppendMapItem(items, mapping[f], kSimpleFieldRows[f].Property, kSimpleFieldRows[f].Params, true);
+        AppendMapItem(items, mapping[f], SimpleRow(static_cast<TSimpleField>(f)).Property,
+                      SimpleRow(static_cast<TSimpleField>(f)).SimpleParams, true);
     return items;
 }
 

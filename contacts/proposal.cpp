@@ -4,7 +4,6 @@
 // columns with their label columns, which name and address columns belong together, one display name,
 // and whether the Simple selectors can carry the table at all.
 #include <algorithm>
-#include <initializer_list>
 #include <map>
 #include <string_view>
 #include <unordered_map>

@@ -1,31 +1,23 @@
-// The rows of the automatic proposal: the Simple selectors' keywords, the plain Pro rows' keywords
+// The rows of the automatic proposal: the keywords of the plain Pro rows and of the Simple selectors,
 // and the rules of the exports recognised by their layout (Google Contacts, Outlook in English and
 // Russian). Adding a column of an export is adding words or rows here.
 #include "contacts/proposal_rows.h"
 
 // clang-format off
-const TWordsRow kSimpleFieldRowsData[] = {
-    {"name|fullname|fio|имя|фио|контакт",                  "FN"},
-    {"phone|mobile|tel|телефон|номер",                     "TEL", "TYPE=CELL"},
-    {"email|e-mail|mail|почта",                            "EMAIL"},
-    {"categories|category|group|категория|категории|тег",  "CATEGORIES"},
-    {"org|organization|company|организация|компания",      "ORG"},
+const TPlainRow kPlainRowsData[] = {
+// words (plain Pro rows)              property     Simple  the Simple selector's own words
+    {"fullname|name|fio|имя|фио",      "FN",         true,  "name|fullname|fio|имя|фио|контакт"},
+    {"phone|mobile|tel|телефон|номер", "TEL",        true,  "", "TYPE=CELL"},
+    {"email|mail|почта",               "EMAIL",      true},
+    {"categor|group|катег|тег",        "CATEGORIES", true,  "categories|category|group|категория|категории|тег"},
+    {"org|company|орган|компан",       "ORG",        true,  "org|organization|company|организация|компания"},
+    {"title|job|position|долж",        "TITLE"},
+    {"note|comment|замет|коммент",     "NOTE"},
+    {"address|addr|адрес",             "ADR"},
+    {"url|site|web|сайт",              "URL"},
+    {"bday|birth|birthday|др",         "BDAY"},
 };
-const std::span<const TWordsRow> kSimpleFieldRows = kSimpleFieldRowsData;
-
-const TWordsRow kPlainPropertyRowsData[] = {
-    {"fullname|name|fio|имя|фио",       "FN"},
-    {"phone|mobile|tel|телефон|номер",  "TEL"},
-    {"email|mail|почта",                "EMAIL"},
-    {"categor|group|катег|тег",         "CATEGORIES"},
-    {"org|company|орган|компан",        "ORG"},
-    {"title|job|position|долж",         "TITLE"},
-    {"note|comment|замет|коммент",      "NOTE"},
-    {"address|addr|адрес",              "ADR"},
-    {"url|site|web|сайт",               "URL"},
-    {"bday|birth|birthday|др",          "BDAY"},
-};
-const std::span<const TWordsRow> kPlainPropertyRows = kPlainPropertyRowsData;
+const std::span<const TPlainRow> kPlainRows = kPlainRowsData;
 
 const TWordsRow kPlainTypeRowsData[] = {
     {"WORK|HOME", "TEL",   "TYPE=CELL"},

@@ -9,12 +9,18 @@
 
 // --- The plain proposal -------------------------------------------------------------------------------
 
-// The Simple selectors, in TSimpleField order: the property each fills (with its parameters) and the
-// keywords whose first column it takes.
-extern const std::span<const TWordsRow> kSimpleFieldRows;
-
-// The property of a column in the plain Pro rows: the first row a keyword of which the header holds.
-extern const std::span<const TWordsRow> kPlainPropertyRows;
+// The plain proposal of a column: the first row a word of which the normalised header holds gives
+// its property. The rows marked Simple are also the Simple selectors, in TSimpleField order: the
+// first column holding one of the selector's words (SimpleWords, or Words when that is empty) fills
+// the property, with SimpleParams.
+struct TPlainRow {
+    const char* Words;
+    const char* Property;
+    bool Simple = false;
+    const char* SimpleWords = "";
+    const char* SimpleParams = "";
+};
+extern const std::span<const TPlainRow> kPlainRows;
 
 // The TYPE of a property's column in the plain Pro rows: the first of the row's TYPE values (Words)
 // whose label word (TQualifierRow::Label) the header holds, else the row's Params.

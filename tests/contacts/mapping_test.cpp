@@ -455,7 +455,9 @@ TEST(ContactProposal, ColumnsLeftOutAreNamedOnce)
 TEST(ContactProposal, LayoutWordsAreNormalised)
 {
     std::vector<std::string_view> lists = {kOutlookMarkHeaders, kOutlookEmailStarts, kOutlookEmailMarks};
-    for (const auto rows : {kPlainPropertyRows, kGoogleColumnRows, kOutlookColumnRows, kAddressPartRows})
+    for (const TPlainRow& row : kPlainRows)
+        lists.push_back(row.Words);
+    for (const auto rows : {kGoogleColumnRows, kOutlookColumnRows, kAddressPartRows})
         for (const TWordsRow& row : rows)
             lists.push_back(row.Words);
     for (const TOutlookEmailRow& row : kOutlookEmailRows)
