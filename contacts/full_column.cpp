@@ -20,10 +20,11 @@ constexpr size_t kNone = std::string_view::npos;
 
 constexpr std::string_view kNameCodes[] = {"FAMILY", "GIVEN", "ADDITIONAL", "PREFIX", "SUFFIX"};
 constexpr std::string_view kAddressCodes[] = {"POBOX", "EXTENDED", "STREET", "LOCALITY", "REGION", "CODE", "COUNTRY"};
-// ORG: the name, then its units (ORG.UNIT, ORG.UNIT2 ...), up to this many components. The vocabulary
-// names no components of ORG; its units are departments.
+// ORG: the name, then its units (ORG.UNIT, ORG.UNIT2 ...), up to this many components, each named by
+// the vocabulary's title of a unit ("отдел", "отдел 2").
 constexpr int32_t kOrgComponents = 10;
-constexpr std::string_view kOrgUnit = "отдел";
+
+std::string_view OrgUnitWord() { return ComponentTitle("ORG", "UNIT"); }
 
 bool SameWords(std::string_view a, std::string_view b) { return FoldContactCase(a) == FoldContactCase(b); }
 
@@ -241,7 +242,7 @@ std::string FullColumnHeader(const TVcfFullColumn& column, bool quoteLabel) {
         header += ComponentWord("ADR", column.Component);
     } else if (kind.Property == "ORG" && column.Component > 0) {
         header += ": ";
-        header += kOrgUnit;
+        header += OrgUnitWord();
         if (column.Component > 1) {
             header.push_back(' ');
             header += std::to_string(column.Component);
@@ -363,7 +364,7 @@ bool ParseFullColumnHeader(std::string_view header, TVcfFullColumn& column, bool
             const size_t blank = component.rfind(' ');
             std::string_view number = blank == kNone ? std::string_view() : component.substr(blank + 1);
             std::string_view word = blank == kNone ? component : component.substr(0, blank);
-            if (!SameWords(word, kOrgUnit)) return false;
+            if (!SameWords(word, OrgUnitWord())) return false;
             column.Component = 1;
             if (blank != kNone) {
                 if (!AllDigits(number) || number.size() > 2) return false;

@@ -208,5 +208,6 @@ const TComponentTitle kComponentTitles[] = {
     {"ADR", "STREET2", "улица 2"},    {"ADR", "LOCALITY", "город"},   {"ADR", "REGION", "регион"},
     {"ADR", "CODE", "индекс"},        {"ADR", "COUNTRY", "страна"},
     {"BDAY", "YEAR", "Год рождения"}, {"BDAY", "MONTH", "Месяц рождения"}, {"BDAY", "DAY", "Число рождения"},
+    {"ORG", "UNIT", "отдел"},
 };
 const size_t kComponentTitleCount = sizeof kComponentTitles / sizeof kComponentTitles[0];
