@@ -14,10 +14,10 @@ enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts, clTable, clVcard
 
 struct TMappingProposal {
     TContactLayout Layout = clNone;
-    bool UsePro = false;          // a recognised layout: the Pro grid is the proposal to show and use
-    TProMapRows ProRows;          // the Pro proposal, one row per header (always filled)
-    TSimpleMapping Simple{};      // the Simple selectors (never a Type/Label column)
-    std::string RecognisedText;   // a status text naming the layout; empty when none was recognised
+    bool UsePro = false;         // a recognised layout: the Pro grid is the proposal to show and use
+    TProMapRows ProRows;         // the Pro proposal, one row per header (always filled)
+    TSimpleMapping Simple{};     // the Simple selectors (never a Type/Label column)
+    std::string RecognisedText;  // a status text naming the layout; empty when none was recognised
 };
 
 // The automatic mapping for a table's headers, shared by the window and the command-line converter.

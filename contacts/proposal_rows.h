@@ -67,19 +67,19 @@ extern const std::span<const TOutlookEmailRow> kOutlookEmailRows;
 // Google's numbered columns, "<Group> <n> - <Field>": the first row whose group ("" any) and field
 // ("" any) match says what the column is.
 enum TGoogleFieldUse : uint8_t {
-    gfLabel,   // the label of the group's value: the TYPE source of its value column, off itself
-    gfValue,   // the value: Property with TYPE from the label column; "" a custom name from the group,
-               // the label as X-LABEL
-    gfWhole,   // the whole address: Property beside part columns of the same number, Alone without
-    gfPart,    // an address part (kAddressPartRows) with TYPE from the label column
-    gfPlain,   // Property, no parameters
+    gfLabel,  // the label of the group's value: the TYPE source of its value column, off itself
+    gfValue,  // the value: Property with TYPE from the label column; "" a custom name from the group,
+              // the label as X-LABEL
+    gfWhole,  // the whole address: Property beside part columns of the same number, Alone without
+    gfPart,   // an address part (kAddressPartRows) with TYPE from the label column
+    gfPlain,  // Property, no parameters
 };
 struct TGoogleFieldRow {
     const char* Group;
     const char* Field;
     TGoogleFieldUse Use;
     const char* Property;
-    bool MarksExport = false;   // a label column of this group recognises a Google export
+    bool MarksExport = false;  // a label column of this group recognises a Google export
     const char* Alone = "";
 };
 extern const std::span<const TGoogleFieldRow> kGoogleFieldRows;

@@ -29,16 +29,12 @@ const TWordsRow* RowHeldIn(std::span<const TWordsRow> rows, std::string_view tex
 // Calls visit(word) for each word in order (none for an empty list); stops at the first call that
 // returns true and returns true then.
 template <class F>
-bool AnyWordOf(std::string_view words, F&& visit)
-{
-    if (words.empty())
-        return false;
+bool AnyWordOf(std::string_view words, F&& visit) {
+    if (words.empty()) return false;
     while (true) {
         const size_t bar = words.find('|');
-        if (visit(words.substr(0, bar)))
-            return true;
-        if (bar == std::string_view::npos)
-            return false;
+        if (visit(words.substr(0, bar))) return true;
+        if (bar == std::string_view::npos) return false;
         words.remove_prefix(bar + 1);
     }
 }

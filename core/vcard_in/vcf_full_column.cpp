@@ -41,13 +41,15 @@ std::string CustomLabel(std::string_view piece) {
         label.remove_prefix(comma + 1);
     }
     std::string bytes = quotedPrintable ? DecodeQuotedPrintable(label) : std::string(label);
-    if (!charset.empty() && !AsciiEqualsIgnoreCase(charset, "UTF-8"sv) && IsKnownCharset(std::string(charset)))
+    if (!charset.empty() && !AsciiEqualsIgnoreCase(charset, "UTF-8"sv) &&
+        IsKnownCharset(std::string(charset)))
         bytes = ConvertToUtf8(bytes, std::string(charset));
     return std::string(TrimView(RepairUtf8(std::move(bytes))));
 }
 
 bool IsCustomLabelPiece(std::string_view piece) {
-    return piece.size() >= 10 && AsciiEqualsIgnoreCase(piece.substr(0, 9), "X-CUSTOM("sv) && piece.back() == ')';
+    return piece.size() >= 10 && AsciiEqualsIgnoreCase(piece.substr(0, 9), "X-CUSTOM("sv) &&
+           piece.back() == ')';
 }
 
 void AppendParam(std::string& params, std::string_view piece) {
@@ -57,7 +59,8 @@ void AppendParam(std::string& params, std::string_view piece) {
 
 }  // namespace
 
-TVcfValueKind VcfValueKindOf(std::string_view property, std::string_view params, std::string_view groupLabel) {
+TVcfValueKind VcfValueKindOf(std::string_view property, std::string_view params,
+                             std::string_view groupLabel) {
     TVcfValueKind kind;
     kind.Property = std::string(property);
     std::string customLabel;
