@@ -703,9 +703,14 @@ std::string ImppValue(std::string_view service, std::string_view handle)
         std::all_of(handle.begin(), handle.begin() + static_cast<std::ptrdiff_t>(colon),
                     [](char c) { return IsAsciiLetter(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }))
         return std::string(handle);
-    for (size_t i = 0; i < kMessengerRowCount; ++i)
-        if (AsciiEqualsIgnoreCase(kMessengerRows[i].Service, service) && *kMessengerRows[i].Scheme)
-            return kMessengerRows[i].Scheme + std::string(handle);
+    constexpr string_view kService = "X-SERVICE-TYPE=";
+    for (size_t r = 0; r < kVocabularyRowCount; ++r) {
+        const TVocabularyRow& row = kVocabularyRows[r];
+        const string_view params = row.Params;
+        if (*row.Scheme && params.substr(0, kService.size()) == kService &&
+            AsciiEqualsIgnoreCase(params.substr(kService.size()), service))
+            return row.Scheme + std::string(handle);
+    }
     return std::string(handle);
 }
 

@@ -109,13 +109,16 @@ const TVocabularyRow kVocabularyRows[] = {
 {"IMPP", "",          "X-SERVICE-TYPE=WhatsApp", O, "", "", "whatsapp|whats app|ватсап*|вотсап*|вацап*|"
                                        "ватсапп*"},
 {"IMPP", "",          "X-SERVICE-TYPE=Viber", O, "", "", "viber|вайбер*"},
-{"IMPP", "",          "X-SERVICE-TYPE=Skype", O, "", "", "skype|скайп*|skype id|skype name"},
-{"IMPP", "",          "X-SERVICE-TYPE=ICQ", O, "", "", "icq|аська|аськ*"},
-{"IMPP", "",          "X-SERVICE-TYPE=Jabber", O, "", "", "jabber|xmpp|джаббер*|jabber id"},
-{"IMPP", "",          "X-SERVICE-TYPE=AIM", O, "", "", "aim|screen name|screenname"},
-{"IMPP", "",          "X-SERVICE-TYPE=GoogleTalk", O, "", "", "google talk|gtalk|hangouts"},
-{"IMPP", "",          "X-SERVICE-TYPE=MSN", O, "", "", "msn|msn live|windows live"},
-{"IMPP", "",          "X-SERVICE-TYPE=SIP", O, "", "", "sip|sip address|sip адрес"},
+{"IMPP", "",          "X-SERVICE-TYPE=Skype", O, "", "", "skype|скайп*|skype id|skype name", "skype:"},
+{"IMPP", "",          "X-SERVICE-TYPE=ICQ", O, "", "", "icq|аська|аськ*", "icq:"},
+{"IMPP", "",          "X-SERVICE-TYPE=Jabber", O, "", "", "jabber|xmpp|джаббер*|jabber id", "xmpp:"},
+{"IMPP", "",          "X-SERVICE-TYPE=AIM", O, "", "", "aim|screen name|screenname", "aim:"},
+{"IMPP", "",          "X-SERVICE-TYPE=GoogleTalk", O, "", "", "google talk|gtalk|hangouts", "xmpp:"},
+{"IMPP", "",          "X-SERVICE-TYPE=MSN", O, "", "", "msn|msn live|windows live", "msnim:"},
+{"IMPP", "",          "X-SERVICE-TYPE=SIP", O, "", "", "sip|sip address|sip адрес", "sip:"},
+// Services whose addresses a card may name but no header does: their URI schemes only.
+{"IMPP", "",          "X-SERVICE-TYPE=XMPP", O, "", "", "", "xmpp:"},
+{"IMPP", "",          "X-SERVICE-TYPE=Yahoo", O, "", "", "", "ymsgr:"},
 {"IMPP", "",          "", O, "Мессенджер", "", "мессенджер*|im|im address|imaddress|instant messenger|"
                                        "messenger|чат|online chat|онлайн чат|другой контакт|other contact|"
                                        "открыт* лини*|битрикс*|bitrix*"},
@@ -193,13 +196,6 @@ const TQualifierRow kQualifierRows[] = {
 };
 // clang-format on
 const size_t kQualifierRowCount = sizeof kQualifierRows / sizeof kQualifierRows[0];
-
-const TMessengerRow kMessengerRows[] = {
-    {"Skype", "skype:"}, {"Jabber", "xmpp:"}, {"XMPP", "xmpp:"}, {"ICQ", "icq:"},   {"AIM", "aim:"},
-    {"MSN", "msnim:"},   {"SIP", "sip:"},     {"Yahoo", "ymsgr:"}, {"Telegram", ""}, {"WhatsApp", ""},
-    {"Viber", ""}, {"GoogleTalk", "xmpp:"},
-};
-const size_t kMessengerRowCount = sizeof kMessengerRows / sizeof kMessengerRows[0];
 
 const TComponentTitle kComponentTitles[] = {
     {"N", "FAMILY", "Фамилия"},       {"N", "GIVEN", "Имя"},          {"N", "ADDITIONAL", "Отчество"},

@@ -25,6 +25,8 @@ struct TVocabularyRow {
     const char* Title;
     const char* WithParts;
     const char* Phrases;
+    const char* Scheme = "";   // a messenger's row (X-SERVICE-TYPE=...): the URI scheme its addresses
+                               // take ("skype:"); "" when the service has none (the handle is kept)
 };
 
 // A qualifier: header words that add a TYPE value to the property ("" consumes the words without a
@@ -42,19 +44,10 @@ struct TQualifierRow {
     const char* LabelParts = "";
 };
 
-// A messenger service: its X-SERVICE-TYPE name and the URI scheme its addresses take ("" when the
-// service has none: the handle is kept as written).
-struct TMessengerRow {
-    const char* Service;
-    const char* Scheme;
-};
-
 extern const TVocabularyRow kVocabularyRows[];
 extern const size_t kVocabularyRowCount;
 extern const TQualifierRow kQualifierRows[];
 extern const size_t kQualifierRowCount;
-extern const TMessengerRow kMessengerRows[];
-extern const size_t kMessengerRowCount;
 
 // The canonical Russian names of components: property, component, title.
 struct TComponentTitle {

@@ -126,6 +126,10 @@ TEST(Vocabulary, MessengerAddresses)
     EXPECT_EQ(ImppValue("Telegram", "@svolkov"), "@svolkov");
     EXPECT_EQ(ImppValue("Skype", "skype:olga.p"), "skype:olga.p");
     EXPECT_EQ(ImppValue("Telegram", "https://t.me/svolkov"), "https://t.me/svolkov");
+    // Services no header names keep their schemes; service names are compared ignoring case.
+    EXPECT_EQ(ImppValue("Yahoo", "olga"), "ymsgr:olga");
+    EXPECT_EQ(ImppValue("xmpp", "olga@jabber.ru"), "xmpp:olga@jabber.ru");
+    EXPECT_EQ(ImppValue("Viber", "+79161234567"), "+79161234567");
 }
 
 TEST(ContactNames, FullNamesSplitWhereTheOrderIsCertain)
