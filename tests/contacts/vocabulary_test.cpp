@@ -119,17 +119,19 @@ TEST(Vocabulary, CustomNamesAreTransliterated)
     for (const auto& [header, name] : cases) EXPECT_EQ(ContactXName(header), name) << header;
 }
 
+// The service's URI scheme in front where it has one (services no header names too; names compared
+// ignoring case); a value that is already a URI or link, or of a service without one, stays.
 TEST(Vocabulary, MessengerAddresses)
 {
-    EXPECT_EQ(ImppValue("Skype", "olga.p"), "skype:olga.p");
-    EXPECT_EQ(ImppValue("Jabber", "olga@jabber.ru"), "xmpp:olga@jabber.ru");
-    EXPECT_EQ(ImppValue("Telegram", "@svolkov"), "@svolkov");
-    EXPECT_EQ(ImppValue("Skype", "skype:olga.p"), "skype:olga.p");
-    EXPECT_EQ(ImppValue("Telegram", "https://t.me/svolkov"), "https://t.me/svolkov");
-    // Services no header names keep their schemes; service names are compared ignoring case.
-    EXPECT_EQ(ImppValue("Yahoo", "olga"), "ymsgr:olga");
-    EXPECT_EQ(ImppValue("xmpp", "olga@jabber.ru"), "xmpp:olga@jabber.ru");
-    EXPECT_EQ(ImppValue("Viber", "+79161234567"), "+79161234567");
+    const struct {
+        const char *Service, *Handle, *Value;
+    } cases[] = {
+        {"Skype", "olga.p", "skype:olga.p"}, {"Jabber", "olga@jabber.ru", "xmpp:olga@jabber.ru"},
+        {"Telegram", "@svolkov", "@svolkov"}, {"Skype", "skype:olga.p", "skype:olga.p"},
+        {"Telegram", "https://t.me/svolkov", "https://t.me/svolkov"}, {"Yahoo", "olga", "ymsgr:olga"},
+        {"xmpp", "olga@jabber.ru", "xmpp:olga@jabber.ru"}, {"Viber", "+79161234567", "+79161234567"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ImppValue(c.Service, c.Handle), c.Value) << c.Service << " " << c.Handle;
 }
 
 TEST(ContactNames, FullNamesSplitWhereTheOrderIsCertain)
