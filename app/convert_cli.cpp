@@ -9,7 +9,7 @@
 #include "core/input_kind.h"
 #include "core/vcard_out/phone_number.h"
 #include "base/ascii_case.h"
-#include "ui/mapping.h"
+#include "contacts/proposal.h"
 
 namespace {
 

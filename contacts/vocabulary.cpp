@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 #include "contacts/vocabulary_rows.h"
+#include "contacts/word_list.h"
+#include "base/text.h"
 #include "base/ascii_case.h"
 
 namespace {
@@ -255,13 +257,6 @@ bool ReadPropertyHeader(string_view header, TColumnMeaning& meaning)
     return true;
 }
 
-string_view TrimSpaces(string_view text)
-{
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) text.remove_suffix(1);
-    return text;
-}
-
 void AddType(std::vector<std::string>& types, string_view type)
 {
     if (type.empty()) return;
@@ -369,137 +364,175 @@ size_t LeadingPropertyWords(string_view header, const std::vector<TWord>& words,
 
 }  // namespace
 
-TColumnMeaning LookupHeader(std::string_view header)
+namespace {
+
+// A header being read: its words, which of them a phrase took, which some row names (even one that
+// lost), and the TYPE values found with the place of their words.
+struct THeaderReading {
+    std::vector<TWord> Words;
+    std::vector<bool> Taken;
+    std::vector<bool> Known;
+    std::vector<std::pair<size_t, std::string>> TypesAt;
+};
+
+// The row whose phrase names the property, with where its phrase lies.
+struct TRowMatch {
+    size_t Row = kVocabularyRowCount;
+    size_t Start = 0;
+    size_t Length = 0;
+    bool InParens = false;
+};
+
+// Whether a row's phrase beats the best so far: a phrase outside parentheses before one inside them
+// ("Адрес (компания)" is an address), then the stronger row, then the longest phrase, then the earlier row.
+bool Beats(const TRowMatch& match, const TRowMatch& best)
 {
-    TColumnMeaning meaning;
-    header = TrimSpaces(header);
-    if (ReadPropertyHeader(header, meaning)) return meaning;
+    if (best.Row == kVocabularyRowCount) return true;
+    if (match.InParens != best.InParens) return !match.InParens;
+    const TVocabularyRow& row = kVocabularyRows[match.Row];
+    const TVocabularyRow& bestRow = kVocabularyRows[best.Row];
+    if (row.Strength != bestRow.Strength) return row.Strength > bestRow.Strength;
+    if (match.Length != best.Length) return match.Length > best.Length;
+    return match.Row < best.Row;
+}
 
-    const std::vector<TWord> words = SplitWords(header, false);
-    const TCompiled& compiled = Compiled();
-    std::vector<bool> taken(words.size(), false);
-    std::vector<bool> known(words.size(), false);   // words some row names, even one that lost
-
-    size_t bestRow = kVocabularyRowCount, bestStart = 0, bestLength = 0;
-    bool bestInParens = false;
-    std::string property;
-    if (const size_t count = LeadingPropertyWords(header, words, property)) {
-        meaning.Property = property;
-        meaning.Exact = true;
-        for (size_t k = 0; k < count; ++k) taken[k] = true;
-    } else {
-        // The property: a phrase outside parentheses before one inside them ("Адрес (компания)" is an
-        // address), then the stronger row, then the longest phrase, then the earlier row.
-        for (size_t start = 0; start < words.size(); ++start)
-            if (!words[start].Digits)
-                compiled.RowIndex.ForEachStartingWith(words[start].Text, [&](const TPhraseRef& ref) {
-                const TPhrase& phrase = *ref.Phrase;
-                if (!MatchesAt(phrase, words, taken, start)) return;
-                bool inParens = false;
-                for (size_t k = 0; k < phrase.size(); ++k) {
-                    known[start + k] = true;
-                    inParens = inParens || words[start + k].InParens;
-                }
-                const TVocabularyRow& row = kVocabularyRows[ref.Row];
-                bool better = bestRow == kVocabularyRowCount;
-                if (!better && inParens != bestInParens) {
-                    better = !inParens;
-                } else if (!better) {
-                    const TVocabularyRow& best = kVocabularyRows[bestRow];
-                    better = row.Strength != best.Strength ? row.Strength > best.Strength
-                             : phrase.size() != bestLength ? phrase.size() > bestLength
-                                                           : ref.Row < bestRow;
-                }
-                if (better) {
-                    bestRow = ref.Row;
-                    bestStart = start;
-                    bestLength = phrase.size();
-                    bestInParens = inParens;
-                }
-            });
+// The row that names the header's property, marking every word some row names as known.
+TRowMatch BestRow(THeaderReading& reading)
+{
+    const std::vector<TWord>& words = reading.Words;
+    TRowMatch best;
+    for (size_t start = 0; start < words.size(); ++start) {
+        if (words[start].Digits) continue;
+        Compiled().RowIndex.ForEachStartingWith(words[start].Text, [&](const TPhraseRef& ref) {
+            const TPhrase& phrase = *ref.Phrase;
+            if (!MatchesAt(phrase, words, reading.Taken, start)) return;
+            TRowMatch match{ref.Row, start, phrase.size(), false};
+            for (size_t k = 0; k < phrase.size(); ++k) {
+                reading.Known[start + k] = true;
+                match.InParens = match.InParens || words[start + k].InParens;
+            }
+            if (Beats(match, best)) best = match;
+        });
     }
+    return best;
+}
 
-    // Types in header order: the qualifiers' and the row's own at the place of its phrase.
-    std::vector<std::pair<size_t, std::string>> typesAt;
-    std::string otherParams;
-    if (bestRow < kVocabularyRowCount) {
-        const TVocabularyRow& row = kVocabularyRows[bestRow];
-        for (size_t k = 0; k < bestLength; ++k) taken[bestStart + k] = true;
-        std::vector<std::string> rowTypes;
-        otherParams = TakeTypes(row.Params, rowTypes);
-        for (std::string& t : rowTypes) typesAt.emplace_back(bestStart, std::move(t));
-        meaning.Custom = string_view(row.Property) == "X-";
-        meaning.Property = meaning.Custom ? ContactXName(header) : row.Property;
-        meaning.Component = row.Component;
-        meaning.Weak = row.Strength == rsGeneric;
-        meaning.WithParts = row.WithParts;
-    }
-    if (meaning.Property.empty()) return meaning;
+// Takes the row's phrase and says what the row means; returns the row's parameters other than TYPE.
+std::string ApplyRow(std::string_view header, const TRowMatch& match, THeaderReading& reading, TColumnMeaning& meaning)
+{
+    const TVocabularyRow& row = kVocabularyRows[match.Row];
+    for (size_t k = 0; k < match.Length; ++k) reading.Taken[match.Start + k] = true;
+    std::vector<std::string> rowTypes;
+    std::string otherParams = TakeTypes(row.Params, rowTypes);
+    for (std::string& t : rowTypes) reading.TypesAt.emplace_back(match.Start, std::move(t));
+    meaning.Custom = string_view(row.Property) == "X-";
+    meaning.Property = meaning.Custom ? ContactXName(header) : row.Property;
+    meaning.Component = row.Component;
+    meaning.Weak = row.Strength == rsGeneric;
+    meaning.WithParts = row.WithParts;
+    return otherParams;
+}
 
-    // Qualifiers, longest phrase first, on the words the property left.
-    bool again = true;
-    while (again) {
-        again = false;
+// Qualifiers, longest phrase first, on the words the property left.
+void TakeQualifiers(THeaderReading& reading, TColumnMeaning& meaning)
+{
+    const std::vector<TWord>& words = reading.Words;
+    while (true) {
         size_t bestQualifier = kQualifierRowCount, qStart = 0, qLength = 0;
         for (size_t start = 0; start < words.size(); ++start) {
-            if (taken[start] || words[start].Digits) continue;
-            compiled.QualifierIndex.ForEachStartingWith(words[start].Text, [&](const TPhraseRef& ref) {
+            if (reading.Taken[start] || words[start].Digits) continue;
+            Compiled().QualifierIndex.ForEachStartingWith(words[start].Text, [&](const TPhraseRef& ref) {
                 const size_t length = ref.Phrase->size();
                 const bool better = length > qLength || (length == qLength && ref.Row < bestQualifier);
-                if (better && MatchesAt(*ref.Phrase, words, taken, start)) {
+                if (better && MatchesAt(*ref.Phrase, words, reading.Taken, start)) {
                     bestQualifier = ref.Row;
                     qStart = start;
                     qLength = length;
                 }
             });
         }
-        if (bestQualifier < kQualifierRowCount) {
-            for (size_t k = 0; k < qLength; ++k) taken[qStart + k] = true;
-            if (*kQualifierRows[bestQualifier].Type) typesAt.emplace_back(qStart, kQualifierRows[bestQualifier].Type);
-            meaning.Typed = true;
-            again = true;
-        }
+        if (bestQualifier == kQualifierRowCount) return;
+        for (size_t k = 0; k < qLength; ++k) reading.Taken[qStart + k] = true;
+        if (*kQualifierRows[bestQualifier].Type) reading.TypesAt.emplace_back(qStart, kQualifierRows[bestQualifier].Type);
+        meaning.Typed = true;
     }
-    std::stable_sort(typesAt.begin(), typesAt.end(),
+}
+
+// The ordinal, and a label in parentheses that no row or qualifier names ("Телефон (WhatsApp)" is a
+// telephone without a label, not one of TYPE=WhatsApp). Only properties that take a TYPE get one
+// ("Личная заметка" is a note, "Дата рождения (ДД.ММ.ГГГГ)" a birthday); a property named by itself
+// keeps what its header says. Returns the TYPE values in header order.
+std::vector<std::string> ReadNumberAndLabel(std::string_view header, THeaderReading& reading, TColumnMeaning& meaning)
+{
+    std::stable_sort(reading.TypesAt.begin(), reading.TypesAt.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::string> types;
-    for (const auto& t : typesAt) AddType(types, t.second);
+    for (const auto& t : reading.TypesAt) AddType(types, t.second);
 
-    // The ordinal, and a label in parentheses that no row or qualifier names ("Телефон (WhatsApp)" is
-    // a telephone without a label, not one of TYPE=WhatsApp).
+    const std::vector<TWord>& words = reading.Words;
     bool parensTaken = false, hasParens = false;
     for (size_t i = 0; i < words.size(); ++i) {
         if (words[i].InParens) {
             hasParens = true;
-            parensTaken = parensTaken || taken[i] || known[i];
+            parensTaken = parensTaken || reading.Taken[i] || reading.Known[i];
         }
-        if (!taken[i] && words[i].Digits && meaning.Number == 0 && words[i].Text.size() <= 4)
+        if (!reading.Taken[i] && words[i].Digits && meaning.Number == 0 && words[i].Text.size() <= 4)
             meaning.Number = static_cast<uint32_t>(std::stoul(words[i].Text));
     }
-    // Only properties that take a TYPE get one ("Личная заметка" is a note, "Дата рождения
-    // (ДД.ММ.ГГГГ)" a birthday); a property named by itself keeps what its header says.
     const bool takesType = meaning.Exact || TakesType(meaning.Property);
     if (!takesType) types.clear();
     if (takesType && hasParens && !parensTaken) {
         const size_t open = header.find('(');
         const size_t close = header.find(')', open);
-        const string_view inner = TrimSpaces(header.substr(open + 1, close == string_view::npos ? string_view::npos : close - open - 1));
+        const string_view inner = TrimView(header.substr(open + 1, close == string_view::npos ? string_view::npos : close - open - 1));
         if (!inner.empty() && inner.find_first_of(";:,\"") == string_view::npos) {
             meaning.Label = std::string(inner);
             AddType(types, meaning.Label);
             meaning.Typed = true;
         }
     }
+    return types;
+}
 
-    meaning.Params = otherParams;
-    if (!types.empty()) {
-        if (!meaning.Params.empty()) meaning.Params.push_back(';');
-        meaning.Params.append("TYPE=");
-        for (size_t i = 0; i < types.size(); ++i) {
-            if (i > 0) meaning.Params.push_back(',');
-            meaning.Params.append(types[i]);
-        }
+// "OTHER;TYPE=A,B": the other parameters, then the TYPE values.
+std::string JoinParams(std::string params, const std::vector<std::string>& types)
+{
+    if (types.empty()) return params;
+    if (!params.empty()) params.push_back(';');
+    params.append("TYPE=");
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (i > 0) params.push_back(',');
+        params.append(types[i]);
     }
+    return params;
+}
+
+}  // namespace
+
+TColumnMeaning LookupHeader(std::string_view header)
+{
+    TColumnMeaning meaning;
+    header = TrimView(header);
+    if (ReadPropertyHeader(header, meaning)) return meaning;
+
+    THeaderReading reading;
+    reading.Words = SplitWords(header, false);
+    reading.Taken.assign(reading.Words.size(), false);
+    reading.Known.assign(reading.Words.size(), false);
+    std::string otherParams;
+    std::string property;
+    if (const size_t count = LeadingPropertyWords(header, reading.Words, property)) {
+        meaning.Property = property;
+        meaning.Exact = true;
+        for (size_t k = 0; k < count; ++k) reading.Taken[k] = true;
+    } else if (const TRowMatch match = BestRow(reading); match.Row < kVocabularyRowCount) {
+        otherParams = ApplyRow(header, match, reading, meaning);
+    }
+    if (meaning.Property.empty()) return meaning;
+
+    TakeQualifiers(reading, meaning);
+    const std::vector<std::string> types = ReadNumberAndLabel(header, reading, meaning);
+    meaning.Params = JoinParams(std::move(otherParams), types);
     return meaning;
 }
 
@@ -528,6 +561,53 @@ std::string_view TypeTitle(std::string_view type)
     return {};
 }
 
+namespace {
+
+// A label that is a qualifier's title, as written or with a capital first letter ("Мобильный").
+bool IsTitleLabel(string_view label, string_view title)
+{
+    if (label == title) return true;
+    if (label.empty() || label.size() != title.size()) return false;
+    const size_t first = std::min(SequenceLength(static_cast<unsigned char>(label[0])), label.size());
+    return label.substr(first) == title.substr(first) && FoldContactCase(label.substr(0, first)) == title.substr(0, first);
+}
+
+// The row a label names whole, else the first row with a part the label holds; kQualifierRowCount for none.
+size_t LabelRow(string_view label)
+{
+    const std::string lower = AsciiLower(label);
+    for (size_t q = 0; q < kQualifierRowCount; ++q) {
+        const TQualifierRow& row = kQualifierRows[q];
+        if (IsWordOf(row.Label, lower) || (row.TitleIsLabel && IsTitleLabel(label, row.Title))) return q;
+    }
+    for (size_t q = 0; q < kQualifierRowCount; ++q)
+        if (HoldsWordOf(kQualifierRows[q].LabelParts, lower)) return q;
+    return kQualifierRowCount;
+}
+
+}  // namespace
+
+std::string LabelType(std::string_view label)
+{
+    string_view text = TrimView(label);
+    bool preferred = false;
+    if (text.size() >= 2 && text[0] == '*' && text[1] == ' ') {
+        preferred = true;
+        text = TrimView(text.substr(2));
+    }
+    const size_t row = LabelRow(text);
+    std::string type = row < kQualifierRowCount ? kQualifierRows[row].Type : "";
+    if (preferred && type != "PREF") type += type.empty() ? "PREF" : ",PREF";
+    return type;
+}
+
+std::string_view TypeLabelWords(std::string_view type)
+{
+    for (size_t q = 0; q < kQualifierRowCount; ++q)
+        if (AsciiEqualsIgnoreCase(kQualifierRows[q].Type, type)) return kQualifierRows[q].Label;
+    return {};
+}
+
 std::string ColumnTitle(std::string_view property, std::string_view component, std::string_view types, uint32_t number)
 {
     std::string title;
@@ -543,7 +623,7 @@ std::string ColumnTitle(std::string_view property, std::string_view component, s
     std::string qualifiers;
     while (!types.empty()) {
         const size_t comma = types.find(',');
-        const std::string_view type = TrimSpaces(types.substr(0, comma));
+        const std::string_view type = TrimView(types.substr(0, comma));
         if (!type.empty()) {
             if (!qualifiers.empty()) qualifiers += ", ";
             const std::string_view typeTitle = TypeTitle(type);
@@ -599,7 +679,7 @@ std::string TransliterateRussian(std::string_view text)
 
 std::string ContactXName(std::string_view header)
 {
-    const std::string latin = TransliterateRussian(TrimSpaces(header));
+    const std::string latin = TransliterateRussian(TrimView(header));
     std::string text;
     for (char ch : latin) {
         const char c = AsciiUpper(ch);
@@ -616,16 +696,21 @@ std::string ContactXName(std::string_view header)
 
 std::string ImppValue(std::string_view service, std::string_view handle)
 {
-    handle = TrimSpaces(handle);
+    handle = TrimView(handle);
     // A value that is already a URI (scheme:...) or a link stays as it is.
     const size_t colon = handle.find(':');
     if (colon != std::string_view::npos && colon > 0 &&
         std::all_of(handle.begin(), handle.begin() + static_cast<std::ptrdiff_t>(colon),
                     [](char c) { return IsAsciiLetter(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }))
         return std::string(handle);
-    for (size_t i = 0; i < kMessengerRowCount; ++i)
-        if (AsciiEqualsIgnoreCase(kMessengerRows[i].Service, service) && *kMessengerRows[i].Scheme)
-            return kMessengerRows[i].Scheme + std::string(handle);
+    constexpr string_view kService = "X-SERVICE-TYPE=";
+    for (size_t r = 0; r < kVocabularyRowCount; ++r) {
+        const TVocabularyRow& row = kVocabularyRows[r];
+        const string_view params = row.Params;
+        if (*row.Scheme && params.substr(0, kService.size()) == kService &&
+            AsciiEqualsIgnoreCase(params.substr(kService.size()), service))
+            return row.Scheme + std::string(handle);
+    }
     return std::string(handle);
 }
 

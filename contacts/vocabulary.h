@@ -83,6 +83,16 @@ std::string_view ComponentTitle(std::string_view property, std::string_view comp
 // "WORK" -> "рабочий", "FAX" -> "факс", "PREF" -> "основной", "VOICE" -> "голосовой"); empty when none.
 std::string_view TypeTitle(std::string_view type);
 
+// The TYPE value a label names, as a label column's cell gives it ("Mobile" -> CELL, "Рабочий" ->
+// WORK, "Home Fax" -> FAX, "Main" -> PREF), ",PREF" added for a label marked "* " as preferred ("* Work"
+// -> "WORK,PREF", "* Дача" -> "PREF"); empty for a label that names none (the qualifier rows' label
+// words).
+std::string LabelType(std::string_view label);
+
+// The whole labels that name a TYPE value ("work" for WORK; empty when none), as the plain proposal
+// looks for them in a header.
+std::string_view TypeLabelWords(std::string_view type);
+
 // A column header for a property, its component and its TYPE values (comma-separated, any case; a
 // value without a TypeTitle is kept as written, as a label), numbered whenever number > 0
 // ("Телефон 2"). N components are named alone ("Фамилия"); other components as

@@ -109,13 +109,16 @@ const TVocabularyRow kVocabularyRows[] = {
 {"IMPP", "",          "X-SERVICE-TYPE=WhatsApp", O, "", "", "whatsapp|whats app|ватсап*|вотсап*|вацап*|"
                                        "ватсапп*"},
 {"IMPP", "",          "X-SERVICE-TYPE=Viber", O, "", "", "viber|вайбер*"},
-{"IMPP", "",          "X-SERVICE-TYPE=Skype", O, "", "", "skype|скайп*|skype id|skype name"},
-{"IMPP", "",          "X-SERVICE-TYPE=ICQ", O, "", "", "icq|аська|аськ*"},
-{"IMPP", "",          "X-SERVICE-TYPE=Jabber", O, "", "", "jabber|xmpp|джаббер*|jabber id"},
-{"IMPP", "",          "X-SERVICE-TYPE=AIM", O, "", "", "aim|screen name|screenname"},
-{"IMPP", "",          "X-SERVICE-TYPE=GoogleTalk", O, "", "", "google talk|gtalk|hangouts"},
-{"IMPP", "",          "X-SERVICE-TYPE=MSN", O, "", "", "msn|msn live|windows live"},
-{"IMPP", "",          "X-SERVICE-TYPE=SIP", O, "", "", "sip|sip address|sip адрес"},
+{"IMPP", "",          "X-SERVICE-TYPE=Skype", O, "", "", "skype|скайп*|skype id|skype name", "skype:"},
+{"IMPP", "",          "X-SERVICE-TYPE=ICQ", O, "", "", "icq|аська|аськ*", "icq:"},
+{"IMPP", "",          "X-SERVICE-TYPE=Jabber", O, "", "", "jabber|xmpp|джаббер*|jabber id", "xmpp:"},
+{"IMPP", "",          "X-SERVICE-TYPE=AIM", O, "", "", "aim|screen name|screenname", "aim:"},
+{"IMPP", "",          "X-SERVICE-TYPE=GoogleTalk", O, "", "", "google talk|gtalk|hangouts", "xmpp:"},
+{"IMPP", "",          "X-SERVICE-TYPE=MSN", O, "", "", "msn|msn live|windows live", "msnim:"},
+{"IMPP", "",          "X-SERVICE-TYPE=SIP", O, "", "", "sip|sip address|sip адрес", "sip:"},
+// Services whose addresses a card may name but no header does: their URI schemes only.
+{"IMPP", "",          "X-SERVICE-TYPE=XMPP", O, "", "", "", "xmpp:"},
+{"IMPP", "",          "X-SERVICE-TYPE=Yahoo", O, "", "", "", "ymsgr:"},
 {"IMPP", "",          "", O, "Мессенджер", "", "мессенджер*|im|im address|imaddress|instant messenger|"
                                        "messenger|чат|online chat|онлайн чат|другой контакт|other contact|"
                                        "открыт* лини*|битрикс*|bitrix*"},
@@ -166,11 +169,11 @@ const size_t kVocabularyRowCount = sizeof kVocabularyRows / sizeof kVocabularyRo
 
 // clang-format off
 const TQualifierRow kQualifierRows[] = {
-{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv"},
+{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv", "home", true},
 {"WORK",  "рабочий",       "рабоч*|раб.|work|business|office|служебн*|company|корпоративн*|corporate|"
-                           "direct|прям*|организаци*|компани*"},
-{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот."},
-{"FAX",   "факс",          "факс*|fax"},
+                           "direct|прям*|организаци*|компани*", "work", true},
+{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот.", "mobile|cell", true},
+{"FAX",   "факс",          "факс*|fax", "", false, "fax|акс"},
 {"PAGER", "пейджер",       "пейджер*|pager"},
 {"VOICE", "голосовой",     "голосов*|voice"},
 {"CAR",   "автомобильный", "автомобильн*|car|в машине"},
@@ -186,20 +189,13 @@ const TQualifierRow kQualifierRows[] = {
 {"PARCEL", "посылочный",   "посылочн*|parcel"},
 {"DOM",   "внутренний",    "внутренн*|domestic"},
 {"INTL",  "международный", "международн*|international"},
-{"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref"},
+{"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref", "main", true},
 {"OTHER", "прочий",        "проч*"},
 {"",      "другой",        "друг*|other|дополнительн*|доп.|secondary|additional|alternative|alternate|"
                            "ещё|еще|иной|запасн*|доб.|добавочн*|ext|extension"},
 };
 // clang-format on
 const size_t kQualifierRowCount = sizeof kQualifierRows / sizeof kQualifierRows[0];
-
-const TMessengerRow kMessengerRows[] = {
-    {"Skype", "skype:"}, {"Jabber", "xmpp:"}, {"XMPP", "xmpp:"}, {"ICQ", "icq:"},   {"AIM", "aim:"},
-    {"MSN", "msnim:"},   {"SIP", "sip:"},     {"Yahoo", "ymsgr:"}, {"Telegram", ""}, {"WhatsApp", ""},
-    {"Viber", ""}, {"GoogleTalk", "xmpp:"},
-};
-const size_t kMessengerRowCount = sizeof kMessengerRows / sizeof kMessengerRows[0];
 
 const TComponentTitle kComponentTitles[] = {
     {"N", "FAMILY", "Фамилия"},       {"N", "GIVEN", "Имя"},          {"N", "ADDITIONAL", "Отчество"},
@@ -208,5 +204,6 @@ const TComponentTitle kComponentTitles[] = {
     {"ADR", "STREET2", "улица 2"},    {"ADR", "LOCALITY", "город"},   {"ADR", "REGION", "регион"},
     {"ADR", "CODE", "индекс"},        {"ADR", "COUNTRY", "страна"},
     {"BDAY", "YEAR", "Год рождения"}, {"BDAY", "MONTH", "Месяц рождения"}, {"BDAY", "DAY", "Число рождения"},
+    {"ORG", "UNIT", "отдел"},
 };
 const size_t kComponentTitleCount = sizeof kComponentTitles / sizeof kComponentTitles[0];

@@ -25,29 +25,29 @@ struct TVocabularyRow {
     const char* Title;
     const char* WithParts;
     const char* Phrases;
+    const char* Scheme = "";   // a messenger's row (X-SERVICE-TYPE=...): the URI scheme its addresses
+                               // take ("skype:"); "" when the service has none (the handle is kept)
 };
 
 // A qualifier: header words that add a TYPE value to the property ("" consumes the words without a
 // TYPE, as "Другой" does). Title is the canonical Russian qualifier of the TYPE value.
+// The label words say which labels of a label column (Google's "Phone 1 - Label") name the TYPE:
+// Label holds whole labels (ASCII case ignored; the plain proposal also finds them in a header),
+// TitleIsLabel makes the Title one too (as written or with a capital first letter), LabelParts are
+// texts found anywhere in a label ("Home Fax", "Факс").
 struct TQualifierRow {
     const char* Type;
     const char* Title;
     const char* Phrases;
-};
-
-// A messenger service: its X-SERVICE-TYPE name and the URI scheme its addresses take ("" when the
-// service has none: the handle is kept as written).
-struct TMessengerRow {
-    const char* Service;
-    const char* Scheme;
+    const char* Label = "";
+    bool TitleIsLabel = false;
+    const char* LabelParts = "";
 };
 
 extern const TVocabularyRow kVocabularyRows[];
 extern const size_t kVocabularyRowCount;
 extern const TQualifierRow kQualifierRows[];
 extern const size_t kQualifierRowCount;
-extern const TMessengerRow kMessengerRows[];
-extern const size_t kMessengerRowCount;
 
 // The canonical Russian names of components: property, component, title.
 struct TComponentTitle {

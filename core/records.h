@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "contacts/map_records.h"
 #include "core/input_kind.h"
 
-using TStringArray = std::vector<std::string>;
 using TStringMatrix = std::vector<TStringArray>;
 
 // A table as read for the preview or the conversion: header names, rows, the names of the
@@ -20,20 +20,6 @@ struct TTableData {
     TStringArray SheetNames;
     TStringArray Warnings;
 };
-
-struct TVcfMapItem {
-    int32_t ColumnIndex = 0;
-    std::string PropName;
-    std::string PropParams;
-    bool Enabled = true;
-    // One more parameter whose value comes from another column of the same row (for example the TYPE
-    // of a telephone taken from its label column): written as ";ParamName=value" after PropParams when
-    // ParamColumn >= 0 and the cell gives a value. For TYPE the cell's label is translated (Mobile ->
-    // CELL, Work -> WORK, ...); any other name takes the cell's text.
-    std::string ParamName;
-    int32_t ParamColumn = -1;
-};
-using TVcfMapArray = std::vector<TVcfMapItem>;
 
 // Chooses the map items for a table from its column headers. A caller without a preview step
 // hands one to the conversion, which asks it with the headers of the very read that converts.

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/vcard_out/vcf_writer.h"
-#include "ui/mapping.h"
+#include "contacts/proposal.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "core/input_kind.h"
 #include "ui/job_runner.h"
 #include "core/vcard_out/phone_number.h"
-#include "ui/mapping.h"
+#include "contacts/proposal.h"
 
 #ifndef TESSARO_WEBSITE
 #define TESSARO_WEBSITE "https://tessaro.example.org/"

@@ -10,7 +10,7 @@
 #include "base/errors.h"
 #include "core/records.h"
 #include "ui/dialogs.h"
-#include "ui/mapping.h"
+#include "contacts/proposal.h"
 
 class QCheckBox;
 class QCloseEvent;

@@ -194,30 +194,7 @@ std::string NormalizeVcfDate(std::string_view value) {
     return date;
 }
 
-std::string TypeFromLabel(std::string_view label) {
-    std::string_view text = TrimView(label);
-    bool preferred = false;
-    if (text.size() >= 2 && text[0] == '*' && text[1] == ' ') {
-        preferred = true;
-        text = TrimView(text.substr(2));
-    }
-    const std::string lower = AsciiLower(text);
-    std::string type;
-    if (lower == "mobile" || lower == "cell" || text == "Мобильный" || text == "мобильный") {
-        type = "CELL";
-    } else if (lower == "work" || text == "Рабочий" || text == "рабочий") {
-        type = "WORK";
-    } else if (lower == "home" || text == "Домашний" || text == "домашний") {
-        type = "HOME";
-    } else if (lower == "main" || text == "Основной" || text == "основной") {
-        type = "PREF";
-        preferred = false;
-    } else if (lower.find("fax") != std::string::npos || text.find("акс") != std::string_view::npos) {
-        type = "FAX";
-    }
-    if (preferred) type += type.empty() ? "PREF" : ",PREF";
-    return type;
-}
+std::string TypeFromLabel(std::string_view label) { return LabelType(label); }
 
 TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
     : items_(items), joinedValues_(joinedValues) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "contacts/dates.h"
 #include "contacts/names.h"
 
@@ -67,19 +69,16 @@ TEST(Vocabulary, HeaderRowsOfRealExports)
     };
     for (const THeaderCase& c : cases) {
         const TColumnMeaning m = LookupHeader(c.Header);
-        EXPECT_EQ(PropOf(m), c.Prop) << c.Header;
-        EXPECT_EQ(m.Params, c.Params) << c.Header;
-        EXPECT_EQ(m.Number, c.Number) << c.Header;
-        EXPECT_EQ(m.Label, c.Label) << c.Header;
+        EXPECT_EQ(std::make_tuple(PropOf(m), m.Params, m.Number, m.Label),
+                  std::make_tuple(std::string(c.Prop), std::string(c.Params), c.Number, std::string(c.Label)))
+            << c.Header;
     }
 }
 
 TEST(Vocabulary, ColumnTitlesReadBack)
 {
     const struct {
-        const char* Prop;
-        const char* Component;
-        const char* Types;
+        const char *Prop, *Component, *Types;
         uint32_t Number;
         const char* Title;
     } cases[] = {
@@ -112,32 +111,35 @@ TEST(Vocabulary, ColumnTitlesReadBack)
 
 TEST(Vocabulary, CustomNamesAreTransliterated)
 {
-    EXPECT_EQ(ContactXName("Источник"), "X-ISTOCHNIK");
-    EXPECT_EQ(ContactXName("Дополнительно об источнике"), "X-DOPOLNITELNO-OB-ISTOCHNIKE");
-    EXPECT_EQ(ContactXName("Щука, Жук и Юля"), "X-SHCHUKA-ZHUK-I-IULIA");
-    EXPECT_EQ(ContactXName("Skype ID"), "X-SKYPE-ID");
-    EXPECT_EQ(ContactXName("   "), "X-CUSTOM");
-    EXPECT_EQ(ContactXName("X-ABLABEL"), "X-ABLABEL");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Источник", "X-ISTOCHNIK"}, {"Дополнительно об источнике", "X-DOPOLNITELNO-OB-ISTOCHNIKE"},
+        {"Щука, Жук и Юля", "X-SHCHUKA-ZHUK-I-IULIA"}, {"Skype ID", "X-SKYPE-ID"}, {"   ", "X-CUSTOM"},
+        {"X-ABLABEL", "X-ABLABEL"},
+    };
+    for (const auto& [header, name] : cases) EXPECT_EQ(ContactXName(header), name) << header;
 }
 
+// The service's URI scheme in front where it has one (services no header names too; names compared
+// ignoring case); a value that is already a URI or link, or of a service without one, stays.
 TEST(Vocabulary, MessengerAddresses)
 {
-    EXPECT_EQ(ImppValue("Skype", "olga.p"), "skype:olga.p");
-    EXPECT_EQ(ImppValue("Jabber", "olga@jabber.ru"), "xmpp:olga@jabber.ru");
-    EXPECT_EQ(ImppValue("Telegram", "@svolkov"), "@svolkov");
-    EXPECT_EQ(ImppValue("Skype", "skype:olga.p"), "skype:olga.p");
-    EXPECT_EQ(ImppValue("Telegram", "https://t.me/svolkov"), "https://t.me/svolkov");
+    const struct {
+        const char *Service, *Handle, *Value;
+    } cases[] = {
+        {"Skype", "olga.p", "skype:olga.p"}, {"Jabber", "olga@jabber.ru", "xmpp:olga@jabber.ru"},
+        {"Telegram", "@svolkov", "@svolkov"}, {"Skype", "skype:olga.p", "skype:olga.p"},
+        {"Telegram", "https://t.me/svolkov", "https://t.me/svolkov"}, {"Yahoo", "olga", "ymsgr:olga"},
+        {"xmpp", "olga@jabber.ru", "xmpp:olga@jabber.ru"}, {"Viber", "+79161234567", "+79161234567"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ImppValue(c.Service, c.Handle), c.Value) << c.Service << " " << c.Handle;
 }
 
 TEST(ContactNames, FullNamesSplitWhereTheOrderIsCertain)
 {
     const struct {
         const char* Name;
-        bool FamilyFirst;
-        bool Splits;
-        const char* Family;
-        const char* Given;
-        const char* Additional;
+        bool FamilyFirst, Splits;
+        const char *Family, *Given, *Additional;
     } cases[] = {
         {"Петрова Анна Сергеевна", false, true, "Петрова", "Анна", "Сергеевна"},
         {"Анна Сергеевна Петрова", false, true, "Петрова", "Анна", "Сергеевна"},
@@ -161,8 +163,7 @@ TEST(ContactNames, FullNamesSplitWhereTheOrderIsCertain)
 TEST(ContactDates, FormsPeopleWrite)
 {
     const struct {
-        const char* Text;
-        const char* Date;
+        const char *Text, *Date;
     } cases[] = {
         {"14.03.1985", "1985-03-14"}, {"14.03.85", "1985-03-14"}, {"1.3.05", "2005-03-01"}, {"14/03/1985", "1985-03-14"},
         {"03/14/1985", "1985-03-14"}, {"1985-03-14", "1985-03-14"}, {"1985.03.14", "1985-03-14"},
@@ -177,4 +178,20 @@ TEST(ContactDates, FormsPeopleWrite)
     EXPECT_EQ(DateOfParts("1985", "", ""), "1985");
     EXPECT_EQ(DateOfParts("85", "March", "14"), "1985-03-14");
     EXPECT_EQ(DateOfParts("1985", "13", "14"), "");
+}
+
+// A label cell names a TYPE by a qualifier's label words or its Russian title, as written or with a
+// capital first letter; other qualifier titles name none.
+TEST(Vocabulary, LabelsNameTypes)
+{
+    const struct {
+        const char *Label, *Type;
+    } cases[] = {
+        {"Домашний", "HOME"}, {"домашний", "HOME"}, {"Основной", "PREF"}, {"* Рабочий", "WORK,PREF"},
+        {"CELL", "CELL"}, {"Факс", "FAX"}, {"Рабочий факс", "FAX"}, {"пейджер", ""}, {"голосовой", ""},
+        {"* Дача", "PREF"}, {"Дача", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LabelType(c.Label), c.Type) << c.Label;
+    EXPECT_EQ(TypeLabelWords("WORK"), "work");
+    EXPECT_EQ(TypeLabelWords("VIDEO"), "");
 }

@@ -40,7 +40,7 @@
 #include "ui/dialogs.h"
 #include "ui/job_runner.h"
 #include "ui/mainform.h"
-#include "ui/mapping.h"
+#include "contacts/proposal.h"
 
 namespace {
 

@@ -1,25 +1,19 @@
-#include "ui/mapping.h"
+#include "contacts/mapping.h"
 
 #include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
+#include "contacts/proposal_rows.h"
 #include "contacts/vocabulary.h"
-#include "core/text_file.h"
+#include "contacts/word_list.h"
 #include "base/ascii_case.h"
+#include "base/text.h"
 
 namespace {
 
 // Trimmed text (codes up to 32 off both ends), as a string.
 std::string TrimText(std::string_view text) { return std::string(TrimView(text)); }
-
-bool ContainsAny(const std::string& normalized, std::initializer_list<std::string_view> keywords)
-{
-    for (std::string_view keyword : keywords)
-        if (normalized.find(keyword) != std::string::npos)
-            return true;
-    return false;
-}
 
 }  // namespace
 
@@ -66,47 +60,26 @@ std::string BuildCustomXName(const std::string& header)
 std::string SuggestPropName(const std::string& header)
 {
     const std::string h = NormalizeHeader(header);
-    struct TRule {
-        std::initializer_list<std::string_view> Keywords;
-        const char* Property;
-    };
-    static const TRule rules[] = {
-        {{"fullname", "name", "fio", "имя", "фио"}, "FN"},
-        {{"phone", "mobile", "tel", "телефон", "номер"}, "TEL"},
-        {{"email", "mail", "почта"}, "EMAIL"},
-        {{"categor", "group"}, "CATEGORIES"},
-        {{"катег", "тег"}, "CATEGORIES"},
-        {{"org", "company", "орган", "компан"}, "ORG"},
-        {{"title", "job"}, "TITLE"},
-        {{"position", "долж"}, "TITLE"},
-        {{"note", "comment", "замет", "коммент"}, "NOTE"},
-        {{"address", "addr"}, "ADR"},
-        {{"адрес"}, "ADR"},
-        {{"url", "site", "web", "сайт"}, "URL"},
-        {{"bday", "birth", "birthday", "др"}, "BDAY"},
-    };
-    for (const TRule& rule : rules)
-        if (ContainsAny(h, rule.Keywords))
-            return rule.Property;
+    for (const TPlainRow& row : kPlainRows)
+        if (HoldsWordOf(row.Words, h))
+            return row.Property;
     return BuildCustomXName(header);
 }
 
 std::string SuggestPropParams(const std::string& header, const std::string& propName)
 {
     const std::string h = NormalizeHeader(header);
-    const std::string prop = AsciiLower(propName);
-    if (prop == "tel") {
-        if (h.find("work") != std::string::npos)
-            return "TYPE=WORK";
-        if (h.find("home") != std::string::npos)
-            return "TYPE=HOME";
-        return "TYPE=CELL";
-    }
-    if (prop == "email") {
-        if (h.find("work") != std::string::npos)
-            return "TYPE=WORK";
-        if (h.find("home") != std::string::npos)
-            return "TYPE=HOME";
+    for (const TWordsRow& row : kPlainTypeRows) {
+        if (!AsciiEqualsIgnoreCase(row.Property, propName))
+            continue;
+        std::string params = row.Params;
+        AnyWordOf(row.Words, [&](std::string_view type) {
+            if (!HoldsWordOf(TypeLabelWords(type), h))
+                return false;
+            params = "TYPE=" + std::string(type);
+            return true;
+        });
+        return params;
     }
     return "";
 }
@@ -127,17 +100,41 @@ void AppendMapItem(TVcfMapArray& items, int32_t columnIndex, const std::string& 
     items.push_back(std::move(item));
 }
 
+namespace {
+
+// The plain rows of the Simple selectors, in field order.
+const TPlainRow& SimpleRow(TSimpleField field)
+{
+    static const std::array<const TPlainRow*, SimpleFieldCount> rows = [] {
+        std::array<const TPlainRow*, SimpleFieldCount> found{};
+        size_t f = 0;
+        for (const TPlainRow& row : kPlainRows)
+            if (row.Simple && f < SimpleFieldCount)
+                found[f++] = &row;
+        return found;
+    }();
+    return *rows[static_cast<size_t>(field)];
+}
+
+}  // namespace
+
 const TStringArray& SimpleFieldKeywords(TSimpleField field)
 {
-    static const TStringArray keywords[SimpleFieldCount] = {
-        {"name", "fullname", "fio", "имя", "фио", "контакт"},
-        {"phone", "mobile", "tel", "телефон", "номер"},
-        {"email", "e-mail", "mail", "почта"},
-        {"categories", "category", "group", "категория", "категории", "тег"},
-        {"org", "organization", "company", "организация", "компания"},
-    };
+    static const std::array<TStringArray, SimpleFieldCount> keywords = [] {
+        std::array<TStringArray, SimpleFieldCount> lists;
+        for (size_t f = 0; f < SimpleFieldCount; ++f) {
+            const TPlainRow& row = SimpleRow(static_cast<TSimpleField>(f));
+            AnyWordOf(*row.SimpleWords ? row.SimpleWords : row.Words, [&](std::string_view word) {
+                lists[f].emplace_back(word);
+                return false;
+            });
+        }
+        return lists;
+    }();
     return keywords[static_cast<size_t>(field)];
 }
+
+std::string_view SimpleFieldProperty(TSimpleField field) { return SimpleRow(field).Property; }
 
 TSimpleMapping SuggestSimpleMapping(const TStringArray& headers)
 {
@@ -150,18 +147,15 @@ TSimpleMapping SuggestSimpleMapping(const TStringArray& headers)
 TVcfMapArray BuildSimpleMapItems(const TSimpleMapping& mapping)
 {
     TVcfMapArray items;
-    AppendMapItem(items, mapping[sfFN], "FN", "", true);
-    AppendMapItem(items, mapping[sfTel], "TEL", "TYPE=CELL", true);
-    AppendMapItem(items, mapping[sfEmail], "EMAIL", "", true);
-    AppendMapItem(items, mapping[sfCategories], "CATEGORIES", "", true);
-    AppendMapItem(items, mapping[sfOrg], "ORG", "", true);
+    for (size_t f = 0; f < SimpleFieldCount; ++f)
+        AppendMapItem(items, mapping[f], SimpleRow(static_cast<TSimpleField>(f)).Property,
+                      SimpleRow(static_cast<TSimpleField>(f)).SimpleParams, true);
     return items;
 }
 
 bool IsEnableText(const std::string& text)
 {
-    const std::string value = AsciiLower(TrimText(text));
-    return value == "1" || value == "true" || value == "yes" || value == "y" || value == "да";
+    return IsWordOf(kEnableWords, AsciiLower(TrimText(text)));
 }
 
 TProMapRows SuggestProRows(const TStringArray& headers)

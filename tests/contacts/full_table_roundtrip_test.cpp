@@ -17,7 +17,7 @@
 #include "core/vcard_in/vcf_full_column.h"
 #include "core/vcard_in/vcf_reader.h"
 #include "tests/scratch_dir.h"
-#include "ui/mapping.h"
+#include "contacts/proposal.h"
 #include "base/ascii_case.h"
 
 namespace {

@@ -1,15 +1,17 @@
 #pragma once
-// Column-mapping heuristics: how table headers are matched to vCard properties. Plain C++ working on a
-// list of header names, shared by the window and the command-line converter.
+// Column mapping: how table headers are matched to vCard properties in the plain proposal (the
+// keywords of contacts/proposal_rows.cpp), and how the Simple selectors and the Pro rows become map
+// items. The automatic proposal for a whole table is contacts/proposal.h.
 //
 // Header matching folds the case of ASCII letters and of the Russian alphabet (А-Я, Ё), so "Имя" and
 // "имя" are the same header for every rule below.
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "core/records.h"
+#include "contacts/map_records.h"
 
 // Trims, folds case (ASCII and Cyrillic) and removes every ' ', '_', '-' and '.'.
 std::string NormalizeHeader(const std::string& text);
@@ -48,6 +50,9 @@ using TSimpleMapping = std::array<int32_t, SimpleFieldCount>;
 // The keywords that find the column of a field, in their order.
 const TStringArray& SimpleFieldKeywords(TSimpleField field);
 
+// The property a field fills ("FN", "TEL", "EMAIL", "CATEGORIES", "ORG").
+std::string_view SimpleFieldProperty(TSimpleField field);
+
 // The automatic proposal: each field gets the first column matching its keywords (or -1). The fields are
 // searched independently, so one column may serve several fields.
 TSimpleMapping SuggestSimpleMapping(const TStringArray& headers);
@@ -84,33 +89,6 @@ TProMapRows SuggestProRows(const TStringArray& headers);
 // from the column COLUMN of the same table row; it becomes the item's ParamName/ParamColumn and leaves
 // PropParams. A COLUMN that names no header drops that one parameter.
 TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& rows);
-
-// --- Contact exports: recognised layouts -------------------------------------------------------------
-
-// What a table's headers were recognised as.
-// clTable: an ordinary table with columns the Simple selectors cannot carry (a title, an address, ...);
-// clVcardTable: a table whose headers are vCard property names (our own vCard tables read back);
-// clVcfFullTable: the full table of a vCard file (ui/mapping_full_table.h).
-enum TContactLayout { clNone, clGoogle, clOutlook, clNameParts, clTable, clVcardTable, clVcfFullTable };
-
-struct TMappingProposal {
-    TContactLayout Layout = clNone;
-    bool UsePro = false;          // a recognised layout: the Pro grid is the proposal to show and use
-    TProMapRows ProRows;          // the Pro proposal, one row per header (always filled)
-    TSimpleMapping Simple{};      // the Simple selectors (never a Type/Label column)
-    std::string RecognisedText;   // a status text naming the layout; empty when none was recognised
-};
-
-// The automatic mapping for a table's headers, shared by the window and the command-line converter.
-// Every column's meaning comes from the contact vocabulary (contacts/vocabulary.h). A Google Contacts
-// export, an Outlook export (English or Russian), a table with a family-name column, a table of vCard
-// property names, and any table with a column the Simple selectors cannot carry (a title, an address,
-// a birthday, a note, a messenger, ...) get the Pro proposal: every column a deliberate row (name parts
-// as N.* components, address parts of one group as ADR.* components of one address, date parts as one
-// date, label columns as the TYPE source of their value column, never more than one FN, custom X- names
-// for the rest). A table whose every named column a Simple selector carries keeps the Simple proposal
-// and the rows of SuggestProRows exactly.
-TMappingProposal ProposeMapping(const TStringArray& headers);
 
 // The headers of the columns no enabled map item reads (as a value or as a parameter source), in
 // column order; blank headers are left out.

@@ -1,4 +1,6 @@
-#include "ui/mapping.h"
+#include "contacts/proposal.h"
+
+#include "contacts/proposal_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +9,42 @@
 
 namespace {
 
+// Each input through `f` gives its output.
+template <class F>
+void ExpectEach(F f, std::initializer_list<std::pair<std::string, std::string>> cases)
+{
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(f(in), out) << in;
+}
+
+// A Pro row as one text: enable|column|property|parameters.
+std::string RowText(const TProMapRow& row) { return row.Enable + "|" + row.Column + "|" + row.PropName + "|" + row.PropParams; }
+
+std::vector<std::string> RowTexts(const TProMapRows& rows)
+{
+    std::vector<std::string> texts;
+    for (const TProMapRow& row : rows)
+        texts.push_back(RowText(row));
+    return texts;
+}
+
+// Map items as texts: column|property|parameters, then |name=column of a parameter taken from a
+// column, and |off for a disabled item.
+std::vector<std::string> ItemTexts(const TVcfMapArray& items)
+{
+    std::vector<std::string> texts;
+    for (const TVcfMapItem& item : items) {
+        std::string text = std::to_string(item.ColumnIndex) + "|" + item.PropName + "|" + item.PropParams;
+        if (item.ParamColumn >= 0)
+            text += "|" + item.ParamName + "=" + std::to_string(item.ParamColumn);
+        texts.push_back(item.Enabled ? text : text + "|off");
+    }
+    return texts;
+}
+
 TEST(MappingTest, NormalizeHeader)
 {
-    const struct {
-        std::string In, Out;
-    } cases[] = {
+    ExpectEach(NormalizeHeader, {
         {"  E-Mail  ", "email"},
         {"Full_Name.x", "fullnamex"},
         {"\t Work Phone \r\n", "workphone"},
@@ -21,9 +54,7 @@ TEST(MappingTest, NormalizeHeader)
         {"", ""},
         {"   ", ""},
         {"Ü", "Ü"},                              // other letters stay as they are
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(NormalizeHeader(c.In), c.Out) << c.In;
+    });
 }
 
 TEST(MappingTest, FindColumnByKeywordsFirstHeaderWins)
@@ -47,9 +78,7 @@ TEST(MappingTest, FindHeaderIndexByNameMatchesNormalisedEquality)
 
 TEST(MappingTest, BuildCustomXName)
 {
-    const struct {
-        std::string In, Out;
-    } cases[] = {
+    ExpectEach(BuildCustomXName, {
         {"Skype ID", "X-SKYPE-ID"},
         {"telegram_nick", "X-TELEGRAM-NICK"},
         {"   ", "X-CUSTOM"},
@@ -59,9 +88,7 @@ TEST(MappingTest, BuildCustomXName)
         {"ICQ номер 2", "X-ICQ-NOMER-2"},
         {"X-ABLABEL", "X-ABLABEL"},       // not X-X-ABLABEL
         {"a  +  b", "X-A-B"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(BuildCustomXName(c.In), c.Out) << c.In;
+    });
 }
 
 TEST(MappingTest, SuggestPropNameAndParams)
@@ -108,11 +135,7 @@ TEST(MappingTest, AppendMapItemTrimsAndDrops)
     AppendMapItem(items, -1, "TEL", "", true);
     AppendMapItem(items, 0, "  \t", "TYPE=CELL", true);
     AppendMapItem(items, 2, "  x-skype ", " TYPE=HOME\t", false);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].ColumnIndex, 2);
-    EXPECT_EQ(items[0].PropName, "x-skype");
-    EXPECT_EQ(items[0].PropParams, "TYPE=HOME");
-    EXPECT_FALSE(items[0].Enabled);
+    EXPECT_EQ(ItemTexts(items), (std::vector<std::string>{"2|x-skype|TYPE=HOME|off"}));
 }
 
 TEST(MappingTest, SimpleProposal)
@@ -134,32 +157,15 @@ TEST(MappingTest, SimpleProposal)
 
 TEST(MappingTest, SimpleMapItemsInFieldOrder)
 {
-    const TVcfMapArray items = BuildSimpleMapItems({2, 0, -1, -1, 1});
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[0].ColumnIndex, 2);
-    EXPECT_EQ(items[0].PropName, "FN");
-    EXPECT_EQ(items[0].PropParams, "");
-    EXPECT_EQ(items[1].ColumnIndex, 0);
-    EXPECT_EQ(items[1].PropName, "TEL");
-    EXPECT_EQ(items[1].PropParams, "TYPE=CELL");
-    EXPECT_EQ(items[2].ColumnIndex, 1);
-    EXPECT_EQ(items[2].PropName, "ORG");
-    for (const TVcfMapItem& item : items)
-        EXPECT_TRUE(item.Enabled);
+    EXPECT_EQ(ItemTexts(BuildSimpleMapItems({2, 0, -1, -1, 1})),
+              (std::vector<std::string>{"2|FN|", "0|TEL|TYPE=CELL", "1|ORG|"}));
     EXPECT_TRUE(BuildSimpleMapItems({-1, -1, -1, -1, -1}).empty());
 }
 
 TEST(MappingTest, ProProposalOneRowPerHeader)
 {
-    const TProMapRows rows = SuggestProRows({"Name", "Work Phone", "Skype ID"});
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].Enable, "1");
-    EXPECT_EQ(rows[0].Column, "Name");
-    EXPECT_EQ(rows[0].PropName, "FN");
-    EXPECT_EQ(rows[1].PropName, "TEL");
-    EXPECT_EQ(rows[1].PropParams, "TYPE=WORK");
-    EXPECT_EQ(rows[2].PropName, "X-SKYPE-ID");
-    EXPECT_EQ(rows[2].PropParams, "");
+    EXPECT_EQ(RowTexts(SuggestProRows({"Name", "Work Phone", "Skype ID"})),
+              (std::vector<std::string>{"1|Name|FN|", "1|Work Phone|TEL|TYPE=WORK", "1|Skype ID|X-SKYPE-ID|"}));
     EXPECT_TRUE(SuggestProRows({}).empty());
 }
 
@@ -181,13 +187,7 @@ TEST(MappingTest, ProMapItems)
         {"y", "Phone", "  ", ""},             // blank property
         {"да", "name", "FN", ""},
     };
-    const TVcfMapArray items = BuildProMapItems(headers, rows);
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0].ColumnIndex, 1);
-    EXPECT_EQ(items[0].PropName, "EMAIL");
-    EXPECT_EQ(items[0].PropParams, "TYPE=WORK");
-    EXPECT_EQ(items[1].ColumnIndex, 0);
-    EXPECT_EQ(items[1].PropName, "FN");
+    EXPECT_EQ(ItemTexts(BuildProMapItems(headers, rows)), (std::vector<std::string>{"1|EMAIL|TYPE=WORK", "0|FN|"}));
 }
 
 }  // namespace
@@ -316,12 +316,7 @@ TEST(ContactProposal, OrdinaryTablesKeepTodaysProposal)
         EXPECT_FALSE(proposal.UsePro);
         EXPECT_TRUE(proposal.RecognisedText.empty());
         EXPECT_EQ(proposal.Simple, SuggestSimpleMapping(headers));
-        const TProMapRows today = SuggestProRows(headers);
-        ASSERT_EQ(proposal.ProRows.size(), today.size());
-        for (size_t i = 0; i < today.size(); ++i) {
-            EXPECT_EQ(proposal.ProRows[i].PropName, today[i].PropName);
-            EXPECT_EQ(proposal.ProRows[i].PropParams, today[i].PropParams);
-        }
+        EXPECT_EQ(RowTexts(proposal.ProRows), RowTexts(SuggestProRows(headers)));
     }
 }
 
@@ -453,4 +448,27 @@ TEST(ContactProposal, ColumnsLeftOutAreNamedOnce)
     const std::string warning = LeftOutWarning(wide, {});
     const std::string tail = "h28, h29 и ещё 70";
     EXPECT_EQ(warning.substr(warning.size() - tail.size()), tail);
+}
+
+// The layouts' header words are compared with normalised headers: a word written otherwise
+// ("E-mail Type", "Business Street") would never match.
+TEST(ContactProposal, LayoutWordsAreNormalised)
+{
+    std::vector<std::string_view> lists = {kOutlookMarkHeaders, kOutlookEmailStarts, kOutlookEmailMarks};
+    for (const TPlainRow& row : kPlainRows)
+        lists.push_back(row.Words);
+    for (const auto rows : {kGoogleColumnRows, kOutlookColumnRows, kAddressPartRows})
+        for (const TWordsRow& row : rows)
+            lists.push_back(row.Words);
+    for (const TOutlookEmailRow& row : kOutlookEmailRows)
+        lists.push_back(row.Words);
+    for (const TOutlookPlaceRow& row : kOutlookPlaceRows)
+        lists.insert(lists.end(), {row.Prefix, row.Suffix});
+    for (const TGoogleFieldRow& row : kGoogleFieldRows)
+        lists.insert(lists.end(), {row.Group, row.Field});
+    for (std::string_view list : lists)
+        AnyWordOf(list, [](std::string_view word) {
+            EXPECT_EQ(NormalizeHeader(std::string(word)), word);
+            return false;
+        });
 }

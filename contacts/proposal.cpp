@@ -1,29 +1,23 @@
 // The automatic mapping of contact tables: what each column means comes from the contact vocabulary
-// (contacts/vocabulary.h); this file adds what only the whole table shows - Google's numbered columns
-// and Outlook's e-mail columns with their label columns, which name and address columns belong
-// together, one display name, and whether the Simple selectors can carry the table at all.
+// (contacts/vocabulary.h) and, in a recognised export, from its layout's rows (contacts/proposal_rows.cpp);
+// this file adds what only the whole table shows - Google's numbered columns and Outlook's e-mail
+// columns with their label columns, which name and address columns belong together, one display name,
+// and whether the Simple selectors can carry the table at all.
 #include <algorithm>
-#include <initializer_list>
 #include <map>
 #include <string_view>
 #include <unordered_map>
 
+#include "contacts/full_column.h"
+#include "contacts/proposal.h"
+#include "contacts/proposal_rows.h"
 #include "contacts/vocabulary.h"
-#include "core/text_file.h"
-#include "ui/mapping.h"
-#include "ui/mapping_full_table.h"
+#include "contacts/word_list.h"
+#include "base/text.h"
 
 namespace {
 
 using std::string_view;
-
-bool IsOneOf(const std::string& h, std::initializer_list<string_view> words)
-{
-    for (string_view word : words)
-        if (h == word)
-            return true;
-    return false;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -66,46 +60,55 @@ bool ParseNumbered(const std::string& header, TNumbered& out)
     return !out.Group.empty() && !out.Field.empty();
 }
 
-bool IsLabelField(const std::string& field) { return field == "type" || field == "label"; }
-
-// Outlook's e-mail columns, "E-mail [n] Address|Type|Display Name" and the Russian equivalents:
-// the kind (0 none, 1 address, 2 type, 3 display name) and the number ("" for the first).
-int OutlookEmailKind(const std::string& h, std::string& number)
+// The first row of Google's numbered columns that names the group and field.
+const TGoogleFieldRow* GoogleField(const TNumbered& n, size_t from = 0)
 {
-    if (h.find("email") != 0 && h.find("элпочты") == std::string::npos)
-        return 0;
+    for (const TGoogleFieldRow& row : kGoogleFieldRows.subspan(from))
+        if ((!*row.Group || n.Group == row.Group) && (!*row.Field || IsWordOf(row.Field, n.Field)))
+            return &row;
+    return nullptr;
+}
+
+bool IsLabelField(const TNumbered& n)
+{
+    const TGoogleFieldRow* row = GoogleField(n);
+    return row && row->Use == gfLabel;
+}
+
+// Whether a label column of the group recognises a Google export.
+bool MarksGoogleExport(const std::string& group)
+{
+    return std::any_of(kGoogleFieldRows.begin(), kGoogleFieldRows.end(),
+                       [&](const TGoogleFieldRow& row) { return row.MarksExport && group == row.Group; });
+}
+
+// Whether the field is a part of an address whose group has a whole-address field (any other field).
+bool IsPartOfWhole(const TNumbered& n)
+{
+    return std::any_of(kGoogleFieldRows.begin(), kGoogleFieldRows.end(), [&](const TGoogleFieldRow& row) {
+        return row.Use == gfWhole && n.Group == row.Group && !IsWordOf(row.Field, n.Field);
+    });
+}
+
+// Outlook's e-mail columns: the kind and the number ("" for the first).
+TOutlookEmailKind OutlookEmailKind(const std::string& h, std::string& number)
+{
+    if (!StartsWithWordOf(kOutlookEmailStarts, h) && !HoldsWordOf(kOutlookEmailMarks, h))
+        return oeNone;
     std::string kind;
     number.clear();
     for (char c : h)
         (IsDigit(c) ? number : kind).push_back(c);
-    if (kind == "emailaddress" || kind == "адресэлпочты")
-        return 1;
-    if (kind == "emailtype" || kind == "типэлпочты")
-        return 2;
-    if (kind == "emaildisplayname" || kind == "краткоеимяэлпочты")
-        return 3;
-    return 0;
+    for (const TOutlookEmailRow& row : kOutlookEmailRows)
+        if (IsWordOf(row.Words, kind))
+            return row.Kind;
+    return oeNone;
 }
 
 const char* AddressComponent(const std::string& part)
 {
-    static const struct {
-        std::initializer_list<string_view> Words;
-        const char* Component;
-    } parts[] = {
-        {{"street", "street2", "street3", "улица", "улица2", "улица3"}, "ADR.STREET"},
-        {{"city", "город"}, "ADR.LOCALITY"},
-        {{"state", "region", "область", "регион"}, "ADR.REGION"},
-        {{"postalcode", "индекс", "почтовыйкод", "почтовыйиндекс"}, "ADR.CODE"},
-        {{"country", "country/region", "страна", "странаилирегион", "страна/регион"}, "ADR.COUNTRY"},
-        {{"addresspobox", "pobox", "абонентскийящик"}, "ADR.POBOX"},
-        {{"extendedaddress"}, "ADR.EXTENDED"},
-        {{"address", "адрес"}, "LABEL"},
-    };
-    for (const auto& p : parts)
-        if (IsOneOf(part, p.Words))
-            return p.Component;
-    return nullptr;
+    const TWordsRow* row = RowNaming(kAddressPartRows, part);
+    return row ? row->Property : nullptr;
 }
 
 // What the vocabulary says of one header: a property (or component) with its parameters, a custom
@@ -123,65 +126,27 @@ TDecision VocabularyDecision(const std::string& header, const TColumnMeaning& m)
 
 bool IsNamePart(const std::string& prop) { return prop.rfind("N.", 0) == 0 && prop != "N.FIO" && prop != "N.FULL"; }
 
-bool GoogleRule(const std::string& h, TDecision& out)
+// The row of an export's own columns that names the header.
+bool LayoutColumn(std::span<const TWordsRow> rows, const std::string& h, TDecision& out)
 {
-    static const struct {
-        std::initializer_list<string_view> Words;
-        const char* Prop;
-    } rules[] = {
-        {{"name"}, "FN"},   // the full name of the earlier layout
-        {{"phoneticfirstname", "givennameyomi"}, "X-PHONETIC-FIRST-NAME"},
-        {{"phoneticmiddlename", "additionalnameyomi"}, "X-PHONETIC-MIDDLE-NAME"},
-        {{"phoneticlastname", "familynameyomi"}, "X-PHONETIC-LAST-NAME"},
-        {{"organizationdepartment"}, "X-DEPARTMENT"},
-    };
-    for (const auto& rule : rules)
-        if (IsOneOf(h, rule.Words))
-            return out = Prop(rule.Prop), true;
-    return false;
+    const TWordsRow* row = RowNaming(rows, h);
+    if (row)
+        out = Prop(row->Property, row->Params);
+    return row != nullptr;
 }
 
-bool OutlookRule(const std::string& h, TDecision& out)
+// Outlook's address columns: "Business|Home|Other <part>" and "<part> (раб.|дом.|другой адрес)".
+bool OutlookPlace(const std::string& h, TDecision& out)
 {
-    static const struct {
-        std::initializer_list<string_view> Words;
-        const char* Prop;
-        const char* Params;
-    } rules[] = {
-        {{"title"}, "N.PREFIX", ""},   // Outlook's first column
-        {{"businessphone2", "companymainphone", "телефонраб2", "основнойтелефонорганизации"}, "TEL", "TYPE=WORK"},
-        {{"mobilephone", "телефонсот", "мобильныйтелефон"}, "TEL", "TYPE=CELL"},
-        {{"isdn"}, "TEL", "TYPE=ISDN"},
-        {{"homefax", "otherfax"}, "TEL", "TYPE=FAX"},
-        {{"otherphone", "callback", "radiophone", "tty/tddphone", "другойтелефон", "обратныйвызов", "радиотелефон",
-          "телетайп/телефонстекстовымрежимом"},
-         "TEL", ""},
-        // The Russian export's other columns, under the names the English export's columns get.
-        {{"пользователь1"}, "X-USER-1", ""},
-        {{"пользователь2"}, "X-USER-2", ""},
-        {{"пользователь3"}, "X-USER-3", ""},
-        {{"пользователь4"}, "X-USER-4", ""},
-    };
-    for (const auto& rule : rules)
-        if (IsOneOf(h, rule.Words))
-            return out = Prop(rule.Prop, rule.Params), true;
-
-    // "Business|Home|Other <part>" and "<part> (раб.|дом.|другой адрес)".
-    static const struct {
-        string_view Prefix;
-        string_view Suffix;
-        const char* Params;
-    } places[] = {
-        {"business", "", "TYPE=WORK"}, {"home", "", "TYPE=HOME"}, {"other", "", ""},
-        {"", "(рабадрес)", "TYPE=WORK"}, {"", "(домадрес)", "TYPE=HOME"}, {"", "(другойадрес)", ""},
-    };
-    for (const auto& place : places) {
-        const bool prefixed = !place.Prefix.empty() && h.size() > place.Prefix.size() && h.rfind(place.Prefix, 0) == 0;
-        const bool suffixed = !place.Suffix.empty() && h.size() > place.Suffix.size() &&
-                              h.compare(h.size() - place.Suffix.size(), place.Suffix.size(), place.Suffix) == 0;
+    for (const TOutlookPlaceRow& place : kOutlookPlaceRows) {
+        const string_view prefix = place.Prefix;
+        const string_view suffix = place.Suffix;
+        const bool prefixed = !prefix.empty() && h.size() > prefix.size() && h.rfind(prefix, 0) == 0;
+        const bool suffixed = !suffix.empty() && h.size() > suffix.size() &&
+                              h.compare(h.size() - suffix.size(), suffix.size(), suffix) == 0;
         if (!prefixed && !suffixed)
             continue;
-        const std::string part = prefixed ? h.substr(place.Prefix.size()) : h.substr(0, h.size() - place.Suffix.size());
+        const std::string part = prefixed ? h.substr(prefix.size()) : h.substr(0, h.size() - suffix.size());
         if (const char* component = AddressComponent(part))
             return out = Prop(component, place.Params), true;
     }
@@ -203,6 +168,25 @@ std::string TypeFrom(const TStringArray& headers, int32_t index)
     if (index < 0 || headers[static_cast<size_t>(index)].find('}') != std::string::npos)
         return {};
     return "TYPE={" + std::string(TrimView(headers[static_cast<size_t>(index)])) + "}";
+}
+
+// The status text naming a recognised layout; empty for none (an ordinary table names its columns).
+std::string RecognisedText(TContactLayout layout)
+{
+    static const struct {
+        TContactLayout Layout;
+        const char* Text;
+    } texts[] = {
+        {clGoogle, "Распознан экспорт Google Контактов"},
+        {clOutlook, "Распознан экспорт Outlook"},
+        {clNameParts, "Распознаны колонки фамилии и имени"},
+        {clVcardTable, "Распознана таблица свойств vCard"},
+        {clVcfFullTable, "Распознана подробная таблица vCard"},
+    };
+    for (const auto& text : texts)
+        if (text.Layout == layout)
+            return text.Text;
+    return {};
 }
 
 // The property of a decision without its component: "ADR" of "ADR.CODE".
@@ -271,14 +255,8 @@ public:
                 result.ProRows.push_back({"1", FHeaders[i], decisions[i].Second, ""});
         }
         result.UsePro = true;
-        switch (result.Layout) {
-        case clGoogle: result.RecognisedText = "Распознан экспорт Google Контактов"; break;
-        case clOutlook: result.RecognisedText = "Распознан экспорт Outlook"; break;
-        case clNameParts: result.RecognisedText = "Распознаны колонки фамилии и имени"; break;
-        case clVcardTable: result.RecognisedText = "Распознана таблица свойств vCard"; break;
-        case clTable:
-        case clNone: break;
-        }
+        if (result.Layout != clTable)
+            result.RecognisedText = RecognisedText(result.Layout);
         result.Simple = ProposeSimple(decisions, result.Layout);
         return result;
     }
@@ -302,18 +280,16 @@ private:
             const std::string& h = FNorm[i];
             if (FMeanings[i].Property == "N" && FMeanings[i].Component == "FAMILY")
                 FHasFamily = true;
-            if (IsOneOf(h, {"emailtype", "emaildisplayname", "типэлпочты", "краткоеимяэлпочты", "businessstreet",
-                            "homestreet", "улица(рабадрес)", "улица(домадрес)"}))
+            if (IsWordOf(kOutlookMarkHeaders, h))
                 outlook = true;
-            if (OutlookEmailKind(h, number) == 2)
+            if (OutlookEmailKind(h, number) == oeType)
                 FOutlookEmailTypes.emplace(number, static_cast<int32_t>(i));
             if (ParseNumbered(FHeaders[i], n)) {
-                if (IsLabelField(n.Field)) {
+                if (IsLabelField(n)) {
                     FGoogleLabels.emplace(n.Group + n.Number, static_cast<int32_t>(i));
-                    if (n.Group == "phone" || n.Group == "email")
-                        googlePair = true;
-                } else if (n.Group == "address" && n.Field != "formatted") {
-                    FGoogleAddressParts[n.Number] = true;
+                    googlePair = googlePair || MarksGoogleExport(n.Group);
+                } else if (IsPartOfWhole(n)) {
+                    FGoogleAddressParts[n.Group + n.Number] = true;
                 }
             }
         }
@@ -333,21 +309,21 @@ private:
             TNumbered n;
             if (ParseNumbered(header, n))
                 return DecideNumbered(header, n);
-            if (GoogleRule(h, d))
+            if (LayoutColumn(kGoogleColumnRows, h, d))
                 return d;
         }
         if (layout == clOutlook) {
             std::string number;
             switch (OutlookEmailKind(h, number)) {
-            case 1: {
+            case oeAddress: {
                 const auto label = FOutlookEmailTypes.find(number);
                 return Prop("EMAIL", TypeFrom(FHeaders, label == FOutlookEmailTypes.end() ? -1 : label->second));
             }
-            case 2: return Off(header, true);
-            case 3: return Off(header, false);
-            default: break;
+            case oeType: return Off(header, true);
+            case oeDisplayName: return Off(header, false);
+            case oeNone: break;
             }
-            if (OutlookRule(h, d))
+            if (LayoutColumn(kOutlookColumnRows, h, d) || OutlookPlace(h, d))
                 return d;
         }
         d = VocabularyDecision(header, FMeanings[i]);
@@ -468,37 +444,24 @@ private:
 
     TDecision DecideNumbered(const std::string& header, const TNumbered& n)
     {
-        if (IsLabelField(n.Field))
-            return Off(header, true);
         const auto label = FGoogleLabels.find(n.Group + n.Number);
-        const int32_t labelIndex = label == FGoogleLabels.end() ? -1 : label->second;
-        const std::string type = TypeFrom(FHeaders, labelIndex);
-        if (n.Field == "value") {
-            if (n.Group == "phone")
-                return Prop("TEL", type);
-            if (n.Group == "email")
-                return Prop("EMAIL", type);
-            if (n.Group == "website")
-                return Prop("URL", type);
-            // Events, relations, instant messengers, custom fields: a custom property with its label.
-            std::string params;
-            if (!type.empty())
-                params = "X-LABEL" + type.substr(4);
-            return Prop(BuildCustomXName(n.GroupText), params);
-        }
-        if (n.Group == "address") {
-            if (n.Field == "formatted")
-                return Prop(FGoogleAddressParts.count(n.Number) ? "LABEL" : "ADR.STREET", type);
-            if (const char* component = AddressComponent(n.Field))
-                return Prop(component, type);
-        }
-        if (n.Group == "organization") {
-            if (n.Field == "name")
-                return Prop("ORG");
-            if (n.Field == "title")
-                return Prop("TITLE");
-            if (n.Field == "department")
-                return Prop("X-DEPARTMENT");
+        const std::string type = TypeFrom(FHeaders, label == FGoogleLabels.end() ? -1 : label->second);
+        for (size_t from = 0; const TGoogleFieldRow* row = GoogleField(n, from);
+             from = static_cast<size_t>(row - kGoogleFieldRows.data()) + 1) {
+            switch (row->Use) {
+            case gfLabel: return Off(header, true);
+            case gfValue:
+                if (*row->Property)
+                    return Prop(row->Property, type);
+                // A custom property with its label.
+                return Prop(BuildCustomXName(n.GroupText), type.empty() ? std::string() : "X-LABEL" + type.substr(4));
+            case gfWhole: return Prop(FGoogleAddressParts.count(n.Group + n.Number) ? row->Property : row->Alone, type);
+            case gfPart:
+                if (const char* component = AddressComponent(n.Field))
+                    return Prop(component, type);
+                break;
+            case gfPlain: return Prop(row->Property);
+            }
         }
         return Prop(BuildCustomXName(header));
     }
@@ -524,12 +487,12 @@ private:
         if (layout == clNone)
             return mapping;
         // A recognised layout: the value columns its rows chose, a mobile number first, a fax last.
-        static const char* const props[SimpleFieldCount] = {"FN", "TEL", "EMAIL", "CATEGORIES", "ORG"};
         for (size_t f = 0; f < SimpleFieldCount; ++f) {
+            const std::string_view property = SimpleFieldProperty(static_cast<TSimpleField>(f));
             int32_t best = -1, bestRank = 3;
             for (size_t i = 0; i < decisions.size(); ++i) {
                 const TDecision& d = decisions[i];
-                if (!d.Enabled || d.Prop != props[f])
+                if (!d.Enabled || d.Prop != property)
                     continue;
                 int32_t rank = 1;
                 if (f == sfTel)
@@ -546,12 +509,30 @@ private:
     }
 };
 
+// The proposal for a full vCard table: one row per column read from its header, and the Simple
+// selectors of SuggestSimpleMapping. Layout clNone and no rows when the headers are not a full table's.
+TMappingProposal ProposeFullTable(const TStringArray& headers)
+{
+    TMappingProposal proposal;
+    const std::vector<TVcfFullMapping> mappings = FullLayoutMappings(headers);
+    if (mappings.empty())
+        return proposal;
+    proposal.Layout = clVcfFullTable;
+    proposal.UsePro = true;
+    for (size_t i = 0; i < headers.size(); ++i)
+        proposal.ProRows.push_back({"1", headers[i], mappings[i].PropName, mappings[i].PropParams});
+    proposal.Simple = SuggestSimpleMapping(headers);
+    proposal.RecognisedText = RecognisedText(clVcfFullTable);
+    return proposal;
+}
+
 }  // namespace
 
 TMappingProposal ProposeMapping(const TStringArray& headers)
 {
-    TMappingProposal full = ProposeFullTableMapping(headers);
-    if (full.UsePro) return full;
+    TMappingProposal full = ProposeFullTable(headers);
+    if (full.UsePro)
+        return full;
     return TProposer(headers).Run();
 }
 
