@@ -24,8 +24,6 @@ public:
     // need no check.
     TVcfValueDecoder(bool textIsUnicode, bool textIsUtf8);
     ~TVcfValueDecoder();
-    TVcfValueDecoder(const TVcfValueDecoder&) = delete;
-    TVcfValueDecoder& operator=(const TVcfValueDecoder&) = delete;
 
     // Appends the decoded value of the content line (whose value starts after `colon`, as
     // VcfValueColon finds it) to `out`, unescaped, or still escaped when `unescape` is false (for a

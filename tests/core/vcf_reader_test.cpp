@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "base/file_pieces.h"
 #include "base/text.h"
@@ -119,12 +120,19 @@ TEST(VcfReader, CardsNestAndCardsCutOffByTheEndAreKept) {
     }
 }
 
-TEST(VcfReader, ValueStartsAtTheFirstColonOutsideQuotes) {
+// The name of a content line loses group and parameters; its value starts at the first ':' outside quotes.
+TEST(VcfReader, ContentLinesGiveNameAndValue) {
     struct Case {
         const char* line;
         const char* name;
         const char* value;
     } cases[] = {
+        {"item1.tel;type=CELL:+1", "TEL", "+1"},
+        {"FN:Anna", "FN", "Anna"},
+        {"x-custom;a=b.c:1", "X-CUSTOM", "1"},
+        {" note ;x=1: text", "NOTE", " text"},
+        {"no colon", "NO COLON", ""},
+        {"a.b.c:1", "B.C", "1"},
         {"TEL;TYPE=\"COMMA,SEPARATED:INSIDE.DQUOTE\",PREF:1", "TEL", "1"},
         {"item1.ADR;LABEL=\"a;b:c\";TYPE=work:;;Street 1", "ADR", ";;Street 1"},
         {"NOTE;X-A=\"x;CHARSET=KOI8-R\":\xD0\xAF", "NOTE", "Я"},  // a quoted ';' starts no parameter
@@ -199,29 +207,13 @@ TEST(VcfReader, FoldedLinesAreJoined) {
     EXPECT_EQ(LogicalLines("A:1\r\n 2\r 3\n 4"), (TStringArray{"A:1234"}));
 }
 
-TEST(VcfReader, NamesLoseGroupsAndParameters) {
-    struct Case {
-        const char* line;
-        const char* name;
-    } cases[] = {
-        {"item1.tel;type=CELL:+1", "TEL"},
-        {"FN:Anna", "FN"},
-        {"x-custom;a=b.c:1", "X-CUSTOM"},
-        {" note ;x=1: text", "NOTE"},
-        {"no colon", "NO COLON"},
-        {"a.b.c:1", "B.C"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(NameOf(c.line), c.name) << c.line;
-
+TEST(VcfReader, ColumnsAreNamesWithoutGroups) {
     TTableData table = Read("BEGIN:VCARD\nitem1.EMAIL;type=INTERNET:a@b.c\nitem2.X-ABLabel:_$!<Other>!$_\nEND:VCARD\n");
     EXPECT_EQ(table.Headers, (TStringArray{"EMAIL", "X-ABLABEL"}));
 }
 
 TEST(VcfReader, ValuesAreUnescapedAndKeepTheirStructure) {
-    struct Case {
-        const char* escaped;
-        const char* plain;
-    } cases[] = {
+    const std::pair<const char*, const char*> cases[] = {
         {"a\\nb\\Nc", "a\nb\nc"},
         {"x\\, y\\; z", "x, y; z"},
         {"back\\\\slash", "back\\slash"},
@@ -229,7 +221,7 @@ TEST(VcfReader, ValuesAreUnescapedAndKeepTheirStructure) {
         {"odd \\x and end\\", "odd \\x and end\\"},
         {"Doe;John;;;", "Doe;John;;;"},
     };
-    for (const Case& c : cases) EXPECT_EQ(UnescapeVcfValue(c.escaped), c.plain) << c.escaped;
+    for (const auto& [escaped, plain] : cases) EXPECT_EQ(UnescapeVcfValue(escaped), plain) << escaped;
 
     EXPECT_EQ(ValueOf("NOTE:  spaced"), "  spaced");
     EXPECT_EQ(ValueOf("URL:http://x.org/a"), "http://x.org/a");
