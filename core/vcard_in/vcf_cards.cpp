@@ -1,5 +1,6 @@
 #include "core/vcard_in/vcf_cards.h"
 
+#include "base/ascii_case.h"
 #include "base/text.h"
 #include "core/vcard_in/vcf_file_text.h"
 #include "core/vcard_in/vcf_lines.h"
@@ -30,21 +31,18 @@ public:
             case TVcfBoundary::None: break;
         }
         if (depth_ == 0) return;
-        size_t colon = VcfValueColon(t);
-        if (colon == kNoVcfPos) return;
-        std::string_view head = t.substr(0, colon);
-        size_t semi = head.find(';');
-        std::string_view nameAndGroup = head.substr(0, semi);
-        size_t dot = nameAndGroup.find('.');
-        VcfPropNameInto(name_, nameAndGroup);
+        TVcfLineParts parts;
+        if (!SplitVcfLine(t, parts)) return;
+        name_.assign(TrimView(parts.Name));
+        AsciiUpperInPlace(name_);
         if (IsSkippedVcfName(name_)) return;
         decoder_.MakeNameUtf8(name_);
-        group_.assign(dot == kNoVcfPos ? std::string_view() : TrimView(nameAndGroup.substr(0, dot)));
+        group_.assign(parts.Group);
         decoder_.MakeNameUtf8(group_);
-        params_.assign(semi == kNoVcfPos ? std::string_view() : head.substr(semi + 1));
+        params_.assign(parts.Params);
         decoder_.MakeNameUtf8(params_);
         value_.clear();
-        decoder_.Append(value_, t, colon, false);
+        decoder_.Append(value_, t, parts.Colon, false);
         visitor_.Property(TVcfContentLine{group_, name_, params_, value_});
     }
 

@@ -61,21 +61,6 @@ size_t ReadingRank(std::string_view property) {
     return kRestRank;
 }
 
-// Splits an escaped structured value at the ';' that are not escaped, unescaping each component.
-void SplitComponents(std::string_view value, TStringArray& out) {
-    out.clear();
-    size_t start = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\') {
-            ++i;
-        } else if (value[i] == ';') {
-            out.push_back(UnescapeVcfValue(value.substr(start, i - start)));
-            start = i + 1;
-        }
-    }
-    out.push_back(UnescapeVcfValue(value.substr(start)));
-}
-
 // A line of a card not yet ended. Its strings are reused by the next card at the same depth.
 struct TPendingLine {
     std::string Group;
@@ -281,7 +266,7 @@ private:
     void AddLine(const TPendingLine& line, std::string_view label) {
         const bool structured = IsStructuredProperty(line.Name);
         if (structured) {
-            SplitComponents(line.Value, components_);
+            SplitVcfComponents(line.Value, components_);
             if (std::all_of(components_.begin(), components_.end(), [](const std::string& c) { return IsBlankText(c); }))
                 return;
         } else {

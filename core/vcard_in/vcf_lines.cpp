@@ -187,6 +187,19 @@ size_t VcfValueColon(std::string_view line) {
     return firstColon;
 }
 
+bool SplitVcfLine(std::string_view line, TVcfLineParts& out) {
+    out.Colon = VcfValueColon(line);
+    if (out.Colon == kNoVcfPos) return false;
+    const std::string_view head = line.substr(0, out.Colon);
+    const size_t semi = head.find(';');
+    const std::string_view nameAndGroup = head.substr(0, semi);
+    const size_t dot = nameAndGroup.find('.');
+    out.Group = dot == kNoVcfPos ? std::string_view() : TrimView(nameAndGroup.substr(0, dot));
+    out.Name = dot == kNoVcfPos ? nameAndGroup : nameAndGroup.substr(dot + 1);
+    out.Params = semi == kNoVcfPos ? std::string_view() : head.substr(semi + 1);
+    return true;
+}
+
 void VcfPropNameInto(std::string& out, std::string_view head) {
     // One pass over the (short) name: it ends at the first ':' or ';'; the group ends at the first '.'.
     size_t start = 0;
@@ -266,4 +279,18 @@ std::string UnescapeVcfValue(std::string_view text) {
     out.reserve(text.size());
     AppendVcfUnescaped(out, text);
     return out;
+}
+
+void SplitVcfComponents(std::string_view value, std::vector<std::string>& out) {
+    out.clear();
+    size_t start = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\') {
+            ++i;
+        } else if (value[i] == ';') {
+            out.push_back(UnescapeVcfValue(value.substr(start, i - start)));
+            start = i + 1;
+        }
+    }
+    out.push_back(UnescapeVcfValue(value.substr(start)));
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr size_t kNoVcfPos = std::string_view::npos;
 
@@ -75,6 +76,16 @@ TVcfBoundary VcfCardBoundary(std::string_view trimmedLine);
 // When every ':' stands inside quotes (a quote left open), the first ':' is taken. kNoVcfPos: none.
 size_t VcfValueColon(std::string_view line);
 
+// The parts of a content line, [group.]name[;params]:value, as the line writes them.
+struct TVcfLineParts {
+    std::string_view Group;   // the text before the name's first '.', trimmed; empty when none
+    std::string_view Name;    // after the group's '.', before the first ';', as written (not trimmed)
+    std::string_view Params;  // the text after the name's first ';' (empty when none)
+    size_t Colon = kNoVcfPos;  // where the value's ':' stands (VcfValueColon); the value follows it
+};
+// False for a line without a ':'.
+bool SplitVcfLine(std::string_view line, TVcfLineParts& out);
+
 // The property name of a content line's head (the text before its value's ':'), written into
 // `out`: without parameters (from the first ';') and group (up to the first '.'), trimmed and
 // upper-cased (ASCII). "item1.tel;type=CELL" gives TEL, "a.b.c" gives B.C.
@@ -99,3 +110,7 @@ TVcfParams ParseVcfParams(std::string_view head);
 // backslash; any other backslash stays as it is.
 void AppendVcfUnescaped(std::string& out, std::string_view text);
 std::string UnescapeVcfValue(std::string_view text);
+
+// The components of an escaped structured value (N, ADR, ORG): split at each ';' that is not
+// escaped, each component unescaped. `out` is cleared first; it holds at least one component.
+void SplitVcfComponents(std::string_view value, std::vector<std::string>& out);

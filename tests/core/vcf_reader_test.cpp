@@ -149,6 +149,32 @@ TEST(VcfReader, ContentLinesGiveNameAndValue) {
               (TStringArray{"NOTE;X=\"a:b=\";ENCODING=QUOTED-PRINTABLE:onetwo", "FN:x"}));
 }
 
+// What a reader that keeps groups and parameters is given of a content line.
+TEST(VcfReader, ContentLinesSplitIntoGroupNameParametersAndValue) {
+    struct Case {
+        const char* line;
+        const char* group;
+        const char* name;
+        const char* params;
+        const char* value;
+    } cases[] = {
+        {"item1.TEL;TYPE=CELL:+1", "item1", "TEL", "TYPE=CELL", "+1"},
+        {"FN:a;b", "", "FN", "", "a;b"},
+        {"a .b.c;X=\"q:r\";Y=1:v:w", "a", "b.c", "X=\"q:r\";Y=1", "v:w"},
+        {"NOTE;X=\"open:v", "", "NOTE", "X=\"open", "v"},
+    };
+    for (const Case& c : cases) {
+        TVcfLineParts parts;
+        ASSERT_TRUE(SplitVcfLine(c.line, parts)) << c.line;
+        EXPECT_EQ(parts.Group, c.group) << c.line;
+        EXPECT_EQ(parts.Name, c.name) << c.line;
+        EXPECT_EQ(parts.Params, c.params) << c.line;
+        EXPECT_EQ(std::string_view(c.line).substr(parts.Colon + 1), c.value) << c.line;
+    }
+    TVcfLineParts parts;
+    EXPECT_FALSE(SplitVcfLine("no colon;x=1", parts));
+}
+
 TEST(VcfReader, TextThatIsNotUtf8ComesOutAsUtf8) {
     // Windows-1251 without CHARSET in a value and in a name; a UTF-8 character folded in its middle.
     TTableData table = Read(
