@@ -24,10 +24,13 @@ TTextPieces::TTextPieces(const TPieceSource& source, size_t begin, size_t end, T
       want_(pieceSize_),
       data_(new char[1]) {
     if (source.File != nullptr && source.File->Mapped()) {
+        // Addresses as numbers: the text may be memory of its own, apart from the mapping.
         const std::string_view mapped = source.File->View();
-        if (text_.data() >= mapped.data() && text_.data() + text_.size() <= mapped.data() + mapped.size()) {
+        const auto text = reinterpret_cast<uintptr_t>(text_.data());
+        const auto map = reinterpret_cast<uintptr_t>(mapped.data());
+        if (text >= map && text + text_.size() <= map + mapped.size()) {
             descriptor_ = source.File->Descriptor();
-            offset_ = static_cast<uint64_t>(text_.data() - mapped.data());
+            offset_ = text - map;
         }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The full table of a vCard file: one row per card (cards in the order they begin, embedded cards
 // included, as the property table has them), and every value in a cell of its own. A column holds
-// one kind of value (core/vcf_full_column.h): a card's second mobile number goes to the next column
+// one kind of value (vcf_full_column.h): a card's second mobile number goes to the next column
 // of its kind, N, ADR and ORG are split into their components, TYPE values and the label of a
 // value's group (iPhone's itemN.X-ABLabel, Android's custom labels) are part of the column.
 //
