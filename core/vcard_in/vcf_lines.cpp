@@ -36,6 +36,14 @@ size_t NextSemicolonOutsideQuotes(std::string_view text, size_t from) {
     return kNoVcfPos;
 }
 
+// Position of the "=" that makes a soft line break at the end of a physical line (spaces and TABs
+// after it are ignored, as transports may add them), or kNoVcfPos.
+size_t SoftBreakAt(std::string_view line) {
+    size_t n = line.size();
+    while (n > 0 && IsSpaceOrTab(line[n - 1])) --n;
+    return n > 0 && line[n - 1] == '=' ? n - 1 : kNoVcfPos;
+}
+
 bool IsQuotedPrintableLine(std::string_view line, size_t colon) {
     std::string_view head = line.substr(0, colon);
     return head.find(';') != kNoVcfPos && ParseVcfParams(head).Encoding == TVcfEncoding::QuotedPrintable;
@@ -94,7 +102,7 @@ bool TVcfLineReader::Next(std::string_view& line) {
     while (hasAhead_) {
         std::string_view following = ahead_;
         std::string_view current = joined ? std::string_view(joined_) : first;
-        size_t cut = VcfSoftBreakAt(last);
+        size_t cut = SoftBreakAt(last);
         if (cut != kNoVcfPos && IsSoftBreak(current, current.size() - last.size() + cut, following)) {
             // Quoted-printable soft break: drop the "=" and take the next line exactly as it stands.
             if (!joined) joined_.assign(first);
@@ -140,12 +148,6 @@ bool TVcfLineReader::IsSoftBreak(std::string_view current, size_t equalsAt, std:
     return quotedPrintable_ == 1 && VcfCardBoundary(TrimView(following)) == TVcfBoundary::None;
 }
 
-size_t VcfSoftBreakAt(std::string_view line) {
-    size_t n = line.size();
-    while (n > 0 && IsSpaceOrTab(line[n - 1])) --n;
-    return n > 0 && line[n - 1] == '=' ? n - 1 : kNoVcfPos;
-}
-
 size_t VcfWholeLinesLength(std::string_view window) {
     for (size_t p = window.size(); p-- > 1;) {
         const char before = window[p - 1];
@@ -155,7 +157,7 @@ size_t VcfWholeLinesLength(std::string_view window) {
         if (before == '\n' && lineEnd > 0 && window[lineEnd - 1] == '\r') --lineEnd;
         size_t lineStart = lineEnd;
         while (lineStart > 0 && window[lineStart - 1] != '\n' && window[lineStart - 1] != '\r') --lineStart;
-        if (VcfSoftBreakAt(window.substr(lineStart, lineEnd - lineStart)) == kNoVcfPos) return p;
+        if (SoftBreakAt(window.substr(lineStart, lineEnd - lineStart)) == kNoVcfPos) return p;
     }
     return 0;
 }

@@ -57,10 +57,6 @@ private:
     int quotedPrintable_ = -1;       // whether its parameters name quoted-printable; -1 not yet known
 };
 
-// Position of the "=" that makes a soft line break at the end of a physical line (spaces and TABs
-// after it are ignored, as transports may add them), or kNoVcfPos.
-size_t VcfSoftBreakAt(std::string_view line);
-
 // The length of the start of `window` after which the line reader joins no lines across: it ends
 // at the start of a line (not inside a CR LF) that begins with no space or TAB, the line before it
 // not ending in "=". 0 when there is no such place. Reading the pieces so cut one after the other
