@@ -216,15 +216,10 @@ TEST(FullColumnHeader, MapsFullTablesOnly) {
     const std::vector<TVcfFullMapping> mappings = FullLayoutMappings(
         {"Полное имя", "фамилия", "Адрес 2 (домашний, Дача): город", "Мессенджер (основной) [X-SERVICE-TYPE=Skype]",
          "Организация: отдел", "X-ABADR"});
-    ASSERT_EQ(mappings.size(), 6u);
-    EXPECT_EQ(mappings[0].PropName, "FN");
-    EXPECT_EQ(mappings[1].PropName, "N.FAMILY");
-    EXPECT_EQ(mappings[2].PropName, "ADR.LOCALITY.2");
-    EXPECT_EQ(mappings[2].PropParams, "TYPE=HOME;X-ABLABEL=Дача");
-    EXPECT_EQ(mappings[3].PropName, "IMPP");
-    EXPECT_EQ(mappings[3].PropParams, "TYPE=PREF;X-SERVICE-TYPE=Skype");
-    EXPECT_EQ(mappings[4].PropName, "ORG.UNIT");
-    EXPECT_EQ(mappings[5].PropName, "X-ABADR");
+    std::vector<std::string> got;
+    for (const TVcfFullMapping& mapping : mappings) got.push_back(mapping.PropName + " " + mapping.PropParams);
+    EXPECT_EQ(got, (std::vector<std::string>{"FN ", "N.FAMILY ", "ADR.LOCALITY.2 TYPE=HOME;X-ABLABEL=Дача",
+                                             "IMPP TYPE=PREF;X-SERVICE-TYPE=Skype", "ORG.UNIT ", "X-ABADR "}));
 
     // A table of words only: ours when a word names what no Simple field carries.
     EXPECT_EQ(FullLayoutMappings({"Полное имя", "Организация", "Примечание"}).size(), 3u);
