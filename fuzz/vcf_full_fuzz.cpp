@@ -27,23 +27,21 @@ public:
     TTableData table;
 };
 
-// The table as StreamVcfFullFile hands it out, read from a file in memory holding the bytes.
-TTableData StreamedTable(const std::string& bytes) {
-    const int fd = memfd_create("vcf", 0);
-    if (fd < 0) std::abort();
-    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-    TCollectingSink sink;
-    StreamVcfFullFile("/proc/self/fd/" + std::to_string(fd), sink);
-    close(fd);
-    return sink.table;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
-    const TTableData table = ReadVcfFullBytes(bytes);
-    if (table.Rows.size() != ReadVcfBytes(bytes).Rows.size()) std::abort();
+    // The bytes as a file in memory.
+    const int fd = memfd_create("vcf", 0);
+    if (fd < 0) std::abort();
+    if (size > 0 && write(fd, data, size) != static_cast<ssize_t>(size)) std::abort();
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const TTableData table = ReadVcfFullFile(path);
+    const TTableData preview = ReadVcfFullFile(path, kVcfMaxTableCells, 2);
+    TCollectingSink sink;
+    StreamVcfFullFile(path, sink);
+    const TTableData& streamed = sink.table;
+    if (table.Rows.size() != ReadVcfTable(path).Rows.size()) std::abort();
+    close(fd);
     for (const TStringArray& row : table.Rows) {
         if (row.size() > table.Headers.size()) std::abort();
         for (const std::string& cell : row)
@@ -60,14 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FoldContactCase(FullColumnHeader(column, true)) != FoldContactCase(header))
             std::abort();
     }
-    const TTableData streamed = StreamedTable(bytes);
     if (streamed.Headers != table.Headers || streamed.Rows.size() != table.Rows.size()) std::abort();
     for (size_t i = 0; i < table.Rows.size(); ++i) {
         if (streamed.Rows[i].size() != table.Headers.size()) std::abort();
         for (size_t j = 0; j < table.Headers.size(); ++j)
             if (streamed.Rows[i][j] != GetCell(table.Rows[i], static_cast<int64_t>(j))) std::abort();
     }
-    const TTableData preview = ReadVcfFullBytes(bytes, kVcfMaxTableCells, 2);
     if (preview.Headers != table.Headers || preview.Rows.size() != std::min<size_t>(2, table.Rows.size()))
         std::abort();
     for (size_t i = 0; i < preview.Rows.size(); ++i)

@@ -12,13 +12,33 @@
 
 #include "contacts/vocabulary.h"
 #include "core/text_file.h"
+#include "core/vcard_in/vcf_cards.h"
 #include "core/vcard_in/vcf_full_column.h"
+#include "core/vcard_in/vcf_lines.h"
 #include "base/ascii_case.h"
 #include "base/errors.h"
 
 namespace {
 
 using namespace std::string_view_literals;
+
+// One value of a card: the number of its column (as columns were found) and its text.
+struct TVcfFullCell {
+    uint32_t Column = 0;
+    std::string Text;
+};
+using TVcfFullRow = std::vector<TVcfFullCell>;
+
+// The full table as read, before its rows are put in column order: the headers in column order,
+// for each of them the number of its column (Order[j] is the column number of header j), and one
+// row per card holding only the card's values, so memory grows with the values, not with rows
+// times columns.
+struct TVcfFullTable {
+    TStringArray Headers;
+    std::vector<uint32_t> Order;
+    std::vector<TVcfFullRow> Rows;
+    size_t RowCount = 0;  // the rows of the whole file (Rows may keep fewer)
+};
 
 // Where a property stands when a person reads a card: names, phones, e-mails, organisation and
 // title, addresses, dates, notes; anything else after them.
@@ -39,21 +59,6 @@ size_t ReadingRank(std::string_view property) {
     for (size_t i = 0; i < std::size(kReadingOrder); ++i)
         if (kReadingOrder[i] == property) return i;
     return kRestRank;
-}
-
-// Splits an escaped structured value at the ';' that are not escaped, unescaping each component.
-void SplitComponents(std::string_view value, TStringArray& out) {
-    out.clear();
-    size_t start = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\\') {
-            ++i;
-        } else if (value[i] == ';') {
-            out.push_back(UnescapeVcfValue(value.substr(start, i - start)));
-            start = i + 1;
-        }
-    }
-    out.push_back(UnescapeVcfValue(value.substr(start)));
 }
 
 // A line of a card not yet ended. Its strings are reused by the next card at the same depth.
@@ -261,7 +266,7 @@ private:
     void AddLine(const TPendingLine& line, std::string_view label) {
         const bool structured = IsStructuredProperty(line.Name);
         if (structured) {
-            SplitComponents(line.Value, components_);
+            SplitVcfComponents(line.Value, components_);
             if (std::all_of(components_.begin(), components_.end(), [](const std::string& c) { return IsBlankText(c); }))
                 return;
         } else {
@@ -364,20 +369,7 @@ private:
     std::string rawText_;
 };
 
-}  // namespace
-
-TVcfFullTable ReadVcfFullColumns(std::string bytes, size_t maxCells, size_t maxRows) {
-    TFullTableBuilder builder(maxCells, maxRows);
-    VisitVcfBytes(std::move(bytes), builder);
-    return builder.Build();
-}
-
-TVcfFullTable ReadVcfFullFile(const std::string& path, size_t maxCells, size_t maxRows) {
-    TFullTableBuilder builder(maxCells, maxRows);
-    VisitVcfFile(path, builder);
-    return builder.Build();
-}
-
+// The table with its rows in column order, each ending at its last value.
 TTableData OrderVcfFullTable(TVcfFullTable full) {
     TTableData table;
     table.Headers = std::move(full.Headers);
@@ -394,17 +386,19 @@ TTableData OrderVcfFullTable(TVcfFullTable full) {
     return table;
 }
 
-TTableData ReadVcfFullBytes(std::string bytes, size_t maxCells, size_t maxRows) {
-    return OrderVcfFullTable(ReadVcfFullColumns(std::move(bytes), maxCells, maxRows));
-}
+}  // namespace
 
-TTableData ReadVcfFullTable(const std::string& path) { return OrderVcfFullTable(ReadVcfFullFile(path)); }
+TTableData ReadVcfFullFile(const std::string& path, size_t maxCells, size_t maxRows) {
+    TFullTableBuilder builder(maxCells, maxRows);
+    VisitVcfFile(path, builder);
+    return OrderVcfFullTable(builder.Build());
+}
 
 void StreamVcfFullFile(const std::string& path, TVcfRowSink& sink, size_t maxCells) {
     TFullTableBuilder counting(maxCells, 0, TRowUse::Count);
     TFullTableBuilder streaming(maxCells, 0, TRowUse::Stream);
     bool any = false;
-    VisitVcfFileTwice(
+    VisitVcfFile(
         path, counting,
         [&] {
             const TVcfFullTable shape = counting.Build();
@@ -418,6 +412,6 @@ void StreamVcfFullFile(const std::string& path, TVcfRowSink& sink, size_t maxCel
 }
 
 TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows) {
-    if (layout == TVcfTableLayout::Full) return OrderVcfFullTable(ReadVcfFullFile(path, kVcfMaxTableCells, maxRows));
-    return ReadVcfTable(path, maxRows);
+    if (layout == TVcfTableLayout::Full) return ReadVcfFullFile(path, kVcfMaxTableCells, maxRows);
+    return ReadVcfTable(path, kVcfMaxTableCells, maxRows);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The full table of a vCard file: one row per card (cards in the order they begin, embedded cards
 // included, as the property table has them), and every value in a cell of its own. A column holds
-// one kind of value (core/vcf_full_column.h): a card's second mobile number goes to the next column
+// one kind of value (vcf_full_column.h): a card's second mobile number goes to the next column
 // of its kind, N, ADR and ORG are split into their components, TYPE values and the label of a
 // value's group (iPhone's itemN.X-ABLabel, Android's custom labels) are part of the column.
 //
@@ -10,48 +10,22 @@
 // names, phones, e-mails, organisation and title, addresses, dates, notes, then the rest in order of
 // first appearance; values of one kind keep the order of their first appearance.
 #include <cstddef>
-#include <cstdint>
 #include <string>
-#include <vector>
 
 #include "core/records.h"
 #include "core/vcard_in/vcf_reader.h"
 
-// One value of a card: the number of its column (as columns were found) and its text.
-struct TVcfFullCell {
-    uint32_t Column = 0;
-    std::string Text;
-};
-using TVcfFullRow = std::vector<TVcfFullCell>;
-
-// The full table as read, before its rows are put in column order: the headers in column order,
-// for each of them the number of its column (Order[j] is the column number of header j), and one
-// row per card holding only the card's values, so memory grows with the values, not with rows
-// times columns.
-struct TVcfFullTable {
-    TStringArray Headers;
-    std::vector<uint32_t> Order;
-    std::vector<TVcfFullRow> Rows;
-    size_t RowCount = 0;  // the rows of the whole file (Rows may keep fewer)
-};
-// Raises kVcfTooLargeMessage when the table would hold more than maxCells cells (cards times
-// columns, as the property table counts them: a CSV writes every one).
-TVcfFullTable ReadVcfFullColumns(std::string bytes, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
-// ReadVcfFullColumns over a file, mapped rather than read where it can be.
-TVcfFullTable ReadVcfFullFile(const std::string& path, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
-// The table with its rows in column order, each ending at its last value.
-TTableData OrderVcfFullTable(TVcfFullTable full);
+// The full table of a file, its rows ending at their last value (cells past a row's end are empty).
+// maxRows > 0 keeps only the first rows (the headers stay those of the whole file). Raises
+// kVcfTooLargeMessage when the table would hold more than maxCells cells (cards times columns, as
+// the property table counts them: a CSV writes every one). The file is mapped rather than read
+// where it can be.
+TTableData ReadVcfFullFile(const std::string& path, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
 // The full table of a file handed to the sink a row at a time, never the whole table in memory:
-// a first pass over the mapped file decides the columns (raising kVcfTooLargeMessage, before any
-// row, as ReadVcfFullFile does), a second hands out each card's row, one cell per header, as soon
-// as it and the cards before it have ended. The sink hears nothing when the file holds no card.
+// a first pass over the file decides the columns (raising kVcfTooLargeMessage, before any row, as
+// ReadVcfFullFile does), a second hands out each card's row, one cell per header, as soon as it and
+// the cards before it have ended. The sink hears nothing when the file holds no card.
 void StreamVcfFullFile(const std::string& path, TVcfRowSink& sink, size_t maxCells = kVcfMaxTableCells);
-
-// The full table over the raw bytes of a file; maxRows > 0 keeps only the first rows (the headers
-// stay those of the whole file). Rows end at their last value: cells past a row's end are empty.
-// Raises kVcfTooLargeMessage when the table would hold more than maxCells cells.
-TTableData ReadVcfFullBytes(std::string bytes, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
-TTableData ReadVcfFullTable(const std::string& path);
 
 // The table of a vCard file in the layout the options choose; maxRows as above.
 TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows = 0);

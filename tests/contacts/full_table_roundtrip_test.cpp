@@ -15,7 +15,8 @@
 #include "core/convert.h"
 #include "core/text_file.h"
 #include "core/vcard_in/vcf_full_column.h"
-#include "core/vcard_in/vcf_reader.h"
+#include "core/vcard_in/vcf_cards.h"
+#include "core/vcard_in/vcf_lines.h"
 #include "tests/scratch_dir.h"
 #include "contacts/proposal.h"
 #include "base/ascii_case.h"
@@ -125,7 +126,7 @@ private:
 
 std::vector<TCard> CardsOf(const std::string& path) {
     TCardCollector collector;
-    VisitVcfBytes(ReadBytes(path), collector);
+    VisitVcfFile(path, collector);
     return collector.Cards();
 }
 

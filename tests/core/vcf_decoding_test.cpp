@@ -3,7 +3,10 @@
 #include <string>
 
 #include "core/quoted_printable.h"
+#include "core/vcard_in/vcf_lines.h"
 #include "core/vcard_in/vcf_reader.h"
+#include "core/vcard_in/vcf_value_decoder.h"
+#include "test_util.h"
 
 namespace {
 
@@ -100,11 +103,17 @@ TEST(VcfDecoding, ValueParametersDecideTheDecoding) {
         {"NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:a=80b", "a\uFFFDb"},
         {"NOTE;CHARSET=utf-8:a\xE2\x82z", "a\uFFFDz"},
     };
-    for (const Case& c : cases) EXPECT_EQ(GetVcfPropValue(c.line), c.value) << c.line;
+    for (const Case& c : cases) {
+        const std::string_view line = c.line;
+        std::string value;
+        TVcfValueDecoder(false, false).Append(value, line, VcfValueColon(line));
+        EXPECT_EQ(value, c.value) << c.line;
+    }
 }
 
 TEST(VcfDecoding, SoftBreaksOnlyJoinQuotedPrintableValues) {
-    TStringArray lines = UnfoldVcfText(
+    TStringArray lines;
+    TVcfLineReader reader(
         "NOTE;ENCODING=QUOTED-PRINTABLE:one=\n"
         "  two=  \n"
         "three\n"
@@ -113,13 +122,15 @@ TEST(VcfDecoding, SoftBreaksOnlyJoinQuotedPrintableValues) {
         "X-NEXT:1\n"
         "PHOTO;ENCODING=BASE64:QUJD=\n"
         " RA==\n");
+    for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
     EXPECT_EQ(lines, (TStringArray{"NOTE;ENCODING=QUOTED-PRINTABLE:one  twothreefolded", "URL:http://x.org/?a=",
                                    "X-NEXT:1", "PHOTO;ENCODING=BASE64:QUJD=RA=="}));
 
     // A stray "=" at the end of the last value does not swallow the end of the card.
-    TTableData table = ReadVcfBytes(
-        "BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:Anna=\nEND:VCARD\n"
-        "BEGIN:VCARD\nFN:Boris\nEND:VCARD\n");
+    ScratchDir dir;
+    TTableData table = ReadVcfTable(dir.Write(
+        "in.vcf", "BEGIN:VCARD\nFN;ENCODING=QUOTED-PRINTABLE:Anna=\nEND:VCARD\n"
+        "BEGIN:VCARD\nFN:Boris\nEND:VCARD\n"));
     ASSERT_EQ(table.Rows.size(), 2u);
     EXPECT_EQ(table.Rows[0][0], "Anna=");
     EXPECT_EQ(table.Rows[1][0], "Boris");

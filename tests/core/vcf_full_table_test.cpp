@@ -27,6 +27,12 @@ std::string Show(const TTableData& table) {
     return text;
 }
 
+// The full table of a file holding the text.
+TTableData ReadFull(const std::string& vcf, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0) {
+    ScratchDir dir;
+    return ReadVcfFullFile(dir.Write("in.vcf", vcf), maxCells, maxRows);
+}
+
 struct TLayoutCase {
     const char* Name;
     const char* Vcf;
@@ -108,7 +114,7 @@ TTableData StreamedFullTable(const std::string& vcf) {
 class FullLayout : public ::testing::TestWithParam<TLayoutCase> {};
 
 TEST_P(FullLayout, Table) {
-    EXPECT_EQ(Show(ReadVcfFullBytes(GetParam().Vcf)), GetParam().Table);
+    EXPECT_EQ(Show(ReadFull(GetParam().Vcf)), GetParam().Table);
     EXPECT_EQ(Show(StreamedFullTable(GetParam().Vcf)), GetParam().Table);
 }
 
@@ -122,7 +128,7 @@ TEST(FullLayout, StreamedRowsKeepCardOrder) {
              "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nN:;\nEND:VCARD\nBEGIN:VCARD\nNOTE:\\n",
              "",
          })
-        EXPECT_EQ(Show(StreamedFullTable(text)), Show(ReadVcfFullBytes(text))) << text;
+        EXPECT_EQ(Show(StreamedFullTable(text)), Show(ReadFull(text))) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, FullLayout, ::testing::ValuesIn(kLayoutCases),
@@ -130,17 +136,17 @@ INSTANTIATE_TEST_SUITE_P(Cards, FullLayout, ::testing::ValuesIn(kLayoutCases),
 
 TEST(FullLayout, RowsEndAtTheirLastValueAndThePreviewKeepsTheWholeFilesHeaders) {
     const char* text = "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:B\nNOTE:n\nEND:VCARD\n";
-    TTableData table = ReadVcfFullBytes(text);
+    TTableData table = ReadFull(text);
     ASSERT_EQ(table.Rows.size(), 2u);
     EXPECT_EQ(table.Rows[0].size(), 1u);
-    TTableData preview = ReadVcfFullBytes(text, kVcfMaxTableCells, 1);
+    TTableData preview = ReadFull(text, kVcfMaxTableCells, 1);
     EXPECT_EQ(preview.Headers, table.Headers);
     EXPECT_EQ(preview.Rows.size(), 1u);
-    EXPECT_THROW(ReadVcfFullBytes(text, 2), Exception);
+    EXPECT_THROW(ReadFull(text, 2), Exception);
 
     // An empty card cut off by the end drops out; the card inside it moves up into the preview.
     const char* cut = "BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nBEGIN:VCARD\nFN:C\nEND:VCARD\n";
-    EXPECT_EQ(Show(ReadVcfFullBytes(cut, kVcfMaxTableCells, 2)), "Полное имя\nA\nC\n");
+    EXPECT_EQ(Show(ReadFull(cut, kVcfMaxTableCells, 2)), "Полное имя\nA\nC\n");
 }
 
 // Every header the layout writes reads back into the same column, whatever its label and parameters.
@@ -193,7 +199,7 @@ TEST(FullColumnHeader, OnlyHeadersTheLayoutWritesReadBack) {
 }
 
 TEST(FullColumnHeader, DamagedParametersStillReadBack) {
-    const TTableData table = ReadVcfFullBytes(
+    const TTableData table = ReadFull(
         "BEGIN:VCARD\nTEL;TYPE=\"a,b:c;X-N=\"d;e:f\":1\nEMAIL;TYPE=\"x;y\",WORK;X-Q=\"open:2\nEND:VCARD\n");
     ASSERT_FALSE(table.Headers.empty());
     for (const std::string& header : table.Headers) {
@@ -210,15 +216,10 @@ TEST(FullColumnHeader, MapsFullTablesOnly) {
     const std::vector<TVcfFullMapping> mappings = FullLayoutMappings(
         {"Полное имя", "фамилия", "Адрес 2 (домашний, Дача): город", "Мессенджер (основной) [X-SERVICE-TYPE=Skype]",
          "Организация: отдел", "X-ABADR"});
-    ASSERT_EQ(mappings.size(), 6u);
-    EXPECT_EQ(mappings[0].PropName, "FN");
-    EXPECT_EQ(mappings[1].PropName, "N.FAMILY");
-    EXPECT_EQ(mappings[2].PropName, "ADR.LOCALITY.2");
-    EXPECT_EQ(mappings[2].PropParams, "TYPE=HOME;X-ABLABEL=Дача");
-    EXPECT_EQ(mappings[3].PropName, "IMPP");
-    EXPECT_EQ(mappings[3].PropParams, "TYPE=PREF;X-SERVICE-TYPE=Skype");
-    EXPECT_EQ(mappings[4].PropName, "ORG.UNIT");
-    EXPECT_EQ(mappings[5].PropName, "X-ABADR");
+    std::vector<std::string> got;
+    for (const TVcfFullMapping& mapping : mappings) got.push_back(mapping.PropName + " " + mapping.PropParams);
+    EXPECT_EQ(got, (std::vector<std::string>{"FN ", "N.FAMILY ", "ADR.LOCALITY.2 TYPE=HOME;X-ABLABEL=Дача",
+                                             "IMPP TYPE=PREF;X-SERVICE-TYPE=Skype", "ORG.UNIT ", "X-ABADR "}));
 
     // A table of words only: ours when a word names what no Simple field carries.
     EXPECT_EQ(FullLayoutMappings({"Полное имя", "Организация", "Примечание"}).size(), 3u);

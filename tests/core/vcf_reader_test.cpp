@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
+#include "base/file_pieces.h"
+#include "base/text.h"
+#include "core/vcard_in/vcf_card_fields.h"
+#include "core/vcard_in/vcf_lines.h"
+#include "core/vcard_in/vcf_names_pass.h"
 #include "core/vcard_in/vcf_reader.h"
+#include "core/vcard_in/vcf_value_decoder.h"
 #include "test_util.h"
 #include "base/charset.h"
 #include "base/errors.h"
@@ -12,7 +19,31 @@ namespace {
 
 const std::string kFixtures = std::string(TESSARO_FIXTURES) + "/vcf/";
 
-TTableData Read(const std::string& text) { return ReadVcfBytes(text); }
+// The property table of a file holding the text.
+TTableData Read(const std::string& text, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0) {
+    ScratchDir dir;
+    return ReadVcfTable(dir.Write("in.vcf", text), maxCells, maxRows);
+}
+
+TStringArray LogicalLines(std::string_view text) {
+    TStringArray lines;
+    TVcfLineReader reader(text);
+    for (std::string_view line; reader.Next(line);) lines.emplace_back(line);
+    return lines;
+}
+
+// A content line's name and decoded, unescaped value, as the table's reader takes them.
+std::string NameOf(std::string_view line) {
+    std::string name;
+    VcfPropNameInto(name, line.substr(0, VcfValueColon(line)));
+    return name;
+}
+std::string ValueOf(std::string_view line) {
+    std::string value;
+    const size_t colon = VcfValueColon(line);
+    if (colon != kNoVcfPos) TVcfValueDecoder(false, false).Append(value, line, colon);
+    return value;
+}
 
 TStringArray Column(const TTableData& table, const std::string& name) {
     TStringArray cells;
@@ -81,7 +112,7 @@ TEST(VcfReader, CardsNestAndCardsCutOffByTheEndAreKept) {
         EXPECT_EQ(table.Rows, c.rows) << c.what;
         // A preview stops after its rows, also inside nested cards, with the whole file's columns.
         for (size_t shown = 1; shown < c.rows.size(); ++shown) {
-            TTableData preview = ReadVcfBytes(c.text, kVcfMaxTableCells, shown);
+            TTableData preview = Read(c.text, kVcfMaxTableCells, shown);
             EXPECT_EQ(preview.Headers, c.headers) << c.what << ", " << shown << " shown";
             EXPECT_EQ(preview.Rows, TStringMatrix(c.rows.begin(), c.rows.begin() + static_cast<ptrdiff_t>(shown)))
                 << c.what << ", " << shown << " shown";
@@ -89,12 +120,19 @@ TEST(VcfReader, CardsNestAndCardsCutOffByTheEndAreKept) {
     }
 }
 
-TEST(VcfReader, ValueStartsAtTheFirstColonOutsideQuotes) {
+// The name of a content line loses group and parameters; its value starts at the first ':' outside quotes.
+TEST(VcfReader, ContentLinesGiveNameAndValue) {
     struct Case {
         const char* line;
         const char* name;
         const char* value;
     } cases[] = {
+        {"item1.tel;type=CELL:+1", "TEL", "+1"},
+        {"FN:Anna", "FN", "Anna"},
+        {"x-custom;a=b.c:1", "X-CUSTOM", "1"},
+        {" note ;x=1: text", "NOTE", " text"},
+        {"no colon", "NO COLON", ""},
+        {"a.b.c:1", "B.C", "1"},
         {"TEL;TYPE=\"COMMA,SEPARATED:INSIDE.DQUOTE\",PREF:1", "TEL", "1"},
         {"item1.ADR;LABEL=\"a;b:c\";TYPE=work:;;Street 1", "ADR", ";;Street 1"},
         {"NOTE;X-A=\"x;CHARSET=KOI8-R\":\xD0\xAF", "NOTE", "Я"},  // a quoted ';' starts no parameter
@@ -103,12 +141,38 @@ TEST(VcfReader, ValueStartsAtTheFirstColonOutsideQuotes) {
         {"NOTE;X=\"never closed:v", "NOTE", "v"},  // no ':' outside quotes: the first one
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GetVcfPropName(c.line), c.name) << c.line;
-        EXPECT_EQ(GetVcfPropValue(c.line), c.value) << c.line;
+        EXPECT_EQ(NameOf(c.line), c.name) << c.line;
+        EXPECT_EQ(ValueOf(c.line), c.value) << c.line;
     }
     // A quoted-printable value after a quoted ':' still continues over its soft breaks.
-    EXPECT_EQ(UnfoldVcfText("NOTE;X=\"a:b=\";ENCODING=QUOTED-PRINTABLE:one=\ntwo\nFN:x\n"),
+    EXPECT_EQ(LogicalLines("NOTE;X=\"a:b=\";ENCODING=QUOTED-PRINTABLE:one=\ntwo\nFN:x\n"),
               (TStringArray{"NOTE;X=\"a:b=\";ENCODING=QUOTED-PRINTABLE:onetwo", "FN:x"}));
+}
+
+// What a reader that keeps groups and parameters is given of a content line.
+TEST(VcfReader, ContentLinesSplitIntoGroupNameParametersAndValue) {
+    struct Case {
+        const char* line;
+        const char* group;
+        const char* name;
+        const char* params;
+        const char* value;
+    } cases[] = {
+        {"item1.TEL;TYPE=CELL:+1", "item1", "TEL", "TYPE=CELL", "+1"},
+        {"FN:a;b", "", "FN", "", "a;b"},
+        {"a .b.c;X=\"q:r\";Y=1:v:w", "a", "b.c", "X=\"q:r\";Y=1", "v:w"},
+        {"NOTE;X=\"open:v", "", "NOTE", "X=\"open", "v"},
+    };
+    for (const Case& c : cases) {
+        TVcfLineParts parts;
+        ASSERT_TRUE(SplitVcfLine(c.line, parts)) << c.line;
+        EXPECT_EQ(parts.Group, c.group) << c.line;
+        EXPECT_EQ(parts.Name, c.name) << c.line;
+        EXPECT_EQ(parts.Params, c.params) << c.line;
+        EXPECT_EQ(std::string_view(c.line).substr(parts.Colon + 1), c.value) << c.line;
+    }
+    TVcfLineParts parts;
+    EXPECT_FALSE(SplitVcfLine("no colon;x=1", parts));
 }
 
 TEST(VcfReader, TextThatIsNotUtf8ComesOutAsUtf8) {
@@ -136,9 +200,10 @@ TEST(VcfReader, ColumnsPutKnownNamesFirst) {
     EXPECT_EQ(table.Rows[0], (TStringArray{"f", "1", "", "", "a", ""}));
     EXPECT_EQ(table.Rows[1], (TStringArray{"", "", "e", "n", "", "b"}));
 
-    TStringArray names{"PHOTO", "NOTE", "TITLE", "ORG", "CATEGORIES", "EMAIL", "TEL", "N", "FN", "URL"};
-    OrderVcfColumns(names);
-    EXPECT_EQ(names, (TStringArray{"FN", "N", "TEL", "EMAIL", "CATEGORIES", "ORG", "TITLE", "NOTE", "PHOTO", "URL"}));
+    table = Read("BEGIN:VCARD\nPHOTO:1\nNOTE:1\nTITLE:1\nORG:1\nCATEGORIES:1\nEMAIL:1\nTEL:1\nN:1\nFN:1\nURL:1\n"
+                 "END:VCARD\n");
+    EXPECT_EQ(table.Headers,
+              (TStringArray{"FN", "N", "TEL", "EMAIL", "CATEGORIES", "ORG", "TITLE", "NOTE", "PHOTO", "URL"}));
 }
 
 TEST(VcfReader, OnlySkippedPropertiesStillMakeRows) {
@@ -157,40 +222,24 @@ TEST(VcfReader, FoldedLinesAreJoined) {
         "END:VCARD\n");
     EXPECT_EQ(Column(table, "NOTE"), (TStringArray{"firstpartand tab two spaces"}));
 
-    TStringArray lines = UnfoldVcfText(" leading\nA:1\n 2\n\n 3\n");
+    TStringArray lines = LogicalLines(" leading\nA:1\n 2\n\n 3\n");
     EXPECT_EQ(lines, (TStringArray{" leading", "A:12", "3"}));
 
     // Physical lines end at CR LF, LF or a lone CR; a break at the very end adds no line.
-    EXPECT_EQ(UnfoldVcfText("a\r\nb\rc\n\nd"), (TStringArray{"a", "b", "c", "", "d"}));
-    EXPECT_EQ(UnfoldVcfText("x\r"), (TStringArray{"x"}));
-    EXPECT_EQ(UnfoldVcfText("\r\n\r"), (TStringArray{"", ""}));
-    EXPECT_TRUE(UnfoldVcfText("").empty());
-    EXPECT_EQ(UnfoldVcfText("A:1\r\n 2\r 3\n 4"), (TStringArray{"A:1234"}));
+    EXPECT_EQ(LogicalLines("a\r\nb\rc\n\nd"), (TStringArray{"a", "b", "c", "", "d"}));
+    EXPECT_EQ(LogicalLines("x\r"), (TStringArray{"x"}));
+    EXPECT_EQ(LogicalLines("\r\n\r"), (TStringArray{"", ""}));
+    EXPECT_TRUE(LogicalLines("").empty());
+    EXPECT_EQ(LogicalLines("A:1\r\n 2\r 3\n 4"), (TStringArray{"A:1234"}));
 }
 
-TEST(VcfReader, NamesLoseGroupsAndParameters) {
-    struct Case {
-        const char* line;
-        const char* name;
-    } cases[] = {
-        {"item1.tel;type=CELL:+1", "TEL"},
-        {"FN:Anna", "FN"},
-        {"x-custom;a=b.c:1", "X-CUSTOM"},
-        {" note ;x=1: text", "NOTE"},
-        {"no colon", "NO COLON"},
-        {"a.b.c:1", "B.C"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(GetVcfPropName(c.line), c.name) << c.line;
-
+TEST(VcfReader, ColumnsAreNamesWithoutGroups) {
     TTableData table = Read("BEGIN:VCARD\nitem1.EMAIL;type=INTERNET:a@b.c\nitem2.X-ABLabel:_$!<Other>!$_\nEND:VCARD\n");
     EXPECT_EQ(table.Headers, (TStringArray{"EMAIL", "X-ABLABEL"}));
 }
 
 TEST(VcfReader, ValuesAreUnescapedAndKeepTheirStructure) {
-    struct Case {
-        const char* escaped;
-        const char* plain;
-    } cases[] = {
+    const std::pair<const char*, const char*> cases[] = {
         {"a\\nb\\Nc", "a\nb\nc"},
         {"x\\, y\\; z", "x, y; z"},
         {"back\\\\slash", "back\\slash"},
@@ -198,16 +247,15 @@ TEST(VcfReader, ValuesAreUnescapedAndKeepTheirStructure) {
         {"odd \\x and end\\", "odd \\x and end\\"},
         {"Doe;John;;;", "Doe;John;;;"},
     };
-    for (const Case& c : cases) EXPECT_EQ(UnescapeVcfValue(c.escaped), c.plain) << c.escaped;
+    for (const auto& [escaped, plain] : cases) EXPECT_EQ(UnescapeVcfValue(escaped), plain) << escaped;
 
-    EXPECT_EQ(GetVcfPropValue("NOTE:  spaced"), "  spaced");
-    EXPECT_EQ(GetVcfPropValue("URL:http://x.org/a"), "http://x.org/a");
-    EXPECT_EQ(GetVcfPropValue("N:Doe;John;;;"), "Doe;John;;;");
-    EXPECT_EQ(GetVcfPropValue("NOTE"), "");
+    EXPECT_EQ(ValueOf("NOTE:  spaced"), "  spaced");
+    EXPECT_EQ(ValueOf("URL:http://x.org/a"), "http://x.org/a");
+    EXPECT_EQ(ValueOf("N:Doe;John;;;"), "Doe;John;;;");
+    EXPECT_EQ(ValueOf("NOTE"), "");
 
-    for (const char* name : {"FN", "tel", "X-A", "PHOTO", "UID"}) EXPECT_TRUE(IsWantedProperty(name)) << name;
-    for (const char* name : {"", "  ", "BEGIN", "end", "Version", "PRODID", " REV "})
-        EXPECT_FALSE(IsWantedProperty(name)) << name;
+    for (const char* name : {"FN", "tel", "X-A", "PHOTO", "UID"}) EXPECT_FALSE(IsSkippedVcfName(name)) << name;
+    for (const char* name : {"", "BEGIN", "end", "Version", "PRODID", "REV"}) EXPECT_TRUE(IsSkippedVcfName(name)) << name;
 }
 
 TEST(VcfReader, ReadsFilesWithByteOrderMarks) {
@@ -233,9 +281,9 @@ TEST(VcfReader, TablesTooLargeForMemoryAreRefused) {
     for (int i = 0; i < 40; ++i) text += "X-" + std::to_string(i) + ":1\n";
     text += "END:VCARD\n";
     for (int i = 0; i < 30; ++i) text += "BEGIN:VCARD\nX-39:2\nEND:VCARD\n";
-    EXPECT_EQ(ReadVcfBytes(text, 31 * 40).Rows.size(), 31u);
+    EXPECT_EQ(Read(text, 31 * 40).Rows.size(), 31u);
     try {
-        ReadVcfBytes(text, 31 * 40 - 1);
+        Read(text, 31 * 40 - 1);
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), kVcfTooLargeMessage);
@@ -275,13 +323,15 @@ TEST(VcfReader, NamesCountedInPartsAsInOne) {
              cards(20, 40, "NOTE:x\r\n\tX-NOT-A-NAME:y\r\n") + cards(40, 50, "X-=\r\n LATE:1\r\n")},
     };
     for (const auto& c : cases) {
-        const TVcfCards all = ParseVcfText(c.text, false);  // one pass keeping every field
+        TVcfCardReader one(false, IsValidUtf8(c.text));  // one pass keeping every field
+        for (const std::string& line : LogicalLines(c.text)) one.Line(line);
+        const TVcfCards all = one.Finish();
         const bool textIsUtf8 = IsValidUtf8(c.text);
         for (size_t parts = 1; parts <= 7; ++parts) {
             for (size_t piece : {size_t{1}, size_t{5}, size_t{64}, size_t{1} << 20}) {
                 SCOPED_TRACE(testing::Message() << c.what << ", " << parts << " parts of pieces of " << piece);
                 bool utf8 = !textIsUtf8;
-                const TVcfCards got = ScanVcfNames(c.text, false, parts, utf8, piece);
+                const TVcfCards got = ScanVcfNames(TPieceSource{c.text, nullptr, piece}, false, parts, utf8);
                 EXPECT_EQ(got.Names, all.Names);
                 EXPECT_EQ(got.CardCount, all.CardCount);
                 EXPECT_EQ(utf8, textIsUtf8);
@@ -292,7 +342,7 @@ TEST(VcfReader, NamesCountedInPartsAsInOne) {
     const std::string longLine =
         "BEGIN:VCARD\nX-A:" + std::string(size_t{17} << 20, 'a') + "\nEND:VCARD\nBEGIN:VCARD\nX-B:b\nEND:VCARD\n";
     bool utf8 = false;
-    const TVcfCards got = ScanVcfNames(longLine, false, 2, utf8, 1000);
+    const TVcfCards got = ScanVcfNames(TPieceSource{longLine, nullptr, 1000}, false, 2, utf8);
     EXPECT_EQ(got.Names, (TStringArray{"X-A", "X-B"}));
     EXPECT_EQ(got.CardCount, 2u);
     EXPECT_TRUE(utf8);
