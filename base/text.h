@@ -9,6 +9,13 @@
 bool IsBlankText(std::string_view text);
 // Removes characters with codes up to 32 from both ends.
 std::string_view TrimView(std::string_view text);
+// The value of a hexadecimal digit (either case), -1 for any other character.
+inline int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
 
 // The length of the start of `data` that does not end inside a multi-byte UTF-8 sequence (what
 // follows is at most three bytes that may be completed by more text).

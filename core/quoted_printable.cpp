@@ -2,16 +2,7 @@
 
 #include <cstring>
 
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-}  // namespace
+#include "base/text.h"
 
 void AppendQuotedPrintableDecoded(std::string& out, std::string_view text) {
     out.reserve(out.size() + text.size());
@@ -21,8 +12,8 @@ void AppendQuotedPrintableDecoded(std::string& out, std::string_view text) {
         size_t eq = hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : text.size();
         out.append(text.data() + pos, eq - pos);
         if (eq == text.size()) break;
-        int high = eq + 1 < text.size() ? HexValue(text[eq + 1]) : -1;
-        int low = eq + 2 < text.size() ? HexValue(text[eq + 2]) : -1;
+        int high = eq + 1 < text.size() ? HexDigitValue(text[eq + 1]) : -1;
+        int low = eq + 2 < text.size() ? HexDigitValue(text[eq + 2]) : -1;
         if (high >= 0 && low >= 0) {
             out.push_back(static_cast<char>(high * 16 + low));
             pos = eq + 3;

@@ -8,15 +8,9 @@
 #include "workbook/numformat_builders.h"
 #include "workbook/numformat_parser.h"
 #include "workbook/workbook.h"
+#include "base/text.h"
 
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // "file:///home/a%20b.txt" -> "/home/a b.txt"; "file:x" -> "x".
 std::string FileUriToFileName(const std::string& uri) {
@@ -25,8 +19,8 @@ std::string FileUriToFileName(const std::string& uri) {
     std::string out;
     out.reserve(rest.size());
     for (size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] == '%' && i + 2 < rest.size() + 0 && HexValue(rest[i + 1]) >= 0 && HexValue(rest[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2])));
+        if (rest[i] == '%' && i + 2 < rest.size() + 0 && HexDigitValue(rest[i + 1]) >= 0 && HexDigitValue(rest[i + 2]) >= 0) {
+            out.push_back(static_cast<char>(HexDigitValue(rest[i + 1]) * 16 + HexDigitValue(rest[i + 2])));
             i += 2;
         } else {
             out.push_back(rest[i]);
