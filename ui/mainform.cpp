@@ -821,10 +821,6 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
         ShowMessage(mkError, QStringLiteral("Ошибка"), Utf8(UserErrorText(error)));
         return plFailed;
     }
-    // What the read could not take as it stood is told as a conversion tells it.
-    if (!preview.Warnings.empty())
-        ShowMessage(mkWarning, QStringLiteral("Предупреждения"),
-                    QStringLiteral("Файл открыт для просмотра.") + ConversionWarningsNote(preview.Warnings));
     FPreview = std::move(preview);
     if (IsWorkbookInput(FInputKind)) {
         FLoading = true;
@@ -837,6 +833,11 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
         FLoading = false;
     }
     ApplyPreviewToUI();
+    // What the read could not take as it stood is told as a conversion tells it, over the preview
+    // it belongs to.
+    if (!FPreview.Warnings.empty())
+        ShowMessage(mkWarning, QStringLiteral("Предупреждения"),
+                    QStringLiteral("Файл открыт для просмотра.") + ConversionWarningsNote(FPreview.Warnings));
     return plLoaded;
 }
 
