@@ -62,7 +62,8 @@ def main():
                 is_decl = (re.match(r"^\s*(?:[\w:<>,\*&~\s]|\[\[\w+\]\])*$", before) is not None
                            and re.match(r"\s*\(", after) is not None
                            and re.search(r"[\w>\*&]\s+$|::$|~$", before) is not None
-                           and before.strip() not in ("", "return", "else"))
+                           and before.strip() != ""
+                           and re.search(r"\b(?:return|case|else|throw|new|delete)\b", before) is None)
                 if not is_decl:
                     used = True
                     break
