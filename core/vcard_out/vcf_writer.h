@@ -1,10 +1,12 @@
 #pragma once
-// The vCard writer: one vCard 3.0 per data row of a table, properties taken from the mapping.
+// Cards from a table: one card (contacts/card.h) per data row, its properties taken from the mapping,
+// written in the version the options name (core/vcard_out/vcard_version.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "contacts/card.h"
 #include "core/records.h"
 
 // Loads the whole table of `inputPath` (CSV, or a workbook sheet) and writes one card per data row
@@ -17,16 +19,6 @@
 TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                           const TVcfMapRule& mapRule = TVcfMapRule());
 
-// NAME[;PARAMS]:ESCAPED-VALUE, the name trimmed and upper-cased, the parameters trimmed.
-std::string BuildVcfLine(std::string_view name, std::string_view params, std::string_view value);
-
-// Backslash, ';' and ',' get a backslash; every line break (CR LF, LF or CR) becomes "\n".
-std::string EscapeVcfValue(std::string_view value);
-void AppendEscapedVcfValue(std::string& out, std::string_view value);
-
-// The first mapped cell with a value, else the first cell with a value, else "Contact <p+1>".
-std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, int64_t rowIndex);
-
 // A BDAY or ANNIVERSARY value written as yyyy-mm-dd when it is a date of the forms dd.mm.yyyy,
 // d.m.yyyy, dd/mm/yyyy, yyyy-mm-dd or yyyy.mm.dd (a slash date that can only be m/d/yyyy, such as
 // 12/31/1980, is read so); Outlook's "no date" 0/0/00 gives the empty text (no line is written); any
@@ -37,7 +29,7 @@ std::string NormalizeVcfDate(std::string_view value);
 // HOME, PREF (for "Main"), FAX, with ",PREF" for the preferred one ("* " in front); empty for other labels.
 std::string TypeFromLabel(std::string_view label);
 
-// Appends the cards of the given rows to `out` (exposed so any table source can share the writer).
+// Builds the card of a row (exposed so any table source can share the mapping).
 //
 // Beyond plain properties, an item may name one component of a structured property: N.FAMILY,
 // N.GIVEN, N.ADDITIONAL, N.PREFIX, N.SUFFIX, ADR.POBOX, ADR.EXTENDED, ADR.STREET, ADR.LOCALITY,
@@ -53,7 +45,8 @@ std::string TypeFromLabel(std::string_view label);
 // property name) a cell holding values joined by " | " gives a line for each; in any other table
 // " | " is part of the value. An IMPP value
 // takes the URI scheme of its X-SERVICE-TYPE. Without an FN value the display name is built from the name components ("prefix
-// given additional family suffix") before the general fallback of MakeDisplayName. A TEL, EMAIL or URL
+// given additional family suffix") before the general fallback (the first mapped cell with a value, else the first cell with a value,
+// else "Contact <row number>"). A TEL, EMAIL or URL
 // value holding Google's " ::: " separator gives one line per value; an item whose parameters end in
 // X-ABLABEL=text writes its line in a group of its own (item1., item2. … in the card) followed by
 // that group's X-ABLabel:text line, the form phones keep a label of their own in; ORG.NAME, ORG.UNIT,
@@ -63,27 +56,38 @@ std::string TypeFromLabel(std::string_view label);
 class TVcfCardWriter {
 public:
     explicit TVcfCardWriter(const TVcfMapArray& items, bool joinedValues = false);
-    void AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const;
-    void AppendCard(std::string& out, const std::vector<std::string_view>& row, int64_t rowIndex) const;
+    // `card` is cleared first; its storage is reused.
+    void BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const;
+    void BuildCard(TCard& card, const std::vector<std::string_view>& row, int64_t rowIndex) const;
 
     // The columns holding dates (BDAY, ANNIVERSARY items).
     std::vector<int64_t> DateColumns() const;
 
 private:
     enum TKind : uint8_t { ikPlain, ikDate, ikCategories, ikList, ikWholeN, ikStructured, ikComponent, ikFullName };
+    struct TParam {
+        std::string name;
+        std::vector<std::string> values;
+    };
+    // The property an item writes: [group.]name and the parameters of its mapping.
+    struct THead {
+        std::string name;                  // with the group, as in "FOO.TEL"
+        size_t dot = std::string::npos;    // the end of the group in name
+        std::vector<TParam> params;
+    };
     struct Item {
         int64_t column;
-        std::string head;       // "NAME" or "NAME;PARAMS", without the ':'
+        THead head;
         bool isFn;
         TKind kind;
         int64_t paramColumn;    // a parameter taken from this column, or -1
-        std::string paramHead;  // ";NAME=" of that parameter
+        std::string paramName;  // the name of that parameter
         bool translateType;     // the parameter is TYPE: the cell is a label to translate
         int32_t group;          // ikComponent: index into groups_
         uint8_t component;      // ikComponent: position inside the property's value
         bool familyFirst = false;  // ikFullName: a ФИО cell (N.FIO)
-        std::string service;    // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
-        std::string label = {}; // X-ABLABEL=…: the line goes in a group of its own with this label
+        std::string service = {};  // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
+        std::string label = {}; // X-ABLABEL=…: the property goes in a group of its own with this label
     };
     struct Group {
         size_t firstItem;
@@ -93,20 +97,22 @@ private:
         bool isDate = false;    // year, month and day of one date
     };
 
+    static THead ParseHead(std::string_view text);
     template <class Row>
-    void AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const;
+    void BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const;
     template <class Row>
     bool GroupHasValue(const Group& group, const Row& row) const;
     template <class Row>
-    void AppendGroupLine(std::string& out, const Group& group, const Row& row) const;
+    void AddGroup(TCard& card, const Group& group, const Row& row, int& labelGroups) const;
     template <class Row>
-    void AppendParam(std::string& out, const Item& item, const Row& row) const;
-    static void OpenLabelGroup(std::string& out, const Item& item, int& groups);
-    static void CloseLabelGroup(std::string& out, const Item& item, int groups);
+    void AddColumnParam(TCard& card, const Item& item, const Row& row) const;
+    template <class Row>
+    void AddProperty(TCard& card, const Item& item, const Row& row, int& labelGroups, bool labelGroup = true) const;
+    static void AddLabel(TCard& card, const Item& item, int labelGroups);
     static bool IsComponentList(const Item& item, std::string_view value);
     template <class Row>
-    void AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value,
-                         int& labelGroups) const;
+    void AddValueProperty(TCard& card, const Item& item, const Row& row, std::string_view value,
+                          int& labelGroups) const;
 
     const TVcfMapArray& items_;
     std::vector<Item> prepared_;

@@ -1,0 +1,115 @@
+#pragma once
+// A contact card as a value: its properties in order, each [group.]name, parameters (a name and its
+// values, in order) and a value of components (the ';'-separated parts of a structured value such
+// as N or ADR), each a list of values (the ','-separated ones). Everything is held as text without
+// the escapes of any vCard version; the writers of each version (core/vcard_out/) escape it.
+//
+// A card is built once per contact, appending: a property, then its parameters and components,
+// each parameter's and component's values going to the one added last. All text lives in one
+// buffer of the card and Clear keeps every buffer, so a card reused for row after row allocates
+// nothing once it has held the largest contact.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TCard;
+
+// One parameter of a property: NAME=VALUE,VALUE… A bare parameter (vCard 2.1's TEL;CELL) has a
+// name and no values. Values are held as they are written, double quotes included.
+class TCardParam {
+public:
+    std::string_view Name() const;
+    size_t ValueCount() const;
+    std::string_view Value(size_t index) const;
+
+private:
+    friend class TCardProperty;
+    TCardParam(const TCard& card, size_t index) : card_(&card), index_(index) {}
+    const TCard* card_;
+    size_t index_;
+};
+
+// One property of a card.
+class TCardProperty {
+public:
+    std::string_view Group() const;  // empty when there is none
+    std::string_view Name() const;
+    size_t ParamCount() const;
+    TCardParam Param(size_t index) const;
+    size_t ComponentCount() const;
+    size_t ValueCount(size_t component) const;
+    std::string_view Value(size_t component, size_t index) const;
+
+    // The whole value as one text: components joined by ';', values by ',', every line break
+    // (CR LF, LF or CR) as LF.
+    void AppendText(std::string& out) const;
+
+    size_t Index() const { return index_; }
+
+private:
+    friend class TCard;
+    TCardProperty(const TCard& card, size_t index) : card_(&card), index_(index) {}
+    const TCard* card_;
+    size_t index_;
+};
+
+class TCard {
+public:
+    // Empties the card, keeping its storage.
+    void Clear();
+
+    // Building. A parameter or component goes to the last property, a value to the last parameter
+    // (AddParamValue) or the last component (AddValue).
+    void AddProperty(std::string_view group, std::string_view name);
+    void AddParam(std::string_view name);
+    void AddParamValue(std::string_view value);
+    void AddComponent();
+    void AddValue(std::string_view value);
+    // Drops the last property with everything it holds.
+    void RemoveLastProperty();
+    // Drops the last property's trailing components that hold no value.
+    void DropEmptyTrailingComponents();
+    // The property's value becomes one component holding the one value `text` (on a card whose
+    // building is done: what is added afterwards would go to this property's new component).
+    void SetText(size_t property, std::string_view text);
+
+    size_t PropertyCount() const { return properties_.size(); }
+    TCardProperty Property(size_t index) const { return TCardProperty(*this, index); }
+    // The first property of that name (ASCII letter case aside) without a group; PropertyCount()
+    // when there is none.
+    size_t FindUngrouped(std::string_view name) const;
+
+private:
+    friend class TCardParam;
+    friend class TCardProperty;
+
+    struct TSpan {
+        size_t Begin;
+        size_t Size;
+    };
+    struct TList {  // a run of spans in paramValues_ or values_
+        size_t First;
+        size_t Count;
+    };
+    struct TPropertyRecord {
+        TSpan Group;
+        TSpan Name;
+        TList Params;      // in params_
+        TList Components;  // in components_
+    };
+    struct TParamRecord {
+        TSpan Name;
+        TList Values;  // in paramValues_
+    };
+
+    TSpan Store(std::string_view text);
+    std::string_view Text(TSpan span) const { return std::string_view(text_).substr(span.Begin, span.Size); }
+
+    std::string text_;
+    std::vector<TPropertyRecord> properties_;
+    std::vector<TParamRecord> params_;
+    std::vector<TSpan> paramValues_;
+    std::vector<TList> components_;  // each a run of values_
+    std::vector<TSpan> values_;
+};
