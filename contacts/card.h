@@ -104,7 +104,7 @@ private:
     };
 
     TSpan Store(std::string_view text);
-    std::string_view Text(TSpan span) const { return std::string_view(text_).substr(span.Begin, span.Size); }
+    std::string_view Text(TSpan span) const { return std::string_view(text_.data() + span.Begin, span.Size); }
 
     std::string text_;
     std::vector<TPropertyRecord> properties_;
@@ -113,3 +113,66 @@ private:
     std::vector<TList> components_;  // each a run of values_
     std::vector<TSpan> values_;
 };
+
+// The small accessors and the building steps, inline: a card is built and written per row.
+
+inline std::string_view TCardParam::Name() const { return card_->Text(card_->params_[index_].Name); }
+
+inline size_t TCardParam::ValueCount() const { return card_->params_[index_].Values.Count; }
+
+inline std::string_view TCardParam::Value(size_t index) const {
+    return card_->Text(card_->paramValues_[card_->params_[index_].Values.First + index]);
+}
+
+inline std::string_view TCardProperty::Group() const { return card_->Text(card_->properties_[index_].Group); }
+
+inline std::string_view TCardProperty::Name() const { return card_->Text(card_->properties_[index_].Name); }
+
+inline size_t TCardProperty::ParamCount() const { return card_->properties_[index_].Params.Count; }
+
+inline TCardParam TCardProperty::Param(size_t index) const {
+    return TCardParam(*card_, card_->properties_[index_].Params.First + index);
+}
+
+inline size_t TCardProperty::ComponentCount() const { return card_->properties_[index_].Components.Count; }
+
+inline size_t TCardProperty::ValueCount(size_t component) const {
+    return card_->components_[card_->properties_[index_].Components.First + component].Count;
+}
+
+inline std::string_view TCardProperty::Value(size_t component, size_t index) const {
+    const TCard::TList values = card_->components_[card_->properties_[index_].Components.First + component];
+    return card_->Text(card_->values_[values.First + index]);
+}
+
+inline TCard::TSpan TCard::Store(std::string_view text) {
+    const TSpan span{text_.size(), text.size()};
+    text_.append(text);
+    return span;
+}
+
+inline void TCard::AddProperty(std::string_view group, std::string_view name) {
+    const TSpan groupSpan = Store(group);
+    const TSpan nameSpan = Store(name);
+    properties_.push_back({groupSpan, nameSpan, {params_.size(), 0}, {components_.size(), 0}});
+}
+
+inline void TCard::AddParam(std::string_view name) {
+    params_.push_back({Store(name), {paramValues_.size(), 0}});
+    ++properties_.back().Params.Count;
+}
+
+inline void TCard::AddParamValue(std::string_view value) {
+    paramValues_.push_back(Store(value));
+    ++params_.back().Values.Count;
+}
+
+inline void TCard::AddComponent() {
+    components_.push_back({values_.size(), 0});
+    ++properties_.back().Components.Count;
+}
+
+inline void TCard::AddValue(std::string_view value) {
+    values_.push_back(Store(value));
+    ++components_.back().Count;
+}

@@ -240,3 +240,47 @@ TEST(VcardVersion40, LabelGoesWithTheAddressOfItsType) {
               "BEGIN:VCARD\r\nVERSION:4.0\r\nN:;;;;\r\nFN:x\r\nADR;TYPE=home:;;2 Elm St;Shelbyville;;;\r\n"
               "ADR;LABEL=\"1 Main St^nSpringfield\";TYPE=work:;;1 Main St;Springfield;;;\r\nEND:VCARD\r\n");
 }
+
+// One property in each version: escapes, list and component separators, bare and quoted parameters.
+TEST(VcardWriters, OnePropertyInEachVersion) {
+    const struct {
+        const char* name;
+        TProp property;
+        std::string v30, v21, v40;
+    } cases[] = {
+        {"escapes and a line break",
+         {"NOTE", {{"a;b,c\\d\r\nx"}}},
+         "NOTE:a\\;b\\,c\\\\d\\nx",
+         "NOTE;ENCODING=QUOTED-PRINTABLE:a\\;b\\,c\\\\d=0D=0Ax",
+         "NOTE:a\\;b\\,c\\\\d\\nx"},
+        {"components and a list of values",
+         {"ADR", {{""}, {""}, {"1 Main St", "Apt 2"}, {"Springfield"}}, {{"TYPE", {"HOME"}}}},
+         "ADR;TYPE=HOME:;;1 Main St,Apt 2;Springfield",
+         "ADR;HOME:;;1 Main St,Apt 2;Springfield",
+         "ADR;TYPE=home:;;1 Main St,Apt 2;Springfield"},
+        {"a list 2.1 does not define is one text",
+         {"CATEGORIES", {{"a", "b,c"}}},
+         "CATEGORIES:a,b\\,c",
+         "X-CATEGORIES:a\\,b\\,c",
+         "CATEGORIES:a,b\\,c"},
+        {"group, bare and quoted parameters",
+         {"TEL", {{"+1"}}, {{"CELL", {}}, {"X-Q", {"\"a;b\""}}, {"CHARSET", {"UTF-8"}}}, "item1"},
+         "item1.TEL;CELL;X-Q=\"a;b\";CHARSET=UTF-8:+1",
+         "item1.TEL;CELL;X-Q=\"a;b\":+1",
+         "item1.TEL;TYPE=cell;X-Q=\"a;b\":+1"},
+        {"a messenger",
+         {"X-JABBER", {{"a,b@x"}}},
+         "X-JABBER:a\\,b@x",
+         "X-JABBER:a\\,b@x",
+         "IMPP:xmpp:a,b@x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TProp> card = {{"FN", {{"x"}}}, c.property};
+        EXPECT_EQ(Encode(TVcardVersion::V30, card), "BEGIN:VCARD\nVERSION:3.0\nFN:x\n" + c.v30 + "\nEND:VCARD\n");
+        EXPECT_EQ(Encode(TVcardVersion::V21, card),
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:x\r\n" + c.v21 + "\r\nEND:VCARD\r\n");
+        EXPECT_EQ(Encode(TVcardVersion::V40, card),
+                  "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:x\r\n" + c.v40 + "\r\nEND:VCARD\r\n");
+    }
+}
