@@ -15,9 +15,17 @@
 
 class TCard;
 
+// What a parameter or a property of a card is: the card and the index of the part in it.
+class TCardPart {
+protected:
+    TCardPart(const TCard& card, size_t index) : card_(&card), index_(index) {}
+    const TCard* card_;
+    size_t index_;
+};
+
 // One parameter of a property: NAME=VALUE,VALUE… A bare parameter (vCard 2.1's TEL;CELL) has a
 // name and no values. Values are held as they are written, double quotes included.
-class TCardParam {
+class TCardParam : TCardPart {
 public:
     std::string_view Name() const;
     size_t ValueCount() const;
@@ -25,13 +33,11 @@ public:
 
 private:
     friend class TCardProperty;
-    TCardParam(const TCard& card, size_t index) : card_(&card), index_(index) {}
-    const TCard* card_;
-    size_t index_;
+    TCardParam(const TCard& card, size_t index) : TCardPart(card, index) {}
 };
 
 // One property of a card.
-class TCardProperty {
+class TCardProperty : TCardPart {
 public:
     std::string_view Group() const;  // empty when there is none
     std::string_view Name() const;
@@ -49,9 +55,7 @@ public:
 
 private:
     friend class TCard;
-    TCardProperty(const TCard& card, size_t index) : card_(&card), index_(index) {}
-    const TCard* card_;
-    size_t index_;
+    TCardProperty(const TCard& card, size_t index) : TCardPart(card, index) {}
 };
 
 class TCard {

@@ -427,46 +427,28 @@ void TVcfCardWriter::AddValueProperty(TCard& card, const Item& item, const Row& 
     AddLabel(card, item, labelGroups);
 }
 
+// The card's N: from name components (a plain N item is then left out: one N per card), else a
+// plain N value, else a full name whose order is certain (a ФИО cell, or a name with a
+// patronymic), else an empty one.
 template <class Row>
-void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const {
-    card.Clear();
-    int labelGroups = 0;  // item1., item2. … used so far
-    // Name components fill the card's N; a plain N item is then left out (one N per card).
-    bool nameWritten = false;
-    if (nameGroup_ >= 0) {
-        for (const Group& group : groups_) {
-            if (group.isN && GroupHasValue(group, row)) {
-                AddGroup(card, group, row, labelGroups);
-                nameWritten = true;
-                break;
-            }
-        }
-    }
-    if (!nameWritten) {
-        // A plain N value, then a full name whose order is certain (a ФИО cell, or a name with a
-        // patronymic).
+void TVcfCardWriter::AddName(TCard& card, const Row& row, int& labelGroups) const {
+    if (nameGroup_ >= 0)
+        for (const Group& group : groups_)
+            if (group.isN && GroupHasValue(group, row)) return AddGroup(card, group, row, labelGroups);
+    for (const TKind kind : {ikWholeN, ikFullName}) {
         for (const Item& item : prepared_) {
-            if (item.kind != ikWholeN) continue;
-            const std::string_view cell = TrimView(CellOf(row, item.column));
-            if (cell.empty()) continue;
-            AddProperty(card, item, row, labelGroups, false);
-            if (cell.find(';') != std::string_view::npos) AddComponents(card, cell);
-            else AddText(card, cell);
-            nameWritten = true;
-            break;
-        }
-    }
-    if (!nameWritten) {
-        for (const Item& item : prepared_) {
-            if (item.kind != ikFullName) continue;
+            if (item.kind != kind) continue;
             const std::string_view cell = TrimView(CellOf(row, item.column));
             if (cell.empty()) continue;
             TNameParts parts;
             const bool structured = cell.find(';') != std::string_view::npos;
-            if (!structured && !SplitFullName(cell, item.familyFirst, parts)) continue;
-            card.AddProperty({}, "N");
+            if (kind == ikFullName && !structured && !SplitFullName(cell, item.familyFirst, parts)) continue;
+            if (kind == ikWholeN) AddProperty(card, item, row, labelGroups, false);
+            else card.AddProperty({}, "N");
             if (structured) {
                 AddComponents(card, cell);
+            } else if (kind == ikWholeN) {
+                AddText(card, cell);
             } else {
                 AddText(card, parts.Family);
                 AddText(card, parts.Given);
@@ -474,11 +456,17 @@ void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
                 card.AddComponent();
                 card.AddComponent();
             }
-            nameWritten = true;
-            break;
+            return;
         }
     }
-    if (!nameWritten) card.AddProperty({}, "N");
+    card.AddProperty({}, "N");
+}
+
+template <class Row>
+void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const {
+    card.Clear();
+    int labelGroups = 0;  // item1., item2. … used so far
+    AddName(card, row, labelGroups);
 
     bool hasFn = false;
     for (const Item& item : prepared_) {

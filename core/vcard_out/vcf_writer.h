@@ -102,6 +102,8 @@ private:
     template <class Row>
     void BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const;
     template <class Row>
+    void AddName(TCard& card, const Row& row, int& labelGroups) const;
+    template <class Row>
     bool GroupHasValue(const Group& group, const Row& row) const;
     template <class Row>
     void AddGroup(TCard& card, const Group& group, const Row& row, int& labelGroups) const;
