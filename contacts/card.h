@@ -70,6 +70,9 @@ public:
     void AddParamValue(std::string_view value);
     void AddComponent();
     void AddValue(std::string_view value);
+    // AddValue without a copy: the text must stay as it is until the card is cleared (a cell of
+    // the row the card is built from).
+    void AddValueView(std::string_view value);
     // Drops the last property with everything it holds.
     void RemoveLastProperty();
     // Drops the last property's trailing components that hold no value.
@@ -89,6 +92,7 @@ private:
     friend class TCardProperty;
 
     struct TSpan {
+        const char* Borrowed;  // text outside the card, or null for text in text_ from Begin
         size_t Begin;
         size_t Size;
     };
@@ -108,7 +112,9 @@ private:
     };
 
     TSpan Store(std::string_view text);
-    std::string_view Text(TSpan span) const { return std::string_view(text_.data() + span.Begin, span.Size); }
+    std::string_view Text(TSpan span) const {
+        return std::string_view(span.Borrowed != nullptr ? span.Borrowed : text_.data() + span.Begin, span.Size);
+    }
 
     std::string text_;
     std::vector<TPropertyRecord> properties_;
@@ -150,7 +156,7 @@ inline std::string_view TCardProperty::Value(size_t component, size_t index) con
 }
 
 inline TCard::TSpan TCard::Store(std::string_view text) {
-    const TSpan span{text_.size(), text.size()};
+    const TSpan span{nullptr, text_.size(), text.size()};
     text_.append(text);
     return span;
 }
@@ -178,5 +184,10 @@ inline void TCard::AddComponent() {
 
 inline void TCard::AddValue(std::string_view value) {
     values_.push_back(Store(value));
+    ++components_.back().Count;
+}
+
+inline void TCard::AddValueView(std::string_view value) {
+    values_.push_back({value.data(), 0, value.size()});
     ++components_.back().Count;
 }

@@ -99,9 +99,11 @@ void AppendEscaped(std::string& out, std::string_view value, std::string_view li
 // `separator`, each escaped.
 void AppendValue(std::string& out, const TCardProperty& property, std::string_view lineBreak,
                  std::string_view separator = ",") {
-    for (size_t c = 0; c < property.ComponentCount(); ++c) {
+    const size_t components = property.ComponentCount();
+    for (size_t c = 0; c < components; ++c) {
         if (c > 0) out.push_back(';');
-        for (size_t v = 0; v < property.ValueCount(c); ++v) {
+        const size_t values = property.ValueCount(c);
+        for (size_t v = 0; v < values; ++v) {
             if (v > 0) out.append(separator);
             AppendEscaped(out, property.Value(c, v), lineBreak);
         }
@@ -136,7 +138,8 @@ void AppendProperty30(std::string& out, const TCardProperty& property) {
         out.push_back('.');
     }
     out.append(property.Name());
-    for (size_t k = 0; k < property.ParamCount(); ++k) {
+    const size_t params = property.ParamCount();
+    for (size_t k = 0; k < params; ++k) {
         out.push_back(';');
         AppendParam(out, property.Param(k));
     }

@@ -113,28 +113,34 @@ void AddGoogleLabels(TCard& card, std::string_view value) {
         std::string_view part = TrimView(value.substr(0, sep));
         if (!AsciiEqualsIgnoreCase(part, "* myContacts") && part.size() > 2 && part[0] == '*' && part[1] == ' ')
             part = TrimView(part.substr(2));   // Google's own labels ("* starred") lose their mark
-        if (!part.empty() && !AsciiEqualsIgnoreCase(part, "* myContacts")) card.AddValue(part);
+        if (!part.empty() && !AsciiEqualsIgnoreCase(part, "* myContacts")) card.AddValueView(part);
         if (sep == std::string_view::npos) break;
         value.remove_prefix(sep + 3);
     }
 }
 
 // Adds a structured value (N, ADR, ORG) whose components a cell holds separated by ';' (as our own
-// tables write them): a component for each part.
+// tables write them): a component for each part. The cells of a row stay as they are while its
+// card is built and written, so the card takes them without a copy.
 void AddComponents(TCard& card, std::string_view value) {
     while (true) {
         const size_t semicolon = value.find(';');
         card.AddComponent();
-        card.AddValue(value.substr(0, semicolon));
+        card.AddValueView(value.substr(0, semicolon));
         if (semicolon == std::string_view::npos) break;
         value.remove_prefix(semicolon + 1);
     }
 }
 
-// A one-value property.
+// A one-value property: a text of its own, or (AddCellText) one that lives as long as the card.
 void AddText(TCard& card, std::string_view value) {
     card.AddComponent();
     card.AddValue(value);
+}
+
+void AddCellText(TCard& card, std::string_view cell) {
+    card.AddComponent();
+    card.AddValueView(cell);
 }
 
 // A component name may end in ".n", the n-th value of its property in the card (ADR.STREET.2): the
@@ -341,7 +347,7 @@ void TVcfCardWriter::AddProperty(TCard& card, const Item& item, const Row& row, 
 void TVcfCardWriter::AddLabel(TCard& card, const Item& item, int labelGroups) {
     if (item.label.empty()) return;
     card.AddProperty("item" + std::to_string(labelGroups), "X-ABLabel");
-    AddText(card, item.label);
+    AddCellText(card, item.label);
 }
 
 template <class Row>
@@ -380,7 +386,7 @@ void TVcfCardWriter::AddGroup(TCard& card, const Group& group, const Row& row, i
             const Item& item = prepared_[member];
             if (item.component != component) continue;
             const std::string_view cell = TrimView(CellOf(row, item.column));
-            if (!cell.empty()) card.AddValue(cell);
+            if (!cell.empty()) card.AddValueView(cell);
         }
     }
     // ORG has as many units as it names: no empty ones after the last.
@@ -416,12 +422,12 @@ void TVcfCardWriter::AddValueProperty(TCard& card, const Item& item, const Row& 
         case ikStructured:
             AddProperty(card, item, row, labelGroups);
             if (IsComponentList(item, value)) AddComponents(card, value);
-            else AddText(card, value);
+            else AddCellText(card, value);
             break;
         default:
             AddProperty(card, item, row, labelGroups);
             if (!item.service.empty()) AddText(card, ImppValue(item.service, value));
-            else AddText(card, value);
+            else AddCellText(card, value);
             break;
     }
     AddLabel(card, item, labelGroups);
@@ -448,7 +454,7 @@ void TVcfCardWriter::AddName(TCard& card, const Row& row, int& labelGroups) cons
             if (structured) {
                 AddComponents(card, cell);
             } else if (kind == ikWholeN) {
-                AddText(card, cell);
+                AddCellText(card, cell);
             } else {
                 AddText(card, parts.Family);
                 AddText(card, parts.Given);

@@ -32,7 +32,10 @@ std::vector<std::string> Describe(const TCard& card) {
     return lines;
 }
 
-// Builds the card of one contact: what every row of a conversion does.
+// Builds the card of one contact: what every row of a conversion does. The phone is taken without a
+// copy: it must outlive the card's use.
+const std::string kPhone1 = "+1", kPhone2 = "+2";
+
 void BuildContact(TCard& card, const std::string& name, const std::string& phone) {
     card.Clear();
     card.AddProperty("", "N");
@@ -48,7 +51,7 @@ void BuildContact(TCard& card, const std::string& name, const std::string& phone
     card.AddParamValue("PREF");
     card.AddParam("X-BARE");
     card.AddComponent();
-    card.AddValue(phone);
+    card.AddValueView(phone);  // the caller's text, not a copy
     card.AddProperty("", "FN");
     card.AddComponent();
     card.AddValue(name);
@@ -58,7 +61,7 @@ void BuildContact(TCard& card, const std::string& name, const std::string& phone
 
 TEST(Card, PropertiesHoldGroupsParametersComponentsAndValuesInOrder) {
     TCard card;
-    BuildContact(card, "Ann", "+1");
+    BuildContact(card, "Ann", kPhone1);
     EXPECT_EQ(Describe(card), (std::vector<std::string>{"N:Ann;;a,b", "item1.TEL;TYPE=CELL,PREF;X-BARE:+1", "FN:Ann"}));
     const TCardProperty tel = card.Property(1);
     EXPECT_EQ(tel.Index(), 1u);
@@ -68,17 +71,18 @@ TEST(Card, PropertiesHoldGroupsParametersComponentsAndValuesInOrder) {
     EXPECT_EQ(card.FindUngrouped("TEL"), card.PropertyCount());  // only in a group
 }
 
-// A card reused row after row holds only the last row, whatever the earlier ones held.
+// A card reused row after row holds only the last row, whatever the earlier ones held; a value taken
+// without a copy stays right however the card's own text grows after it.
 TEST(Card, ClearedCardHoldsOnlyTheNextContact) {
     TCard card;
-    BuildContact(card, std::string(1000, 'x'), "+1");
-    BuildContact(card, "Bo", "+2");
+    BuildContact(card, std::string(1000, 'x'), kPhone1);
+    BuildContact(card, "Bo", kPhone2);
     EXPECT_EQ(Describe(card), (std::vector<std::string>{"N:Bo;;a,b", "item1.TEL;TYPE=CELL,PREF;X-BARE:+2", "FN:Bo"}));
 }
 
 TEST(Card, EditsOfTheLastPropertyAndOfAValue) {
     TCard card;
-    BuildContact(card, "Ann", "+1");
+    BuildContact(card, "Ann", kPhone1);
     // Dropping the last property leaves the card as it was before it; the next one takes its place.
     card.RemoveLastProperty();
     card.AddProperty("", "ORG");
