@@ -132,7 +132,8 @@ void AddComponents(TCard& card, std::string_view value) {
     }
 }
 
-// A one-value property: a text of its own, or (AddCellText) one that lives as long as the card.
+// A one-value property: a text made here (copied into the card), or (AddCellText) a cell of the
+// row or a text of the mapping, taken without a copy.
 void AddText(TCard& card, std::string_view value) {
     card.AddComponent();
     card.AddValue(value);
