@@ -1,13 +1,15 @@
 #pragma once
 // A contact card as a value: its properties in order, each [group.]name, parameters (a name and its
 // values, in order) and a value of components (the ';'-separated parts of a structured value such
-// as N or ADR), each a list of values (the ','-separated ones). Everything is held as text without
-// the escapes of any vCard version; the writers of each version (core/vcard_out/) escape it.
+// as N or ADR), each a list of values (the ','-separated ones). Values are held as text without
+// the escapes of any vCard version (a line break as CR LF, LF or CR); the writers of each version
+// (core/vcard_out/vcard_version.h) escape them. Parameter values are held as they are written.
 //
 // A card is built once per contact, appending: a property, then its parameters and components,
-// each parameter's and component's values going to the one added last. All text lives in one
-// buffer of the card and Clear keeps every buffer, so a card reused for row after row allocates
-// nothing once it has held the largest contact.
+// each parameter's and component's values going to the one added last. The text the card copies
+// lives in one buffer of its own, and Clear keeps every buffer, so a card reused for row after row
+// allocates nothing once it has held the largest contact; the cells of a row can go in without a
+// copy (AddValueView).
 #include <cstddef>
 #include <string>
 #include <string_view>
