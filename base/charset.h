@@ -37,6 +37,9 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& charset);
 
 // True when the bytes form well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
+// The length of the UTF-8 sequence a byte starts, by the byte alone: 1 below C0 (ASCII, or a byte
+// that starts nothing), 2 below E0, 3 below F0, else 4.
+size_t Utf8SequenceLength(unsigned char lead);
 // The number of characters of UTF-8 text (bytes that start a character).
 size_t Utf8CharCount(std::string_view text);
 // The length of the longest well-formed UTF-8 start of the bytes (all of them when they are valid).

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/vcard_out/vcard_version.h"
 #include "core/vcard_out/vcf_writer.h"
 #include "contacts/proposal.h"
 
@@ -74,9 +75,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     const TVcfCardWriter writer(items);
+    const TVcardWriter vcard30(TVcardVersion::V30);
+    TCard built;
     for (size_t r = 0; r < cells.size(); ++r) {
         std::string card;
-        writer.AppendCard(card, cells[r], static_cast<int64_t>(r));
+        writer.BuildCard(built, cells[r], static_cast<int64_t>(r));
+        vcard30.Append(card, built, static_cast<int64_t>(r) + 1);
         Check(card.rfind("BEGIN:VCARD\nVERSION:3.0\nN", 0) == 0);
         Check(card.size() >= 10 && card.compare(card.size() - 10, 10, "END:VCARD\n") == 0);
         bool plainN = false;

@@ -12,7 +12,6 @@
 #include "contacts/vocabulary.h"
 #include "core/input_kind.h"
 #include "core/text_file.h"
-#include "core/vcard_out/vcf_writer.h"
 #include "formats/xlsx/zip_writer.h"
 #include "base/ascii_case.h"
 #include "base/errors.h"
@@ -50,43 +49,6 @@ std::string_view TrimDotsAndSpaces(std::string_view text) {
     while (!text.empty() && (text.front() == '.' || text.front() == ' ')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.remove_suffix(1);
     return text;
-}
-
-// The value of the card's first FN line.
-std::string DisplayNameOf(std::string_view card) {
-    for (size_t pos = 0; pos < card.size();) {
-        size_t end = card.find('\n', pos);
-        if (end == std::string_view::npos) end = card.size();
-        TCardLine line;
-        if (SplitCardLine(card.substr(pos, end - pos), line) && line.Group.empty() && AsciiEqualsIgnoreCase(line.Name, "FN"))
-            return UnescapeVcard30Text(line.Value);
-        pos = end + 1;
-    }
-    return std::string();
-}
-
-// Appends the card with its TEL values in international form; counts the values left as they were.
-void RewritePhones(std::string& out, std::string_view card, const TPhoneFormatter& phones, int64_t& kept) {
-    std::string formatted;
-    for (size_t pos = 0; pos < card.size();) {
-        size_t end = card.find('\n', pos);
-        if (end == std::string_view::npos) end = card.size();
-        const std::string_view text = card.substr(pos, end - pos);
-        pos = end + 1;
-        TCardLine line;
-        if (SplitCardLine(text, line) && AsciiEqualsIgnoreCase(line.Name, "TEL") && !line.Value.empty()) {
-            formatted.clear();
-            if (phones.Format(UnescapeVcard30Text(line.Value), formatted)) {
-                out.append(text.substr(0, static_cast<size_t>(line.Value.data() - text.data())));
-                AppendEscapedVcfValue(out, formatted);
-                out.push_back('\n');
-                continue;
-            }
-            ++kept;
-        }
-        out.append(text);
-        out.push_back('\n');
-    }
 }
 
 }  // namespace
@@ -211,9 +173,9 @@ private:
     bool committed_ = false;
 };
 
-TCardSink::TCardSink(const std::string& outputPath, const TConvertOptions& options) : path_(outputPath) {
+TCardSink::TCardSink(const std::string& outputPath, const TConvertOptions& options)
+    : path_(outputPath), writer_(options.VcardVersion, options.VcardCharset) {
     if (!options.PhoneRegion.empty()) phones_.emplace(options.PhoneRegion);
-    if (options.VcardVersion != TVcardVersion::V30) encoder_.emplace(options.VcardVersion, options.VcardCharset);
     if (!options.OneFilePerContact) {
         target_ = TTarget::OneFile;
         file_.emplace(outputPath);
@@ -229,21 +191,29 @@ TCardSink::TCardSink(const std::string& outputPath, const TConvertOptions& optio
 
 TCardSink::~TCardSink() = default;
 
-void TCardSink::Add(std::string_view card) {
+void TCardSink::Add(TCard& card) {
     ++cards_;
     if (phones_) {
-        rewritten_.clear();
-        RewritePhones(rewritten_, card, *phones_, phonesKept_);
-        card = rewritten_;
+        for (size_t i = 0; i < card.PropertyCount(); ++i) {
+            const TCardProperty property = card.Property(i);
+            if (!AsciiEqualsIgnoreCase(property.Name(), "TEL")) continue;
+            text_.clear();
+            property.AppendText(text_);
+            if (text_.empty()) continue;
+            formatted_.clear();
+            if (phones_->Format(text_, formatted_)) card.SetText(i, formatted_);
+            else ++phonesKept_;
+        }
     }
-    std::string displayName;
-    if (target_ != TTarget::OneFile) displayName = DisplayNameOf(card);
-    if (encoder_) {
-        encoded_.clear();
-        encoder_->AppendCard(encoded_, card, cards_);
-        card = encoded_;
+    // A file of its own is named from the card's FN.
+    text_.clear();
+    if (target_ != TTarget::OneFile) {
+        const size_t fn = card.FindUngrouped("FN");
+        if (fn < card.PropertyCount()) card.Property(fn).AppendText(text_);
     }
-    Write(card, displayName);
+    encoded_.clear();
+    writer_.Append(encoded_, card, cards_);
+    Write(encoded_, text_);
 }
 
 void TCardSink::Write(std::string_view card, std::string_view displayName) {

@@ -16,8 +16,9 @@
 #include <unordered_set>
 
 #include "base/output_file.h"
-#include "core/vcard_out/phone_number.h"
+#include "contacts/card.h"
 #include "core/records.h"
+#include "core/vcard_out/phone_number.h"
 #include "core/vcard_out/vcard_version.h"
 
 // The file names of one folder or archive of cards.
@@ -56,8 +57,9 @@ public:
     TCardSink(const TCardSink&) = delete;
     TCardSink& operator=(const TCardSink&) = delete;
 
-    // One card as the writer builds it (vCard 3.0, LF line ends).
-    void Add(std::string_view card);
+    // Writes one card, its telephone numbers first put in international form when asked (in the
+    // card itself).
+    void Add(TCard& card);
     // Puts the output in place; returns the warnings (telephone numbers left as they were).
     TStringArray Commit();
 
@@ -69,11 +71,12 @@ private:
     std::string path_;
     TTarget target_;
     std::optional<TPhoneFormatter> phones_;
-    std::optional<TVcardEncoder> encoder_;
+    TVcardWriter writer_;
     int64_t cards_ = 0;
     int64_t phonesKept_ = 0;
-    std::string rewritten_;  // the card after the telephone numbers
-    std::string encoded_;    // the card in the target version
+    std::string text_;         // a telephone number, the display name
+    std::string formatted_;    // a telephone number in international form
+    std::string encoded_;      // the card in the target version
     // One file.
     std::optional<TOutputFile> file_;
     std::string buffer_;

@@ -1,33 +1,32 @@
 #include "core/vcard_out/vcf_writer.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <utility>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
+#include "base/errors.h"
+#include "base/output_file.h"
+#include "base/text.h"
 #include "contacts/dates.h"
 #include "contacts/names.h"
 #include "contacts/vocabulary.h"
-#include "base/byte_scan.h"
-#include "core/vcard_out/card_files.h"
 #include "core/convert.h"
 #include "core/csv/csv.h"
-#include "core/input_kind.h"
-#include "base/output_file.h"
 #include "core/csv/table_start.h"
-#include "core/text_file.h"
+#include "core/input_kind.h"
 #include "core/tables/workbook_table.h"
-#include "base/errors.h"
+#include "core/text_file.h"
+#include "core/vcard_out/card_files.h"
+#include "core/vcard_out/vcard_version.h"
 
 namespace {
 
 const char* const kNoData = "В исходной таблице нет данных для конвертации";
 const char* const kNoMapping = "Не задан маппинг полей для экспорта в VCF";
 
-constexpr char kEscapedBytes[] = {'\\', ';', ',', '\r', '\n'};
-
+// NAME[;PARAMS] of a mapping item: the name trimmed and upper-cased, the parameters trimmed.
 std::string LineHead(std::string_view name, std::string_view params) {
     std::string head = AsciiUpper(TrimView(name));
     std::string_view trimmedParams = TrimView(params);
@@ -35,48 +34,24 @@ std::string LineHead(std::string_view name, std::string_view params) {
         head.push_back(';');
         head.append(trimmedParams);
     }
-    head.push_back(':');
     return head;
 }
 
-}  // namespace
-
-void AppendEscapedVcfValue(std::string& out, std::string_view value) {
-    const char* p = value.data();
-    const char* end = p + value.size();
-    while (p < end) {
-        const char* run = p;
-        p = FindFirstOfBytes(p, end, kEscapedBytes);
-        out.append(run, p);
-        if (p == end) break;
-        char c = *p++;
-        switch (c) {
-            case '\\': out.append("\\\\"); break;
-            case ';': out.append("\\;"); break;
-            case ',': out.append("\\,"); break;
-            case '\r':
-                if (p < end && *p == '\n') ++p;
-                out.append("\\n");
-                break;
-            default: out.append("\\n"); break;
+// Splits at `separator` outside double quotes.
+std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    bool quoted = false;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '"') quoted = !quoted;
+        else if (text[i] == separator && !quoted) {
+            parts.push_back(text.substr(start, i - start));
+            start = i + 1;
         }
     }
+    parts.push_back(text.substr(start));
+    return parts;
 }
-
-std::string EscapeVcfValue(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    AppendEscapedVcfValue(out, value);
-    return out;
-}
-
-std::string BuildVcfLine(std::string_view name, std::string_view params, std::string_view value) {
-    std::string line = LineHead(name, params);
-    AppendEscapedVcfValue(line, value);
-    return line;
-}
-
-namespace {
 
 std::string_view CellOf(const TStringArray& row, int64_t index) { return GetCell(row, index); }
 
@@ -97,14 +72,6 @@ std::string DisplayNameOf(const Row& row, const TVcfMapArray& items, int64_t row
     }
     return "Contact " + std::to_string(rowIndex + 1);
 }
-
-}  // namespace
-
-std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, int64_t rowIndex) {
-    return DisplayNameOf(row, items, rowIndex);
-}
-
-namespace {
 
 // The components of the structured properties, in the order of their value.
 int ComponentIndex(std::string_view property, std::string_view component, uint8_t& count) {
@@ -139,21 +106,42 @@ bool IsGoogleLabelList(std::string_view value) {
     return value.find(":::") != std::string_view::npos || AsciiEqualsIgnoreCase(value, "* myContacts");
 }
 
-void AppendGoogleLabels(std::string& out, std::string_view value) {
-    bool first = true;
+// The values of Google's label list, without "* myContacts" and the mark of Google's own labels.
+void AddGoogleLabels(TCard& card, std::string_view value) {
     while (true) {
         const size_t sep = value.find(":::");
         std::string_view part = TrimView(value.substr(0, sep));
         if (!AsciiEqualsIgnoreCase(part, "* myContacts") && part.size() > 2 && part[0] == '*' && part[1] == ' ')
             part = TrimView(part.substr(2));   // Google's own labels ("* starred") lose their mark
-        if (!part.empty() && !AsciiEqualsIgnoreCase(part, "* myContacts")) {
-            if (!first) out.push_back(',');
-            AppendEscapedVcfValue(out, part);
-            first = false;
-        }
+        if (!part.empty() && !AsciiEqualsIgnoreCase(part, "* myContacts")) card.AddValueView(part);
         if (sep == std::string_view::npos) break;
         value.remove_prefix(sep + 3);
     }
+}
+
+// Adds a structured value (N, ADR, ORG) whose components a cell holds separated by ';' (as our own
+// tables write them): a component for each part. The cells of a row stay as they are while its
+// card is built and written, so the card takes them without a copy.
+void AddComponents(TCard& card, std::string_view value) {
+    while (true) {
+        const size_t semicolon = value.find(';');
+        card.AddComponent();
+        card.AddValueView(value.substr(0, semicolon));
+        if (semicolon == std::string_view::npos) break;
+        value.remove_prefix(semicolon + 1);
+    }
+}
+
+// A one-value property: a text made here (copied into the card), or (AddCellText) a cell of the
+// row or a text of the mapping, taken without a copy.
+void AddText(TCard& card, std::string_view value) {
+    card.AddComponent();
+    card.AddValue(value);
+}
+
+void AddCellText(TCard& card, std::string_view cell) {
+    card.AddComponent();
+    card.AddValueView(cell);
 }
 
 // A component name may end in ".n", the n-th value of its property in the card (ADR.STREET.2): the
@@ -196,6 +184,25 @@ std::string NormalizeVcfDate(std::string_view value) {
 
 std::string TypeFromLabel(std::string_view label) { return LabelType(label); }
 
+// The head of a mapping item, NAME[;PARAMS], as a property's group, name and parameters: the name
+// ends at the first ';', the group at the first '.' of the name; the parameters are separated by
+// ';' and their values by ',' outside double quotes, each kept as it is written.
+TVcfCardWriter::THead TVcfCardWriter::ParseHead(std::string_view text) {
+    THead head;
+    const size_t nameEnd = text.find(';');
+    head.name = std::string(text.substr(0, nameEnd));
+    head.dot = head.name.find('.');
+    if (nameEnd == std::string_view::npos) return head;
+    for (std::string_view piece : SplitOutsideQuotes(text.substr(nameEnd + 1), ';')) {
+        TParam& param = head.params.emplace_back();
+        const size_t eq = piece.find('=');
+        param.name = std::string(piece.substr(0, eq));
+        if (eq == std::string_view::npos) continue;
+        for (std::string_view value : SplitOutsideQuotes(piece.substr(eq + 1), ',')) param.values.emplace_back(value);
+    }
+    return head;
+}
+
 TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
     : items_(items), joinedValues_(joinedValues) {
     std::unordered_map<std::string, int32_t> groupOf;  // property, parameters and their source -> group
@@ -203,13 +210,11 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
         if (!item.Enabled || IsBlankText(item.PropName)) continue;
         const std::string name = AsciiUpper(TrimView(item.PropName));
         std::string params(TrimView(item.PropParams));
-        Item prepared{item.ColumnIndex, std::string(), name == "FN", ikPlain, -1, std::string(), false, -1, 0};
+        Item prepared{item.ColumnIndex, THead(), name == "FN", ikPlain, -1, std::string(), false, -1, 0};
         prepared.label = CutLabel(params);
         if (item.ParamColumn >= 0 && !IsBlankText(item.ParamName)) {
             prepared.paramColumn = item.ParamColumn;
-            prepared.paramHead.push_back(';');
-            prepared.paramHead.append(TrimView(item.ParamName));
-            prepared.paramHead.push_back('=');
+            prepared.paramName = std::string(TrimView(item.ParamName));
             prepared.translateType = AsciiEqualsIgnoreCase(TrimView(item.ParamName), "TYPE");
         }
         const size_t dot = name.find('.');
@@ -220,18 +225,18 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
             dot == std::string::npos ? -1 : ComponentIndex(std::string_view(name).substr(0, dot), componentName, count);
         const std::string_view base = std::string_view(name).substr(0, dot == std::string::npos ? name.size() : dot);
         if (base == "N" && (name == "N.FIO" || name == "N.FULL")) {
-            prepared.head = "N";
+            prepared.head.name = "N";
             prepared.kind = ikFullName;
             prepared.familyFirst = name == "N.FIO";
             prepared_.push_back(std::move(prepared));
             continue;
         }
         if (component >= 0) {
-            prepared.head = LineHead(std::string_view(name).substr(0, dot), params);
-            prepared.head.pop_back();  // the ':' comes after the parameter taken from a column
+            const std::string head = LineHead(std::string_view(name).substr(0, dot), params);
+            prepared.head = ParseHead(head);
             prepared.kind = ikComponent;
             prepared.component = static_cast<uint8_t>(component);
-            const std::string key = prepared.head + '\n' + prepared.paramHead + '\n' + std::to_string(prepared.paramColumn) +
+            const std::string key = head + '\n' + prepared.paramName + '\n' + std::to_string(prepared.paramColumn) +
                                     '\n' + std::string(occurrence) + '\n' + prepared.label;
             auto found = groupOf.find(key);
             if (found == groupOf.end()) {
@@ -242,8 +247,7 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
             prepared.group = found->second;
             groups_[static_cast<size_t>(found->second)].members.push_back(prepared_.size());
         } else {
-            prepared.head = LineHead(item.PropName, params);
-            prepared.head.pop_back();
+            prepared.head = ParseHead(LineHead(item.PropName, params));
             if (name == "BDAY" || name == "ANNIVERSARY") prepared.kind = ikDate;
             else if (name == "CATEGORIES") prepared.kind = ikCategories;
             else if (name == "TEL" || name == "EMAIL" || name == "URL" || name == "IMPP") prepared.kind = ikList;
@@ -272,15 +276,15 @@ std::vector<int64_t> TVcfCardWriter::DateColumns() const {
 }
 
 template <class Row>
-void TVcfCardWriter::AppendParam(std::string& out, const Item& item, const Row& row) const {
+void TVcfCardWriter::AddColumnParam(TCard& card, const Item& item, const Row& row) const {
     if (item.paramColumn < 0) return;
     const std::string_view cell = TrimView(CellOf(row, item.paramColumn));
     if (cell.empty()) return;
     if (item.translateType) {
         const std::string type = TypeFromLabel(cell);
         if (type.empty()) return;
-        out.append(item.paramHead);
-        out.append(type);
+        card.AddParam(item.paramName);
+        for (std::string_view value : SplitOutsideQuotes(type, ',')) card.AddParamValue(value);
         return;
     }
     // Any other parameter takes the text, without quotes and control characters, quoted when it
@@ -289,27 +293,39 @@ void TVcfCardWriter::AppendParam(std::string& out, const Item& item, const Row& 
     for (char c : cell)
         if (c != '"' && static_cast<unsigned char>(c) >= 32 && c != 127) value.push_back(c);
     if (value.empty()) return;
-    out.append(item.paramHead);
-    const bool quote = value.find_first_of(";:,") != std::string::npos;
-    if (quote) out.push_back('"');
-    out.append(value);
-    if (quote) out.push_back('"');
+    if (value.find_first_of(";:,") != std::string::npos) {
+        value.insert(value.begin(), '"');
+        value.push_back('"');
+    }
+    card.AddParam(item.paramName);
+    card.AddParamValue(value);
 }
 
-void TVcfCardWriter::OpenLabelGroup(std::string& out, const Item& item, int& groups) {
-    if (item.label.empty()) return;
-    out.append("item");
-    out.append(std::to_string(++groups));
-    out.push_back('.');
+// Adds the item's property with the parameters of its head and of its parameter column; an item
+// with a label of its own puts it in the next group item1, item2 … (unless labelGroup is false)
+template <class Row>
+void TVcfCardWriter::AddProperty(TCard& card, const Item& item, const Row& row, int& labelGroups,
+                                 bool labelGroup) const {
+    const THead& head = item.head;
+    if (labelGroup && !item.label.empty()) {
+        card.AddProperty("item" + std::to_string(++labelGroups), head.name);
+    } else if (head.dot == std::string::npos) {
+        card.AddProperty({}, head.name);
+    } else {
+        card.AddProperty(std::string_view(head.name).substr(0, head.dot), std::string_view(head.name).substr(head.dot + 1));
+    }
+    for (const TParam& param : head.params) {
+        card.AddParam(param.name);
+        for (const std::string& value : param.values) card.AddParamValue(value);
+    }
+    AddColumnParam(card, item, row);
 }
 
-void TVcfCardWriter::CloseLabelGroup(std::string& out, const Item& item, int groups) {
+// The X-ABLabel property of the group an item with a label of its own is in.
+void TVcfCardWriter::AddLabel(TCard& card, const Item& item, int labelGroups) {
     if (item.label.empty()) return;
-    out.append("item");
-    out.append(std::to_string(groups));
-    out.append(".X-ABLabel:");
-    AppendEscapedVcfValue(out, item.label);
-    out.push_back('\n');
+    card.AddProperty("item" + std::to_string(labelGroups), "X-ABLabel");
+    AddCellText(card, item.label);
 }
 
 template <class Row>
@@ -320,7 +336,7 @@ bool TVcfCardWriter::GroupHasValue(const Group& group, const Row& row) const {
 }
 
 template <class Row>
-void TVcfCardWriter::AppendGroupLine(std::string& out, const Group& group, const Row& row) const {
+void TVcfCardWriter::AddGroup(TCard& card, const Group& group, const Row& row, int& labelGroups) const {
     const Item& head = prepared_[group.firstItem];
     if (group.isDate) {
         // Year, month and day columns of one date: the first value of each.
@@ -336,58 +352,32 @@ void TVcfCardWriter::AppendGroupLine(std::string& out, const Group& group, const
             for (std::string_view part : parts)
                 if (!part.empty()) date += (date.empty() ? "" : "-") + std::string(part);
         }
-        out.append(head.head);
-        AppendParam(out, head, row);
-        out.push_back(':');
-        AppendEscapedVcfValue(out, date);
-        out.push_back('\n');
+        AddProperty(card, head, row, labelGroups);
+        AddText(card, date);
+        AddLabel(card, head, labelGroups);
         return;
     }
-    out.append(head.head);
-    AppendParam(out, head, row);
-    out.push_back(':');
-    size_t end = out.size();  // after the last component with a value
+    AddProperty(card, head, row, labelGroups);
     for (uint8_t component = 0; component < group.components; ++component) {
-        if (component > 0) out.push_back(';');
-        bool first = true;
+        card.AddComponent();
         for (size_t member : group.members) {
             const Item& item = prepared_[member];
             if (item.component != component) continue;
             const std::string_view cell = TrimView(CellOf(row, item.column));
-            if (cell.empty()) continue;
-            if (!first) out.push_back(',');
-            AppendEscapedVcfValue(out, cell);
-            first = false;
+            if (!cell.empty()) card.AddValueView(cell);
         }
-        if (!first) end = out.size();
     }
     // ORG has as many units as it names: no empty ones after the last.
-    if (std::string_view(head.head).substr(0, 3) == "ORG") out.resize(end);
-    out.push_back('\n');
+    if (head.head.name == "ORG") card.DropEmptyTrailingComponents();
+    AddLabel(card, head, labelGroups);
 }
-
-namespace {
-
-// Appends a structured value (N, ADR, ORG) whose components a cell holds separated by ';' (as our own
-// tables write them): each component escaped, the separators kept.
-void AppendStructuredValue(std::string& out, std::string_view value) {
-    while (true) {
-        const size_t semicolon = value.find(';');
-        AppendEscapedVcfValue(out, value.substr(0, semicolon));
-        if (semicolon == std::string_view::npos) break;
-        out.push_back(';');
-        value.remove_prefix(semicolon + 1);
-    }
-}
-
-}  // namespace
 
 // Whether a plain N, ADR or ORG value holds its components separated by ';' (as our own tables write
 // them). An organisation name may hold a ';' of its own ("ООО \"Вектор\";", "Рога; и копыта"): ORG is
 // split only where every ';' stands between two non-blank characters.
 bool TVcfCardWriter::IsComponentList(const Item& item, std::string_view value) {
     if (value.find(';') == std::string_view::npos) return false;
-    if (item.head.compare(0, 3, "ORG") != 0) return true;
+    if (item.head.name != "ORG") return true;
     for (size_t i = value.find(';'); i != std::string_view::npos; i = value.find(';', i + 1))
         if (i == 0 || i + 1 == value.size() || static_cast<unsigned char>(value[i - 1]) <= 32 ||
             static_cast<unsigned char>(value[i + 1]) <= 32)
@@ -396,104 +386,71 @@ bool TVcfCardWriter::IsComponentList(const Item& item, std::string_view value) {
 }
 
 template <class Row>
-void TVcfCardWriter::AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value,
-                                     int& labelGroups) const {
-    const size_t lineStart = out.size();
-    OpenLabelGroup(out, item, labelGroups);
-    out.append(item.head);
-    AppendParam(out, item, row);
-    out.push_back(':');
+void TVcfCardWriter::AddValueProperty(TCard& card, const Item& item, const Row& row, std::string_view value,
+                                      int& labelGroups) const {
     switch (item.kind) {
         case ikDate: {
             const std::string date = NormalizeVcfDate(value);
-            if (date.empty()) {   // a date that says "none": no line
-                out.resize(lineStart);
-                if (!item.label.empty()) --labelGroups;
-                return;
-            }
-            AppendEscapedVcfValue(out, date);
+            if (date.empty()) return;  // a date that says "none": no property
+            AddProperty(card, item, row, labelGroups);
+            AddText(card, date);
             break;
         }
         case ikWholeN:
         case ikStructured:
-            if (IsComponentList(item, value)) {
-                AppendStructuredValue(out, value);
-            } else {
-                AppendEscapedVcfValue(out, value);
-            }
+            AddProperty(card, item, row, labelGroups);
+            if (IsComponentList(item, value)) AddComponents(card, value);
+            else AddCellText(card, value);
             break;
         default:
-            if (!item.service.empty())
-                AppendEscapedVcfValue(out, ImppValue(item.service, value));
-            else
-                AppendEscapedVcfValue(out, value);
+            AddProperty(card, item, row, labelGroups);
+            if (!item.service.empty()) AddText(card, ImppValue(item.service, value));
+            else AddCellText(card, value);
             break;
     }
-    out.push_back('\n');
-    CloseLabelGroup(out, item, labelGroups);
+    AddLabel(card, item, labelGroups);
 }
 
+// The card's N: from name components (a plain N item is then left out: one N per card), else a
+// plain N value, else a full name whose order is certain (a ФИО cell, or a name with a
+// patronymic), else an empty one.
 template <class Row>
-void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const {
-    out.append("BEGIN:VCARD\nVERSION:3.0\n");
-    int labelGroups = 0;  // item1., item2. … used so far
-    // Name components fill the head's N line; a plain N item is then left out (one N line per card).
-    bool nameWritten = false;
-    if (nameGroup_ >= 0) {
-        for (const Group& group : groups_) {
-            if (group.isN && GroupHasValue(group, row)) {
-                OpenLabelGroup(out, prepared_[group.firstItem], labelGroups);
-                AppendGroupLine(out, group, row);
-                CloseLabelGroup(out, prepared_[group.firstItem], labelGroups);
-                nameWritten = true;
-                break;
-            }
-        }
-    }
-    if (!nameWritten) {
-        // A plain N value, then a full name whose order is certain (a ФИО cell, or a name with a
-        // patronymic).
+void TVcfCardWriter::AddName(TCard& card, const Row& row, int& labelGroups) const {
+    if (nameGroup_ >= 0)
+        for (const Group& group : groups_)
+            if (group.isN && GroupHasValue(group, row)) return AddGroup(card, group, row, labelGroups);
+    for (const TKind kind : {ikWholeN, ikFullName}) {
         for (const Item& item : prepared_) {
-            if (item.kind != ikWholeN) continue;
-            const std::string_view cell = TrimView(CellOf(row, item.column));
-            if (cell.empty()) continue;
-            out.append(item.head);
-            AppendParam(out, item, row);
-            out.push_back(':');
-            if (cell.find(';') != std::string_view::npos)
-                AppendStructuredValue(out, cell);
-            else
-                AppendEscapedVcfValue(out, cell);
-            out.push_back('\n');
-            nameWritten = true;
-            break;
-        }
-    }
-    if (!nameWritten) {
-        for (const Item& item : prepared_) {
-            if (item.kind != ikFullName) continue;
+            if (item.kind != kind) continue;
             const std::string_view cell = TrimView(CellOf(row, item.column));
             if (cell.empty()) continue;
             TNameParts parts;
             const bool structured = cell.find(';') != std::string_view::npos;
-            if (!structured && !SplitFullName(cell, item.familyFirst, parts)) continue;
-            out.append("N:");
+            if (kind == ikFullName && !structured && !SplitFullName(cell, item.familyFirst, parts)) continue;
+            if (kind == ikWholeN) AddProperty(card, item, row, labelGroups, false);
+            else card.AddProperty({}, "N");
             if (structured) {
-                AppendStructuredValue(out, cell);
+                AddComponents(card, cell);
+            } else if (kind == ikWholeN) {
+                AddCellText(card, cell);
             } else {
-                AppendEscapedVcfValue(out, parts.Family);
-                out.push_back(';');
-                AppendEscapedVcfValue(out, parts.Given);
-                out.push_back(';');
-                AppendEscapedVcfValue(out, parts.Additional);
-                out.append(";;");
+                AddText(card, parts.Family);
+                AddText(card, parts.Given);
+                AddText(card, parts.Additional);
+                card.AddComponent();
+                card.AddComponent();
             }
-            out.push_back('\n');
-            nameWritten = true;
-            break;
+            return;
         }
     }
-    if (!nameWritten) out.append("N:\n");
+    card.AddProperty({}, "N");
+}
+
+template <class Row>
+void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const {
+    card.Clear();
+    int labelGroups = 0;  // item1., item2. … used so far
+    AddName(card, row, labelGroups);
 
     bool hasFn = false;
     for (const Item& item : prepared_) {
@@ -517,39 +474,33 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
                 }
         }
         if (name.empty()) name = DisplayNameOf(row, items_, rowIndex);
-        out.append("FN:");
-        AppendEscapedVcfValue(out, name);
-        out.push_back('\n');
+        card.AddProperty({}, "FN");
+        AddText(card, name);
     }
     for (size_t i = 0; i < prepared_.size(); ++i) {
         const Item& item = prepared_[i];
-        if (item.kind == ikFullName || item.kind == ikWholeN) continue;   // the N line is written above
+        if (item.kind == ikFullName || item.kind == ikWholeN) continue;   // the N is added above
         if (item.kind == ikComponent) {
             const Group& group = groups_[static_cast<size_t>(item.group)];
-            if (!group.isN && group.firstItem == i && GroupHasValue(group, row)) {
-                OpenLabelGroup(out, item, labelGroups);
-                AppendGroupLine(out, group, row);
-                CloseLabelGroup(out, item, labelGroups);
-            }
+            if (!group.isN && group.firstItem == i && GroupHasValue(group, row)) AddGroup(card, group, row, labelGroups);
             continue;
         }
         std::string_view cell = TrimView(CellOf(row, item.column));
         if (cell.empty()) continue;
         if (item.kind == ikCategories && IsGoogleLabelList(cell)) {
-            std::string labels;
-            AppendGoogleLabels(labels, cell);
-            if (labels.empty()) continue;
-            OpenLabelGroup(out, item, labelGroups);
-            out.append(item.head);
-            AppendParam(out, item, row);
-            out.push_back(':');
-            out.append(labels);
-            out.push_back('\n');
-            CloseLabelGroup(out, item, labelGroups);
+            AddProperty(card, item, row, labelGroups);
+            card.AddComponent();
+            AddGoogleLabels(card, cell);
+            if (card.Property(card.PropertyCount() - 1).ValueCount(0) == 0) {
+                card.RemoveLastProperty();
+                if (!item.label.empty()) --labelGroups;
+                continue;
+            }
+            AddLabel(card, item, labelGroups);
             continue;
         }
         // Several values in one cell: Google's " ::: " in a number, address or link list, and " | "
-        // between the repeated values of our own tables. A line for each.
+        // between the repeated values of our own tables. A property for each.
         std::string_view separator;
         if (item.kind == ikList && cell.find(" ::: ") != std::string_view::npos)
             separator = ":::";
@@ -559,23 +510,22 @@ void TVcfCardWriter::AppendCardOf(std::string& out, const Row& row, int64_t rowI
             while (true) {
                 const size_t sep = cell.find(separator);
                 const std::string_view part = TrimView(cell.substr(0, sep));
-                if (!part.empty()) AppendValueLine(out, item, row, part, labelGroups);
+                if (!part.empty()) AddValueProperty(card, item, row, part, labelGroups);
                 if (sep == std::string_view::npos) break;
                 cell.remove_prefix(sep + separator.size());
             }
             continue;
         }
-        AppendValueLine(out, item, row, cell, labelGroups);
+        AddValueProperty(card, item, row, cell, labelGroups);
     }
-    out.append("END:VCARD\n");
 }
 
-void TVcfCardWriter::AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const {
-    AppendCardOf(out, row, rowIndex);
+void TVcfCardWriter::BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const {
+    BuildCardOf(card, row, rowIndex);
 }
 
-void TVcfCardWriter::AppendCard(std::string& out, const std::vector<std::string_view>& row, int64_t rowIndex) const {
-    AppendCardOf(out, row, rowIndex);
+void TVcfCardWriter::BuildCard(TCard& card, const std::vector<std::string_view>& row, int64_t rowIndex) const {
+    BuildCardOf(card, row, rowIndex);
 }
 
 namespace {
@@ -597,13 +547,12 @@ public:
 
     template <class Row>
     void Add(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
+        writer.BuildCard(card_, row, rowIndex);
         if (sink_) {
-            out_.clear();
-            writer.AppendCard(out_, row, rowIndex);
-            sink_->Add(out_);
+            sink_->Add(card_);
             return;
         }
-        writer.AppendCard(out_, row, rowIndex);
+        vcard30_.Append(out_, card_, rowIndex + 1);
         if (out_.size() >= kFlushSize) {
             file_->Write(out_);
             out_.clear();
@@ -621,6 +570,8 @@ private:
     static constexpr size_t kFlushSize = 1 << 18;
     std::optional<TOutputFile> file_;
     std::optional<TCardSink> sink_;
+    const TVcardWriter vcard30_{TVcardVersion::V30};
+    TCard card_;  // the card of the row, its storage kept from row to row
     std::string out_;
 };
 

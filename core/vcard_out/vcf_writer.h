@@ -1,10 +1,12 @@
 #pragma once
-// The vCard writer: one vCard 3.0 per data row of a table, properties taken from the mapping.
+// Cards from a table: one card (contacts/card.h) per data row, its properties taken from the mapping,
+// written in the version the options name (core/vcard_out/vcard_version.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "contacts/card.h"
 #include "core/records.h"
 
 // Loads the whole table of `inputPath` (CSV, or a workbook sheet) and writes one card per data row
@@ -13,23 +15,13 @@
 // The mapping is options.MapItems, or, when mapRule is given, its answer for the headers a
 // preview of the file shows (see ConvertFileWithMapRule). Returns the warnings of the read and of
 // the writing (telephone numbers left as they were). The options' card choices (version, one file
-// per contact, international numbers) are applied by TCardSink (core/card_files.h).
+// per contact, international numbers) are applied by TCardSink (core/vcard_out/card_files.h).
 TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                           const TVcfMapRule& mapRule = TVcfMapRule());
 
-// NAME[;PARAMS]:ESCAPED-VALUE, the name trimmed and upper-cased, the parameters trimmed.
-std::string BuildVcfLine(std::string_view name, std::string_view params, std::string_view value);
-
-// Backslash, ';' and ',' get a backslash; every line break (CR LF, LF or CR) becomes "\n".
-std::string EscapeVcfValue(std::string_view value);
-void AppendEscapedVcfValue(std::string& out, std::string_view value);
-
-// The first mapped cell with a value, else the first cell with a value, else "Contact <p+1>".
-std::string MakeDisplayName(const TStringArray& row, const TVcfMapArray& items, int64_t rowIndex);
-
 // A BDAY or ANNIVERSARY value written as yyyy-mm-dd when it is a date of the forms dd.mm.yyyy,
 // d.m.yyyy, dd/mm/yyyy, yyyy-mm-dd or yyyy.mm.dd (a slash date that can only be m/d/yyyy, such as
-// 12/31/1980, is read so); Outlook's "no date" 0/0/00 gives the empty text (no line is written); any
+// 12/31/1980, is read so); Outlook's "no date" 0/0/00 gives the empty text (no property is written); any
 // other value (Google's "--mm-dd" included) stays as it is.
 std::string NormalizeVcfDate(std::string_view value);
 
@@ -37,53 +29,66 @@ std::string NormalizeVcfDate(std::string_view value);
 // HOME, PREF (for "Main"), FAX, with ",PREF" for the preferred one ("* " in front); empty for other labels.
 std::string TypeFromLabel(std::string_view label);
 
-// Appends the cards of the given rows to `out` (exposed so any table source can share the writer).
+// Builds the card of a row (exposed so any table source can share the mapping). Every card starts
+// with its N and FN; the other properties follow in the order of the mapping.
 //
 // Beyond plain properties, an item may name one component of a structured property: N.FAMILY,
 // N.GIVEN, N.ADDITIONAL, N.PREFIX, N.SUFFIX, ADR.POBOX, ADR.EXTENDED, ADR.STREET, ADR.LOCALITY,
-// ADR.REGION, ADR.CODE, ADR.COUNTRY. The components of one property (same name, same parameters) are
-// joined into one line at the place of the first of them; several values of one component are joined
-// by ',' (ADR.STREET2, a further street line, is one more value of the street). An N line built
-// from components takes the place of the empty "N:" head, and a plain N item is then left out: a
-// card never has two N lines. Without name components, a plain N value, else N.FIO (a ФИО cell:
-// family, given, patronymic) or N.FULL (a full name, split only around a patronymic) fills that line. BDAY.YEAR, BDAY.MONTH
-// and BDAY.DAY (also of ANNIVERSARY) make one date. A plain N or ADR value holding ';' is split
-// into its components (our own tables), an ORG value only where every ';' stands between two
-// non-blank characters. In one of our own property tables (joinedValues: every header a vCard
-// property name) a cell holding values joined by " | " gives a line for each; in any other table
-// " | " is part of the value. An IMPP value
-// takes the URI scheme of its X-SERVICE-TYPE. Without an FN value the display name is built from the name components ("prefix
-// given additional family suffix") before the general fallback of MakeDisplayName. A TEL, EMAIL or URL
-// value holding Google's " ::: " separator gives one line per value; an item whose parameters end in
-// X-ABLABEL=text writes its line in a group of its own (item1., item2. … in the card) followed by
-// that group's X-ABLabel:text line, the form phones keep a label of their own in; ORG.NAME, ORG.UNIT,
-// ORG.UNIT2 … ORG.UNIT9 are the components of ORG; a component name ending in ".n" (ADR.STREET.2)
-// makes a line of its own for the n-th value. A CATEGORIES value with it (or
-// Google's "* myContacts" alone) becomes a list without "* myContacts".
+// ADR.REGION, ADR.CODE, ADR.COUNTRY; ORG.NAME, ORG.UNIT, ORG.UNIT2 … ORG.UNIT9 (no empty units after
+// the last). The components of one property (same name, same parameters) are joined into one
+// property at the place of the first of them; several values of one component are its list of
+// values (ADR.STREET2, a further street line, is one more value of the street); a component name
+// ending in ".n" (ADR.STREET.2) makes a property of its own for the n-th value. An N built from
+// components is the card's N, and a plain N item is then left out: a card never has two. Without
+// name components, a plain N value, else N.FIO (a ФИО cell: family, given, patronymic) or N.FULL
+// (a full name, split only around a patronymic) fills it; else N is empty. BDAY.YEAR, BDAY.MONTH
+// and BDAY.DAY (also of ANNIVERSARY) make one date. A plain N or ADR value holding ';' is split into
+// its components (our own tables), an ORG value only where every ';' stands between two non-blank
+// characters. In one of our own property tables (joinedValues: every header a vCard property name)
+// a cell holding values joined by " | " gives a property for each; in any other table " | " is part
+// of the value. An IMPP value takes the URI scheme of its X-SERVICE-TYPE. Without an FN value the
+// display name is built from the name components ("prefix given additional family suffix"), else
+// it is the first mapped cell with a value, else the first cell with a value, else "Contact <row
+// number>". A TEL, EMAIL or URL value holding Google's " ::: " separator gives one property per
+// value; an item whose parameters end in X-ABLABEL=text puts its property in a group of its own
+// (item1, item2 … in the card) followed by that group's X-ABLabel property holding the text, the
+// form phones keep a label of their own in. A CATEGORIES value with " ::: " (or Google's
+// "* myContacts" alone) becomes a list without "* myContacts".
 class TVcfCardWriter {
 public:
     explicit TVcfCardWriter(const TVcfMapArray& items, bool joinedValues = false);
-    void AppendCard(std::string& out, const TStringArray& row, int64_t rowIndex) const;
-    void AppendCard(std::string& out, const std::vector<std::string_view>& row, int64_t rowIndex) const;
+    // `card` is cleared first; its storage is reused.
+    void BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const;
+    void BuildCard(TCard& card, const std::vector<std::string_view>& row, int64_t rowIndex) const;
 
     // The columns holding dates (BDAY, ANNIVERSARY items).
     std::vector<int64_t> DateColumns() const;
 
 private:
     enum TKind : uint8_t { ikPlain, ikDate, ikCategories, ikList, ikWholeN, ikStructured, ikComponent, ikFullName };
+    struct TParam {
+        std::string name;
+        std::vector<std::string> values;
+    };
+    // The property an item writes: [group.]name and the parameters of its mapping.
+    struct THead {
+        std::string name;                  // with the group, as in "FOO.TEL"
+        size_t dot = std::string::npos;    // the end of the group in name
+        std::vector<TParam> params;
+    };
     struct Item {
         int64_t column;
-        std::string head;       // "NAME" or "NAME;PARAMS", without the ':'
+        THead head;
         bool isFn;
         TKind kind;
         int64_t paramColumn;    // a parameter taken from this column, or -1
-        std::string paramHead;  // ";NAME=" of that parameter
+        std::string paramName;  // the name of that parameter
         bool translateType;     // the parameter is TYPE: the cell is a label to translate
         int32_t group;          // ikComponent: index into groups_
         uint8_t component;      // ikComponent: position inside the property's value
         bool familyFirst = false;  // ikFullName: a ФИО cell (N.FIO)
-        std::string service;    // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
-        std::string label = {}; // X-ABLABEL=…: the line goes in a group of its own with this label
+        std::string service = {};  // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
+        std::string label = {}; // X-ABLABEL=…: the property goes in a group of its own with this label
     };
     struct Group {
         size_t firstItem;
@@ -93,20 +98,24 @@ private:
         bool isDate = false;    // year, month and day of one date
     };
 
+    static THead ParseHead(std::string_view text);
     template <class Row>
-    void AppendCardOf(std::string& out, const Row& row, int64_t rowIndex) const;
+    void BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const;
+    template <class Row>
+    void AddName(TCard& card, const Row& row, int& labelGroups) const;
     template <class Row>
     bool GroupHasValue(const Group& group, const Row& row) const;
     template <class Row>
-    void AppendGroupLine(std::string& out, const Group& group, const Row& row) const;
+    void AddGroup(TCard& card, const Group& group, const Row& row, int& labelGroups) const;
     template <class Row>
-    void AppendParam(std::string& out, const Item& item, const Row& row) const;
-    static void OpenLabelGroup(std::string& out, const Item& item, int& groups);
-    static void CloseLabelGroup(std::string& out, const Item& item, int groups);
+    void AddColumnParam(TCard& card, const Item& item, const Row& row) const;
+    template <class Row>
+    void AddProperty(TCard& card, const Item& item, const Row& row, int& labelGroups, bool labelGroup = true) const;
+    static void AddLabel(TCard& card, const Item& item, int labelGroups);
     static bool IsComponentList(const Item& item, std::string_view value);
     template <class Row>
-    void AppendValueLine(std::string& out, const Item& item, const Row& row, std::string_view value,
-                         int& labelGroups) const;
+    void AddValueProperty(TCard& card, const Item& item, const Row& row, std::string_view value,
+                          int& labelGroups) const;
 
     const TVcfMapArray& items_;
     std::vector<Item> prepared_;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "core/quoted_printable.h"
 #include "core/text_file.h"
 #include "base/charset.h"
@@ -21,9 +24,34 @@ std::vector<std::string> PhysicalLines(const std::string& text) {
     return lines;
 }
 
-std::string Encode(TVcardVersion version, const std::string& card, TVcardCharset charset = TVcardCharset::Utf8) {
+// A property for a test card: name, components (each a list of values), parameters, group.
+struct TProp {
+    std::string name;
+    std::vector<std::vector<std::string>> components;
+    std::vector<std::pair<std::string, std::vector<std::string>>> params = {};
+    std::string group = {};
+};
+
+TCard MakeCard(const std::vector<TProp>& properties) {
+    TCard card;
+    for (const TProp& p : properties) {
+        card.AddProperty(p.group, p.name);
+        for (const auto& [name, values] : p.params) {
+            card.AddParam(name);
+            for (const std::string& value : values) card.AddParamValue(value);
+        }
+        for (const auto& component : p.components) {
+            card.AddComponent();
+            for (const std::string& value : component) card.AddValue(value);
+        }
+    }
+    return card;
+}
+
+std::string Encode(TVcardVersion version, const std::vector<TProp>& properties,
+                   TVcardCharset charset = TVcardCharset::Utf8) {
     std::string out;
-    TVcardEncoder(version, charset).AppendCard(out, card, 1);
+    TVcardWriter(version, charset).Append(out, MakeCard(properties), 1);
     return out;
 }
 
@@ -97,11 +125,18 @@ TEST(QuotedPrintable21, ExactForms) {
 }
 
 TEST(VcardVersion21, PropertiesParametersAndCharsets) {
-    const std::string card =
-        "BEGIN:VCARD\nVERSION:3.0\nN:Иванов;Иван;;;\nFN:Иван Иванов\nTEL;TYPE=CELL,PREF:+7 916 123-45-67\n"
-        "EMAIL;TYPE=INTERNET;TYPE=WORK:ivan@example.ru\nORG:ООО \"Ромашка\"\\, филиал\\; Москва\n"
-        "NICKNAME:Ваня\nCATEGORIES:Друзья,Работа\nNOTE:Строка 1\\nСтрока 2\\\\конец\nitem1.URL:https://example.ru\n"
-        "X-SKYPE:ivan.ivanov\nEND:VCARD\n";
+    const std::vector<TProp> card = {
+        {"N", {{"Иванов"}, {"Иван"}, {""}, {""}, {""}}},
+        {"FN", {{"Иван Иванов"}}},
+        {"TEL", {{"+7 916 123-45-67"}}, {{"TYPE", {"CELL", "PREF"}}}},
+        {"EMAIL", {{"ivan@example.ru"}}, {{"TYPE", {"INTERNET"}}, {"TYPE", {"WORK"}}}},
+        {"ORG", {{"ООО \"Ромашка\", филиал; Москва"}}},
+        {"NICKNAME", {{"Ваня"}}},
+        {"CATEGORIES", {{"Друзья", "Работа"}}},
+        {"NOTE", {{"Строка 1\nСтрока 2\\конец"}}},
+        {"URL", {{"https://example.ru"}}, {}, "item1"},
+        {"X-SKYPE", {{"ivan.ivanov"}}},
+    };
     EXPECT_EQ(Encode(TVcardVersion::V21, card),
               "BEGIN:VCARD\r\nVERSION:2.1\r\n"
               "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=D0=98=D0=B2=D0=B0=D0=BD=D0=BE=\r\n"
@@ -131,10 +166,10 @@ TEST(VcardVersion21, PropertiesParametersAndCharsets) {
 }
 
 TEST(VcardVersion21, CharacterWindows1251CannotHoldIsAnError) {
-    const std::string card = "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Zoë 🎉\nEND:VCARD\n";
+    const std::vector<TProp> card = {{"N", {}}, {"FN", {{"Zoë 🎉"}}}};
     std::string out;
     try {
-        TVcardEncoder(TVcardVersion::V21, TVcardCharset::Windows1251).AppendCard(out, card, 7);
+        TVcardWriter(TVcardVersion::V21, TVcardCharset::Windows1251).Append(out, MakeCard(card), 7);
         FAIL() << "no error";
     } catch (const Exception& e) {
         // Windows-1251 holds Cyrillic ё but not Latin ë: the first character it cannot hold is named.
@@ -145,11 +180,23 @@ TEST(VcardVersion21, CharacterWindows1251CannotHoldIsAnError) {
 }
 
 TEST(VcardVersion40, Rfc6350Forms) {
-    const std::string card =
-        "BEGIN:VCARD\nVERSION:3.0\nN:Smith;John;;;\nFN:John Smith\nTEL;TYPE=WORK;TYPE=VOICE,PREF:+1 425 555 0100\n"
-        "BDAY:1985-04-12\nANNIVERSARY:--03-08\nX-ANNIVERSARY:2001-06-30\nBDAY:spring\nX-JABBER:john@jabber.example\n"
-        "X-SKYPE:skype:john.s\nLABEL;TYPE=HOME:1 Main St\\nSpringfield \"Old\"\nAGENT:Jane\nGEO:55.75\\;37.62\n"
-        "TZ:+03:00\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\nNOTE:" + std::string(100, 'n') + "\nEND:VCARD\n";
+    const std::vector<TProp> card = {
+        {"N", {{"Smith"}, {"John"}, {""}, {""}, {""}}},
+        {"FN", {{"John Smith"}}},
+        {"TEL", {{"+1 425 555 0100"}}, {{"TYPE", {"WORK"}}, {"TYPE", {"VOICE", "PREF"}}}},
+        {"BDAY", {{"1985-04-12"}}},
+        {"ANNIVERSARY", {{"--03-08"}}},
+        {"X-ANNIVERSARY", {{"2001-06-30"}}},
+        {"BDAY", {{"spring"}}},
+        {"X-JABBER", {{"john@jabber.example"}}},
+        {"X-SKYPE", {{"skype:john.s"}}},
+        {"LABEL", {{"1 Main St\nSpringfield \"Old\""}}, {{"TYPE", {"HOME"}}}},
+        {"AGENT", {{"Jane"}}},
+        {"GEO", {{"55.75;37.62"}}},
+        {"TZ", {{"+03:00"}}},
+        {"PHOTO", {{"/9j/4AAQ"}}, {{"ENCODING", {"b"}}, {"TYPE", {"JPEG"}}}},
+        {"NOTE", {{std::string(100, 'n')}}},
+    };
     EXPECT_EQ(Encode(TVcardVersion::V40, card),
               "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:individual\r\nN:Smith;John;;;\r\nFN:John Smith\r\n"
               "TEL;TYPE=work,voice;PREF=1:+1 425 555 0100\r\n"
@@ -164,15 +211,13 @@ TEST(VcardVersion40, Rfc6350Forms) {
 
 TEST(VcardVersion40, KindAndFoldingOfCyrillic) {
     // An organisation's card: its only name is the organisation's.
-    const std::string org = "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Plumbing Co\nORG:Plumbing Co\nEND:VCARD\n";
+    const std::vector<TProp> org = {{"N", {}}, {"FN", {{"Plumbing Co"}}}, {"ORG", {{"Plumbing Co"}}}};
     EXPECT_EQ(Encode(TVcardVersion::V40, org),
               "BEGIN:VCARD\r\nVERSION:4.0\r\nKIND:org\r\nN:;;;;\r\nFN:Plumbing Co\r\nORG:Plumbing Co\r\nEND:VCARD\r\n");
     // Neither: no KIND. A long Cyrillic line folds between characters, at most 75 bytes a line.
-    const std::string note = "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:x\nNOTE:" + std::string(20, 'a');
-    std::string text = note;
-    for (int i = 0; i < 60; ++i) text += "ж";
-    text += "\nEND:VCARD\n";
-    const std::string out = Encode(TVcardVersion::V40, text);
+    std::string note(20, 'a');
+    for (int i = 0; i < 60; ++i) note += "ж";
+    const std::string out = Encode(TVcardVersion::V40, {{"N", {}}, {"FN", {{"x"}}}, {"NOTE", {{note}}}});
     EXPECT_EQ(out.find("KIND"), std::string::npos);
     std::string unfolded;
     for (const std::string& line : PhysicalLines(out)) {
@@ -180,14 +225,62 @@ TEST(VcardVersion40, KindAndFoldingOfCyrillic) {
         EXPECT_TRUE(IsValidUtf8(line)) << line;
         unfolded += line[0] == ' ' ? line.substr(1) : (unfolded.empty() ? "" : "\n") + line;
     }
-    EXPECT_NE(unfolded.find(text.substr(text.find("NOTE:"), text.find("\nEND") - text.find("NOTE:"))), std::string::npos);
+    EXPECT_NE(unfolded.find("\nNOTE:" + note + "\n"), std::string::npos) << unfolded;
 }
 
 TEST(VcardVersion40, LabelGoesWithTheAddressOfItsType) {
-    const std::string card =
-        "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:x\nLABEL;TYPE=WORK:1 Main St\\nSpringfield\n"
-        "ADR;TYPE=HOME:;;2 Elm St;Shelbyville;;;\nADR;TYPE=WORK:;;1 Main St;Springfield;;;\nEND:VCARD\n";
+    const std::vector<TProp> card = {
+        {"N", {}},
+        {"FN", {{"x"}}},
+        {"LABEL", {{"1 Main St\nSpringfield"}}, {{"TYPE", {"WORK"}}}},
+        {"ADR", {{""}, {""}, {"2 Elm St"}, {"Shelbyville"}, {""}, {""}, {""}}, {{"TYPE", {"HOME"}}}},
+        {"ADR", {{""}, {""}, {"1 Main St"}, {"Springfield"}, {""}, {""}, {""}}, {{"TYPE", {"WORK"}}}},
+    };
     EXPECT_EQ(Encode(TVcardVersion::V40, card),
               "BEGIN:VCARD\r\nVERSION:4.0\r\nN:;;;;\r\nFN:x\r\nADR;TYPE=home:;;2 Elm St;Shelbyville;;;\r\n"
               "ADR;LABEL=\"1 Main St^nSpringfield\";TYPE=work:;;1 Main St;Springfield;;;\r\nEND:VCARD\r\n");
+}
+
+// One property in each version: escapes, list and component separators, bare and quoted parameters.
+TEST(VcardWriters, OnePropertyInEachVersion) {
+    const struct {
+        const char* name;
+        TProp property;
+        std::string v30, v21, v40;
+    } cases[] = {
+        {"escapes and a line break",
+         {"NOTE", {{"a;b,c\\d\r\nx"}}},
+         "NOTE:a\\;b\\,c\\\\d\\nx",
+         "NOTE;ENCODING=QUOTED-PRINTABLE:a\\;b\\,c\\\\d=0D=0Ax",
+         "NOTE:a\\;b\\,c\\\\d\\nx"},
+        {"components and a list of values",
+         {"ADR", {{""}, {""}, {"1 Main St", "Apt 2"}, {"Springfield"}}, {{"TYPE", {"HOME"}}}},
+         "ADR;TYPE=HOME:;;1 Main St,Apt 2;Springfield",
+         "ADR;HOME:;;1 Main St,Apt 2;Springfield",
+         "ADR;TYPE=home:;;1 Main St,Apt 2;Springfield"},
+        {"a list 2.1 does not define is one text",
+         {"CATEGORIES", {{"a", "b,c"}}},
+         "CATEGORIES:a,b\\,c",
+         "X-CATEGORIES:a\\,b\\,c",
+         "CATEGORIES:a,b\\,c"},
+        {"group, bare and quoted parameters",
+         {"TEL", {{"+1"}}, {{"CELL", {}}, {"X-Q", {"\"a;b\""}}, {"CHARSET", {"UTF-8"}}}, "item1"},
+         "item1.TEL;CELL;X-Q=\"a;b\";CHARSET=UTF-8:+1",
+         "item1.TEL;CELL;X-Q=\"a;b\":+1",
+         "item1.TEL;TYPE=cell;X-Q=\"a;b\":+1"},
+        {"a messenger",
+         {"X-JABBER", {{"a,b@x"}}},
+         "X-JABBER:a\\,b@x",
+         "X-JABBER:a\\,b@x",
+         "IMPP:xmpp:a,b@x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TProp> card = {{"FN", {{"x"}}}, c.property};
+        EXPECT_EQ(Encode(TVcardVersion::V30, card), "BEGIN:VCARD\nVERSION:3.0\nFN:x\n" + c.v30 + "\nEND:VCARD\n");
+        EXPECT_EQ(Encode(TVcardVersion::V21, card),
+                  "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:x\r\n" + c.v21 + "\r\nEND:VCARD\r\n");
+        EXPECT_EQ(Encode(TVcardVersion::V40, card),
+                  "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:x\r\n" + c.v40 + "\r\nEND:VCARD\r\n");
+    }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/convert.h"
+#include "core/vcard_out/vcard_version.h"
 #include "tests/core/test_util.h"
 #include "base/errors.h"
 
@@ -41,28 +42,62 @@ std::string ErrorOf(const std::string& csv, const TVcfMapArray& items, bool* out
     return message;
 }
 
+// The card of a row, as vCard 3.0.
+std::string CardOf(const TVcfMapArray& items, const TStringArray& row, int64_t rowIndex = 0) {
+    TCard card;
+    TVcfCardWriter(items).BuildCard(card, row, rowIndex);
+    std::string out;
+    TVcardWriter(TVcardVersion::V30).Append(out, card, rowIndex + 1);
+    return out;
+}
+
 }  // namespace
 
-TEST(VcfEscape, BackslashSeparatorsAndLineBreaks) {
-    EXPECT_EQ(EscapeVcfValue("a;b,c\\d"), "a\\;b\\,c\\\\d");
-    EXPECT_EQ(EscapeVcfValue("one\r\ntwo\nthree\rfour\n\r"), "one\\ntwo\\nthree\\nfour\\n\\n");
-    EXPECT_EQ(EscapeVcfValue("Иван: \"x\""), "Иван: \"x\"");
-}
-
-TEST(VcfLine, NameUpperCasedParamsTrimmed) {
-    EXPECT_EQ(BuildVcfLine(" x-skype ", "", "id"), "X-SKYPE:id");
-    EXPECT_EQ(BuildVcfLine("tel", "  TYPE=HOME ", "+1"), "TEL;TYPE=HOME:+1");
-    EXPECT_EQ(BuildVcfLine("tel", "type=cell", "a,b"), "TEL;type=cell:a\\,b");
-    EXPECT_EQ(BuildVcfLine("имя x", " ", "v"), "имя X:v");  // only ASCII letters change case
-}
-
+// Without an FN value the display name is the first mapped cell with a value, else the first cell
+// with a value, else "Contact <row number>".
 TEST(VcfDisplayName, FallsBackInOrder) {
-    TVcfMapArray items = {Item(2, "FN"), Item(1, "TEL"), Item(7, "EMAIL")};
-    EXPECT_EQ(MakeDisplayName({"a", "b", " c "}, items, 0), "c");
-    EXPECT_EQ(MakeDisplayName({"a", " b ", ""}, items, 0), "b");
-    EXPECT_EQ(MakeDisplayName({" ", "", "", " z "}, {Item(0, "FN")}, 0), "z");
-    EXPECT_EQ(MakeDisplayName({" ", ""}, items, 4), "Contact 5");
-    EXPECT_EQ(MakeDisplayName({}, {}, 0), "Contact 1");
+    const TVcfMapArray items = {Item(2, "FN"), Item(1, "TEL"), Item(7, "EMAIL")};
+    const struct {
+        TVcfMapArray items;
+        TStringArray row;
+        int64_t rowIndex;
+        std::string fn;
+    } cases[] = {
+        {items, {"a", "b", " c "}, 0, "c"},
+        {items, {"a", " b ", ""}, 0, "b"},
+        {{Item(0, "FN")}, {" ", "", "", " z "}, 0, "z"},
+        {items, {" ", ""}, 4, "Contact 5"},
+        {{Item(0, "NOTE")}, {}, 0, "Contact 1"},
+    };
+    for (const auto& c : cases) {
+        const std::string card = CardOf(c.items, c.row, c.rowIndex);
+        EXPECT_NE(card.find("\nFN:" + c.fn + "\n"), std::string::npos) << card;
+    }
+}
+
+// The head of a mapping item becomes the property's group, name and parameters as they are written:
+// the name trimmed and upper-cased, the parameters trimmed as a whole; values are escaped.
+TEST(VcfWriter, MappingHeadsAndEscapedValues) {
+    const struct {
+        std::string name;
+        std::string params;
+        std::string cell;
+        std::string line;
+    } cases[] = {
+        {" x-skype ", "", "id", "X-SKYPE:id"},
+        {"tel", "  TYPE=HOME ", "+1", "TEL;TYPE=HOME:+1"},
+        {"tel", "type=cell", "a,b", "TEL;type=cell:a\\,b"},
+        {"имя x", " ", "v", "имя X:v"},  // only ASCII letters change case
+        {"foo.tel", "TYPE=A, B;;X-Q=\"a;b\";PREF", "1", "FOO.TEL;TYPE=A, B;;X-Q=\"a;b\";PREF:1"},
+        {"NOTE", "", "a;b,c\\d", "NOTE:a\\;b\\,c\\\\d"},
+        {"NOTE", "", "one\r\ntwo\nthree\rfour", "NOTE:one\\ntwo\\nthree\\nfour"},
+        {"NOTE", "", "Иван: \"x\"", "NOTE:Иван: \"x\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string card = CardOf({Item(0, "FN"), Item(1, c.name, c.params)}, {"x", c.cell});
+        EXPECT_EQ(card, "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:x\n" + c.line + "\nEND:VCARD\n");
+    }
 }
 
 TEST(VcfWriter, CardsInMappingOrderWithGeneratedNames) {
