@@ -136,30 +136,31 @@ TErrorRecord CurrentErrorRecord() {
     }
 }
 
+namespace {
+
+// What the user reads for an error that came without a message of its own.
+struct TKindText {
+    TErrorKind Kind;
+    const char* Text;
+};
+constexpr TKindText kKindTexts[] = {
+    {TErrorKind::NotReadable, "Не удалось прочитать файл"},
+    {TErrorKind::NotWritable, "Не удалось записать файл"},
+    {TErrorKind::Unsupported, kUnsupportedInputMessage},
+    {TErrorKind::NotSpreadsheet, "Файл не является таблицей"},
+    {TErrorKind::Damaged, "Файл повреждён"},
+    {TErrorKind::Encrypted, "Файл защищён паролем"},
+    {TErrorKind::TooLarge, "Файл слишком велик"},
+    {TErrorKind::OutOfMemory, kOutOfMemoryMessage},
+    {TErrorKind::Cancelled, kJobCancelledMessage},
+};
+
+}  // namespace
+
 std::string UserErrorText(const TErrorRecord& error) {
     if (!error.Message.empty()) return error.Message;
-    switch (error.Kind) {
-        case TErrorKind::NotReadable:
-            return "Не удалось прочитать файл";
-        case TErrorKind::NotWritable:
-            return "Не удалось записать файл";
-        case TErrorKind::Unsupported:
-            return kUnsupportedInputMessage;
-        case TErrorKind::NotSpreadsheet:
-            return "Файл не является таблицей";
-        case TErrorKind::Damaged:
-            return "Файл повреждён";
-        case TErrorKind::Encrypted:
-            return "Файл защищён паролем";
-        case TErrorKind::TooLarge:
-            return "Файл слишком велик";
-        case TErrorKind::OutOfMemory:
-            return kOutOfMemoryMessage;
-        case TErrorKind::Cancelled:
-            return kJobCancelledMessage;
-        case TErrorKind::General:
-            break;
-    }
+    for (const TKindText& row : kKindTexts)
+        if (row.Kind == error.Kind) return row.Text;
     return "Не удалось выполнить операцию";
 }
 

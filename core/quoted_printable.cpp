@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/charset.h"
-
 #include "base/text.h"
 
 namespace {
