@@ -34,7 +34,6 @@ enum TsErrorValue : uint8_t {
 
 // Cell flags (bit values).
 enum TsCellFlag : uint8_t {
-    cflComment = 1u << 0,
     cflHyperlink = 1u << 1,
     cflMerged = 1u << 2,
     cflFormula = 1u << 3,

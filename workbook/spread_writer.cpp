@@ -83,12 +83,10 @@ void TsCustomSpreadWriter::WriteCellToStream(std::string& out, const TsWorksheet
             case ckFormula: break;
         }
     }
-    if (cell.Flags & cflComment) WriteComment(out, sheet, cell);
 }
 
 void TsCustomSpreadWriter::WriteBlank(std::string&, uint32_t, uint32_t, const TCell&) {}
 void TsCustomSpreadWriter::WriteBool(std::string&, uint32_t, uint32_t, bool, const TCell&) {}
-void TsCustomSpreadWriter::WriteComment(std::string&, const TsWorksheet&, const TCell&) {}
 void TsCustomSpreadWriter::WriteDateTime(std::string&, uint32_t, uint32_t, double, const TCell&) {}
 void TsCustomSpreadWriter::WriteError(std::string&, uint32_t, uint32_t, TsErrorValue, const TCell&) {}
 void TsCustomSpreadWriter::WriteFormula(std::string&, uint32_t, uint32_t, const TCell&) {}

@@ -42,7 +42,6 @@ public:
     // Cell writers; the base versions write nothing.
     virtual void WriteBlank(std::string& out, uint32_t row, uint32_t col, const TCell& cell);
     virtual void WriteBool(std::string& out, uint32_t row, uint32_t col, bool value, const TCell& cell);
-    virtual void WriteComment(std::string& out, const TsWorksheet& sheet, const TCell& cell);
     virtual void WriteDateTime(std::string& out, uint32_t row, uint32_t col, double value, const TCell& cell);
     virtual void WriteError(std::string& out, uint32_t row, uint32_t col, TsErrorValue value, const TCell& cell);
     virtual void WriteFormula(std::string& out, uint32_t row, uint32_t col, const TCell& cell);

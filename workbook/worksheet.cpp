@@ -79,7 +79,7 @@ TCell* TsWorksheet::AddCellSlow(uint32_t row, uint32_t col) {
         FCellCols.First = std::min(FCellCols.First, col);
         FCellCols.Last = std::max(FCellCols.Last, col);
     }
-    if (!(FRichText.empty() && FHyperlinks.empty() && FComments.empty() && FFormulas.empty())) ClearSideData(cell);
+    if (!(FRichText.empty() && FHyperlinks.empty() && FFormulas.empty())) ClearSideData(cell);
     cell->FormatIndex = FRows.empty() && FCols.empty() ? 0 : RowOrColFormatIndex(row, col);
 
     // The cached extents take the cell in; one not computed yet is computed (the cell included).
@@ -118,16 +118,14 @@ void TsWorksheet::DropCells() {
     FCellCols = TColRange();
     FRichText.clear();
     FHyperlinks.clear();
-    FComments.clear();
     FFormulas.clear();
 }
 
 void TsWorksheet::ClearSideData(const TCell* cell) {
-    if (FRichText.empty() && FHyperlinks.empty() && FComments.empty() && FFormulas.empty()) return;
+    if (FRichText.empty() && FHyperlinks.empty() && FFormulas.empty()) return;
     const uint64_t k = Key(cell);
     FRichText.erase(k);
     FHyperlinks.erase(k);
-    FComments.erase(k);
     FFormulas.erase(k);
 }
 
@@ -441,23 +439,6 @@ const TsHyperlink* TsWorksheet::FindHyperlink(const TCell* cell) const {
     if (cell == nullptr || !(cell->Flags & cflHyperlink)) return nullptr;
     auto it = FHyperlinks.find(Key(cell));
     return it == FHyperlinks.end() ? nullptr : &it->second;
-}
-
-void TsWorksheet::WriteComment(TCell* cell, const std::string& comment) {
-    if (cell == nullptr) return;
-    if (comment.empty()) {
-        FComments.erase(Key(cell));
-        cell->Flags &= static_cast<uint8_t>(~cflComment);
-        return;
-    }
-    FComments[Key(cell)] = comment;
-    cell->Flags |= cflComment;
-}
-
-const std::string* TsWorksheet::FindComment(const TCell* cell) const {
-    if (cell == nullptr || !(cell->Flags & cflComment)) return nullptr;
-    auto it = FComments.find(Key(cell));
-    return it == FComments.end() ? nullptr : &it->second;
 }
 
 const std::string* TsWorksheet::FindFormula(const TCell* cell) const {

@@ -62,7 +62,7 @@ public:
         // What readers mostly do, answered here: a cell of a kept row added to a sheet without
         // row or column records and without side data, whose extents are known.
         if (row < FKeptRows && FRows.empty() && FCols.empty() && FRichText.empty() && FHyperlinks.empty() &&
-            FComments.empty() && FFormulas.empty() && FFirstRowIndex != UNASSIGNED_INDEX &&
+            FFormulas.empty() && FFirstRowIndex != UNASSIGNED_INDEX &&
             FFirstColIndex != UNASSIGNED_INDEX && FLastRowIndex != UNASSIGNED_INDEX && FLastColIndex != UNASSIGNED_INDEX) {
             TCell* cell = FCells.Add(row, col);
             FCellCols.First = std::min(FCellCols.First, col);
@@ -155,8 +155,6 @@ public:
     const TsRichTextParams* GetRichTextParams(const TCell* cell) const;  // nullptr when none
     void WriteHyperlink(TCell* cell, const std::string& target, const std::string& toolTip = "");
     const TsHyperlink* FindHyperlink(const TCell* cell) const;
-    void WriteComment(TCell* cell, const std::string& comment);
-    const std::string* FindComment(const TCell* cell) const;
     const std::string* FindFormula(const TCell* cell) const;
     void MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2);
     const std::vector<TsCellRange>& MergedRanges() const { return FMerged; }
@@ -246,7 +244,6 @@ private:
 
     std::unordered_map<uint64_t, TsRichTextParams> FRichText;
     std::map<uint64_t, TsHyperlink> FHyperlinks;
-    std::map<uint64_t, std::string> FComments;
     std::map<uint64_t, std::string> FFormulas;
     std::vector<TsCellRange> FMerged;
 };

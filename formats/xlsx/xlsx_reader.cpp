@@ -123,7 +123,6 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
             reader.Read(*part.Xml, sheetRels, ws, drawings, firstRowsOnly);
         });
         if (!present) continue;
-        TXlsxSheetReader::ReadComments(package, sheetRels, ws);
         FixCols(ws);
         FixRows(ws);
         // Drawings named by the worksheet must exist.

@@ -35,8 +35,6 @@ std::unique_ptr<TXlsxSheetBatches> TXlsxSheetBatches::Open(TsCustomSpreadReader&
     ReadXlsxPart(stringsPart, [&] { batches->FStrings.ReadAsNeeded(package, stringsPart, workbook, false); });
     TXlsxRelationshipList rels;
     ReadXlsxPart(RelationshipPartOf(sheetPart), [&] { package.ReadRelationships(sheetPart, rels); });
-    for (const TXlsxRelationship& rel : rels.Items())
-        if (RelationshipKind(rel.Type) == "comments" && !rel.External) return nullptr;
 
     // The first read, into a worksheet of its own that is thrown away: the worksheet read into
     // stays as it was, should the sheet have to be read whole after all.

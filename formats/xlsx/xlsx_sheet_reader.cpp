@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <pugixml.hpp>
 
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/xlsx_shared_strings.h"
@@ -535,26 +534,5 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
         }
     } else {
         CellError(row, col, "unknown cell type \"" + std::string(FType) + "\".");
-    }
-}
-
-void TXlsxSheetReader::ReadComments(TXlsxPackage& package, const TXlsxRelationshipList& rels, TsWorksheet& ws) {
-    for (const TXlsxRelationship& rel : rels.Items()) {
-        if (RelationshipKind(rel.Type) != "comments" || rel.External) continue;
-        pugi::xml_document doc;
-        const pugi::xml_node root = package.Load(rel.Target, doc);
-        for (pugi::xml_node cm = ChildNamed(root, "commentList").first_child(); cm; cm = cm.next_sibling()) {
-            if (cm.type() != pugi::node_element || !IsNamed(cm, "comment")) continue;
-            uint32_t r, c;
-            if (!ParseCellString(Attr(cm, "ref"), r, c) || r >= kMaxRows || c >= kMaxCols) continue;
-            std::string text;
-            for (pugi::xml_node part = ChildNamed(cm, "text").first_child(); part; part = part.next_sibling()) {
-                if (part.type() != pugi::node_element) continue;
-                if (IsNamed(part, "t")) AppendNodeText(part, text);
-                if (IsNamed(part, "r"))
-                    if (pugi::xml_node t = ChildNamed(part, "t")) AppendNodeText(t, text);
-            }
-            ws.WriteComment(ws.GetCell(r, c), text);
-        }
     }
 }

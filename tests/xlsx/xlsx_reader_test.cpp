@@ -296,7 +296,8 @@ TEST(XlsxReader, PrefixedElementsReadLikePlainOnes) {
     ASSERT_EQ(ws.MergedRanges().size(), 1u);
 }
 
-TEST(XlsxReader, HyperlinksCommentsAndColumnRecordsCreateCells) {
+// Hyperlinks and column records create cells; a cell comment is no cell of the sheet.
+TEST(XlsxReader, HyperlinksAndColumnRecordsCreateCellsCommentsDoNot) {
     std::string sheetRels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
@@ -315,12 +316,10 @@ TEST(XlsxReader, HyperlinksCommentsAndColumnRecordsCreateCells) {
     TsWorksheet& ws = *wb.GetWorksheetByIndex(0);
     EXPECT_EQ(ws.ReadAsText(1, 1), "https://example.org/");
     EXPECT_EQ(ws.ReadAsText(2, 2), "#S!A1");
-    ASSERT_NE(ws.FindCell(4, 3), nullptr);
-    ASSERT_NE(ws.FindComment(ws.FindCell(4, 3)), nullptr);
-    EXPECT_EQ(*ws.FindComment(ws.FindCell(4, 3)), "note");
+    EXPECT_EQ(ws.FindCell(4, 3), nullptr);
     // The hidden column record reaches only to the dimension's last column (H).
     EXPECT_EQ(ws.GetLastColIndex(), 7u);
-    EXPECT_EQ(ws.GetLastRowIndex(), 4u);
+    EXPECT_EQ(ws.GetLastRowIndex(), 2u);
 }
 
 TEST(XlsxReader, LargeSheetsReadAcrossManyWindows) {
