@@ -2,17 +2,18 @@
 
 #include <algorithm>
 
-#include "formats/register_formats.h"
 #include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/xlsx_table_stream.h"
-#include "workbook/workbook.h"
+#include "workbook/errors.h"
+#include "workbook/spread_registry.h"
 
 TXlsxTableFile::TXlsxTableFile(const std::string& path, const TStringArray& headers, size_t rowCount)
     : FColumns(headers.size()), FRowCount(rowCount) {
-    // The writer is chosen by the extension as for any workbook: a name that no writer takes is
-    // refused with the workbook's message.
-    RegisterSpreadFormats();
-    TsWorkbook::GetWriteFormatFromFileName(path);
+    // Only a name with the XLSX extension (in any case) is written as XLSX.
+    const std::string extension = LowerCaseExtension(path);
+    if (extension != ".xlsx")
+        throw EWorkbookWriteError("Attempting to save a spreadsheet by extension, but the extension " + extension +
+                                  " is not valid.");
     // The sheet holds what fits: the header row and as many contacts and columns as the format
     // allows. Contacts are never cut in part by rows; columns past the limit lose their values.
     FKeptColumns = std::min<size_t>(FColumns, kXlsxMaxCols);

@@ -259,12 +259,6 @@ void TsWorkbook::AddErrorMsg(const std::string& message) {
 
 void TsWorkbook::PrepareBeforeReading() { Clear(); }
 
-void TsWorkbook::PrepareBeforeSaving() {
-    FErrorLog.clear();
-    FErrorsNotListed = 0;
-    UpdateCaches();
-}
-
 void TsWorkbook::UpdateCaches() {
     for (auto& ws : FWorksheets) ws->UpdateCaches();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The workbook: an ordered list of worksheets plus the shared lists cells point into (cell formats,
-// number formats, fonts), the fixed format settings, an error log and file reading and writing
-// through the format registry (spread_registry.h).
+// number formats, fonts), the fixed format settings, an error log and file reading through the
+// format registry (spread_registry.h).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,7 +20,7 @@
 #include "workbook/units.h"
 #include "workbook/worksheet.h"
 
-enum TsReadWriteState : uint8_t { rwsIdle = 0, rwsReading = 1, rwsWriting = 2 };
+enum TsReadWriteState : uint8_t { rwsIdle = 0, rwsReading = 1 };
 
 class TsWorkbook {
 public:
@@ -116,7 +116,6 @@ public:
     // --- Whole workbook ---
     void Clear();
     void PrepareBeforeReading();
-    void PrepareBeforeSaving();
     void UpdateCaches();
     // Maxima over all worksheets of GetLastRowIndex / GetLastColIndex; 0 and 0 without worksheets.
     void GetLastRowColIndex(uint32_t& lastRow, uint32_t& lastCol) const;
@@ -124,8 +123,7 @@ public:
     double ConvertUnits(double value, TsSizeUnits from, TsSizeUnits to) const;
 
     // --- Files (spread_io.cpp) ---
-    // Files are read whole (LoadFileBytes) and written whole by the caller; the workbook reads and
-    // writes bytes in memory.
+    // Files are read whole (LoadFileBytes); the workbook reads bytes in memory.
     // Reads with detection: the readers that accept the content, the one of the file name's
     // extension first, each in turn until one succeeds. `fileName` is used for its extension and
     // in messages. When none succeeds: EFileEncrypted when one found the file locked, otherwise
@@ -135,12 +133,6 @@ public:
     void ReadFromStream(std::string_view data, TsSpreadFormatID formatID);
     // IDs of the registered readers that accept the content, in detection order.
     static TsSpreadFormatIDArray GetFormatFromFileHeader(std::string_view data);
-
-    // Picks the writer by the lower-cased extension; raises EWorkbookWriteError with
-    // "Attempting to save a spreadsheet by extension, but the extension %s is not valid.".
-    static TsSpreadFormatID GetWriteFormatFromFileName(const std::string& fileName);
-    // Writes the whole file into `out` (replacing its content); the caller saves it.
-    void WriteToStream(std::string& out, TsSpreadFormatID formatID);
 
     // Approximate heap bytes held by all worksheets' cells.
     size_t MemoryUsage() const;

@@ -4,7 +4,8 @@
 
 #include "formats/xlsx/xlsx_cell_element.h"
 #include "formats/xlsx/xlsx_limits.h"
-#include "formats/xlsx/xlsx_writer.h"
+#include "workbook/charset.h"
+#include "workbook/errors.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
@@ -24,8 +25,10 @@ TXlsxTableStream::TXlsxTableStream(const std::string& sheetName, uint32_t column
       FStringsPart(kDeflateLevel) {
     if (columns > kXlsxMaxCols || rows > kXlsxMaxRows) throw std::logic_error("a table larger than a sheet");
     FSheet = FModel->AddWorksheet(sheetName, false);
-    TsSpreadOOXMLWriter(*FModel).CheckLimitations();
-    // A sheet without cells declares its first cell and one empty row, as the workbook writer has it.
+    if (Utf8CharCount(FSheet->Name()) > static_cast<size_t>(kXlsxMaxSheetNameLength))
+        throw Exception("File cannot be written because the name of worksheet \"" + FSheet->Name() +
+                        "\" is too long (max " + std::to_string(kXlsxMaxSheetNameLength) + " characters).");
+    // A sheet without cells declares its first cell and one empty row.
     if (columns > 0 && rows > 0) {
         FExtent.LastRow = rows - 1;
         FExtent.LastCol = FExtent.LastColRecord = columns - 1;
@@ -97,12 +100,9 @@ void TXlsxTableStream::Finish(const TZipSink& sink) {
     }
     FStringsPart.Finish(head);
 
-    TsSpreadOOXMLWriter numFormats(*FModel);
-    numFormats.AddBuiltinNumFormats();
-    numFormats.ListAllNumFormats();
-    const TXlsxFixedParts parts(*FModel, numFormats.NumFormatList(), 1, sharedStrings);
+    const TXlsxFixedParts parts(*FModel, XlsxNumFormatList(*FModel), 1, sharedStrings);
 
-    // The entries in the order the workbook writer gives them.
+    // The entries in the package's order.
     TZipper zipper;
     parts.AddLeadingTo(zipper);
     if (sharedStrings)
