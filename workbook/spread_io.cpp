@@ -80,19 +80,13 @@ void TsWorkbook::ReadWithFormat(std::string_view data, TsSpreadFormatID formatID
     if (!reader) throw EWorkbookReadError("Tried to read a spreadsheet using an unsupported format");
 
     // Clearing first means an earlier failed attempt leaves nothing behind.
-    PrepareBeforeReading();
-    FState = rwsReading;
-    ++FLockCount;
+    Clear();
     try {
         reader->ReadFromStream(data);
         UpdateCaches();
         FFormatID = formatID;
     } catch (...) {
-        FState = rwsIdle;
-        --FLockCount;
         Clear();
         throw;
     }
-    FState = rwsIdle;
-    --FLockCount;
 }

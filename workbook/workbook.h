@@ -20,8 +20,6 @@
 #include "workbook/units.h"
 #include "workbook/worksheet.h"
 
-enum TsReadWriteState : uint8_t { rwsIdle = 0, rwsReading = 1 };
-
 class TsWorkbook {
 public:
     TsWorkbook();
@@ -47,11 +45,7 @@ public:
     // back to the system (they stay in the page cache). Never set for bytes in the process's memory.
     bool ReadsMappedFile = false;
 
-    const std::string& FileName() const { return FFileName; }
     TsSpreadFormatID FormatID() const { return FFormatID; }
-    TsReadWriteState ReadWriteState() const { return FState; }
-    bool IsReading() const { return FState == rwsReading; }
-    int NotificationLock() const { return FLockCount; }
 
     // --- Worksheets ---
     int GetWorksheetCount() const { return static_cast<int>(FWorksheets.size()); }
@@ -60,7 +54,6 @@ public:
     TsWorksheet* GetWorksheetByName(std::string_view name) const;
     int GetWorksheetIndex(const TsWorksheet* sheet) const;  // -1 when absent
     int GetWorksheetIndex(std::string_view name) const;     // ASCII case ignored; -1 when absent
-    TsWorksheet* GetFirstWorksheet() const { return GetWorksheetByIndex(0); }
     TsWorksheet* GetActiveWorksheet() const { return FActiveWorksheet; }
     // Raises EWorkbookError "Duplicate worksheet "%s"." or ""%s" is not a valid worksheet name.".
     TsWorksheet* AddWorksheet(const std::string& name, bool replaceDuplicateName = false);
@@ -82,7 +75,6 @@ public:
     int AddNumberFormat(const std::string& formatString);  // "" gives -1
     const TsNumFormatParams* GetNumberFormat(int index) const;  // nullptr outside the list
     int GetNumberFormatCount() const { return FNumFormatList.Count(); }
-    void RemoveAllNumberFormats() { FNumFormatList.Clear(); }
     const TsNumFormatList& NumFormatList() const { return FNumFormatList; }
 
     // --- Fonts (four built-in fonts: Arial 10 default, underlined blue, bold, italic) ---
@@ -115,10 +107,7 @@ public:
 
     // --- Whole workbook ---
     void Clear();
-    void PrepareBeforeReading();
     void UpdateCaches();
-    // Maxima over all worksheets of GetLastRowIndex / GetLastColIndex; 0 and 0 without worksheets.
-    void GetLastRowColIndex(uint32_t& lastRow, uint32_t& lastCol) const;
     // Converts a size between units (characters and lines use the default font's size).
     double ConvertUnits(double value, TsSizeUnits from, TsSizeUnits to) const;
 
@@ -143,10 +132,8 @@ private:
     // Runs one reader over `data` with the state handling of a read (clear first, caches after).
     void ReadWithFormat(std::string_view data, TsSpreadFormatID formatID);
 
-    std::string FFileName;
+    std::string FFileName;  // for the message of a fault found while reading batches
     TsSpreadFormatID FFormatID = -1;
-    TsReadWriteState FState = rwsIdle;
-    int FLockCount = 0;
     std::vector<std::unique_ptr<TsWorksheet>> FWorksheets;
     // Worksheets by case-folded name (the first of each), and the last counter that made a
     // duplicate name unique.

@@ -152,9 +152,6 @@ TEST_F(Registry, FailureKeepsTheReasonOfTheFirstReaderTried) {
     ASSERT_EQ(wb.GetWorksheetCount(), 1) << "the failed attempt left nothing behind";
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(0, 0), "BIFF8");
     EXPECT_EQ(wb.FormatID(), sfidBIFF8);
-    EXPECT_EQ(wb.FileName(), "both.xls");
-    EXPECT_EQ(wb.ReadWriteState(), rwsIdle);
-    EXPECT_EQ(wb.NotificationLock(), 0);
 }
 
 TEST_F(Registry, EncryptedFileIsReportedAsEncrypted) {
