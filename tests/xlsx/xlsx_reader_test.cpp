@@ -246,6 +246,16 @@ TEST(XlsxReader, FailuresOfTheRead) {
     EXPECT_EQ(ReadError(OneSheet(withDrawing, {{"xl/worksheets/_rels/sheet1.xml.rels", sheetRels},
                                                {"xl/drawings/drawing1.xml", "<xdr:wsDr/>"}})),
               "(no error)");
+    // So it must when the sheet is read in batches, as a conversion reads it.
+    TsWorkbook batched;
+    batched.CellsOfSheet = 0;
+    batched.RowsInBatches = true;
+    try {
+        Read(batched, OneSheet(withDrawing, {{"xl/worksheets/_rels/sheet1.xml.rels", sheetRels}}));
+        ADD_FAILURE() << "read";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Defective internal structure of xlsx file.");
+    }
 
     // (A password-protected package is a compound document: the BIFF8 reader reports it, see xls tests.)
     EXPECT_TRUE(TsSpreadOOXMLReader::CheckFileFormat(std::string("PK\3\4", 4)));
