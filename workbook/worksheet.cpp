@@ -79,7 +79,7 @@ TCell* TsWorksheet::AddCellSlow(uint32_t row, uint32_t col) {
         FCellCols.First = std::min(FCellCols.First, col);
         FCellCols.Last = std::max(FCellCols.Last, col);
     }
-    if (!(FRichText.empty() && FHyperlinks.empty() && FFormulas.empty())) ClearSideData(cell);
+    if (!(FRichText.empty() && FHyperlinks.empty())) ClearSideData(cell);
     cell->FormatIndex = FRows.empty() && FCols.empty() ? 0 : RowOrColFormatIndex(row, col);
 
     // The cached extents take the cell in; one not computed yet is computed (the cell included).
@@ -118,15 +118,13 @@ void TsWorksheet::DropCells() {
     FCellCols = TColRange();
     FRichText.clear();
     FHyperlinks.clear();
-    FFormulas.clear();
 }
 
 void TsWorksheet::ClearSideData(const TCell* cell) {
-    if (FRichText.empty() && FHyperlinks.empty() && FFormulas.empty()) return;
+    if (FRichText.empty() && FHyperlinks.empty()) return;
     const uint64_t k = Key(cell);
     FRichText.erase(k);
     FHyperlinks.erase(k);
-    FFormulas.erase(k);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,7 +213,6 @@ void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichText
             text = linkText;
         }
     }
-    DeleteFormula(cell);
     const uint64_t k = Key(cell);
     if (!text.empty()) {
         if (text.size() > std::numeric_limits<uint32_t>::max()) throw EWorkbookError("Text too long.");
@@ -247,7 +244,6 @@ void TsWorksheet::WriteHeldTextSlow(TCell* cell, std::string_view text, const Ts
         return;
     }
     if (text.size() > std::numeric_limits<uint32_t>::max()) throw EWorkbookError("Text too long.");
-    DeleteFormula(cell);
     cell->TextData = text.data();
     cell->TextLength = static_cast<uint32_t>(text.size());
     cell->ContentKind = ckText;
@@ -271,7 +267,6 @@ TCell* TsWorksheet::WriteNumber(uint32_t row, uint32_t col, double value) {
 
 void TsWorksheet::WriteNumber(TCell* cell, double value) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
     SetValueKind(cell, ckNumber);
     cell->NumberValue = value;
     ChangedCell(cell->Row, cell->Col);
@@ -279,7 +274,6 @@ void TsWorksheet::WriteNumber(TCell* cell, double value) {
 
 void TsWorksheet::WriteNumber(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
     SetValueKind(cell, ckNumber);
     cell->NumberValue = value;
 
@@ -311,7 +305,6 @@ TCell* TsWorksheet::WriteDateTime(uint32_t row, uint32_t col, double value) {
 
 void TsWorksheet::WriteDateTime(TCell* cell, double value) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
     SetValueKind(cell, ckDateTime);
     cell->DateTimeValue = value;
     ChangedCell(cell->Row, cell->Col);
@@ -319,7 +312,6 @@ void TsWorksheet::WriteDateTime(TCell* cell, double value) {
 
 void TsWorksheet::WriteDateTime(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
     SetValueKind(cell, ckDateTime);
     cell->DateTimeValue = value;
 
@@ -351,7 +343,6 @@ void TsWorksheet::WriteDateTime(TCell* cell, double value, TsNumberFormat nf, co
 
 void TsWorksheet::WriteBoolValue(TCell* cell, bool value) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
     SetValueKind(cell, ckBool);
     cell->NumberValue = 0.0;
     cell->BoolValue = value;
@@ -360,16 +351,14 @@ void TsWorksheet::WriteBoolValue(TCell* cell, bool value) {
 
 void TsWorksheet::WriteErrorValue(TCell* cell, TsErrorValue value) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
     SetValueKind(cell, ckError);
     cell->NumberValue = 0.0;
     cell->ErrorValue = value;
     ChangedCell(cell->Row, cell->Col);
 }
 
-void TsWorksheet::WriteBlank(TCell* cell, bool keepFormula) {
+void TsWorksheet::WriteBlank(TCell* cell) {
     if (cell == nullptr) return;
-    if (!keepFormula) DeleteFormula(cell);
     if (cell->Flags & cflHyperlink) {
         WriteText(cell, "");
         return;
@@ -394,18 +383,6 @@ void TsWorksheet::WriteWordWrap(TCell* cell, bool wrap) {
     fmt.SetUsed(uffWordWrap, wrap);
     cell->FormatIndex = FWorkbook->AddCellFormat(fmt);
     ChangedCell(cell->Row, cell->Col);
-}
-
-void TsWorksheet::WriteFormula(TCell* cell, std::string_view formula) {
-    if (cell == nullptr) return;
-    FFormulas[Key(cell)] = std::string(formula);
-    cell->Flags |= cflFormula;
-}
-
-void TsWorksheet::DeleteFormula(TCell* cell) {
-    if (cell == nullptr || !(cell->Flags & cflFormula)) return;
-    FFormulas.erase(Key(cell));
-    cell->Flags &= static_cast<uint8_t>(~(cflFormula | cflFormula3D));
 }
 
 int32_t TsWorksheet::GetEffectiveCellFormatIndex(const TCell* cell) const {
@@ -439,12 +416,6 @@ const TsHyperlink* TsWorksheet::FindHyperlink(const TCell* cell) const {
     if (cell == nullptr || !(cell->Flags & cflHyperlink)) return nullptr;
     auto it = FHyperlinks.find(Key(cell));
     return it == FHyperlinks.end() ? nullptr : &it->second;
-}
-
-const std::string* TsWorksheet::FindFormula(const TCell* cell) const {
-    if (cell == nullptr || !(cell->Flags & cflFormula)) return nullptr;
-    auto it = FFormulas.find(Key(cell));
-    return it == FFormulas.end() ? nullptr : &it->second;
 }
 
 void TsWorksheet::MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) {

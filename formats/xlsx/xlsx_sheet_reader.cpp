@@ -463,7 +463,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
     const bool keep = ws.KeepsRow(row);
 
     if ((type.empty() || IsKind(type, 'n')) && value.empty()) {
-        ws.WriteBlank(cell, true);  // a number cell without a value (openpyxl writes them) is blank
+        ws.WriteBlank(cell);  // a number cell without a value (openpyxl writes them) is blank
     } else if (type.empty() || IsKind(type, 'n')) {
         double number = 0;
         if (!TryParseNumber(value, number)) {
@@ -506,14 +506,14 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
         ws.WriteBoolValue(cell, value == "1");
     } else if (IsKind(type, 'e')) {
         TsErrorValue err;
-        if (value.empty()) ws.WriteBlank(cell, true);
+        if (value.empty()) ws.WriteBlank(cell);
         else if (ErrorValueFromText(value, err)) ws.WriteErrorValue(cell, err);
         else CellError(row, col, "unknown error value \"" + FValue + "\".");
     } else if (IsKind(type, 'd')) {
         double when = 0;
         bool hasDate = false, hasTime = false;
         if (value.empty()) {
-            ws.WriteBlank(cell, true);
+            ws.WriteBlank(cell);
         } else if (!ParseIsoDateTime(value, when, hasDate, hasTime)) {
             CellError(row, col, "Failure to convert \"" + FValue + "\" to date.");
         } else {

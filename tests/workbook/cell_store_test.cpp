@@ -429,12 +429,4 @@ TEST(Worksheet, SideDataAndHyperlinkText) {
     EXPECT_EQ(ws->GetRichTextParams(r)->size(), 2u);
     ws->WriteText(r, "plain");
     EXPECT_EQ(ws->GetRichTextParams(r), nullptr);
-
-    ws->WriteFormula(r, "A1+1");
-    EXPECT_TRUE(HasFormula(r));
-    ws->WriteNumber(r, 2);
-    EXPECT_FALSE(HasFormula(r));
-    ws->WriteFormula(r, "A1+1");
-    ws->WriteBlank(r, true);
-    EXPECT_TRUE(HasFormula(r)) << "keepFormula";
 }
