@@ -107,12 +107,6 @@ int32_t TsWorksheet::RowOrColFormatIndex(uint32_t row, uint32_t col) const {
     return fmt != 0 ? fmt : GetColFormatIndex(col);
 }
 
-void TsWorksheet::DeleteCell(TCell* cell) {
-    if (cell == nullptr) return;
-    ClearSideData(cell);
-    if (FCells.Delete(cell->Row, cell->Col)) FCellCols.Known = false;
-}
-
 void TsWorksheet::DropCells() {
     FCells.Clear();
     FCellCols = TColRange();
@@ -385,14 +379,6 @@ void TsWorksheet::WriteWordWrap(TCell* cell, bool wrap) {
     ChangedCell(cell->Row, cell->Col);
 }
 
-int32_t TsWorksheet::GetEffectiveCellFormatIndex(const TCell* cell) const {
-    if (cell == nullptr) return 0;
-    int32_t index = cell->FormatIndex;
-    if (index == 0) index = GetRowFormatIndex(cell->Row);
-    if (index == 0) index = GetColFormatIndex(cell->Col);
-    return index;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Side data
 
@@ -503,9 +489,6 @@ TCol* TsWorksheet::AddCol(uint32_t col) {
     return &c;
 }
 
-void TsWorksheet::RemoveRow(uint32_t row) {
-    RemoveRowsIf([row](const TRow& r) { return r.Row == row; });
-}
 void TsWorksheet::RemoveCol(uint32_t col) { FCols.erase(col); }
 
 void TsWorksheet::WriteRowInfo(uint32_t row, const TRow& data) {
@@ -522,22 +505,6 @@ void TsWorksheet::WriteColInfo(uint32_t col, const TCol& data) {
     c->SizeType = data.SizeType;
     c->FormatIndex = data.FormatIndex;
     c->RowColOptions = data.RowColOptions;
-}
-
-void TsWorksheet::WriteRowHeight(uint32_t row, float height, TsSizeUnits units, TsRowHeightType sizeType) {
-    if (row == UNASSIGNED_INDEX) return;
-    TRow* r = GetRow(row);
-    if (r->RowColOptions & croHidden) return;
-    r->Height = static_cast<float>(FWorkbook->ConvertUnits(height, units, FWorkbook->Units));
-    r->SizeType = sizeType;
-}
-
-void TsWorksheet::WriteColWidth(uint32_t col, float width, TsSizeUnits units, TsColWidthType sizeType) {
-    if (col == UNASSIGNED_INDEX) return;
-    TCol* c = GetCol(col);
-    if (c->RowColOptions & croHidden) return;
-    c->Width = static_cast<float>(FWorkbook->ConvertUnits(width, units, FWorkbook->Units));
-    c->SizeType = sizeType;
 }
 
 void TsWorksheet::WriteDefaultRowHeight(float height, TsSizeUnits units) {
@@ -575,26 +542,4 @@ TCell* TsWorksheet::FindNextCellInRow(uint32_t row, uint32_t col) const {
     if (col == UNASSIGNED_INDEX) return nullptr;
     TCell* c = FCells.LowerBound(row, col + 1);
     return (c != nullptr && c->Row == row) ? c : nullptr;
-}
-
-TCell* TsWorksheet::FindNextCellInCol(uint32_t row, uint32_t col) const {
-    if (row == UNASSIGNED_INDEX) return nullptr;
-    uint32_t r = row + 1;
-    for (;;) {
-        TCell* c = FCells.LowerBound(r, col);
-        if (c == nullptr) return nullptr;
-        if (c->Col == col) return c;  // c->Row >= r, and its column matches
-        if (c->Row == r) {
-            // Row r has no cell in this column; go on with the next row.
-            if (r == UNASSIGNED_INDEX) return nullptr;
-            ++r;
-        } else {
-            r = c->Row;  // rows in between hold no cell at or after `col`
-        }
-    }
-}
-
-bool TsWorksheet::IsEmptyRow(uint32_t row) const {
-    TCell* c = FCells.LowerBound(row, 0);
-    return c == nullptr || c->Row != row;
 }

@@ -82,8 +82,6 @@ public:
     bool HasLeftOutCellInCol(uint32_t col) const {
         return col < FLeftOut.Cols.size() ? FLeftOut.Cols[col] : FLeftOut.Count > 0 && col == FLeftOut.LastCol;
     }
-    // Removes a cell with its side data (runs, hyperlink). Caches are not refreshed.
-    void DeleteCell(TCell* cell);
     // Drops every stored cell with its side data (a sheet read in batches, whose rows have been
     // handed on). Row and column records stay, and so do the extents, which still count the cells.
     void DropCells();
@@ -145,8 +143,6 @@ public:
     // or beyond the list's end; a negative index is stored as 0.
     void WriteCellFormatIndex(TCell* cell, int32_t index);
     void WriteWordWrap(TCell* cell, bool wrap);
-    // The effective cell format index: the cell's, else its row's, else its column's.
-    int32_t GetEffectiveCellFormatIndex(const TCell* cell) const;
 
     // --- Side data of cells ---
     const TsRichTextParams* GetRichTextParams(const TCell* cell) const;  // nullptr when none
@@ -164,12 +160,9 @@ public:
     TCol* GetCol(uint32_t col);
     TRow* AddRow(uint32_t row);
     TCol* AddCol(uint32_t col);
-    void RemoveRow(uint32_t row);
     void RemoveCol(uint32_t col);
     void WriteRowInfo(uint32_t row, const TRow& data);
     void WriteColInfo(uint32_t col, const TCol& data);
-    void WriteRowHeight(uint32_t row, float height, TsSizeUnits units, TsRowHeightType sizeType = rhtCustom);
-    void WriteColWidth(uint32_t col, float width, TsSizeUnits units, TsColWidthType sizeType = cwtCustom);
     void WriteDefaultRowHeight(float height, TsSizeUnits units);
     void WriteDefaultColWidth(float width, TsSizeUnits units);
     float ReadDefaultRowHeight(TsSizeUnits units) const;
@@ -186,9 +179,7 @@ public:
     const std::map<uint32_t, TCol>& Cols() const { return FCols; }
 
     // --- Navigation ---
-    TCell* FindNextCellInCol(uint32_t row, uint32_t col) const;  // first cell strictly below
     TCell* FindNextCellInRow(uint32_t row, uint32_t col) const;  // first cell strictly to the right
-    bool IsEmptyRow(uint32_t row) const;
 
     // Approximate heap bytes held by this worksheet's cells.
     size_t MemoryUsage() const { return FCells.MemoryUsage(); }

@@ -229,6 +229,15 @@ TEST_F(Registry, UnsupportedFormat) {
 
 // Reader clean-up of row and column records.
 namespace {
+// Custom sizes in the workbook's unit (millimetres).
+void SetColWidth(TsWorksheet* ws, uint32_t col, float width) {
+    ws->GetCol(col)->Width = width;
+    ws->GetCol(col)->SizeType = cwtCustom;
+}
+void SetRowHeight(TsWorksheet* ws, uint32_t row, float height) {
+    ws->GetRow(row)->Height = height;
+    ws->GetRow(row)->SizeType = rhtCustom;
+}
 struct CleanupReader : TsCustomSpreadReader {
     using TsCustomSpreadReader::TsCustomSpreadReader;
     void ReadFromStream(std::string_view) override {}
@@ -240,7 +249,7 @@ TEST(ReaderCleanup, EqualColumnsBecomeTheDefaultWidth) {
     TsWorkbook wb;
     TsWorksheet* ws = wb.AddWorksheet("S");
     CleanupReader reader(wb);
-    for (uint32_t c = 0; c < 4; ++c) ws->WriteColWidth(c, 20, suMillimeters);
+    for (uint32_t c = 0; c < 4; ++c) SetColWidth(ws, c, 20);
     ws->GetCol(2)->RowColOptions = croHidden;
     reader.FixCols(*ws);
     EXPECT_FLOAT_EQ(ws->DefaultColWidth, 20.0f);
@@ -249,15 +258,15 @@ TEST(ReaderCleanup, EqualColumnsBecomeTheDefaultWidth) {
 
     // Differing widths stay.
     TsWorksheet* ws2 = wb.AddWorksheet("T");
-    ws2->WriteColWidth(0, 20, suMillimeters);
-    ws2->WriteColWidth(1, 30, suMillimeters);
+    SetColWidth(ws2, 0, 20);
+    SetColWidth(ws2, 1, 30);
     reader.FixCols(*ws2);
     EXPECT_EQ(ws2->Cols().size(), 2u);
 
     // A file describing every column: the trailing empty columns of the last width go.
     TsWorksheet* ws3 = wb.AddWorksheet("U");
     reader.SetMaxCols(6);
-    for (uint32_t c = 0; c < 6; ++c) ws3->WriteColWidth(c, c < 2 ? 10.0f + c : 40.0f, suMillimeters);
+    for (uint32_t c = 0; c < 6; ++c) SetColWidth(ws3, c, c < 2 ? 10.0f + c : 40.0f);
     ws3->WriteNumber(3, 3, 1);
     reader.FixCols(*ws3);
     EXPECT_EQ(ws3->Cols().size(), 4u);
@@ -270,7 +279,7 @@ TEST(ReaderCleanup, EqualRowsBecomeTheDefaultHeight) {
     CleanupReader reader(wb);
     for (uint32_t r = 0; r < 5; ++r) {
         ws->WriteNumber(r, 0, r);
-        ws->WriteRowHeight(r, 8, suMillimeters);
+        SetRowHeight(ws, r, 8);
     }
     TRow styled;
     styled.Height = 8;
@@ -284,8 +293,8 @@ TEST(ReaderCleanup, EqualRowsBecomeTheDefaultHeight) {
     // Records below the data with a non-default height stay (they describe the sheet's extent).
     TsWorksheet* ws2 = wb.AddWorksheet("T");
     ws2->WriteNumber(10, 0, 1);
-    ws2->WriteRowHeight(1, 9, suMillimeters);
-    ws2->WriteRowHeight(2, 9, suMillimeters);
+    SetRowHeight(ws2, 1, 9);
+    SetRowHeight(ws2, 2, 9);
     reader.FixRows(*ws2);
     EXPECT_EQ(ws2->Rows().size(), 2u);
 }
