@@ -14,8 +14,8 @@ namespace {
 // zlib's level for both streamed parts. On 100,000 contacts (98 MB of sheet and shared strings;
 // 269 MB in the wide shape) levels 1, 2, 3, 4 and 6 gave 12.6, 11.9, 11.4, 10.5 and 9.8 MB (wide:
 // 43.2, 41.2, 37.4, 37.0, 32.3 MB) for a whole conversion of 1.05, 1.07, 1.17, 1.27 and 1.87 s
-// (wide: 2.6, 2.7, 3.2, 3.4, 5.6 s). Level 3, the last of zlib's fast levels, writes files the
-// size the whole-part writer made them (10.7 and 37.8 MB) and is still quicker than it was.
+// (wide: 2.6, 2.7, 3.2, 3.4, 5.6 s). Level 3, the last of zlib's fast levels, stays within a sixth
+// of level 6's size in well under its time.
 constexpr int kDeflateLevel = 3;
 
 }  // namespace
