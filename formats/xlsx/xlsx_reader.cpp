@@ -1,8 +1,6 @@
 #include "formats/xlsx/xlsx_reader.h"
 
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
