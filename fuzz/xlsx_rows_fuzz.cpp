@@ -1,7 +1,8 @@
 // The rows of a worksheet (arbitrary bytes as the content of sheetData): the package is read as the
 // converter reads it and as a preview reads it (the first rows must agree), and the worksheet's text
-// goes through the pull parser twice, whole and a few bytes at a time through its smallest window.
-// Both must give the same events (or the same error); any difference aborts.
+// goes through the pull parser whole, a few bytes at a time through its smallest window, and cut
+// once where the input says. All must give the same events (or the same error); any difference
+// aborts.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -179,6 +180,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string got = Events(dribbled);
     if (got != expected) {
         std::fprintf(stderr, "whole:\n%s\ndribbled:\n%s\n", expected.c_str(), got.c_str());
+        std::abort();
+    }
+    // And cut once, at a place the input picks, then read as the window has room.
+    const size_t cut = sheet.size() - (size * 131 + (size > 0 ? data[0] : 0)) % (sheet.size() / 2 + 1);
+    pos = 0;
+    TXmlPullParser cutOnce(
+        [&](char* out, size_t room) {
+            const size_t n = std::min({room, (pos < cut ? cut : sheet.size()) - pos});
+            std::memcpy(out, sheet.data() + pos, n);
+            pos += n;
+            return n;
+        },
+        64);
+    const std::string cutGot = Events(cutOnce);
+    if (cutGot != expected) {
+        std::fprintf(stderr, "whole:\n%s\ncut at %zu:\n%s\n", expected.c_str(), cut, cutGot.c_str());
         std::abort();
     }
     return 0;

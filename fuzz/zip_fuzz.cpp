@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         TStreamUnzipper unzipper(archive);
         unzipper.Examine();
         for (const TFullZipFileEntry& entry : unzipper.Entries) {
-            const std::string name = entry.RawArchiveFileName();
+            const std::string name = entry.ArchiveFileName();
             const std::string whole = Whole(archive, name);
             if (!ZipHasEntry(archive, name)) std::abort();
             // Both paths check sizes and CRCs alike; only the wording of a damaged stream may differ.

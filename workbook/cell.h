@@ -34,11 +34,8 @@ enum TsErrorValue : uint8_t {
 
 // Cell flags (bit values).
 enum TsCellFlag : uint8_t {
-    cflComment = 1u << 0,
     cflHyperlink = 1u << 1,
-    cflMerged = 1u << 2,
-    cflFormula = 1u << 3,
-    cflFormula3D = 1u << 4
+    cflMerged = 1u << 2
 };
 
 // One formatting run of a text cell: from character FirstIndex on (1-based, counted in UTF-8
@@ -56,8 +53,8 @@ using TsRichTextParams = std::vector<TsRichTextParam>;
 // is cleared or destroyed (adding other cells does not move it).
 //
 // The record is kept small (32 bytes): the text of a text cell lives in the worksheet's text
-// storage and the cell only points at it; rarely used data (rich-text runs, hyperlinks, comments,
-// formulas) lives in side tables of the worksheet keyed by the cell's position.
+// storage and the cell only points at it; rarely used data (rich-text runs, hyperlinks) lives in
+// side tables of the worksheet keyed by the cell's position.
 // Change values only through the worksheet's Write* operations.
 struct TCell {
     uint32_t Row = 0;
@@ -83,9 +80,6 @@ struct TCell {
     }
     bool HasFlag(TsCellFlag flag) const { return (Flags & flag) != 0; }
 };
-
-// True when the cell carries a formula.
-inline bool HasFormula(const TCell* cell) { return cell != nullptr && (cell->Flags & cflFormula) != 0; }
 
 // Row and column records.
 enum TsRowHeightType : uint8_t { rhtDefault, rhtCustom, rhtAuto };

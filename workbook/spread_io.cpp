@@ -1,15 +1,14 @@
-// Reading and writing whole workbooks through the format registry.
+// Reading whole workbooks through the format registry.
 #include <exception>
 #include <new>
 
 #include "base/errors.h"
 #include "workbook/spread_reader.h"
-#include "workbook/spread_writer.h"
 #include "workbook/workbook.h"
 
 TsSpreadFormatIDArray TsWorkbook::GetFormatFromFileHeader(std::string_view data) {
     // BIFF8 is asked first; the move to the front is permanent.
-    const TsSpreadFormatIDArray candidates = GetSpreadFormats(faRead, {sfidBIFF8});
+    const TsSpreadFormatIDArray candidates = GetSpreadFormats({sfidBIFF8});
     TsSpreadFormatIDArray result;
     for (TsSpreadFormatID id : candidates) {
         const TsSpreadReaderClass* cls = GetSpreadReaderClass(id);
@@ -95,48 +94,13 @@ void TsWorkbook::ReadWithFormat(std::string_view data, TsSpreadFormatID formatID
                                  TErrorKind::NotSpreadsheet);
 
     // Clearing first means an earlier failed attempt leaves nothing behind.
-    PrepareBeforeReading();
-    FState = rwsReading;
-    ++FLockCount;
+    Clear();
     try {
         reader->ReadFromStream(data);
         UpdateCaches();
         FFormatID = formatID;
     } catch (...) {
-        FState = rwsIdle;
-        --FLockCount;
         Clear();
         throw;
     }
-    FState = rwsIdle;
-    --FLockCount;
-}
-
-TsSpreadFormatID TsWorkbook::GetWriteFormatFromFileName(const std::string& fileName) {
-    const std::string ext = LowerCaseExtension(fileName);
-    const TsSpreadFormatIDArray ids =
-        GetSpreadFormatsFromFileName(faWrite, fileName, ext == ".xls" ? sfidBIFF8 : sfidUnknown);
-    if (ids.empty())
-        throw EWorkbookWriteError("Attempting to save a spreadsheet by extension, but the extension " + ext +
-                                  " is not valid.");
-    return ids.front();
-}
-
-void TsWorkbook::WriteToStream(std::string& out, TsSpreadFormatID formatID) {
-    const TsSpreadWriterClass* cls = GetSpreadWriterClass(formatID);
-    std::unique_ptr<TsCustomSpreadWriter> writer = cls != nullptr ? cls->Create(*this) : nullptr;
-    if (!writer) throw EWorkbookWriteError("Tried to write a spreadsheet using an unsupported format");
-    FFormatID = formatID;
-    PrepareBeforeSaving();
-    writer->CheckLimitations();
-    FState = rwsWriting;
-    out.clear();
-    try {
-        writer->WriteToStream(out);
-    } catch (...) {
-        FState = rwsIdle;
-        out.clear();
-        throw;
-    }
-    FState = rwsIdle;
 }

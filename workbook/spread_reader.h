@@ -14,7 +14,7 @@
 class TsWorkbook;
 class TsWorksheet;
 
-// What a file format can hold. Readers and writers set their own values.
+// What a file format can hold. Readers set their own values.
 struct TsSpreadsheetFormatLimitations {
     uint32_t MaxRowCount = 65536;
     uint32_t MaxColCount = 256;

@@ -11,7 +11,6 @@ namespace {
 struct TsSpreadFormatData {
     TsSpreadFormatID ID = sfidUnknown;
     TsSpreadReaderClass Reader;
-    TsSpreadWriterClass Writer;
     std::string FormatName;
     std::string TechnicalName;
     std::vector<std::string> Extensions;  // with the leading dot; the first is the default
@@ -38,14 +37,9 @@ TsSpreadFormatData* FindEntry(TsSpreadFormatID id) {
     return nullptr;
 }
 
-bool HasClass(const TsSpreadFormatData& e, TsSpreadFileAccess access) {
-    return access == faRead ? static_cast<bool>(e.Reader) : static_cast<bool>(e.Writer);
-}
-
 }  // namespace
 
-TsSpreadFormatID RegisterSpreadFormat(TsSpreadFormatID id, TsSpreadReaderClass reader, TsSpreadWriterClass writer,
-                                      const std::string& formatName, const std::string& technicalName,
+TsSpreadFormatID RegisterSpreadFormat(TsSpreadFormatID id, TsSpreadReaderClass reader, const std::string& formatName, const std::string& technicalName,
                                       const std::vector<std::string>& extensions) {
     auto& reg = Registry();
     if (FindEntry(id) != nullptr)
@@ -58,7 +52,6 @@ TsSpreadFormatID RegisterSpreadFormat(TsSpreadFormatID id, TsSpreadReaderClass r
     TsSpreadFormatData entry;
     entry.ID = id;
     entry.Reader = std::move(reader);
-    entry.Writer = std::move(writer);
     entry.FormatName = formatName;
     entry.TechnicalName = technicalName;
     entry.Extensions = extensions;
@@ -72,7 +65,7 @@ TsSpreadFormatID RegisterSpreadFormat(TsSpreadFormatID id, TsSpreadReaderClass r
     return id;
 }
 
-TsSpreadFormatIDArray GetSpreadFormats(TsSpreadFileAccess access, const TsSpreadFormatIDArray& priority) {
+TsSpreadFormatIDArray GetSpreadFormats(const TsSpreadFormatIDArray& priority) {
     auto& reg = Registry();
     for (auto p = priority.rbegin(); p != priority.rend(); ++p) {
         auto it = std::find_if(reg.begin(), reg.end(), [&](const TsSpreadFormatData& e) { return e.ID == *p; });
@@ -80,12 +73,11 @@ TsSpreadFormatIDArray GetSpreadFormats(TsSpreadFileAccess access, const TsSpread
     }
     TsSpreadFormatIDArray result;
     for (const auto& e : reg)
-        if (HasClass(e, access)) result.push_back(e.ID);
+        if (e.Reader) result.push_back(e.ID);
     return result;
 }
 
-TsSpreadFormatIDArray GetSpreadFormatsFromFileName(TsSpreadFileAccess access, const std::string& fileName,
-                                                   TsSpreadFormatID priority) {
+TsSpreadFormatIDArray GetSpreadFormatsFromFileName(const std::string& fileName, TsSpreadFormatID priority) {
     auto& reg = Registry();
     const std::string ext = LowerCaseExtension(fileName);
     size_t swapped = reg.size();
@@ -99,7 +91,7 @@ TsSpreadFormatIDArray GetSpreadFormatsFromFileName(TsSpreadFileAccess access, co
     }
     TsSpreadFormatIDArray result;
     for (const auto& e : reg) {
-        if (!HasClass(e, access)) continue;
+        if (!e.Reader) continue;
         for (const auto& x : e.Extensions)
             if (AsciiLower(x) == ext) {
                 result.push_back(e.ID);
@@ -118,11 +110,6 @@ std::string GetSpreadFormatExt(TsSpreadFormatID id) {
 const TsSpreadReaderClass* GetSpreadReaderClass(TsSpreadFormatID id) {
     const TsSpreadFormatData* e = FindEntry(id);
     return (e != nullptr && e->Reader) ? &e->Reader : nullptr;
-}
-
-const TsSpreadWriterClass* GetSpreadWriterClass(TsSpreadFormatID id) {
-    const TsSpreadFormatData* e = FindEntry(id);
-    return (e != nullptr && e->Writer) ? &e->Writer : nullptr;
 }
 
 std::string LowerCaseExtension(const std::string& fileName) {

@@ -1,6 +1,6 @@
 #pragma once
-// The registry of spreadsheet file formats: each entry names a reader, a writer and the file
-// extensions of one format. Reading a file asks every registered reader whether it accepts the
+// The registry of spreadsheet file formats: each entry names the reader and the file extensions of
+// one format. Reading a file asks every registered reader whether it accepts the
 // content, orders the candidates by extension and tries them in turn (TsWorkbook::ReadFromStream).
 //
 // Formats are registered by one explicit call at start-up (RegisterSpreadFormats in
@@ -15,7 +15,6 @@
 
 class TsWorkbook;
 class TsCustomSpreadReader;
-class TsCustomSpreadWriter;
 
 using TsSpreadFormatID = int32_t;
 using TsSpreadFormatIDArray = std::vector<TsSpreadFormatID>;
@@ -28,18 +27,11 @@ constexpr TsSpreadFormatID sfidOOXML = 4;
 constexpr TsSpreadFormatID sfidBIFF3 = 11;
 constexpr TsSpreadFormatID sfidBIFF4 = 12;
 
-enum TsSpreadFileAccess { faRead, faWrite };
-
 // What the registry knows of a reader: how to create one, and the content check asked before
 // any reader object exists (the whole file's bytes; answers whether the reader may understand it).
 struct TsSpreadReaderClass {
     std::function<std::unique_ptr<TsCustomSpreadReader>(TsWorkbook&)> Create;
     std::function<bool(std::string_view data)> CheckFileFormat;
-    explicit operator bool() const { return static_cast<bool>(Create); }
-};
-
-struct TsSpreadWriterClass {
-    std::function<std::unique_ptr<TsCustomSpreadWriter>(TsWorkbook&)> Create;
     explicit operator bool() const { return static_cast<bool>(Create); }
 };
 
@@ -53,33 +45,23 @@ TsSpreadReaderClass SpreadReaderClass() {
     return c;
 }
 
-template <class W>
-TsSpreadWriterClass SpreadWriterClass() {
-    TsSpreadWriterClass c;
-    c.Create = [](TsWorkbook& wb) -> std::unique_ptr<TsCustomSpreadWriter> { return std::make_unique<W>(wb); };
-    return c;
-}
-
 // Adds a format. Raises Exception with
 //   "[RegisterSpreadFormat] Spreadsheet format is already registered." for a duplicate ID (not 10),
 //   "[RegisterSpreadFormat] File extensions needed for registering a file format." without extensions,
 //   "[RegisterSpreadFormat] File format name is not specified." for an empty name or technical name.
 // Extensions carry their leading dot; the first is the default extension. Returns the entry's ID.
-TsSpreadFormatID RegisterSpreadFormat(TsSpreadFormatID id, TsSpreadReaderClass reader, TsSpreadWriterClass writer,
-                                      const std::string& formatName, const std::string& technicalName,
+TsSpreadFormatID RegisterSpreadFormat(TsSpreadFormatID id, TsSpreadReaderClass reader, const std::string& formatName, const std::string& technicalName,
                                       const std::vector<std::string>& extensions);
 
 // Moves the priority IDs to the front (permanently; the first listed ends up first) and returns the
-// IDs of all entries with a reader (faRead) or writer (faWrite), in list order.
-TsSpreadFormatIDArray GetSpreadFormats(TsSpreadFileAccess access, const TsSpreadFormatIDArray& priority = {});
-// IDs of the entries with a reader/writer whose extensions include the file name's (lower-cased);
-// with a priority ID other than -1 that entry is looked at first.
-TsSpreadFormatIDArray GetSpreadFormatsFromFileName(TsSpreadFileAccess access, const std::string& fileName,
-                                                   TsSpreadFormatID priority = -1);
+// IDs of all entries with a reader, in list order.
+TsSpreadFormatIDArray GetSpreadFormats(const TsSpreadFormatIDArray& priority = {});
+// IDs of the entries with a reader whose extensions include the file name's (lower-cased); with a
+// priority ID other than -1 that entry is looked at first.
+TsSpreadFormatIDArray GetSpreadFormatsFromFileName(const std::string& fileName, TsSpreadFormatID priority = -1);
 std::string GetSpreadFormatExt(TsSpreadFormatID id);  // default extension, "" for an unknown ID
-// nullptr when the ID is unknown or has no reader (writer).
+// nullptr when the ID is unknown or has no reader.
 const TsSpreadReaderClass* GetSpreadReaderClass(TsSpreadFormatID id);
-const TsSpreadWriterClass* GetSpreadWriterClass(TsSpreadFormatID id);
 // The file name's extension from the last dot on, lower-cased ASCII ("" when there is none).
 std::string LowerCaseExtension(const std::string& fileName);
 

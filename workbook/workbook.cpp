@@ -155,23 +155,19 @@ TsWorksheet* TsWorkbook::AddWorksheet(const std::string& name, bool replaceDupli
     TsWorksheet* sheet = FWorksheets.back().get();
     sheet->ActiveCellRow = 0;
     sheet->ActiveCellCol = 0;
-    ++FLockCount;
     sheet->SetName(finalName);
     FNameIndex.emplace(NameKey(finalName), sheet);
     if (finalName.size() > name.size())  // name + the counter that made it unique
         FDuplicateCounters[NameKey(name)] = std::stoull(finalName.substr(name.size()));
-    --FLockCount;
     if (FActiveWorksheet == nullptr) FActiveWorksheet = sheet;
     return sheet;
 }
 
 void TsWorkbook::RemoveAllWorksheets() {
-    ++FLockCount;
     FWorksheets.clear();
     FNameIndex.clear();
     FDuplicateCounters.clear();
     FActiveWorksheet = nullptr;
-    --FLockCount;
 }
 
 void TsWorkbook::SelectWorksheet(TsWorksheet* sheet) {
@@ -239,7 +235,7 @@ void TsWorkbook::Clear() {
     InitFonts();
     RemoveAllWorksheets();
     RemoveAllCellFormats(true);
-    RemoveAllNumberFormats();
+    FNumFormatList.Clear();
     FErrorLog.clear();
     FErrorsNotListed = 0;
 }
@@ -257,25 +253,8 @@ void TsWorkbook::AddErrorMsg(const std::string& message) {
         FErrorLog.back() = std::move(closing);
 }
 
-void TsWorkbook::PrepareBeforeReading() { Clear(); }
-
-void TsWorkbook::PrepareBeforeSaving() {
-    FErrorLog.clear();
-    FErrorsNotListed = 0;
-    UpdateCaches();
-}
-
 void TsWorkbook::UpdateCaches() {
     for (auto& ws : FWorksheets) ws->UpdateCaches();
-}
-
-void TsWorkbook::GetLastRowColIndex(uint32_t& lastRow, uint32_t& lastCol) const {
-    lastRow = 0;
-    lastCol = 0;
-    for (const auto& ws : FWorksheets) {
-        lastRow = std::max(lastRow, ws->GetLastRowIndex(false));
-        lastCol = std::max(lastCol, ws->GetLastColIndex(false));
-    }
 }
 
 double TsWorkbook::ConvertUnits(double value, TsSizeUnits from, TsSizeUnits to) const {

@@ -1,7 +1,7 @@
 #pragma once
 // The workbook: an ordered list of worksheets plus the shared lists cells point into (cell formats,
-// number formats, fonts), the fixed format settings, an error log and file reading and writing
-// through the format registry (spread_registry.h).
+// number formats, fonts), the fixed format settings, an error log and file reading through the
+// format registry (spread_registry.h).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,8 +19,6 @@
 #include "workbook/spread_registry.h"
 #include "workbook/units.h"
 #include "workbook/worksheet.h"
-
-enum TsReadWriteState : uint8_t { rwsIdle = 0, rwsReading = 1, rwsWriting = 2 };
 
 class TsWorkbook {
 public:
@@ -47,11 +45,7 @@ public:
     // back to the system (they stay in the page cache). Never set for bytes in the process's memory.
     bool ReadsMappedFile = false;
 
-    const std::string& FileName() const { return FFileName; }
     TsSpreadFormatID FormatID() const { return FFormatID; }
-    TsReadWriteState ReadWriteState() const { return FState; }
-    bool IsReading() const { return FState == rwsReading; }
-    int NotificationLock() const { return FLockCount; }
 
     // --- Worksheets ---
     int GetWorksheetCount() const { return static_cast<int>(FWorksheets.size()); }
@@ -60,7 +54,6 @@ public:
     TsWorksheet* GetWorksheetByName(std::string_view name) const;
     int GetWorksheetIndex(const TsWorksheet* sheet) const;  // -1 when absent
     int GetWorksheetIndex(std::string_view name) const;     // ASCII case ignored; -1 when absent
-    TsWorksheet* GetFirstWorksheet() const { return GetWorksheetByIndex(0); }
     TsWorksheet* GetActiveWorksheet() const { return FActiveWorksheet; }
     // Raises EWorkbookError "Duplicate worksheet "%s"." or ""%s" is not a valid worksheet name.".
     TsWorksheet* AddWorksheet(const std::string& name, bool replaceDuplicateName = false);
@@ -82,7 +75,6 @@ public:
     int AddNumberFormat(const std::string& formatString);  // "" gives -1
     const TsNumFormatParams* GetNumberFormat(int index) const;  // nullptr outside the list
     int GetNumberFormatCount() const { return FNumFormatList.Count(); }
-    void RemoveAllNumberFormats() { FNumFormatList.Clear(); }
     const TsNumFormatList& NumFormatList() const { return FNumFormatList; }
 
     // --- Fonts (four built-in fonts: Arial 10 default, underlined blue, bold, italic) ---
@@ -115,17 +107,12 @@ public:
 
     // --- Whole workbook ---
     void Clear();
-    void PrepareBeforeReading();
-    void PrepareBeforeSaving();
     void UpdateCaches();
-    // Maxima over all worksheets of GetLastRowIndex / GetLastColIndex; 0 and 0 without worksheets.
-    void GetLastRowColIndex(uint32_t& lastRow, uint32_t& lastCol) const;
     // Converts a size between units (characters and lines use the default font's size).
     double ConvertUnits(double value, TsSizeUnits from, TsSizeUnits to) const;
 
     // --- Files (spread_io.cpp) ---
-    // Files are read whole (LoadFileBytes) and written whole by the caller; the workbook reads and
-    // writes bytes in memory.
+    // Files are read whole (LoadFileBytes); the workbook reads bytes in memory.
     // Reads with detection: the readers that accept the content, the one of the file name's
     // extension first, each in turn until one succeeds. `fileName` is used for its extension and
     // in messages. When none succeeds: EFileEncrypted when one found the file locked, otherwise
@@ -136,12 +123,6 @@ public:
     // IDs of the registered readers that accept the content, in detection order.
     static TsSpreadFormatIDArray GetFormatFromFileHeader(std::string_view data);
 
-    // Picks the writer by the lower-cased extension; raises EWorkbookWriteError with
-    // "Attempting to save a spreadsheet by extension, but the extension %s is not valid.".
-    static TsSpreadFormatID GetWriteFormatFromFileName(const std::string& fileName);
-    // Writes the whole file into `out` (replacing its content); the caller saves it.
-    void WriteToStream(std::string& out, TsSpreadFormatID formatID);
-
     // Approximate heap bytes held by all worksheets' cells.
     size_t MemoryUsage() const;
 
@@ -151,10 +132,8 @@ private:
     // Runs one reader over `data` with the state handling of a read (clear first, caches after).
     void ReadWithFormat(std::string_view data, TsSpreadFormatID formatID);
 
-    std::string FFileName;
+    std::string FFileName;  // for the message of a fault found while reading batches
     TsSpreadFormatID FFormatID = -1;
-    TsReadWriteState FState = rwsIdle;
-    int FLockCount = 0;
     std::vector<std::unique_ptr<TsWorksheet>> FWorksheets;
     // Worksheets by case-folded name (the first of each), and the last counter that made a
     // duplicate name unique.

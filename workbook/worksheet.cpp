@@ -73,7 +73,7 @@ TCell* TsWorksheet::AddCellSlow(uint32_t row, uint32_t col) {
         FCellCols.First = std::min(FCellCols.First, col);
         FCellCols.Last = std::max(FCellCols.Last, col);
     }
-    if (!(FRichText.empty() && FHyperlinks.empty() && FComments.empty() && FFormulas.empty())) ClearSideData(cell);
+    if (!(FRichText.empty() && FHyperlinks.empty())) ClearSideData(cell);
     cell->FormatIndex = FRows.empty() && FCols.empty() ? 0 : RowOrColFormatIndex(row, col);
 
     // The cached extents take the cell in; one not computed yet is computed (the cell included).
@@ -101,28 +101,18 @@ int32_t TsWorksheet::RowOrColFormatIndex(uint32_t row, uint32_t col) const {
     return fmt != 0 ? fmt : GetColFormatIndex(col);
 }
 
-void TsWorksheet::DeleteCell(TCell* cell) {
-    if (cell == nullptr) return;
-    ClearSideData(cell);
-    if (FCells.Delete(cell->Row, cell->Col)) FCellCols.Known = false;
-}
-
 void TsWorksheet::DropCells() {
     FCells.Clear();
     FCellCols = TColRange();
     FRichText.clear();
     FHyperlinks.clear();
-    FComments.clear();
-    FFormulas.clear();
 }
 
 void TsWorksheet::ClearSideData(const TCell* cell) {
-    if (FRichText.empty() && FHyperlinks.empty() && FComments.empty() && FFormulas.empty()) return;
+    if (FRichText.empty() && FHyperlinks.empty()) return;
     const uint64_t k = Key(cell);
     FRichText.erase(k);
     FHyperlinks.erase(k);
-    FComments.erase(k);
-    FFormulas.erase(k);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,7 +201,6 @@ void TsWorksheet::WriteText(TCell* cell, std::string_view text, const TsRichText
             text = linkText;
         }
     }
-    DeleteFormula(cell);
     const uint64_t k = Key(cell);
     if (!text.empty()) {
         if (text.size() > std::numeric_limits<uint32_t>::max()) throw EWorkbookError("Text too long.");
@@ -243,7 +232,6 @@ void TsWorksheet::WriteHeldTextSlow(TCell* cell, std::string_view text, const Ts
         return;
     }
     if (text.size() > std::numeric_limits<uint32_t>::max()) throw EWorkbookError("Text too long.");
-    DeleteFormula(cell);
     cell->TextData = text.data();
     cell->TextLength = static_cast<uint32_t>(text.size());
     cell->ContentKind = ckText;
@@ -267,7 +255,6 @@ TCell* TsWorksheet::WriteNumber(uint32_t row, uint32_t col, double value) {
 
 void TsWorksheet::WriteNumber(TCell* cell, double value) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
     SetValueKind(cell, ckNumber);
     cell->NumberValue = value;
     ChangedCell(cell->Row, cell->Col);
@@ -305,7 +292,6 @@ TCell* TsWorksheet::WriteDateTime(uint32_t row, uint32_t col, double value) {
 
 void TsWorksheet::WriteDateTime(TCell* cell, double value) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
     SetValueKind(cell, ckDateTime);
     cell->DateTimeValue = value;
     ChangedCell(cell->Row, cell->Col);
@@ -343,7 +329,6 @@ void TsWorksheet::WriteDateTime(TCell* cell, double value, TsNumberFormat nf, co
 
 void TsWorksheet::WriteBoolValue(TCell* cell, bool value) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
     SetValueKind(cell, ckBool);
     cell->NumberValue = 0.0;
     cell->BoolValue = value;
@@ -352,16 +337,14 @@ void TsWorksheet::WriteBoolValue(TCell* cell, bool value) {
 
 void TsWorksheet::WriteErrorValue(TCell* cell, TsErrorValue value) {
     if (cell == nullptr) return;
-    DeleteFormula(cell);
     SetValueKind(cell, ckError);
     cell->NumberValue = 0.0;
     cell->ErrorValue = value;
     ChangedCell(cell->Row, cell->Col);
 }
 
-void TsWorksheet::WriteBlank(TCell* cell, bool keepFormula) {
+void TsWorksheet::WriteBlank(TCell* cell) {
     if (cell == nullptr) return;
-    if (!keepFormula) DeleteFormula(cell);
     if (cell->Flags & cflHyperlink) {
         WriteText(cell, "");
         return;
@@ -388,26 +371,6 @@ void TsWorksheet::WriteWordWrap(TCell* cell, bool wrap) {
     ChangedCell(cell->Row, cell->Col);
 }
 
-void TsWorksheet::WriteFormula(TCell* cell, std::string_view formula) {
-    if (cell == nullptr) return;
-    FFormulas[Key(cell)] = std::string(formula);
-    cell->Flags |= cflFormula;
-}
-
-void TsWorksheet::DeleteFormula(TCell* cell) {
-    if (cell == nullptr || !(cell->Flags & cflFormula)) return;
-    FFormulas.erase(Key(cell));
-    cell->Flags &= static_cast<uint8_t>(~(cflFormula | cflFormula3D));
-}
-
-int32_t TsWorksheet::GetEffectiveCellFormatIndex(const TCell* cell) const {
-    if (cell == nullptr) return 0;
-    int32_t index = cell->FormatIndex;
-    if (index == 0) index = GetRowFormatIndex(cell->Row);
-    if (index == 0) index = GetColFormatIndex(cell->Col);
-    return index;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Side data
 
@@ -431,29 +394,6 @@ const TsHyperlink* TsWorksheet::FindHyperlink(const TCell* cell) const {
     if (cell == nullptr || !(cell->Flags & cflHyperlink)) return nullptr;
     auto it = FHyperlinks.find(Key(cell));
     return it == FHyperlinks.end() ? nullptr : &it->second;
-}
-
-void TsWorksheet::WriteComment(TCell* cell, const std::string& comment) {
-    if (cell == nullptr) return;
-    if (comment.empty()) {
-        FComments.erase(Key(cell));
-        cell->Flags &= static_cast<uint8_t>(~cflComment);
-        return;
-    }
-    FComments[Key(cell)] = comment;
-    cell->Flags |= cflComment;
-}
-
-const std::string* TsWorksheet::FindComment(const TCell* cell) const {
-    if (cell == nullptr || !(cell->Flags & cflComment)) return nullptr;
-    auto it = FComments.find(Key(cell));
-    return it == FComments.end() ? nullptr : &it->second;
-}
-
-const std::string* TsWorksheet::FindFormula(const TCell* cell) const {
-    if (cell == nullptr || !(cell->Flags & cflFormula)) return nullptr;
-    auto it = FFormulas.find(Key(cell));
-    return it == FFormulas.end() ? nullptr : &it->second;
 }
 
 void TsWorksheet::MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) {
@@ -541,9 +481,6 @@ TCol* TsWorksheet::AddCol(uint32_t col) {
     return &c;
 }
 
-void TsWorksheet::RemoveRow(uint32_t row) {
-    RemoveRowsIf([row](const TRow& r) { return r.Row == row; });
-}
 void TsWorksheet::RemoveCol(uint32_t col) { FCols.erase(col); }
 
 void TsWorksheet::WriteRowInfo(uint32_t row, const TRow& data) {
@@ -560,22 +497,6 @@ void TsWorksheet::WriteColInfo(uint32_t col, const TCol& data) {
     c->SizeType = data.SizeType;
     c->FormatIndex = data.FormatIndex;
     c->RowColOptions = data.RowColOptions;
-}
-
-void TsWorksheet::WriteRowHeight(uint32_t row, float height, TsSizeUnits units, TsRowHeightType sizeType) {
-    if (row == UNASSIGNED_INDEX) return;
-    TRow* r = GetRow(row);
-    if (r->RowColOptions & croHidden) return;
-    r->Height = static_cast<float>(FWorkbook->ConvertUnits(height, units, FWorkbook->Units));
-    r->SizeType = sizeType;
-}
-
-void TsWorksheet::WriteColWidth(uint32_t col, float width, TsSizeUnits units, TsColWidthType sizeType) {
-    if (col == UNASSIGNED_INDEX) return;
-    TCol* c = GetCol(col);
-    if (c->RowColOptions & croHidden) return;
-    c->Width = static_cast<float>(FWorkbook->ConvertUnits(width, units, FWorkbook->Units));
-    c->SizeType = sizeType;
 }
 
 void TsWorksheet::WriteDefaultRowHeight(float height, TsSizeUnits units) {
@@ -613,26 +534,4 @@ TCell* TsWorksheet::FindNextCellInRow(uint32_t row, uint32_t col) const {
     if (col == UNASSIGNED_INDEX) return nullptr;
     TCell* c = FCells.LowerBound(row, col + 1);
     return (c != nullptr && c->Row == row) ? c : nullptr;
-}
-
-TCell* TsWorksheet::FindNextCellInCol(uint32_t row, uint32_t col) const {
-    if (row == UNASSIGNED_INDEX) return nullptr;
-    uint32_t r = row + 1;
-    for (;;) {
-        TCell* c = FCells.LowerBound(r, col);
-        if (c == nullptr) return nullptr;
-        if (c->Col == col) return c;  // c->Row >= r, and its column matches
-        if (c->Row == r) {
-            // Row r has no cell in this column; go on with the next row.
-            if (r == UNASSIGNED_INDEX) return nullptr;
-            ++r;
-        } else {
-            r = c->Row;  // rows in between hold no cell at or after `col`
-        }
-    }
-}
-
-bool TsWorksheet::IsEmptyRow(uint32_t row) const {
-    TCell* c = FCells.LowerBound(row, 0);
-    return c == nullptr || c->Row != row;
 }

@@ -62,7 +62,7 @@ public:
         // What readers mostly do, answered here: a cell of a kept row added to a sheet without
         // row or column records and without side data, whose extents are known.
         if (row < FKeptRows && FRows.empty() && FCols.empty() && FRichText.empty() && FHyperlinks.empty() &&
-            FComments.empty() && FFormulas.empty() && FFirstRowIndex != UNASSIGNED_INDEX &&
+            FFirstRowIndex != UNASSIGNED_INDEX &&
             FFirstColIndex != UNASSIGNED_INDEX && FLastRowIndex != UNASSIGNED_INDEX && FLastColIndex != UNASSIGNED_INDEX) {
             TCell* cell = FCells.Add(row, col);
             FCellCols.First = std::min(FCellCols.First, col);
@@ -82,8 +82,6 @@ public:
     bool HasLeftOutCellInCol(uint32_t col) const {
         return col < FLeftOut.Cols.size() ? FLeftOut.Cols[col] : FLeftOut.Count > 0 && col == FLeftOut.LastCol;
     }
-    // Removes a cell with its side data (runs, hyperlink, comment, formula). Caches are not refreshed.
-    void DeleteCell(TCell* cell);
     // Drops every stored cell with its side data (a sheet read in batches, whose rows have been
     // handed on). Row and column records stay, and so do the extents, which still count the cells.
     void DropCells();
@@ -119,7 +117,7 @@ public:
     // the cell points at it. Unlike WriteText this sets no word wrap for a text with line breaks,
     // as the reader gives the cell the format the file stores for it right after.
     void WriteHeldText(TCell* cell, std::string_view text, const TsRichTextParams* runs = nullptr) {
-        if (cell != nullptr && !text.empty() && runs == nullptr && !(cell->Flags & cflFormula) && FRichText.empty() &&
+        if (cell != nullptr && !text.empty() && runs == nullptr && FRichText.empty() &&
             text.size() <= UINT32_MAX) {
             cell->TextData = text.data();
             cell->TextLength = static_cast<uint32_t>(text.size());
@@ -140,24 +138,16 @@ public:
     void WriteDateTime(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString);
     void WriteBoolValue(TCell* cell, bool value);
     void WriteErrorValue(TCell* cell, TsErrorValue value);
-    void WriteBlank(TCell* cell, bool keepFormula = false);
+    void WriteBlank(TCell* cell);
     // Raises EWorkbookError "Invalid cell format index." for an index at
     // or beyond the list's end; a negative index is stored as 0.
     void WriteCellFormatIndex(TCell* cell, int32_t index);
     void WriteWordWrap(TCell* cell, bool wrap);
-    // Stores a formula text for the cell (kept only; never calculated).
-    void WriteFormula(TCell* cell, std::string_view formula);
-    void DeleteFormula(TCell* cell);
-    // The effective cell format index: the cell's, else its row's, else its column's.
-    int32_t GetEffectiveCellFormatIndex(const TCell* cell) const;
 
     // --- Side data of cells ---
     const TsRichTextParams* GetRichTextParams(const TCell* cell) const;  // nullptr when none
     void WriteHyperlink(TCell* cell, const std::string& target, const std::string& toolTip = "");
     const TsHyperlink* FindHyperlink(const TCell* cell) const;
-    void WriteComment(TCell* cell, const std::string& comment);
-    const std::string* FindComment(const TCell* cell) const;
-    const std::string* FindFormula(const TCell* cell) const;
     void MergeCells(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2);
     const std::vector<TsCellRange>& MergedRanges() const { return FMerged; }
 
@@ -170,12 +160,9 @@ public:
     TCol* GetCol(uint32_t col);
     TRow* AddRow(uint32_t row);
     TCol* AddCol(uint32_t col);
-    void RemoveRow(uint32_t row);
     void RemoveCol(uint32_t col);
     void WriteRowInfo(uint32_t row, const TRow& data);
     void WriteColInfo(uint32_t col, const TCol& data);
-    void WriteRowHeight(uint32_t row, float height, TsSizeUnits units, TsRowHeightType sizeType = rhtCustom);
-    void WriteColWidth(uint32_t col, float width, TsSizeUnits units, TsColWidthType sizeType = cwtCustom);
     void WriteDefaultRowHeight(float height, TsSizeUnits units);
     void WriteDefaultColWidth(float width, TsSizeUnits units);
     float ReadDefaultRowHeight(TsSizeUnits units) const;
@@ -192,9 +179,7 @@ public:
     const std::map<uint32_t, TCol>& Cols() const { return FCols; }
 
     // --- Navigation ---
-    TCell* FindNextCellInCol(uint32_t row, uint32_t col) const;  // first cell strictly below
     TCell* FindNextCellInRow(uint32_t row, uint32_t col) const;  // first cell strictly to the right
-    bool IsEmptyRow(uint32_t row) const;
 
     // Approximate heap bytes held by this worksheet's cells.
     size_t MemoryUsage() const { return FCells.MemoryUsage(); }
@@ -204,8 +189,8 @@ private:
     static uint64_t Key(uint32_t row, uint32_t col) { return (static_cast<uint64_t>(row) << 32) | col; }
     static uint64_t Key(const TCell* c) { return Key(c->Row, c->Col); }
     void SetName(const std::string& name) { FName = name; }
-    // Nothing listens for cell changes and formulas are never recalculated in this program; the
-    // hook stays so that every write passes one place.
+    // Nothing listens for cell changes in this program; the hook stays so that every write passes
+    // one place.
     void ChangedCell(uint32_t /*row*/, uint32_t /*col*/) {}
     void ClearSideData(const TCell* cell);
     TCell* AddCellSlow(uint32_t row, uint32_t col);
@@ -246,7 +231,5 @@ private:
 
     std::unordered_map<uint64_t, TsRichTextParams> FRichText;
     std::map<uint64_t, TsHyperlink> FHyperlinks;
-    std::map<uint64_t, std::string> FComments;
-    std::map<uint64_t, std::string> FFormulas;
     std::vector<TsCellRange> FMerged;
 };

@@ -238,11 +238,6 @@ std::string_view RelIdAttr(const pugi::xml_node& node) {
     return {};
 }
 
-void AppendNodeText(const pugi::xml_node& node, std::string& out) {
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) out += c.value();
-}
-
 bool IsTrue(std::string_view s) { return s == "1" || AsciiEqualsIgnoreCase(s, "true"); }
 bool IsFalse(std::string_view s) { return s == "0" || AsciiEqualsIgnoreCase(s, "false"); }
 

@@ -117,8 +117,6 @@ pugi::xml_node ChildNamed(const pugi::xml_node& node, std::string_view name);
 std::string_view Attr(const pugi::xml_node& node, const char* name);
 // The relationship id of an element: its "r:id" attribute, or "id" under another prefix.
 std::string_view RelIdAttr(const pugi::xml_node& node);
-// The text of an element: its text and CDATA children, in order.
-void AppendNodeText(const pugi::xml_node& node, std::string& out);
 
 bool IsTrue(std::string_view s);   // "1" or "true" (any case)
 bool IsFalse(std::string_view s);  // "0" or "false" (any case)

@@ -1,8 +1,6 @@
 #include "formats/xlsx/xlsx_reader.h"
 
-#include <exception>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -80,19 +78,10 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
         return rel != nullptr && !rel->External ? rel->Target : folder + "worksheets/sheet" + std::to_string(i + 1) + ".xml";
     };
     if (count > 0 && only >= 0 && !firstRowsOnly && FWorkbook.RowsInBatches) {
-        // The one sheet wanted is read in batches when that gives what a whole read gives; else
-        // (and after any fault, which the whole read then raises as it always does) it is read whole.
-        std::unique_ptr<TXlsxSheetBatches> batches;
-        try {
-            batches = TXlsxSheetBatches::Open(*this, data, stylesHeld, book.DateMode, stringsPart, sheetPartOf(only),
-                                              *FWorkbook.GetWorksheetByIndex(only));
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const EJobCancelled&) {
-            throw;  // no reason to read the file again
-        } catch (const std::exception&) {
-            batches.reset();
-        }
+        // The one sheet wanted is read in batches when that gives what a whole read gives, else it
+        // is read whole below. A fault found on the way ends the read as it would end a whole read.
+        std::unique_ptr<TXlsxSheetBatches> batches = TXlsxSheetBatches::Open(
+            *this, data, stylesHeld, book.DateMode, stringsPart, sheetPartOf(only), *FWorkbook.GetWorksheetByIndex(only));
         if (batches != nullptr) {
             FWorkbook.SetRowBatches(std::move(batches));
             return;
@@ -123,7 +112,6 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
             reader.Read(*part.Xml, sheetRels, ws, drawings, firstRowsOnly);
         });
         if (!present) continue;
-        TXlsxSheetReader::ReadComments(package, sheetRels, ws);
         FixCols(ws);
         FixRows(ws);
         // Drawings named by the worksheet must exist.

@@ -5,6 +5,7 @@
 
 #include "formats/xlsx/xlsx_sheet_reader.h"
 #include "formats/xlsx/xlsx_styles.h"
+#include "base/errors.h"
 #include "base/job_progress.h"
 #include "workbook/spread_reader.h"
 #include "workbook/workbook.h"
@@ -34,9 +35,6 @@ std::unique_ptr<TXlsxSheetBatches> TXlsxSheetBatches::Open(TsCustomSpreadReader&
     // The strings part is opened as a whole read opens it: a fault in its inflation is found here.
     ReadXlsxPart(stringsPart, [&] { batches->FStrings.ReadAsNeeded(package, stringsPart, workbook, false); });
     TXlsxRelationshipList rels;
-    ReadXlsxPart(RelationshipPartOf(sheetPart), [&] { package.ReadRelationships(sheetPart, rels); });
-    for (const TXlsxRelationship& rel : rels.Items())
-        if (RelationshipKind(rel.Type) == "comments" && !rel.External) return nullptr;
 
     // The first read, into a worksheet of its own that is thrown away: the worksheet read into
     // stays as it was, should the sheet have to be read whole after all.
@@ -44,16 +42,27 @@ std::unique_ptr<TXlsxSheetBatches> TXlsxSheetBatches::Open(TsCustomSpreadReader&
     TXlsxSheetShape shape;
     std::vector<std::string> drawings;
     bool present = true;
-    ReadXlsxPart(sheetPart, [&] {
-        TXlsxPartParser part;
-        present = package.Open(sheetPart, part);
-        if (!present) return;
-        TXlsxSheetReader shapeReader(workbook, *styles, batches->FStrings, dateMode);
-        shapeReader.ReadShape(*part.Xml, rels, scratch, drawings, shape);
-    });
+    try {
+        ReadXlsxPart(RelationshipPartOf(sheetPart), [&] { package.ReadRelationships(sheetPart, rels); });
+        ReadXlsxPart(sheetPart, [&] {
+            TXlsxPartParser part;
+            present = package.Open(sheetPart, part);
+            if (!present) return;
+            TXlsxSheetReader shapeReader(workbook, *styles, batches->FStrings, dateMode);
+            shapeReader.ReadShape(*part.Xml, rels, scratch, drawings, shape);
+        });
+        // Drawings named by the worksheet must exist.
+        for (const std::string& drawing : drawings)
+            if (!package.Has(drawing)) throw EWorkbookReadError("Defective internal structure of xlsx file.");
+    } catch (const EJobCancelled&) {
+        throw;
+    } catch (const Exception&) {
+        // A whole read has read the shared strings through before it looks at the worksheet: a
+        // fault there is the one it raises.
+        ReadXlsxPart(stringsPart, [&] { batches->FStrings.ReadToEnd(); });
+        throw;
+    }
     if (!present || !shape.InOrder || shape.SideData) return nullptr;
-    for (const std::string& drawing : drawings)
-        if (!package.Has(drawing)) return nullptr;
     // Column records that say nothing beyond the default are dropped as after a whole read; when
     // the file describes every column, what is dropped depends on the cells.
     if (scratch.Cols().size() == reader.Limitations().MaxColCount) return nullptr;

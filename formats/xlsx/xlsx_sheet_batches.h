@@ -26,9 +26,11 @@ class TXlsxStyles;
 class TXlsxSheetBatches : public TsRowBatches {
 public:
     // The batches of the worksheet ws, whose part is sheetPart; nullptr when reading it whole is
-    // what gives the right result (rows out of order, merged ranges, hyperlinks, comments, a part
-    // that is missing or has faults), the workbook then being as it was. data must outlive the
-    // batches. reader: the reader of the package, for its clean-up of column records.
+    // what gives the right result (rows out of order, merged ranges, hyperlinks, a part that is
+    // missing, column records for every column), the workbook then being as it was. A fault in the
+    // worksheet part, or in the opening of the shared strings, raises what a whole read raises.
+    // data must outlive the batches. reader: the reader of the package, for its clean-up of column
+    // records.
     static std::unique_ptr<TXlsxSheetBatches> Open(TsCustomSpreadReader& reader, std::string_view data,
                                                    std::shared_ptr<TXlsxStyles> styles, TDateMode dateMode,
                                                    const std::string& stringsPart, const std::string& sheetPart,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <pugixml.hpp>
 
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/xlsx_shared_strings.h"
@@ -464,7 +463,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
     const bool keep = ws.KeepsRow(row);
 
     if ((type.empty() || IsKind(type, 'n')) && value.empty()) {
-        ws.WriteBlank(cell, true);  // a number cell without a value (openpyxl writes them) is blank
+        ws.WriteBlank(cell);  // a number cell without a value (openpyxl writes them) is blank
     } else if (type.empty() || IsKind(type, 'n')) {
         double number = 0;
         if (!TryParseNumber(value, number)) {
@@ -507,14 +506,14 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
         ws.WriteBoolValue(cell, value == "1");
     } else if (IsKind(type, 'e')) {
         TsErrorValue err;
-        if (value.empty()) ws.WriteBlank(cell, true);
+        if (value.empty()) ws.WriteBlank(cell);
         else if (ErrorValueFromText(value, err)) ws.WriteErrorValue(cell, err);
         else CellError(row, col, "unknown error value \"" + FValue + "\".");
     } else if (IsKind(type, 'd')) {
         double when = 0;
         bool hasDate = false, hasTime = false;
         if (value.empty()) {
-            ws.WriteBlank(cell, true);
+            ws.WriteBlank(cell);
         } else if (!ParseIsoDateTime(value, when, hasDate, hasTime)) {
             CellError(row, col, "Failure to convert \"" + FValue + "\" to date.");
         } else {
@@ -535,26 +534,5 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
         }
     } else {
         CellError(row, col, "unknown cell type \"" + std::string(FType) + "\".");
-    }
-}
-
-void TXlsxSheetReader::ReadComments(TXlsxPackage& package, const TXlsxRelationshipList& rels, TsWorksheet& ws) {
-    for (const TXlsxRelationship& rel : rels.Items()) {
-        if (RelationshipKind(rel.Type) != "comments" || rel.External) continue;
-        pugi::xml_document doc;
-        const pugi::xml_node root = package.Load(rel.Target, doc);
-        for (pugi::xml_node cm = ChildNamed(root, "commentList").first_child(); cm; cm = cm.next_sibling()) {
-            if (cm.type() != pugi::node_element || !IsNamed(cm, "comment")) continue;
-            uint32_t r, c;
-            if (!ParseCellString(Attr(cm, "ref"), r, c) || r >= kMaxRows || c >= kMaxCols) continue;
-            std::string text;
-            for (pugi::xml_node part = ChildNamed(cm, "text").first_child(); part; part = part.next_sibling()) {
-                if (part.type() != pugi::node_element) continue;
-                if (IsNamed(part, "t")) AppendNodeText(part, text);
-                if (IsNamed(part, "r"))
-                    if (pugi::xml_node t = ChildNamed(part, "t")) AppendNodeText(t, text);
-            }
-            ws.WriteComment(ws.GetCell(r, c), text);
-        }
     }
 }

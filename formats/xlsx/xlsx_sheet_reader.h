@@ -60,8 +60,6 @@ public:
     // has cells left out, and nothing after it (later rows, merged ranges, hyperlinks) is read.
     void Read(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws, std::vector<std::string>& drawings,
               bool stopAfterKeptRows = false);
-    // The comments part named by the sheet's relationships, when there is one.
-    static void ReadComments(TXlsxPackage& package, const TXlsxRelationshipList& rels, TsWorksheet& ws);
 
     // Reads the worksheet as Read does, raising what Read raises, but stores no cells and no row
     // records, logs nothing and applies no merged range or hyperlink: what it finds goes to shape.

@@ -4,7 +4,8 @@
 
 #include "formats/xlsx/xlsx_cell_element.h"
 #include "formats/xlsx/xlsx_limits.h"
-#include "formats/xlsx/xlsx_writer.h"
+#include "base/charset.h"
+#include "base/errors.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
@@ -13,8 +14,8 @@ namespace {
 // zlib's level for both streamed parts. On 100,000 contacts (98 MB of sheet and shared strings;
 // 269 MB in the wide shape) levels 1, 2, 3, 4 and 6 gave 12.6, 11.9, 11.4, 10.5 and 9.8 MB (wide:
 // 43.2, 41.2, 37.4, 37.0, 32.3 MB) for a whole conversion of 1.05, 1.07, 1.17, 1.27 and 1.87 s
-// (wide: 2.6, 2.7, 3.2, 3.4, 5.6 s). Level 3, the last of zlib's fast levels, writes files the
-// size the whole-part writer made them (10.7 and 37.8 MB) and is still quicker than it was.
+// (wide: 2.6, 2.7, 3.2, 3.4, 5.6 s). Level 3, the last of zlib's fast levels, stays within a sixth
+// of level 6's size in well under its time.
 constexpr int kDeflateLevel = 3;
 
 }  // namespace
@@ -24,8 +25,10 @@ TXlsxTableStream::TXlsxTableStream(const std::string& sheetName, uint32_t column
       FStringsPart(kDeflateLevel) {
     if (columns > kXlsxMaxCols || rows > kXlsxMaxRows) throw std::logic_error("a table larger than a sheet");
     FSheet = FModel->AddWorksheet(sheetName, false);
-    TsSpreadOOXMLWriter(*FModel).CheckLimitations();
-    // A sheet without cells declares its first cell and one empty row, as the workbook writer has it.
+    if (Utf8CharCount(FSheet->Name()) > static_cast<size_t>(kXlsxMaxSheetNameLength))
+        throw Exception("File cannot be written because the name of worksheet \"" + FSheet->Name() +
+                        "\" is too long (max " + std::to_string(kXlsxMaxSheetNameLength) + " characters).");
+    // A sheet without cells declares its first cell and one empty row.
     if (columns > 0 && rows > 0) {
         FExtent.LastRow = rows - 1;
         FExtent.LastCol = FExtent.LastColRecord = columns - 1;
@@ -97,12 +100,9 @@ void TXlsxTableStream::Finish(const TZipSink& sink) {
     }
     FStringsPart.Finish(head);
 
-    TsSpreadOOXMLWriter numFormats(*FModel);
-    numFormats.AddBuiltinNumFormats();
-    numFormats.ListAllNumFormats();
-    const TXlsxFixedParts parts(*FModel, numFormats.NumFormatList(), 1, sharedStrings);
+    const TXlsxFixedParts parts(*FModel, XlsxNumFormatList(*FModel), 1, sharedStrings);
 
-    // The entries in the order the workbook writer gives them.
+    // The entries in the package's order.
     TZipper zipper;
     parts.AddLeadingTo(zipper);
     if (sharedStrings)

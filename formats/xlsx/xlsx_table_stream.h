@@ -3,9 +3,8 @@
 // memory: each row goes out as it comes, into the worksheet and the shared strings, each deflated
 // on the fly (deflate_buffer.h); once the last row is in, the package is handed to a sink.
 //
-// The package is the one TsSpreadOOXMLWriter makes of the same texts written into a workbook cell
-// by cell: every cell of a row is written (an empty text as a blank cell), a text with a line break
-// gets the word-wrap cell format, every other text the default one, and every non-empty text is a
+// Every cell of a row is written (an empty text as a blank cell), a text with a line break gets the
+// word-wrap cell format, every other text the default one, and every non-empty text is a
 // shared-string item of its own. A text too long for a cell is cut and bytes that are no UTF-8 are
 // written as characters of their own value, both logged as the workbook logs them.
 //
@@ -29,7 +28,8 @@ class TsWorksheet;
 class TXlsxTableStream {
 public:
     // A sheet of `columns` columns and `rows` rows (the header row included), neither more than a
-    // sheet holds (xlsx_limits.h). Raises the workbook's error for a name a sheet cannot have.
+    // sheet holds (xlsx_limits.h). Raises the workbook's error for a name a sheet cannot have, and
+    // Exception for a name longer than an XLSX sheet name may be.
     TXlsxTableStream(const std::string& sheetName, uint32_t columns, uint32_t rows);
     ~TXlsxTableStream();
     TXlsxTableStream(const TXlsxTableStream&) = delete;

@@ -1,16 +1,13 @@
 #pragma once
-// The parts of an XLSX package as the writer makes them, one function (or, for the shared strings
-// collected while the worksheets are written, one small class) per part, each over TXmlWriter.
-// TsSpreadOOXMLWriter (xlsx_writer.h) and TXlsxTableStream (xlsx_table_stream.h) call them and zip
-// the results; the rows of a worksheet are each writer's own (the one dispatches every cell of a
-// workbook, the other writes rows of text as they come).
+// The parts of an XLSX package as the writer makes them, one function per part, each over
+// TXmlWriter. TXlsxTableStream (xlsx_table_stream.h) calls them and zips the results; the rows of
+// the worksheet and the shared-string items are its own, written as the rows come.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "formats/xlsx/xml_writer.h"
-#include "workbook/cell.h"
 
 class TsWorkbook;
 class TZipper;
@@ -33,11 +30,13 @@ void WriteWorkbookRelationshipsPart(TXmlWriter& xml, int sheetCount, bool shared
 void WriteCorePropertiesPart(TXmlWriter& xml);
 // xl/workbook.xml: the sheets in order, hidden ones marked, and the active one.
 void WriteWorkbookPart(TXmlWriter& xml, const TsWorkbook& workbook);
+// The number formats a package lists, by their number: the built-in ones below
+// kFirstCustomNumFormatId, then every number format of the workbook not among them (ASCII case
+// ignored).
+std::vector<std::string> XlsxNumFormatList(const TsWorkbook& workbook);
 // xl/styles.xml: the number formats from kFirstCustomNumFormatId on, the fonts and one cell format
 // (xf) per cell format of the workbook, in order.
 void WriteStylesPart(TXmlWriter& xml, const TsWorkbook& workbook, const std::vector<std::string>& numFormats);
-// The properties of a font inside <font> (styles) or <rPr> (a rich-text run, runFont).
-void WriteFontProperties(TXmlWriter& xml, const TsWorkbook& workbook, int fontIndex, bool runFont);
 
 // The extent a worksheet part declares (0-based, inclusive) and the last column given a <col>.
 struct TXlsxSheetExtent {
@@ -72,23 +71,4 @@ struct TXlsxFixedParts {
     void AddCoreTo(TZipper& zipper) const;
 
     std::string ContentTypes, PackageRels, WorkbookRels, Workbook, Styles, Core;
-};
-
-// xl/sharedStrings.xml, one item per text cell in the order the cells are written. The part is
-// collected in one buffer whose first bytes are kept free for the opening element, which can only
-// be written once the number of items is known; the finished part is the tail of that buffer.
-class TXlsxSharedStringsPart {
-public:
-    // Sizes the buffer for the text cells of the workbook.
-    void Start(const TsWorkbook& workbook);
-    // Adds an item (with its rich-text runs, when there are any) and returns its index. False in
-    // `exact` when the text held bytes that are no UTF-8 (written as characters of their own value).
-    uint32_t Add(std::string_view text, const TsRichTextParams* runs, const TsWorkbook& workbook, bool& exact);
-    uint32_t Count() const { return FCount; }
-    // The whole part; valid until the next Start.
-    std::string_view Finish();
-
-private:
-    std::string FBuffer;
-    uint32_t FCount = 0;
 };

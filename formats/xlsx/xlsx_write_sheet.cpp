@@ -1,36 +1,14 @@
-// xl/worksheets/sheetN.xml: the sheet's structure through TXmlWriter, its cells (the bulk of any
-// package) each assembled on the stack and appended in one piece. The parts before and after the
-// rows are shared with the table stream (xlsx_table_stream.h).
-#include <algorithm>
-#include <charconv>
-
-#include "formats/xlsx/xlsx_cell_element.h"
+// xl/worksheets/sheetN.xml around its rows, and what a text cell's text becomes: the parts before and
+// after the rows that the table stream (xlsx_table_stream.h) writes between them.
 #include "formats/xlsx/xlsx_limits.h"
-#include "formats/xlsx/xlsx_writer.h"
+#include "formats/xlsx/xlsx_write_parts.h"
 #include "formats/xlsx/xlsx_xml_text.h"
-#include "formats/xlsx/zip_entry.h"
-#include "workbook/cell_text.h"
-#include "workbook/serial_date.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
 namespace {
 
 constexpr size_t kMaxTextBytes = kXlsxMaxCharsInTextCell;
-
-size_t DecimalDigits(uint64_t v) {
-    size_t n = 1;
-    while (v >= 10) {
-        v /= 10;
-        ++n;
-    }
-    return n;
-}
-
-void AppendNumber15(std::string& out, double value) {
-    char buf[64];
-    out.append(buf, std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15).ptr);
-}
 
 std::string RangeRef(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2) {
     std::string ref;
@@ -43,24 +21,6 @@ std::string RangeRef(uint32_t row1, uint32_t col1, uint32_t row2, uint32_t col2)
 }
 
 }  // namespace
-
-// What a worksheet part of these dimensions takes at most when its cells hold no formulas (whose
-// texts are unbounded), so that its buffer is sized once. Only what is written is touched.
-size_t TsSpreadOOXMLWriter::WorksheetSizeBound(const TsWorksheet& sheet, uint32_t firstRow, uint32_t lastRow,
-                                               uint32_t lastCol) const {
-    const size_t rowDigits = DecimalDigits(uint64_t(lastRow) + 1);
-    const size_t reference = 3 + rowDigits;  // at most three column letters
-    const size_t formatDigits = DecimalDigits(static_cast<uint64_t>(std::max(1, FWorkbook.GetNumCellFormats())));
-    // <c r="" s="" t="x"><v></v></c> around a value of at most 24 characters (a number, an error
-    // text or a shared-string index).
-    const size_t perCell = 32 + reference + formatDigits + 24;
-    // <row r="" spans=":"></row> and its optional attributes.
-    const size_t perRow = 96 + 3 * rowDigits + 2 * 5 + formatDigits;
-    const size_t perCol = 80 + formatDigits;
-    const uint64_t rows = uint64_t(lastRow) - firstRow + 1;
-    return 4096 + static_cast<size_t>(sheet.GetCellCount()) * perCell + static_cast<size_t>(rows) * perRow +
-           (size_t(lastCol) + 1) * perCol + sheet.MergedRanges().size() * 48;
-}
 
 void WriteWorksheetStart(TXmlWriter& xml, const TsWorkbook& workbook, const TsWorksheet& sheet,
                          const TXlsxSheetExtent& extent) {
@@ -134,124 +94,4 @@ std::string_view CellTextWithinLimit(std::string_view text, uint32_t row, uint32
 
 void LogInvalidCharacters(uint32_t row, uint32_t col, TsWorkbook& log) {
     log.AddErrorMsg("Invalid character(s) in cell " + GetCellString(row, col) + ".");
-}
-
-void TsSpreadOOXMLWriter::WriteWorksheet(std::string& out, TsWorksheet& sheet) {
-    FCurrentSheet = &sheet;
-    TXlsxSheetExtent extent;
-    GetSheetDimensions(sheet, extent.FirstRow, extent.LastRow, extent.FirstCol, extent.LastCol);
-    extent.LastColRecord = std::min(sheet.GetLastColIndex(), FLimitations.MaxColCount - 1);
-    const uint32_t firstRow = extent.FirstRow, lastRow = extent.LastRow, lastCol = extent.LastCol;
-    out.reserve(WorksheetSizeBound(sheet, firstRow, lastRow, lastCol));
-    AdviseLargeBuffer(out.data(), out.capacity());
-
-    TXmlWriter xml(out);
-    WriteWorksheetStart(xml, FWorkbook, sheet, extent);
-    const TsCells& cells = sheet.Cells();
-    auto it = cells.begin();
-    const auto end = cells.end();
-    while (it != end && it->Row < firstRow) ++it;
-    const std::string spans = SheetRowSpans(extent);
-    for (uint32_t r = firstRow;; ++r) {
-        xml.Start("row").Attr("r", int64_t(r) + 1).Attr("spans", spans);
-        if (const TRow* row = sheet.FindRow(r)) {
-            xml.AttrFixed2("ht", row->SizeType == rhtCustom ? FWorkbook.ConvertUnits(row->Height, FWorkbook.Units, suPoints)
-                                                            : sheet.ReadDefaultRowHeight(suPoints));
-            if (row->SizeType == rhtCustom) xml.Attr("customHeight", 1);
-            if (row->FormatIndex > 0) xml.Attr("s", row->FormatIndex).Attr("customFormat", 1);
-            if ((row->RowColOptions & croHidden) != 0) xml.Attr("hidden", 1);
-        }
-        xml.End();
-        for (; it != end && it->Row == r; ++it)
-            if (it->Col <= lastCol) WriteCellToStream(out, sheet, *it);
-        xml.Close("row");
-        if (r >= lastRow) break;
-    }
-    WriteWorksheetEnd(xml, sheet);
-    FCurrentSheet = nullptr;
-}
-
-void TsSpreadOOXMLWriter::WriteBlank(std::string& out, uint32_t row, uint32_t col, const TCell& cell) {
-    TXlsxCellElement element(row, col, cell.FormatIndex);
-    element.Add("/>");
-    element.AppendTo(out);
-}
-
-void TsSpreadOOXMLWriter::WriteBool(std::string& out, uint32_t row, uint32_t col, bool value, const TCell& cell) {
-    TXlsxCellElement element(row, col, cell.FormatIndex);
-    if (value)
-        element.Add(" t=\"b\"><v>1</v></c>");
-    else
-        element.Add(" t=\"b\"><v>0</v></c>");
-    element.AppendTo(out);
-}
-
-void TsSpreadOOXMLWriter::WriteDateTime(std::string& out, uint32_t row, uint32_t col, double value, const TCell& cell) {
-    const TsCellFormat* fmt = FWorkbook.GetPointerToCellFormat(cell.FormatIndex);
-    const TsNumFormatParams* params = fmt->IsUsed(uffNumberFormat) ? FWorkbook.GetNumberFormat(fmt->NumberFormatIndex) : nullptr;
-    const double serial = IsTimeIntervalFormat(params) ? value : ConvertDateTimeToExcelDateTime(value, dm1900);
-    WriteNumber(out, row, col, serial, cell);
-}
-
-void TsSpreadOOXMLWriter::WriteError(std::string& out, uint32_t row, uint32_t col, TsErrorValue value, const TCell& cell) {
-    TXlsxCellElement(row, col, cell.FormatIndex).AppendTo(out);
-    TXmlWriter xml(out);
-    xml.Raw(" t=\"e\">");
-    xml.Element("v", GetErrorValueStr(value));
-    xml.Close("c");
-}
-
-void TsSpreadOOXMLWriter::WriteFormula(std::string& out, uint32_t row, uint32_t col, const TCell& cell) {
-    TXlsxCellElement(row, col, cell.FormatIndex).AppendTo(out);
-    TXmlWriter xml(out);
-    std::string value;
-    switch (cell.ContentKind) {
-        case ckNumber: AppendNumber15(value, cell.NumberValue); break;
-        case ckDateTime: AppendNumber15(value, ConvertDateTimeToExcelDateTime(cell.DateTimeValue, dm1900)); break;
-        case ckBool:
-            xml.Raw(" t=\"b\"");
-            value = cell.BoolValue ? "1" : "0";
-            break;
-        case ckError:
-            xml.Raw(" t=\"e\"");
-            AppendXMLText(value, GetErrorValueStr(cell.ErrorValue), false);
-            break;
-        case ckText:
-            xml.Raw(" t=\"str\"");
-            AppendXStringText(value, cell.TextValue());
-            break;
-        default: break;
-    }
-    xml.End();
-    const std::string* formula = FCurrentSheet != nullptr ? FCurrentSheet->FindFormula(&cell) : nullptr;
-    xml.Element("f", formula != nullptr ? std::string_view(*formula) : std::string_view());
-    if (!value.empty()) {
-        xml.Start("v").End();
-        xml.Raw(value);  // escaped above
-        xml.Close("v");
-    }
-    xml.Close("c");
-}
-
-void TsSpreadOOXMLWriter::WriteLabel(std::string& out, uint32_t row, uint32_t col, std::string_view value,
-                                     const TCell& cell) {
-    const std::string_view text = CellTextWithinLimit(value, row, col, FWorkbook);
-    bool exact = true;
-    const TsRichTextParams* runs = FCurrentSheet != nullptr ? FCurrentSheet->GetRichTextParams(&cell) : nullptr;
-    const uint32_t index = FSharedStrings.Add(text, runs, FWorkbook, exact);
-    // Bytes that are no UTF-8 are written as characters of their own value: the text changes.
-    if (!exact) LogInvalidCharacters(row, col, FWorkbook);
-    TXlsxCellElement element(row, col, cell.FormatIndex);
-    element.Add(" t=\"s\"><v>");
-    element.AddInt(index);
-    element.Add("</v></c>");
-    element.AppendTo(out);
-}
-
-void TsSpreadOOXMLWriter::WriteNumber(std::string& out, uint32_t row, uint32_t col, double value, const TCell& cell) {
-    TXlsxCellElement element(row, col, cell.FormatIndex);
-    element.Add(" t=\"n\"><v>");
-    element.AddNumber(value);
-    element.Add("</v></c>");
-    element.AppendTo(out);
 }

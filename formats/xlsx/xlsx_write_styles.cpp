@@ -2,6 +2,7 @@
 #include "formats/xlsx/xlsx_write_parts.h"
 
 #include "base/ascii_case.h"
+#include "workbook/numformat_builders.h"
 #include "workbook/workbook.h"
 
 namespace {
@@ -107,13 +108,12 @@ void WriteCellFormat(TXmlWriter& xml, const TsWorkbook& workbook, const std::vec
     xml.Close("xf");
 }
 
-}  // namespace
-
-void WriteFontProperties(TXmlWriter& xml, const TsWorkbook& workbook, int fontIndex, bool runFont) {
+// The properties of a font inside <font>.
+void WriteFontProperties(TXmlWriter& xml, const TsWorkbook& workbook, int fontIndex) {
     const TsFont* font = workbook.GetFont(fontIndex);
     if (font == nullptr) return;
     if (font->Size > 0) xml.Start("sz").AttrShortest("val", font->Size).Empty();
-    if (!font->FontName.empty()) xml.Start(runFont ? "rFont" : "name").Attr("val", font->FontName).Empty();
+    if (!font->FontName.empty()) xml.Start("name").Attr("val", font->FontName).Empty();
     if (font->Style & fssBold) xml.Raw("<b/>");
     if (font->Style & fssItalic) xml.Raw("<i/>");
     if (font->Style & fssUnderline) xml.Raw("<u/>");
@@ -130,6 +130,26 @@ void WriteFontProperties(TXmlWriter& xml, const TsWorkbook& workbook, int fontIn
     if (font->Position == fpSubscript) xml.Start("vertAlign").Attr("val", "subscript").Empty();
 }
 
+}  // namespace
+
+std::vector<std::string> XlsxNumFormatList(const TsWorkbook& workbook) {
+    std::vector<std::string> list;
+    AddBuiltinBiffFormats(list, workbook.FormatSettings, xlsx::kFirstCustomNumFormatId - 1);
+    for (int i = 0; i < workbook.GetNumberFormatCount(); ++i) {
+        const TsNumFormatParams* params = workbook.GetNumberFormat(i);
+        if (params == nullptr) continue;
+        const std::string text = params->NumFormatStr();
+        bool listed = false;
+        for (const std::string& existing : list)
+            if (AsciiEqualsIgnoreCase(existing, text)) {
+                listed = true;
+                break;
+            }
+        if (!listed) list.push_back(text);
+    }
+    return list;
+}
+
 void WriteStylesPart(TXmlWriter& xml, const TsWorkbook& workbook, const std::vector<std::string>& numFormats) {
     xml.Declaration();
     xml.Start("styleSheet").Attr("xmlns", xlsx::kSpreadsheetNs).End();
@@ -143,7 +163,7 @@ void WriteStylesPart(TXmlWriter& xml, const TsWorkbook& workbook, const std::vec
     xml.Start("fonts").Attr("count", workbook.GetFontCount()).End();
     for (int i = 0; i < workbook.GetFontCount(); ++i) {
         xml.Start("font").End();
-        WriteFontProperties(xml, workbook, i, false);
+        WriteFontProperties(xml, workbook, i);
         xml.Close("font");
     }
     xml.Close("fonts");

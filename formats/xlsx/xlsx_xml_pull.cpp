@@ -44,11 +44,14 @@ bool IsNameStart(char c) {
 // Bytes after which a name ends ("<" only in markup that is not well-formed).
 bool EndsName(char c) { return IsXmlSpace(c) || c == '/' || c == '>' || c == '=' || c == '<'; }
 
+// The longest reference DecodeReference reads, from its "&" to its ";" inclusive.
+constexpr size_t kMaxReference = 13;
+
 // At "&": appends what the reference stands for and returns its length; 0 when it is no reference
 // this parser knows (the "&" is then kept as written).
 size_t DecodeReference(std::string_view raw, size_t at, std::string& out) {
     const size_t semi = raw.find(';', at + 1);
-    if (semi == std::string_view::npos || semi - at > 12) return 0;
+    if (semi == std::string_view::npos || semi - at + 1 > kMaxReference) return 0;
     const std::string_view name = raw.substr(at + 1, semi - at - 1);
     static constexpr std::pair<std::string_view, char> kEntities[] = {
         {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
@@ -75,6 +78,24 @@ size_t DecodeReference(std::string_view raw, size_t at, std::string& out) {
     if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
     AppendUtf8(out, cp);
     return semi - at + 1;
+}
+
+// Where a piece of a text that fills the window ends. At least one byte stays behind, so the next
+// event surely goes on with this text (the text may end exactly where the window does); and no
+// reference or CR LF is cut in two, so that every piece decodes as the whole text would.
+size_t TextPieceEnd(std::string_view held) {
+    // held is a whole window: 64 bytes at least.
+    size_t end = held.size() - 1;
+    if (held[end - 1] == '\r') --end;
+    // Only the last "&" can begin a reference whose ";" lies past the end: the first ";" after an
+    // earlier one is either before the last "&" or makes a name holding "&", which is no reference.
+    const size_t amp = held.rfind('&', end - 1);
+    if (amp != std::string_view::npos && end - amp < kMaxReference &&
+        held.substr(amp, end - amp).find(';') == std::string_view::npos) {
+        end = amp;
+        if (end > 0 && held[end - 1] == '\r') --end;
+    }
+    return end;
 }
 
 bool NeedsDecoding(std::string_view raw, bool attribute) {
@@ -399,17 +420,8 @@ TXmlPullParser::TEvent TXmlPullParser::Next() {
                 }
                 d = FEnd - FPos;
                 if (FPos == 0 && FEnd == FCap && !FSourceDone) {
-                    // The window is full of text: it is handed out in pieces, each cut before a
-                    // reference or a CR it could split.
-                    const std::string_view held(FBuf, d);
-                    const size_t amp = held.rfind('&');
-                    if (amp != std::string_view::npos && held.size() - amp <= 12 &&
-                        held.find(';', amp) == std::string_view::npos)
-                        d = amp;
-                    if (d > 0 && held[d - 1] == '\r') --d;
-                    // At least one byte of text stays behind, so the next event surely goes on
-                    // with this text (the text may end exactly where the window does).
-                    if (d == held.size()) --d;
+                    // The window is full of text: it is handed out in pieces.
+                    d = TextPieceEnd(std::string_view(FBuf, d));
                     FTextGoesOn = true;
                     break;
                 }

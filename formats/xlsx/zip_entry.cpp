@@ -68,10 +68,6 @@ void AdviseLargeBuffer(const void* data, size_t size) {
 
 TZipFileEntry::TZipFileEntry() : DateTime(ZipDateTimeNow()) {}
 
-std::string TZipFileEntry::ArchiveFileName() const {
-    return FArchiveFileName.empty() ? DiskFileName : FArchiveFileName;
-}
-
 std::string TZipFileEntry::UTF8ArchiveFileName() const {
     if (!FUTF8ArchiveFileName.empty()) return FUTF8ArchiveFileName;
     std::string name = ArchiveFileName();
@@ -85,8 +81,7 @@ bool TZipFileEntry::IsDirectory() const {
         if (OS == kZipHostFat) return (Attributes & 0x10) != 0;
         if (OS == kZipHostUnix) return (Attributes & 0xF000) == 0x4000;
     }
-    std::string name = DiskFileName.empty() ? FArchiveFileName : DiskFileName;
-    return !name.empty() && name.back() == '/';
+    return !FArchiveFileName.empty() && FArchiveFileName.back() == '/';
 }
 
 bool TZipFileEntry::IsLink() const {

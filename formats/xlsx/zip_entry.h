@@ -57,18 +57,15 @@ public:
     TZipFileEntry();
     virtual ~TZipFileEntry() = default;
 
-    std::string ArchiveFileName() const;      // the stored name; DiskFileName when empty
+    const std::string& ArchiveFileName() const { return FArchiveFileName; }  // the stored name
     std::string UTF8ArchiveFileName() const;  // the name as UTF-8; ArchiveFileName when empty
     void SetArchiveFileName(std::string name) { FArchiveFileName = std::move(name); }
     void SetUTF8ArchiveFileName(std::string name) { FUTF8ArchiveFileName = std::move(name); }
-    const std::string& RawArchiveFileName() const { return FArchiveFileName; }
 
     bool IsDirectory() const;
     bool IsLink() const;
 
-    std::string DiskFileName;      // a file on disk supplying the bytes (writing only)
-    // The bytes of a streamed entry (writing), not owned; HasStream is false for a disk-file entry.
-    bool HasStream = false;
+    // The bytes of an entry to write, not owned.
     std::string_view Stream;
     // Set when the entry comes deflated already (raw deflate), in pieces written as they are, in
     // order: Size is then the inflated size and StreamCrc32 the CRC-32 of the inflated bytes.

@@ -314,7 +314,7 @@ bool TStreamUnzipper::UnzipFile(std::string_view entryName, std::string& dest) {
     TArchiveWalker walker(FArchive, FArchiveName);
     std::vector<TFullZipFileEntry> matches;
     walker.ForEachEntry([&](TFullZipFileEntry& entry) {
-        if (ZipEntryNamesMatch(entry.RawArchiveFileName(), entryName)) matches.push_back(std::move(entry));
+        if (ZipEntryNamesMatch(entry.ArchiveFileName(), entryName)) matches.push_back(std::move(entry));
     });
     if (matches.empty()) return false;
     const size_t before = dest.size();
@@ -342,7 +342,7 @@ bool ZipHasEntry(std::string_view archive, std::string_view entryName) {
     TArchiveWalker walker(archive, std::string());
     bool found = false;
     walker.ForEachEntry([&](TFullZipFileEntry& entry) {
-        if (ZipEntryNamesMatch(entry.RawArchiveFileName(), entryName)) found = true;
+        if (ZipEntryNamesMatch(entry.ArchiveFileName(), entryName)) found = true;
     });
     return found;
 }
@@ -350,7 +350,7 @@ bool ZipHasEntry(std::string_view archive, std::string_view entryName) {
 TZipEntryReader::TZipEntryReader(std::string_view archive, std::string_view entryName) : FArchive(archive) {
     TArchiveWalker walker(archive, std::string());
     walker.ForEachEntry([&](TFullZipFileEntry& entry) {
-        if (ZipEntryNamesMatch(entry.RawArchiveFileName(), entryName)) FEntries.push_back(std::move(entry));
+        if (ZipEntryNamesMatch(entry.ArchiveFileName(), entryName)) FEntries.push_back(std::move(entry));
     });
 }
 

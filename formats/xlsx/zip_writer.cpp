@@ -3,9 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <new>
 #include <vector>
@@ -77,17 +74,10 @@ uint16_t LevelFlags(TZipCompressionLevel level) {
     return 0;
 }
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Exception("Unable to open file \"" + path + "\"");
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 TZipFileEntry& TZipFileEntries::AddFileEntry(std::string_view source, std::string archiveName) {
     TZipFileEntry& entry = FItems.emplace_back();
-    entry.HasStream = true;
     entry.Stream = source;
     entry.SetArchiveFileName(std::move(archiveName));
     return entry;
@@ -101,18 +91,6 @@ TZipFileEntry& TZipFileEntries::AddDeflatedEntry(std::vector<std::string_view> p
     entry.StreamCrc32 = crc32;
     entry.Size = size;
     return entry;
-}
-
-TZipFileEntry& TZipFileEntries::AddDiskFileEntry(std::string diskFileName, std::string archiveName) {
-    TZipFileEntry& entry = FItems.emplace_back();
-    entry.DiskFileName = std::move(diskFileName);
-    entry.SetArchiveFileName(std::move(archiveName));
-    return entry;
-}
-
-void TZipper::SetFileName(std::string fileName) {
-    if (FWorking) throw EZipError("Changing output file name is not allowed while (un)zipping.");
-    FFileName = std::move(fileName);
 }
 
 namespace {
@@ -130,25 +108,11 @@ struct TWrittenEntry {
 void TZipper::SaveToSink(const TZipSink& sink) {
     const size_t count = Entries.Count();
     if (count == 0) return;
-    FWorking = true;
-    struct TDone {
-        bool& flag;
-        ~TDone() { flag = false; }
-    } done{FWorking};
 
     // Every description is checked before the first byte goes out.
-    for (size_t i = 0; i < count; ++i) {
-        const TZipFileEntry& entry = Entries[i];
-        if (entry.HasStream) {
-            if (entry.ArchiveFileName().empty())
-                throw EZipError("Missing archive filename in streamed entry " + std::to_string(i) + ".");
-        } else {
-            if (entry.DiskFileName.empty()) throw EZipError("Missing filename in entry " + std::to_string(i) + ".");
-            std::error_code ec;
-            if (!std::filesystem::exists(entry.DiskFileName, ec))
-                throw EZipError("File \"" + entry.DiskFileName + "\" does not exist.");
-        }
-    }
+    for (size_t i = 0; i < count; ++i)
+        if (Entries[i].ArchiveFileName().empty())
+            throw EZipError("Missing archive filename in streamed entry " + std::to_string(i) + ".");
 
     // Local headers and data, an entry at a time: each is compressed in one call into one scratch
     // buffer that serves every entry (an entry deflated already goes out as it is).
@@ -165,12 +129,7 @@ void TZipper::SaveToSink(const TZipSink& sink) {
     for (size_t i = 0; i < count; ++i) {
         TZipFileEntry& entry = Entries[i];
         TWrittenEntry& w = written[i];
-        std::string diskData;
-        std::string_view source = entry.Stream;
-        if (!entry.HasStream) {
-            diskData = ReadWholeFile(entry.DiskFileName);
-            source = diskData;
-        }
+        const std::string_view source = entry.Stream;
         if (entry.Attributes == 0) entry.Attributes = kDefaultAttributes;
         w.Name = UseLanguageEncoding ? entry.UTF8ArchiveFileName() : entry.ArchiveFileName();
         w.Attributes = entry.Attributes;
@@ -315,21 +274,10 @@ void TZipper::SaveToStream(std::string& out) {
     size_t reserve = kZipEndSize + kZip64EndSize + kZip64LocatorSize;
     for (size_t i = 0; i < Entries.Count(); ++i) {
         const TZipFileEntry& entry = Entries[i];
-        reserve += 2 * (2 * entry.ArchiveFileName().size() + 32) + kZipLocalSize + kZipCentralSize +
-                   (entry.HasStream ? entry.Stream.size() : 0);
+        reserve += 2 * (2 * entry.ArchiveFileName().size() + 32) + kZipLocalSize + kZipCentralSize + entry.Stream.size();
         for (std::string_view piece : entry.DeflatedPieces) reserve += piece.size();
     }
     out.reserve(reserve);
     AdviseLargeBuffer(out.data(), out.capacity());
     SaveToSink([&out](std::string_view bytes) { out.append(bytes); });
-}
-
-void TZipper::SaveToFile(const std::string& fileName) {
-    std::string archive;
-    SaveToStream(archive);
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file) throw Exception("Unable to create file \"" + fileName + "\"");
-    file.write(archive.data(), static_cast<std::streamsize>(archive.size()));
-    file.close();
-    if (!file) throw Exception("Unable to write file \"" + fileName + "\"");
 }

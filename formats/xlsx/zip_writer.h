@@ -20,8 +20,6 @@ public:
     // bytes whose CRC-32 is `crc32` once inflated.
     TZipFileEntry& AddDeflatedEntry(std::vector<std::string_view> pieces, uint32_t crc32, uint64_t size,
                                     std::string archiveName);
-    // Appends an entry whose bytes come from a file on disk; the archive name defaults to the file name.
-    TZipFileEntry& AddDiskFileEntry(std::string diskFileName, std::string archiveName = "");
 
     size_t Count() const { return FItems.size(); }
     TZipFileEntry& operator[](size_t i) { return FItems[i]; }
@@ -40,17 +38,8 @@ public:
     // Names are written as UTF-8 with the language-encoding flag (bit 11) when set.
     bool UseLanguageEncoding = false;
 
-    // A path kept for the caller; it cannot change while an archive is being written.
-    const std::string& FileName() const { return FFileName; }
-    void SetFileName(std::string fileName);
-
     // Hands the whole archive to the sink, record by record. No entries: nothing.
     void SaveToSink(const TZipSink& sink);
     // Replaces out's content with the whole archive. No entries: out stays empty.
     void SaveToStream(std::string& out);
-    void SaveToFile(const std::string& fileName);
-
-private:
-    std::string FFileName;
-    bool FWorking = false;
 };

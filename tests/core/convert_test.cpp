@@ -51,7 +51,7 @@ public:
 std::string StandInWorkbook(const ScratchDir& dir, const std::string& name, const std::string& body) {
     static const bool registered = [] {
         RegisterSpreadFormats();
-        RegisterSpreadFormat(kStandInFormat, SpreadReaderClass<TStandInReader>(), TsSpreadWriterClass{}, "Stand-in", "StandIn",
+        RegisterSpreadFormat(kStandInFormat, SpreadReaderClass<TStandInReader>(), "Stand-in", "StandIn",
                              {".standin"});
         return true;
     }();
@@ -91,7 +91,7 @@ TEST(Convert, InputKindComesFromTheExtension) {
     // The workbook kinds are exactly the extensions the registered readers claim.
     RegisterSpreadFormats();
     for (const char* path : {"a.xls", "a.xlsx", "a.xlsm", "a.ods", "a.csv", "a.vcf"})
-        EXPECT_EQ(IsWorkbookInput(InputKindOf(path)), !GetSpreadFormatsFromFileName(faRead, path).empty()) << path;
+        EXPECT_EQ(IsWorkbookInput(InputKindOf(path)), !GetSpreadFormatsFromFileName(path).empty()) << path;
 }
 
 TEST(Convert, OutputKindComesFromTheExtension) {

@@ -73,7 +73,6 @@ TEST_F(CellText, BooleansTextEmptyAndMissing) {
     EXPECT_EQ(ws->ReadAsText(nullptr), "");
     // A formula without a stored value.
     TCell* fm = ws->GetCell(3, 0);
-    ws->WriteFormula(fm, "SUM(A1:A2)");
     fm->ContentKind = ckFormula;
     EXPECT_EQ(ws->ReadAsText(fm), "");
 }

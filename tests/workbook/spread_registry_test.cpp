@@ -1,5 +1,5 @@
-// Format registry, detection, extension preference, fallback loop and writing by extension,
-// with stand-in readers and writers that record what was tried.
+// Format registry, detection, extension preference and the fallback loop, with stand-in readers
+// that record what was tried.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +13,6 @@
 #include "tests/scratch_dir.h"
 #include "workbook/spread_reader.h"
 #include "workbook/spread_registry.h"
-#include "workbook/spread_writer.h"
 #include "workbook/workbook.h"
 
 namespace fs = std::filesystem;
@@ -65,37 +64,14 @@ public:
     }
 };
 
-std::string gWritten;
-
-class StandInWriter : public TsCustomSpreadWriter {
-public:
-    explicit StandInWriter(TsWorkbook& wb) : TsCustomSpreadWriter(wb) {
-        FLimitations.MaxRowCount = 1048576;
-        FLimitations.MaxColCount = 16384;
-        FLimitations.MaxSheetNameLength = 31;
-    }
-    void WriteToStream(std::string& out) override {
-        out = "written:";
-        for (int i = 0; i < FWorkbook.GetWorksheetCount(); ++i) WriteCellsToStream(out, *FWorkbook.GetWorksheetByIndex(i));
-        gWritten = out;
-    }
-    void WriteLabel(std::string& out, uint32_t, uint32_t, std::string_view value, const TCell&) override {
-        out += std::string(value) + ";";
-    }
-    void WriteNumber(std::string& out, uint32_t, uint32_t, double value, const TCell&) override {
-        out += "n" + std::to_string(static_cast<int>(value)) + ";";
-    }
-};
-
 template <TsSpreadFormatID Id>
-void RegisterReader(const char* name, const char* tech, std::vector<std::string> exts, bool withWriter = false) {
-    RegisterSpreadFormat(Id, SpreadReaderClass<StandInReader<Id>>(),
-                         withWriter ? SpreadWriterClass<StandInWriter>() : TsSpreadWriterClass{}, name, tech, exts);
+void RegisterReader(const char* name, const char* tech, std::vector<std::string> exts) {
+    RegisterSpreadFormat(Id, SpreadReaderClass<StandInReader<Id>>(), name, tech, exts);
 }
 
 // The program's formats, registered deliberately out of their candidate order.
 void RegisterStandIns() {
-    RegisterReader<sfidOOXML>("Excel 2007+ XML", "OOXML", {".xlsx"}, true);
+    RegisterReader<sfidOOXML>("Excel 2007+ XML", "OOXML", {".xlsx"});
     RegisterReader<sfidBIFF8>("Excel 97-2003", "BIFF8", {".xls"});
     RegisterReader<sfidBIFF2>("Excel 2.1", "BIFF2", {".xls"});
     RegisterReader<sfidBIFF5>("Excel 5", "BIFF5", {".xls"});
@@ -116,7 +92,6 @@ protected:
         gTried.clear();
         gFailures.clear();
         gLocked.clear();
-        gWritten.clear();
     }
     void TearDown() override { ClearSpreadFormatRegistry(); }
     // Reads bytes named `name` with detection; returns the message of the failure, "" on success.
@@ -158,8 +133,7 @@ TEST_F(Registry, CandidateOrderForEachKindOfFile) {
 
     // Detection itself (without the extension) asks BIFF8 first, permanently.
     EXPECT_EQ(TsWorkbook::GetFormatFromFileHeader(std::string_view(kBoth)), (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF5}));
-    EXPECT_EQ(GetSpreadFormats(faRead), (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF2, sfidBIFF5, sfidOOXML}));
-    EXPECT_EQ(GetSpreadFormats(faWrite), TsSpreadFormatIDArray{sfidOOXML});
+    EXPECT_EQ(GetSpreadFormats(), (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF2, sfidBIFF5, sfidOOXML}));
 }
 
 // The message a user sees says why the file was refused: the first reader's reason after the
@@ -179,9 +153,6 @@ TEST_F(Registry, FailureKeepsTheReasonOfTheFirstReaderTried) {
     ASSERT_EQ(wb.GetWorksheetCount(), 1) << "the failed attempt left nothing behind";
     EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(0, 0), "BIFF8");
     EXPECT_EQ(wb.FormatID(), sfidBIFF8);
-    EXPECT_EQ(wb.FileName(), "both.xls");
-    EXPECT_EQ(wb.ReadWriteState(), rwsIdle);
-    EXPECT_EQ(wb.NotificationLock(), 0);
 }
 
 TEST_F(Registry, EncryptedFileIsReportedAsEncrypted) {
@@ -207,11 +178,10 @@ TEST_F(Registry, EncryptedFileIsReportedAsEncrypted) {
 
 TEST_F(Registry, RegistrationKeepsTheCandidateOrderAndChecksEntries) {
     RegisterStandIns();
-    EXPECT_EQ(GetSpreadFormats(faRead), (TsSpreadFormatIDArray{sfidBIFF2, sfidBIFF5, sfidBIFF8, sfidOOXML}));
+    EXPECT_EQ(GetSpreadFormats(), (TsSpreadFormatIDArray{sfidBIFF2, sfidBIFF5, sfidBIFF8, sfidOOXML}));
     EXPECT_EQ(GetSpreadFormatExt(sfidOOXML), ".xlsx");
     EXPECT_EQ(GetSpreadFormatExt(77), "");
     EXPECT_EQ(GetSpreadReaderClass(77), nullptr);
-    EXPECT_EQ(GetSpreadWriterClass(sfidBIFF8), nullptr);
 
     auto messageOf = [](std::function<void()> f) {
         try {
@@ -229,14 +199,14 @@ TEST_F(Registry, RegistrationKeepsTheCandidateOrderAndChecksEntries) {
               "[RegisterSpreadFormat] File format name is not specified.");
     // A format the registry does not know goes last.
     RegisterReader<22>("Mine", "MINE", {".xls"});
-    EXPECT_EQ(GetSpreadFormats(faRead).back(), 22);
+    EXPECT_EQ(GetSpreadFormats().back(), 22);
 
     // The priority entry is exchanged with the first one for the query.
-    EXPECT_EQ(GetSpreadFormatsFromFileName(faRead, "/x.y/in.XLS", sfidBIFF8),
+    EXPECT_EQ(GetSpreadFormatsFromFileName("/x.y/in.XLS", sfidBIFF8),
               (TsSpreadFormatIDArray{sfidBIFF8, sfidBIFF5, sfidBIFF2, 22}));
-    EXPECT_EQ(GetSpreadFormatsFromFileName(faRead, "in.xls"), (TsSpreadFormatIDArray{sfidBIFF2, sfidBIFF5, sfidBIFF8, 22}));
-    EXPECT_EQ(GetSpreadFormats(faRead).front(), sfidBIFF2) << "the exchange is undone";
-    EXPECT_TRUE(GetSpreadFormatsFromFileName(faRead, "/dir.xls/file").empty());
+    EXPECT_EQ(GetSpreadFormatsFromFileName("in.xls"), (TsSpreadFormatIDArray{sfidBIFF2, sfidBIFF5, sfidBIFF8, 22}));
+    EXPECT_EQ(GetSpreadFormats().front(), sfidBIFF2) << "the exchange is undone";
+    EXPECT_TRUE(GetSpreadFormatsFromFileName("/dir.xls/file").empty());
 }
 
 TEST_F(Registry, UnsupportedFormat) {
@@ -248,74 +218,19 @@ TEST_F(Registry, UnsupportedFormat) {
     EXPECT_EQ(gTried, Names{"BIFF2"}) << "one format: no detection";
 }
 
-TEST_F(Registry, WritingByExtension) {
-    RegisterStandIns();
-    TsWorkbook wb;
-    TsWorksheet* ws = wb.AddWorksheet("Contacts");
-    ws->WriteText(0, 0, "Name");
-    ws->WriteNumber(1, 0, 7);
-
-    std::string buffer = "stale";
-    wb.WriteToStream(buffer, TsWorkbook::GetWriteFormatFromFileName("x.XLSX"));
-    EXPECT_EQ(buffer, "written:Name;n7;");
-    EXPECT_EQ(wb.FormatID(), sfidOOXML);
-    EXPECT_EQ(wb.ReadWriteState(), rwsIdle);
-    EXPECT_EQ(MessageOf<EWorkbookWriteError>([&] { TsWorkbook::GetWriteFormatFromFileName("out.ABC"); }),
-              "Attempting to save a spreadsheet by extension, but the extension .abc is not valid.");
-    EXPECT_EQ(MessageOf<EWorkbookWriteError>([&] { wb.WriteToStream(buffer, sfidBIFF8); }),
-              "Tried to write a spreadsheet using an unsupported format");
-}
-
-TEST_F(Registry, WriterLimitations) {
-    RegisterStandIns();
-    TsWorkbook wb;
-    wb.AddWorksheet(std::string(40, 'x'));
-    std::string out;
-    EXPECT_EQ(MessageOf<Exception>([&] { wb.WriteToStream(out, sfidOOXML); }),
-              "File cannot be written because the name of worksheet \"" +
-              std::string(40, 'x') + "\" is too long (max 31 characters).");
-    EXPECT_EQ(out, "") << "nothing half-written";
-
-    TsWorkbook big;
-    TsWorksheet* ws = big.AddWorksheet("Имя листа на 31 символ ровно...");  // 31 characters, more bytes
-    ws->WriteNumber(2000000, 20000, 1);
-    TsCustomSpreadWriter* w = nullptr;
-    StandInWriter writer(big);
-    w = &writer;
-    w->CheckLimitations();
-    ASSERT_EQ(big.ErrorLog().size(), 2u);
-    EXPECT_EQ(big.ErrorLog()[0],
-              "This workbook contains 2000001 rows, but the selected file format does not support more than 1048576 rows.");
-    EXPECT_EQ(big.ErrorLog()[1],
-              "This workbook contains 20001 columns, but the selected file format does not support more than 16384 "
-              "columns.");
-    uint32_t r1, r2, c1, c2;
-    w->GetSheetDimensions(*ws, r1, r2, c1, c2);
-    EXPECT_EQ(r1, 1048575u);
-    EXPECT_EQ(r2, 1048575u);
-    EXPECT_EQ(c2, 16383u);
-
-    TsWorkbook empty;
-    TsWorksheet* e = empty.AddWorksheet("E");
-    StandInWriter ew(empty);
-    ew.GetSheetDimensions(*e, r1, r2, c1, c2);
-    EXPECT_EQ(r1 + r2 + c1 + c2, 0u);
-}
-
-TEST_F(Registry, NumberFormatStringsForWriters) {
-    TsWorkbook wb;
-    wb.AddNumberFormat("0.00");
-    wb.AddNumberFormat("#,##0");
-    wb.AddNumberFormat("0.00");
-    StandInWriter w(wb);
-    w.ListAllNumFormats();
-    EXPECT_EQ(w.NumFormatList(), (std::vector<std::string>{"0.00", "#,##0"}));
-}
-
 }  // namespace
 
 // Reader clean-up of row and column records.
 namespace {
+// Custom sizes in the workbook's unit (millimetres).
+void SetColWidth(TsWorksheet* ws, uint32_t col, float width) {
+    ws->GetCol(col)->Width = width;
+    ws->GetCol(col)->SizeType = cwtCustom;
+}
+void SetRowHeight(TsWorksheet* ws, uint32_t row, float height) {
+    ws->GetRow(row)->Height = height;
+    ws->GetRow(row)->SizeType = rhtCustom;
+}
 struct CleanupReader : TsCustomSpreadReader {
     using TsCustomSpreadReader::TsCustomSpreadReader;
     void ReadFromStream(std::string_view) override {}
@@ -327,7 +242,7 @@ TEST(ReaderCleanup, EqualColumnsBecomeTheDefaultWidth) {
     TsWorkbook wb;
     TsWorksheet* ws = wb.AddWorksheet("S");
     CleanupReader reader(wb);
-    for (uint32_t c = 0; c < 4; ++c) ws->WriteColWidth(c, 20, suMillimeters);
+    for (uint32_t c = 0; c < 4; ++c) SetColWidth(ws, c, 20);
     ws->GetCol(2)->RowColOptions = croHidden;
     reader.FixCols(*ws);
     EXPECT_FLOAT_EQ(ws->DefaultColWidth, 20.0f);
@@ -336,15 +251,15 @@ TEST(ReaderCleanup, EqualColumnsBecomeTheDefaultWidth) {
 
     // Differing widths stay.
     TsWorksheet* ws2 = wb.AddWorksheet("T");
-    ws2->WriteColWidth(0, 20, suMillimeters);
-    ws2->WriteColWidth(1, 30, suMillimeters);
+    SetColWidth(ws2, 0, 20);
+    SetColWidth(ws2, 1, 30);
     reader.FixCols(*ws2);
     EXPECT_EQ(ws2->Cols().size(), 2u);
 
     // A file describing every column: the trailing empty columns of the last width go.
     TsWorksheet* ws3 = wb.AddWorksheet("U");
     reader.SetMaxCols(6);
-    for (uint32_t c = 0; c < 6; ++c) ws3->WriteColWidth(c, c < 2 ? 10.0f + c : 40.0f, suMillimeters);
+    for (uint32_t c = 0; c < 6; ++c) SetColWidth(ws3, c, c < 2 ? 10.0f + c : 40.0f);
     ws3->WriteNumber(3, 3, 1);
     reader.FixCols(*ws3);
     EXPECT_EQ(ws3->Cols().size(), 4u);
@@ -357,7 +272,7 @@ TEST(ReaderCleanup, EqualRowsBecomeTheDefaultHeight) {
     CleanupReader reader(wb);
     for (uint32_t r = 0; r < 5; ++r) {
         ws->WriteNumber(r, 0, r);
-        ws->WriteRowHeight(r, 8, suMillimeters);
+        SetRowHeight(ws, r, 8);
     }
     TRow styled;
     styled.Height = 8;
@@ -371,8 +286,8 @@ TEST(ReaderCleanup, EqualRowsBecomeTheDefaultHeight) {
     // Records below the data with a non-default height stay (they describe the sheet's extent).
     TsWorksheet* ws2 = wb.AddWorksheet("T");
     ws2->WriteNumber(10, 0, 1);
-    ws2->WriteRowHeight(1, 9, suMillimeters);
-    ws2->WriteRowHeight(2, 9, suMillimeters);
+    SetRowHeight(ws2, 1, 9);
+    SetRowHeight(ws2, 2, 9);
     reader.FixRows(*ws2);
     EXPECT_EQ(ws2->Rows().size(), 2u);
 }

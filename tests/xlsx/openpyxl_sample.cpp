@@ -1,23 +1,19 @@
-// Writes the text cells listed in a file as an XLSX workbook with one sheet "Contacts".
+// Writes the text cells listed in a file as an XLSX workbook with one sheet "Contacts", the way a
+// conversion writes its table: the first row is the header row.
 // Input lines: row TAB column TAB text, where the text has \n, \t and \\ escaped.
 // Usage: xlsx_openpyxl_sample CELLS OUTPUT.xlsx
 #include <fstream>
 #include <iostream>
 #include <string>
 
-#include "tests/workbook_file.h"
-#include "formats/register_formats.h"
-#include "workbook/workbook.h"
-#include "workbook/worksheet.h"
+#include "tests/xlsx_table_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::cerr << "usage: xlsx_openpyxl_sample CELLS OUTPUT.xlsx\n";
         return 2;
     }
-    RegisterSpreadFormats();
-    TsWorkbook wb;
-    TsWorksheet* ws = wb.AddWorksheet("Contacts", false);
+    TStringMatrix grid;
     std::ifstream in(argv[1], std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {
@@ -32,11 +28,18 @@ int main(int argc, char** argv) {
                 text += raw[i];
             }
         }
-        ws->WriteText(static_cast<uint32_t>(std::stoul(line.substr(0, a))),
-                      static_cast<uint32_t>(std::stoul(line.substr(a + 1, b - a - 1))), text);
+        const size_t r = std::stoul(line.substr(0, a)), c = std::stoul(line.substr(a + 1, b - a - 1));
+        if (grid.size() <= r) grid.resize(r + 1);
+        if (grid[r].size() <= c) grid[r].resize(c + 1);
+        grid[r][c] = text;
+    }
+    TTableData table;
+    if (!grid.empty()) {
+        table.Headers = grid.front();
+        table.Rows.assign(grid.begin() + 1, grid.end());
     }
     try {
-        WriteWorkbookFile(wb, argv[2]);
+        WriteXlsxFile(table, argv[2]);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 1;

@@ -41,9 +41,9 @@ std::string SavePackage(const ScratchDir& dir, const std::string& name, const st
     zipper.Entries.AddFileEntry(rels, "xl/_rels/workbook.xml.rels");
     zipper.Entries.AddFileEntry(sheet, "xl/worksheets/sheet1.xml");
     if (!strings.empty()) zipper.Entries.AddFileEntry(strings, "xl/sharedStrings.xml");
-    const std::string path = dir.File(name);
-    zipper.SaveToFile(path);
-    return path;
+    std::string package;
+    zipper.SaveToStream(package);
+    return dir.Write(name, package);
 }
 
 std::string StringsPart(size_t count, const std::string& tail = "") {

@@ -14,6 +14,7 @@
 #include "tests/workbook_file.h"
 #include "tests/scratch_dir.h"
 #include "tests/xlsx_table_file.h"
+#include "tests/xlsx_test_workbook.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
@@ -24,17 +25,9 @@ using TRows = std::vector<std::vector<std::string>>;
 // Saves a workbook whose sheets hold the given text cells ("" leaves no cell) as XLSX.
 std::string SaveWorkbook(const ScratchDir& dir, const std::string& name,
                          const std::vector<std::pair<std::string, TRows>>& sheets) {
-    RegisterSpreadFormats();
-    TsWorkbook wb;
-    for (const auto& [sheetName, rows] : sheets) {
-        TsWorksheet* ws = wb.AddWorksheet(sheetName, false);
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (size_t c = 0; c < rows[r].size(); ++c)
-                if (!rows[r][c].empty()) ws->WriteText(uint32_t(r), uint32_t(c), rows[r][c]);
-    }
-    std::string path = dir.File(name);
-    WriteWorkbookFile(wb, path);
-    return path;
+    std::vector<TTestSheet> book;
+    for (const auto& [sheetName, rows] : sheets) book.push_back({sheetName, rows});
+    return WriteTestXlsxFile(dir, name, book);
 }
 
 TConvertOptions Options(bool header, int sheet = 0) {
@@ -84,12 +77,9 @@ TEST(WorkbookTable, EmptySheetsAndLeadingBlankRows) {
 
 TEST(WorkbookTable, PreviewLimitAndNumbersAsTheirText) {
     ScratchDir dir;
-    RegisterSpreadFormats();
-    TsWorkbook wb;
-    TsWorksheet* ws = wb.AddWorksheet("Numbers", false);
-    for (uint32_t r = 0; r < 20; ++r) ws->WriteNumber(r, 0, 79001234500.0 + r);
-    std::string path = dir.File("numbers.xlsx");
-    WriteWorkbookFile(wb, path);
+    TTestSheet numbers{"Numbers", {}, true};
+    for (uint64_t r = 0; r < 20; ++r) numbers.Rows.push_back({std::to_string(79001234500 + r)});
+    const std::string path = WriteTestXlsxFile(dir, "numbers.xlsx", {numbers});
     TTableData preview = LoadPreviewData(path, Options(false), 8);
     ASSERT_EQ(preview.Rows.size(), 8u);
     EXPECT_EQ(preview.Rows[0], (TStringArray{"79001234500"}));
@@ -171,17 +161,11 @@ TEST(WorkbookTable, KeptRowsHoldTheCellsOfACompleteRead) {
 // holds, every row must still get its own texts.
 TEST(WorkbookTable, ManyDistinctAndRepeatedNumbers) {
     ScratchDir dir;
-    RegisterSpreadFormats();
-    TsWorkbook wb;
-    TsWorksheet* ws = wb.AddWorksheet("Numbers", false);
     constexpr uint32_t kRows = 70000;
-    for (uint32_t r = 0; r < kRows; ++r) {
-        ws->WriteNumber(r, 0, 2.0 * r);
-        ws->WriteNumber(r, 1, 2.0 * r + 1);
-        ws->WriteNumber(r, 2, r % 7);
-    }
-    const std::string path = dir.File("numbers.xlsx");
-    WriteWorkbookFile(wb, path);
+    TTestSheet numbers{"Numbers", {}, true};
+    for (uint32_t r = 0; r < kRows; ++r)
+        numbers.Rows.push_back({std::to_string(2 * r), std::to_string(2 * r + 1), std::to_string(r % 7)});
+    const std::string path = WriteTestXlsxFile(dir, "numbers.xlsx", {numbers});
     const TTableData table = LoadWorkbookTable(path, Options(false), 0);
     ASSERT_EQ(table.Rows.size(), kRows);
     for (uint32_t r = 0; r < kRows; ++r) {

@@ -11,7 +11,6 @@
 #include "formats/register_formats.h"
 #include "formats/xlsx/xlsx_reader.h"
 #include "formats/xlsx/xlsx_package.h"
-#include "formats/xlsx/xlsx_xml_pull.h"
 #include "formats/xlsx/zip_writer.h"
 #include "base/errors.h"
 #include "base/file_bytes.h"
@@ -247,6 +246,16 @@ TEST(XlsxReader, FailuresOfTheRead) {
     EXPECT_EQ(ReadError(OneSheet(withDrawing, {{"xl/worksheets/_rels/sheet1.xml.rels", sheetRels},
                                                {"xl/drawings/drawing1.xml", "<xdr:wsDr/>"}})),
               "(no error)");
+    // So it must when the sheet is read in batches, as a conversion reads it.
+    TsWorkbook batched;
+    batched.CellsOfSheet = 0;
+    batched.RowsInBatches = true;
+    try {
+        Read(batched, OneSheet(withDrawing, {{"xl/worksheets/_rels/sheet1.xml.rels", sheetRels}}));
+        ADD_FAILURE() << "read";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Defective internal structure of xlsx file.");
+    }
 
     // (A password-protected package is a compound document: the BIFF8 reader reports it, see xls tests.)
     EXPECT_TRUE(TsSpreadOOXMLReader::CheckFileFormat(std::string("PK\3\4", 4)));
@@ -297,7 +306,8 @@ TEST(XlsxReader, PrefixedElementsReadLikePlainOnes) {
     ASSERT_EQ(ws.MergedRanges().size(), 1u);
 }
 
-TEST(XlsxReader, HyperlinksCommentsAndColumnRecordsCreateCells) {
+// Hyperlinks and column records create cells; a cell comment is no cell of the sheet.
+TEST(XlsxReader, HyperlinksAndColumnRecordsCreateCellsCommentsDoNot) {
     std::string sheetRels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
         "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/hyperlink\" "
@@ -316,12 +326,10 @@ TEST(XlsxReader, HyperlinksCommentsAndColumnRecordsCreateCells) {
     TsWorksheet& ws = *wb.GetWorksheetByIndex(0);
     EXPECT_EQ(ws.ReadAsText(1, 1), "https://example.org/");
     EXPECT_EQ(ws.ReadAsText(2, 2), "#S!A1");
-    ASSERT_NE(ws.FindCell(4, 3), nullptr);
-    ASSERT_NE(ws.FindComment(ws.FindCell(4, 3)), nullptr);
-    EXPECT_EQ(*ws.FindComment(ws.FindCell(4, 3)), "note");
+    EXPECT_EQ(ws.FindCell(4, 3), nullptr);
     // The hidden column record reaches only to the dimension's last column (H).
     EXPECT_EQ(ws.GetLastColIndex(), 7u);
-    EXPECT_EQ(ws.GetLastRowIndex(), 4u);
+    EXPECT_EQ(ws.GetLastRowIndex(), 2u);
 }
 
 TEST(XlsxReader, LargeSheetsReadAcrossManyWindows) {
@@ -486,109 +494,6 @@ TEST(XlsxReader, WorksheetStructureAroundTheRows) {
         damaged[offset] ^= 0x55;
         EXPECT_NE(ReadError(damaged), "(no error)") << offset;
     }
-}
-
-// The pull parser gives the same events whether the text comes whole or a few bytes at a time
-// through the smallest window.
-TEST(XlsxReader, PullParserEventsDoNotDependOnTheWindow) {
-    auto events = [](TXmlPullParser& xml) {
-        std::string out;
-        bool inText = false;
-        try {
-            for (;;) {
-                const TXmlPullParser::TEvent e = xml.Next();
-                if (e == TXmlPullParser::xeEof) break;
-                if (e == TXmlPullParser::xeStart) {
-                    out += "<" + std::string(xml.Name());
-                    for (size_t i = 0; i < xml.AttrCount(); ++i)
-                        out += " " + std::string(xml.AttrName(i)) + "=" + std::string(xml.AttrValue(i));
-                    out += ">";
-                } else if (e == TXmlPullParser::xeEnd) {
-                    out += "</" + std::string(xml.Name()) + ">";
-                } else {
-                    // A text longer than the window comes in pieces: one node all the same.
-                    if (!inText) out += xml.Cdata() ? "[C:" : "[";
-                    out += xml.Text();
-                    inText = xml.TextGoesOn();
-                    if (!inText) out += "]";
-                }
-            }
-        } catch (const std::exception& e) {
-            out += std::string(" error: ") + e.what();
-        }
-        return out;
-    };
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"<?xml version=\"1.0\"?>\r\n<a x='1 &amp;\t2' y=\"&#x41;&#66;\">t&lt;\r\nu<![CDATA[<c>\r]]><b/><!-- <d> --></a>",
-         "<a x=1 & 2 y=AB>[t<\nu][C:<c>\n]<b></b></a>"},
-        {"<a><b>" + std::string(300, 'z') + "</b><c q=\"" + std::string(200, '>') + "\"/></a>",
-         "<a><b>[" + std::string(300, 'z') + "]</b><c q=" + std::string(200, '>') + "></c></a>"},
-        // Long texts with references and line ends wherever a window may end; a long comment.
-        {"<a>" + std::string(61, 'y') + "&amp;&#x42f;\r\n" + std::string(100, ' ') + "&lt;\r\r" + std::string(70, 'w') + "<!--" +
-             std::string(500, '-') + "x-->" + "</a>",
-         "<a>[" + std::string(61, 'y') + "&Я\n" + std::string(100, ' ') + "<\n\n" + std::string(70, 'w') + "]</a>"},
-        {"<a>&#0;&#xD800;&nope;&#x110000;</a>", "<a>[&#0;&#xD800;&nope;&#x110000;]</a>"},
-        // Texts ending where a window may end, before a tag and before a broken tag.
-        {"<a>" + std::string(64, 't') + "<b/>" + std::string(63, 'u') + "<c/>" + std::string(65, 'v') + "</a>",
-         "<a>[" + std::string(64, 't') + "]<b></b>[" + std::string(63, 'u') + "]<c></c>[" + std::string(65, 'v') + "]</a>"},
-        {"<a>" + std::string(64, 't') + "<c t></a>", "<a>[" + std::string(64, 't') + "] error: attribute without value at offset 67"},
-        // Quotes of the other kind inside values, blanks around "=" and in an end tag.
-        {"<a x=\"it's\" y = 'say \"hi\"'><v>1</v ><w z=\"a&amp;b\"/></a>",
-         "<a x=it's y=say \"hi\"><v>[1]</v><w z=a&b></w></a>"},
-        // A processing instruction inside text near the window's end (found by fuzzing).
-        {"<r>" + std::string(52, '>') + "<?>>FFFF customHeightyN\x8b\x92\x9d\x9drFo>>>><?>>FFFF c</r>",
-         "<r>[" + std::string(52, '>') + "][>FFFF c]</r>"},
-        {"<a><b></a>", "<a><b> error: mismatched end tag at offset 6"},
-        {"<a b=\"1\"c=\"2\"/>", " error: invalid attribute at offset 0"},
-        {"<a>", "<a> error: unexpected end of text at offset 3"},
-        {"x<a/>", " error: text before the root element at offset 0"},
-    };
-    for (const auto& [text, expected] : cases) {
-        SCOPED_TRACE(text);
-        TXmlPullParser whole = TXmlPullParser::OfText(text);
-        EXPECT_EQ(events(whole), expected);
-        for (size_t step : {1, 3, 7}) {
-            size_t pos = 0;
-            TXmlPullParser dribbled(
-                [&, step](char* out, size_t size) {
-                    const size_t n = std::min({step, size, text.size() - pos});
-                    std::memcpy(out, text.data() + pos, n);
-                    pos += n;
-                    return n;
-                },
-                64);
-            EXPECT_EQ(events(dribbled), expected) << step;
-        }
-    }
-}
-
-// An element's text is the same whether the parser holds the whole text (plain content taken in one
-// step) or reads it a few bytes at a time.
-TEST(XlsxReader, ElementTextDoesNotDependOnTheWindow) {
-    const std::string text = "<a><t>plain</t><t>x&amp;y</t><t>  </t><t> <b/>c</t><t/><t>r\r\n</t ><t>" +
-                             std::string(100, 'q') + "</t></a>";
-    const std::string expected = "plain|x&y|  |c||r\n|" + std::string(100, 'q') + "|";
-    auto texts = [](TXmlPullParser& xml) {
-        std::string out;
-        xml.Next();
-        while (xml.Next() == TXmlPullParser::xeStart) {
-            AppendXmlElementText(xml, out);
-            out += "|";
-        }
-        return out;
-    };
-    TXmlPullParser whole = TXmlPullParser::OfText(text);
-    EXPECT_EQ(texts(whole), expected);
-    size_t pos = 0;
-    TXmlPullParser dribbled(
-        [&](char* out, size_t size) {
-            const size_t n = std::min({size_t{5}, size, text.size() - pos});
-            std::memcpy(out, text.data() + pos, n);
-            pos += n;
-            return n;
-        },
-        64);
-    EXPECT_EQ(texts(dribbled), expected);
 }
 
 // One bad cell or style reference gives an empty or default-formatted cell and one line in the

@@ -273,24 +273,6 @@ TEST(ZipWriter, FailuresOfEntryDescriptions) {
             }
         },
         EZipError);
-
-    TZipper noFile;
-    noFile.Entries.AddDiskFileEntry("");
-    try {
-        noFile.SaveToStream(out);
-        FAIL();
-    } catch (const EZipError& e) {
-        EXPECT_STREQ(e.what(), "Missing filename in entry 0.");
-    }
-
-    TZipper missing;
-    missing.Entries.AddDiskFileEntry("/nonexistent/dir/file.txt", "file.txt");
-    try {
-        missing.SaveToStream(out);
-        FAIL();
-    } catch (const EZipError& e) {
-        EXPECT_STREQ(e.what(), "File \"/nonexistent/dir/file.txt\" does not exist.");
-    }
 }
 
 TEST(ZipWriter, SixtyFiveThousandEntriesUseZip64EndRecords) {
