@@ -17,6 +17,13 @@ struct TTestSheet {
     bool Numbers = false;                        // the texts are numbers, written as number cells
 };
 
+// Text escaped for XML, as the writers escape it.
+inline std::string XmlText(std::string_view text, bool escapeLineEndings = false) {
+    std::string out;
+    AppendXMLText(out, text, escapeLineEndings);
+    return out;
+}
+
 inline std::string TestXlsxPackage(const std::vector<TTestSheet>& sheets) {
     const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -27,7 +34,7 @@ inline std::string TestXlsxPackage(const std::vector<TTestSheet>& sheets) {
     std::vector<std::pair<std::string, std::string>> parts;
     for (size_t i = 0; i < sheets.size(); ++i) {
         const std::string id = std::to_string(i + 1);
-        workbook += "<sheet name=\"" + UTF8TextToXMLText(sheets[i].Name) + "\" sheetId=\"" + id + "\" r:id=\"rId" + id + "\"/>";
+        workbook += "<sheet name=\"" + XmlText(sheets[i].Name) + "\" sheetId=\"" + id + "\" r:id=\"rId" + id + "\"/>";
         rels += "<Relationship Id=\"rId" + id + "\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet" + id + ".xml\"/>";
         std::string sheet = "<worksheet " + ns + "><sheetData>";
         for (size_t r = 0; r < sheets[i].Rows.size(); ++r) {
@@ -40,7 +47,7 @@ inline std::string TestXlsxPackage(const std::vector<TTestSheet>& sheets) {
                     sheet += "><v>" + text + "</v></c>";
                 } else {
                     sheet += " t=\"s\"><v>" + std::to_string(items++) + "</v></c>";
-                    strings += "<si><t xml:space=\"preserve\">" + UTF8TextToXMLText(text, true) + "</t></si>";
+                    strings += "<si><t xml:space=\"preserve\">" + XmlText(text, true) + "</t></si>";
                 }
             }
             sheet += "</row>";

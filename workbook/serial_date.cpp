@@ -13,8 +13,3 @@ double ConvertExcelDateTimeToDateTime(double serial, TDateMode dateMode) {
     return serial;
 }
 
-double ConvertDateTimeToExcelDateTime(double value, TDateMode dateMode) {
-    if (value >= 0.0 && value < 1.0) return value;
-    if (dateMode == dm1904) return value - kDate1904Offset;
-    return value;
-}

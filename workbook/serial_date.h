@@ -12,5 +12,3 @@ enum TDateMode : int {
 // early, 60 is 28 February 1900, 61 is 1 March 1900); mode 1904 adds 1462.
 double ConvertExcelDateTimeToDateTime(double serial, TDateMode dateMode);
 
-// The inverse: [0, 1) unchanged; mode 1900 unchanged; mode 1904 subtracts 1462.
-double ConvertDateTimeToExcelDateTime(double value, TDateMode dateMode);

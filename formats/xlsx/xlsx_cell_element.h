@@ -33,9 +33,6 @@ public:
         FLen += N - 1;
     }
     void AddInt(int64_t v) { FLen = static_cast<size_t>(std::to_chars(FBuf + FLen, FBuf + sizeof FBuf, v).ptr - FBuf); }
-    void AddNumber(double v) {
-        FLen = static_cast<size_t>(std::to_chars(FBuf + FLen, FBuf + sizeof FBuf, v, std::chars_format::general, 15).ptr - FBuf);
-    }
     void AppendTo(std::string& out) const { out.append(FBuf, FLen); }
 
 private:

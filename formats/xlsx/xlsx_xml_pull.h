@@ -59,7 +59,6 @@ public:
     uint64_t SizeHint() const { return FSizeHint; }
     void SetSizeHint(uint64_t size) { FSizeHint = size; }
     // Elements open after the last event (1 inside the root element).
-    size_t Depth() const { return FDepth; }
 
     // After xeStart: reads on to the end of that element (its xeEnd is consumed).
     void SkipElement();

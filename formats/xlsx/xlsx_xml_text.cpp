@@ -157,13 +157,6 @@ void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndin
     out.append(text.data() + plain, text.size() - plain);
 }
 
-std::string UTF8TextToXMLText(std::string_view text, bool escapeLineEndings) {
-    std::string out;
-    out.reserve(text.size());
-    AppendXMLText(out, text, escapeLineEndings);
-    return out;
-}
-
 void AppendCellString(std::string& out, uint32_t row, uint32_t col) {
     char letters[8];
     int n = 0;
@@ -258,12 +251,6 @@ int32_t XStringEscapeAt(std::string_view text, size_t at) {
 }
 
 }  // namespace
-
-bool HasXStringEscape(std::string_view text) {
-    for (size_t at = text.find("_x"); at != std::string_view::npos; at = text.find("_x", at + 1))
-        if (XStringEscapeAt(text, at) >= 0) return true;
-    return false;
-}
 
 void AppendXStringDecoded(std::string& out, std::string_view text) {
     size_t done = 0;

@@ -9,9 +9,7 @@
 
 // Escapes & < > " ' % for XML; LF and CR become &#10; and &#13; when escapeLineEndings is set.
 // Every ampersand is escaped, also one that looks like the start of an entity, so a text such as
-// "x &amp; y" reads back exactly as it was written.
-std::string UTF8TextToXMLText(std::string_view text, bool escapeLineEndings = false);
-// The same, appended to out.
+// "x &amp; y" reads back exactly as it was written. Appends the result to out.
 void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndings = false);
 
 // Appends text as the content of a SpreadsheetML string (ST_Xstring): escaped like AppendXMLText
@@ -39,5 +37,3 @@ bool ErrorValueFromText(std::string_view text, TsErrorValue& value);
 // order from left to right, so "_x005F_" gives "_" and keeps a following "_xHHHH_" as written.
 // Appends the result to out.
 void AppendXStringDecoded(std::string& out, std::string_view text);
-// True when text holds something AppendXStringDecoded changes.
-bool HasXStringEscape(std::string_view text);

@@ -370,7 +370,6 @@ TEST(SerialDate, BothDateModes) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ConvertExcelDateTimeToDateTime(c.serial, c.mode), c.expected) << c.serial << " mode " << c.mode;
-        EXPECT_EQ(ConvertDateTimeToExcelDateTime(c.expected, c.mode), c.serial) << c.serial << " mode " << c.mode;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "formats/xlsx/xlsx_table_stream.h"
 #include "formats/xlsx/xlsx_write_parts.h"
 #include "formats/xlsx/xlsx_xml_text.h"
+#include "tests/xlsx_test_workbook.h"
 #include "formats/xlsx/xml_writer.h"
 #include "formats/xlsx/zip_reader.h"
 #include "base/errors.h"
@@ -398,10 +399,10 @@ TEST(XlsxTableStream, SheetNameLongerThanASheetHolds) {
 }
 
 TEST(XlsxXmlText, EscapingAndCellNames) {
-    EXPECT_EQ(UTF8TextToXMLText("a\r\nb", true), "a&#13;&#10;b");
-    EXPECT_EQ(UTF8TextToXMLText("a\r\nb", false), "a\r\nb");
-    EXPECT_EQ(UTF8TextToXMLText("&lt; &#37;"), "&amp;lt; &amp;#37;");  // text that looks escaped stays text
-    EXPECT_EQ(UTF8TextToXMLText("Привет <b>"), "Привет &lt;b&gt;");
+    EXPECT_EQ(XmlText("a\r\nb", true), "a&#13;&#10;b");
+    EXPECT_EQ(XmlText("a\r\nb", false), "a\r\nb");
+    EXPECT_EQ(XmlText("&lt; &#37;"), "&amp;lt; &amp;#37;");  // text that looks escaped stays text
+    EXPECT_EQ(XmlText("Привет <b>"), "Привет &lt;b&gt;");
     EXPECT_EQ(GetCellString(0, 0), "A1");
     EXPECT_EQ(GetCellString(99, 26), "AA100");
     EXPECT_EQ(GetCellString(1048575, 16383), "XFD1048576");
