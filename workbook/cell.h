@@ -81,11 +81,7 @@ struct TCell {
     std::string_view TextValue() const {
         return ContentKind == ckText ? std::string_view(TextData, TextLength) : std::string_view();
     }
-    bool HasFlag(TsCellFlag flag) const { return (Flags & flag) != 0; }
 };
-
-// True when the cell carries a formula.
-inline bool HasFormula(const TCell* cell) { return cell != nullptr && (cell->Flags & cflFormula) != 0; }
 
 // Row and column records.
 enum TsRowHeightType : uint8_t { rhtDefault, rhtCustom, rhtAuto };

@@ -212,10 +212,13 @@ TEST(Worksheet, Navigation) {
     ASSERT_EQ(ws->MergedRanges().size(), 1u);
     EXPECT_EQ(ws->MergedRanges()[0].Row1, 0u);
     EXPECT_EQ(ws->MergedRanges()[0].Col2, 3u);
-    EXPECT_TRUE(ws->FindCell(0, 2)->HasFlag(cflMerged));
-    EXPECT_TRUE(ws->FindCell(3, 1)->HasFlag(cflMerged));
-    EXPECT_TRUE(ws->FindCell(9, 2)->HasFlag(cflMerged));
-    EXPECT_FALSE(ws->FindCell(3, 7)->HasFlag(cflMerged));
+    const auto merged = [&](uint32_t row, uint32_t col) {
+        return (ws->FindCell(row, col)->Flags & cflMerged) != 0;
+    };
+    EXPECT_TRUE(merged(0, 2));
+    EXPECT_TRUE(merged(3, 1));
+    EXPECT_TRUE(merged(9, 2));
+    EXPECT_FALSE(merged(3, 7));
     EXPECT_TRUE(ws->IsEmptyRow(4));
     EXPECT_FALSE(ws->IsEmptyRow(3));
 }
@@ -280,7 +283,7 @@ TEST(Workbook, CellFormatsAreDeduplicated) {
     TsCellFormat borders;
     borders.BorderStyles[cbiNorth].Color = scRed;  // border styles always take part
     EXPECT_NE(wb.AddCellFormat(borders), 0);
-    EXPECT_EQ(wb.CellFormatList().FindIndexOfID(77), 2);
+    EXPECT_EQ(wb.GetPointerToCellFormat(2)->ID, 77);  // the copy stored keeps its ID
 
     TsCellFormat def;
     InitFormatRecord(def);
@@ -418,11 +421,15 @@ TEST(Worksheet, SideDataAndHyperlinkText) {
     ws->WriteText(r, "plain");
     EXPECT_EQ(ws->GetRichTextParams(r), nullptr);
 
+    // FindFormula finds the text only while the cell's formula flag, which the writers test, is set.
     ws->WriteFormula(r, "A1+1");
-    EXPECT_TRUE(HasFormula(r));
+    ASSERT_NE(ws->FindFormula(r), nullptr);
+    EXPECT_EQ(*ws->FindFormula(r), "A1+1");
     ws->WriteNumber(r, 2);
-    EXPECT_FALSE(HasFormula(r));
+    EXPECT_EQ(r->Flags & cflFormula, 0);
+    EXPECT_EQ(ws->FindFormula(r), nullptr);
     ws->WriteFormula(r, "A1+1");
     ws->WriteBlank(r, true);
-    EXPECT_TRUE(HasFormula(r)) << "keepFormula";
+    ASSERT_NE(ws->FindFormula(r), nullptr) << "keepFormula";
+    EXPECT_EQ(*ws->FindFormula(r), "A1+1");
 }
