@@ -328,13 +328,6 @@ std::string FoldContactCase(std::string_view text)
     return result;
 }
 
-std::vector<std::string> HeaderWords(std::string_view header)
-{
-    std::vector<std::string> result;
-    for (TWord& word : SplitWords(header, false)) result.push_back(std::move(word.Text));
-    return result;
-}
-
 namespace {
 
 // The properties whose values are told apart by TYPE.
@@ -606,37 +599,6 @@ std::string_view TypeLabelWords(std::string_view type)
     for (size_t q = 0; q < kQualifierRowCount; ++q)
         if (AsciiEqualsIgnoreCase(kQualifierRows[q].Type, type)) return kQualifierRows[q].Label;
     return {};
-}
-
-std::string ColumnTitle(std::string_view property, std::string_view component, std::string_view types, uint32_t number)
-{
-    std::string title;
-    const std::string_view componentTitle = ComponentTitle(property, component);
-    const bool alone = !component.empty() && (AsciiEqualsIgnoreCase(property, "N") || AsciiEqualsIgnoreCase(property, "BDAY"));
-    if (alone && !componentTitle.empty()) {
-        title = std::string(componentTitle);
-    } else {
-        const std::string_view propertyTitle = PropertyTitle(property);
-        title = propertyTitle.empty() ? AsciiUpper(property) : std::string(propertyTitle);
-    }
-    if (number > 0) title += " " + std::to_string(number);
-    std::string qualifiers;
-    while (!types.empty()) {
-        const size_t comma = types.find(',');
-        const std::string_view type = TrimView(types.substr(0, comma));
-        if (!type.empty()) {
-            if (!qualifiers.empty()) qualifiers += ", ";
-            const std::string_view typeTitle = TypeTitle(type);
-            qualifiers += typeTitle.empty() ? std::string(type) : std::string(typeTitle);
-        }
-        if (comma == std::string_view::npos) break;
-        types.remove_prefix(comma + 1);
-    }
-    // A telephone without a TYPE says so: a bare "Телефон" column is proposed as a mobile number.
-    if (qualifiers.empty() && AsciiEqualsIgnoreCase(property, "TEL")) qualifiers = "другой";
-    if (!qualifiers.empty()) title += " (" + qualifiers + ")";
-    if (!alone && !component.empty() && !componentTitle.empty()) title += ": " + std::string(componentTitle);
-    return title;
 }
 
 std::string TransliterateRussian(std::string_view text)

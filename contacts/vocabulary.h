@@ -17,15 +17,9 @@
 // A header that is a vCard property name, with or without parameters ("FN", "TEL", "TEL;TYPE=CELL",
 // "X-ABLABEL"), means that property exactly (our own tables read back).
 //
-// Naming columns: ColumnTitle builds the Russian header of a property, component and TYPE that
-// LookupHeader reads back to the same meaning:
-//   ColumnTitle("TEL", "", "CELL", 0)          -> "Телефон (мобильный)"
-//   ColumnTitle("TEL", "", "CELL", 2)          -> "Телефон 2 (мобильный)"
-//   ColumnTitle("TEL", "", "Дача", 0)          -> "Телефон (Дача)"           (a label no TYPE names)
-//   ColumnTitle("ADR", "LOCALITY", "HOME", 0)  -> "Адрес (домашний): город"
-//   ColumnTitle("N", "FAMILY", "", 0)          -> "Фамилия"
-//   ColumnTitle("EMAIL", "", "WORK,PREF", 0)   -> "Эл. почта (рабочий, основной)"
-//   ColumnTitle("TEL", "", "", 0)              -> "Телефон (другой)"   (a bare "Телефон" reads as CELL)
+// Naming columns: the titles of properties, components and TYPE values below are the words the
+// full vCard table names its columns with (FullColumnHeader), which LookupHeader reads back to the
+// same meaning ("Телефон 2 (мобильный)", "Адрес (домашний): город", "Фамилия").
 // Plain C++, no Qt; below core's writers and the window.
 #include <cstdint>
 #include <string>
@@ -61,10 +55,6 @@ TColumnMeaning LookupHeader(std::string_view header);
 // values of its property joined by " | ".
 bool IsVcardPropertyTable(const std::vector<std::string>& headers);
 
-// Splits a header into its folded words, as LookupHeader sees them (exposed for tests and callers
-// that compare headers by word).
-std::vector<std::string> HeaderWords(std::string_view header);
-
 // Folds ASCII and Cyrillic capitals (А-Я, Ѐ-Џ with Ё) to lower case; every other byte stays. The one
 // case fold of header matching and of file names compared as case-insensitive file systems do.
 std::string FoldContactCase(std::string_view text);
@@ -92,14 +82,6 @@ std::string LabelType(std::string_view label);
 // The whole labels that name a TYPE value ("work" for WORK; empty when none), as the plain proposal
 // looks for them in a header.
 std::string_view TypeLabelWords(std::string_view type);
-
-// A column header for a property, its component and its TYPE values (comma-separated, any case; a
-// value without a TypeTitle is kept as written, as a label), numbered whenever number > 0
-// ("Телефон 2"). N components are named alone ("Фамилия"); other components as
-// "<property>[ <number>][ (<types>)]: <component>". A property without a PropertyTitle is named by itself
-// ("X-ICQ (домашний)"). LookupHeader of the result gives back property, component, TYPE and number.
-std::string ColumnTitle(std::string_view property, std::string_view component, std::string_view types,
-                        uint32_t number);
 
 // --- Messengers ------------------------------------------------------------------------------------
 

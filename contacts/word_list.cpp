@@ -18,9 +18,3 @@ const TWordsRow* RowNaming(std::span<const TWordsRow> rows, std::string_view tex
         if (IsWordOf(row.Words, text)) return &row;
     return nullptr;
 }
-
-const TWordsRow* RowHeldIn(std::span<const TWordsRow> rows, std::string_view text) {
-    for (const TWordsRow& row : rows)
-        if (HoldsWordOf(row.Words, text)) return &row;
-    return nullptr;
-}

@@ -23,9 +23,6 @@ bool StartsWithWordOf(std::string_view words, std::string_view text);
 // The first row one of whose words the text is; nullptr when none.
 const TWordsRow* RowNaming(std::span<const TWordsRow> rows, std::string_view text);
 
-// The first row one of whose words the text holds; nullptr when none.
-const TWordsRow* RowHeldIn(std::span<const TWordsRow> rows, std::string_view text);
-
 // Calls visit(word) for each word in order (none for an empty list); stops at the first call that
 // returns true and returns true then.
 template <class F>

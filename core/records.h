@@ -1,5 +1,5 @@
 #pragma once
-// Records shared by the conversion core and the window, and the small table routines.
+// Records shared by the conversion core and the window.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -61,7 +61,5 @@ struct TConvertOptions {
     std::string PhoneRegion;         // not empty: TEL values in international form, this region by default
 };
 
+// The cell at `index` of a row; an empty text past its end (rows may be shorter than the headers).
 const std::string& GetCell(const TStringArray& row, int64_t index);
-bool IsRowBlank(const TStringArray& row);
-void AppendRow(TStringMatrix& matrix, const TStringArray& row);
-size_t MaxRowLength(const TStringMatrix& matrix);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 
-#include "base/output_file.h"
 #include "base/charset.h"
 #include "base/errors.h"
 
@@ -75,44 +74,3 @@ void AppendAutoDecodedLines(std::string& out, std::string_view text) {
         text.remove_prefix(lineEnd);
     }
 }
-
-std::string ReadTextFile(const std::string& path, TTextEncoding encoding) {
-    return DecodeTextBytes(ReadFileBytes(path), encoding);
-}
-
-std::vector<std::string_view> SplitTextLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    const char* start = p;
-    while (p < end) {
-        char c = *p;
-        if (c != '\n' && c != '\r') {
-            ++p;
-            continue;
-        }
-        lines.emplace_back(start, static_cast<size_t>(p - start));
-        ++p;
-        if (c == '\r' && p < end && *p == '\n') ++p;
-        start = p;
-    }
-    if (start < end) lines.emplace_back(start, static_cast<size_t>(end - start));
-    return lines;
-}
-
-TStringArray ReadTextFileLines(const std::string& path, TTextEncoding encoding) {
-    std::string text = ReadTextFile(path, encoding);
-    TStringArray lines;
-    for (std::string_view line : SplitTextLines(text)) lines.emplace_back(line);
-    return lines;
-}
-
-void WriteTextFile(const std::string& path, const TStringArray& lines) {
-    size_t total = 0;
-    for (const std::string& line : lines) total += line.size() + 1;
-    std::string out;
-    out.reserve(total);
-    for (const std::string& line : lines) AppendTextLine(out, line);
-    WriteFileAtomically(path, out);
-}
-

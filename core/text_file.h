@@ -1,6 +1,6 @@
 #pragma once
-// Text files of the conversion core: whole-file reading with byte-order-mark handling and line
-// splitting, and writing as UTF-8 without byte order mark with an LF after every line.
+// The text of the conversion core's input files: how their bytes are decoded into UTF-8, by a byte
+// order mark or by the chosen encoding.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,25 +39,3 @@ void AppendAutoDecodedLines(std::string& out, std::string_view text);
 // without a mark the bytes are returned as they are, for a reader that decides their encoding
 // piece by piece.
 std::string DecodeByteOrderMark(std::string bytes);
-
-// ReadFileBytes followed by DecodeTextBytes.
-std::string ReadTextFile(const std::string& path, TTextEncoding encoding = TTextEncoding::Utf8);
-
-// Splits text at CR LF, LF and CR; the break characters belong to no line. A last line without a
-// break is a line; a break at the very end adds no empty line; empty text gives no lines.
-// The views point into `text`.
-std::vector<std::string_view> SplitTextLines(std::string_view text);
-
-// Whole-file reading split into lines (copies).
-TStringArray ReadTextFileLines(const std::string& path, TTextEncoding encoding = TTextEncoding::Utf8);
-
-// Appends one line followed by LF: the building block of every text file the core writes.
-inline void AppendTextLine(std::string& out, std::string_view line) {
-    out.append(line);
-    out.push_back('\n');
-}
-
-// Writes the lines, each followed by LF, as UTF-8 without byte order mark, replacing the file
-// atomically (see WriteFileAtomically).
-void WriteTextFile(const std::string& path, const TStringArray& lines);
-

@@ -17,12 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         TVirtualLayer_OLE layer(source);
         if (layer.Initialize()) {
-            layer.FileExists("/Workbook");
-            layer.FileExists("/Book");
-            // Open every entry by name and read it to the end.
-            for (const auto& entry : layer.Directory()) {
+            // Open the streams the XLS readers look for and read each to the end.
+            for (const char* path : {"/Workbook", "/Book"}) {
+                layer.FileExists(path);
                 try {
-                    if (auto stream = layer.CreateStream("/" + entry.Name)) {
+                    if (auto stream = layer.CreateStream(path)) {
                         char buffer[4096];
                         while (stream->Read(buffer, sizeof buffer) > 0) {
                         }

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)parser.Status();
     (void)parser.NumFormat();
     (void)parser.IsDateTimeFormat();
-    const std::string rebuilt = parser.FormatString();
+    const std::string rebuilt = BuildFormatStringFromSections(parser.Sections());
     TsNumFormatParser again(rebuilt, fs);
     (void)again.Status();
 

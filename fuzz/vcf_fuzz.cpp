@@ -24,6 +24,21 @@
 
 namespace {
 
+// The text's lines split at CR LF, LF and CR one byte at a time: the plain reference for the line
+// reader, which finds breaks a block at a time.
+std::vector<std::string_view> PhysicalLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
 TStringArray LogicalLines(std::string_view text) {
     TStringArray lines;
     TVcfLineReader reader(text);
@@ -84,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char& c : bytes)
         if (c == ' ' || c == '\t' || c == '=') c = 'x';
     TStringArray logical = LogicalLines(bytes);
-    std::vector<std::string_view> physical = SplitTextLines(bytes);
+    std::vector<std::string_view> physical = PhysicalLines(bytes);
     if (logical.size() != physical.size()) std::abort();
     for (size_t i = 0; i < physical.size(); ++i)
         if (logical[i] != physical[i]) std::abort();

@@ -78,7 +78,6 @@ struct TCell {
     std::string_view TextValue() const {
         return ContentKind == ckText ? std::string_view(TextData, TextLength) : std::string_view();
     }
-    bool HasFlag(TsCellFlag flag) const { return (Flags & flag) != 0; }
 };
 
 // Row and column records.

@@ -55,16 +55,6 @@ uint64_t FormatHash(const TsCellFormat& f) {
 
 TsCellFormatList::TsCellFormatList(bool allowDuplicates) : FAllowDuplicates(allowDuplicates) {}
 
-int TsCellFormatList::IndexOf(const TsCellFormat& format) const {
-    auto range = FByHash.equal_range(FormatHash(format));
-    int best = -1;
-    for (auto it = range.first; it != range.second; ++it) {
-        if ((best < 0 || it->second < best) && SameCellFormat(FItems[static_cast<size_t>(it->second)], format))
-            best = it->second;
-    }
-    return best;
-}
-
 int TsCellFormatList::Add(const TsCellFormat& format) {
     const uint64_t h = FormatHash(format);
     if (!FAllowDuplicates) {
@@ -80,12 +70,6 @@ int TsCellFormatList::Add(const TsCellFormat& format) {
     const int index = static_cast<int>(FItems.size()) - 1;
     FByHash.emplace(h, index);
     return index;
-}
-
-int TsCellFormatList::FindIndexOfID(int32_t id) const {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].ID == id) return static_cast<int>(i);
-    return -1;
 }
 
 const TsCellFormat* TsCellFormatList::Items(int index) const {

@@ -122,8 +122,6 @@ public:
 
     // Returns the index of an equal entry (unless duplicates are allowed), or stores a copy at the end.
     int Add(const TsCellFormat& format);
-    int IndexOf(const TsCellFormat& format) const;  // -1 when absent
-    int FindIndexOfID(int32_t id) const;            // first entry with that ID, -1 when none
     int Count() const { return static_cast<int>(FItems.size()); }
     // nullptr when index is out of range.
     const TsCellFormat* Items(int index) const;

@@ -11,7 +11,6 @@ bool IsFracNumToken(TsNumFormatToken t) { return t == ntNumHash || t == ntNumSpa
 bool IsFracDenomToken(TsNumFormatToken t) {
     return t == ntDenHash || t == ntDenSpace || t == ntDenZero || t == ntDenFixed;
 }
-bool IsExpToken(TsNumFormatToken t) { return t == ntExpDigits; }
 bool IsTerminatingToken(TsNumFormatToken t) {
     return t == ntLiteral || t == ntSignChar || t == ntParen || t == ntPercent || t == ntCurrency ||
            t == ntSpace || t == ntEscaped;
@@ -221,10 +220,6 @@ static TsNumFormatKinds FirstKind(const TsNumFormatParams* params) {
 }
 
 bool IsDateTimeFormat(const TsNumFormatParams* params) { return (FirstKind(params) & (skDate | skTime)) != 0; }
-bool IsTimeFormat(const TsNumFormatParams* params) {
-    TsNumFormatKinds k = FirstKind(params);
-    return (k & skTime) && !(k & skDate);
-}
 bool IsTimeIntervalFormat(const TsNumFormatParams* params) { return (FirstKind(params) & skElapsed) != 0; }
 bool IsTextFormat(const TsNumFormatParams* params) {
     return params && !params->Sections.empty() && params->Sections[0].Kind == skText;

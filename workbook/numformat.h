@@ -125,7 +125,6 @@ bool IsIntToken(TsNumFormatToken t);        // ntIntHash, ntIntZero, ntIntSpace
 bool IsDecsToken(TsNumFormatToken t);       // ntDecZero, ntDecHash, ntDecSpace
 bool IsFracNumToken(TsNumFormatToken t);    // ntNumHash, ntNumSpace, ntNumZero
 bool IsFracDenomToken(TsNumFormatToken t);  // ntDenHash, ntDenSpace, ntDenZero, ntDenFixed
-bool IsExpToken(TsNumFormatToken t);        // ntExpDigits
 bool IsTerminatingToken(TsNumFormatToken t);  // literal-like tokens between digit runs
 
 // Overall kind of a list of sections (one section: its kind; two or three equal currency sections:
@@ -156,7 +155,6 @@ public:
 
 // Classification used by the readers. Only the first section is examined.
 bool IsDateTimeFormat(const TsNumFormatParams* params);  // skDate or skTime
-bool IsTimeFormat(const TsNumFormatParams* params);      // skTime without skDate
 bool IsTimeIntervalFormat(const TsNumFormatParams* params);  // skElapsed
 bool IsTextFormat(const TsNumFormatParams* params);      // Kind exactly {skText}
 bool IsDateTimeFormat(TsNumberFormat nf);                // nfShortDateTime..nfTimeInterval

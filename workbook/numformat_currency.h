@@ -1,8 +1,7 @@
 #pragma once
-// Process-wide, case-insensitive registry of currency symbols. A quoted text in a format string that is
-// registered here is parsed as a currency symbol. Holds "USD", "$" and the default currency string.
+// The currency symbols a format string may quote: "USD", "$" and the default settings' currency
+// string, compared ignoring ASCII case. A quoted text that is one of them is parsed as a currency
+// symbol.
 #include <string>
 
 bool IsCurrencySymbolRegistered(const std::string& symbol);
-// Adds a symbol (no-op when already present); returns its index in the registry.
-int RegisterCurrency(const std::string& symbol);

@@ -759,12 +759,6 @@ bool TsNumFormatParser::IsDateTimeFormat() const {
     return false;
 }
 
-bool TsNumFormatParser::IsTimeFormat() const {
-    for (const auto& s : FSections)
-        if (s.Kind & skTime) return true;
-    return false;
-}
-
 TsNumberFormat TsNumFormatParser::NumFormat() const { return SectionsNumFormat(FSections); }
 
 bool IsDateTimeFormat(const std::string& formatString) {

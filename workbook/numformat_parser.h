@@ -26,15 +26,11 @@ public:
     TsNumFormatParser(const std::string& formatString, const TFormatSettings& settings);
 
     int Status() const { return FStatus; }
-    int ParsedSectionCount() const { return static_cast<int>(FSections.size()); }
-    const TsNumFormatSection& ParsedSections(int index) const { return FSections.at(index); }
     const TsNumFormatSections& Sections() const { return FSections; }
     TsNumFormatSections TakeSections() { return std::move(FSections); }
 
     bool IsDateTimeFormat() const;  // some section has skDate or skTime
-    bool IsTimeFormat() const;      // some section has skTime
     TsNumberFormat NumFormat() const;
-    std::string FormatString() const { return BuildFormatStringFromSections(FSections); }
 
 private:
     // expandSystem: a section marked as the system long date or time without date/time elements of its

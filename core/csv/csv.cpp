@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "base/byte_scan.h"
-#include "base/output_file.h"
 #include "core/csv/table_start.h"
 #include "core/text_file.h"
 #include "base/charset.h"
@@ -188,18 +187,6 @@ bool TCsvRecordReader::Next(TFieldViews& fields) {
     return NextRecord(fields);
 }
 
-char DetectCsvDelimiter(const TStringArray& lines) {
-    size_t looked = 0;
-    for (const std::string& line : lines) {
-        if (IsBlankText(line)) continue;
-        bool found = false;
-        const char delimiter = DetectInLine(line, &found);
-        if (found) return delimiter;
-        if (++looked >= kTableStartSearch) break;
-    }
-    return ';';
-}
-
 char DetectCsvDelimiterInText(std::string_view text) {
     // The first line that holds a delimiter among the first non-blank ones decides: lines of a title
     // or of notes above the table hold none.
@@ -217,11 +204,6 @@ char DetectCsvDelimiterInText(std::string_view text) {
         pos = end + 1;
     }
     return ';';
-}
-
-char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options) {
-    if (options.Delimiter != 0) return options.Delimiter;
-    return DetectCsvDelimiterInText(ReadTextFile(path, options.Encoding));
 }
 
 namespace {
@@ -502,12 +484,6 @@ void AppendCsvField(std::string& out, std::string_view value, char delimiter) {
         out.append(value);
 }
 
-std::string QuoteCsvField(std::string_view value, char delimiter) {
-    std::string out;
-    AppendCsvField(out, value, delimiter);
-    return out;
-}
-
 std::string FormatCsvText(const TTableData& table, char delimiter) {
     std::string out;
     const size_t columns = table.Headers.size();
@@ -527,8 +503,4 @@ std::string FormatCsvText(const TTableData& table, char delimiter) {
         out.push_back('\n');
     }
     return out;
-}
-
-void WriteCsvFile(const TTableData& table, const std::string& path, char delimiter) {
-    WriteFileAtomically(path, FormatCsvText(table, delimiter));
 }

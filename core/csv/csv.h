@@ -1,5 +1,5 @@
 #pragma once
-// Delimited-text tables: reading a CSV file into a table and writing a table as a CSV file.
+// Delimited-text tables: reading a CSV file into a table and writing a table as CSV text.
 //
 // Fields are split on the delimiter; a field that starts with a quote runs to the matching closing
 // quote, with every doubled quote standing for one quote character. A quoted field may hold line
@@ -17,13 +17,10 @@
 #include "core/records.h"
 #include "core/text_file.h"
 
-// The option's delimiter when it is set (not code 0), otherwise the one detected from the file.
-char ResolveCsvDelimiter(const std::string& path, const TConvertOptions& options);
-
-// Looks at the first line holding TAB, ',' or ';' outside double quotes among the first 20 lines that
-// are not blank (lines of a title or of notes above a table hold none): the most frequent of them in it
-// (ties go to TAB, then to ','), and ';' when there is no such line.
-char DetectCsvDelimiter(const TStringArray& lines);
+// The delimiter of a CSV text whose option leaves it open (code 0). Looks at the first line holding
+// TAB, ',' or ';' outside double quotes among the first 20 lines that are not blank (lines of a title
+// or of notes above a table hold none): the most frequent of them in it (ties go to TAB, then to ','),
+// and ';' when there is no such line.
 char DetectCsvDelimiterInText(std::string_view text);
 
 // Loads a CSV file. maxRows > 0 limits the number of data rows kept (the header row not counted).
@@ -31,14 +28,12 @@ TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options,
 // The same over the raw bytes of a file.
 TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows);
 
-// The value as it is written into a CSV file: quoted (with doubled quotes) when it holds a quote,
-// the delimiter, a CR or an LF; unchanged otherwise.
-std::string QuoteCsvField(std::string_view value, char delimiter);
+// Appends the value as it is written into a CSV file: quoted (with doubled quotes) when it holds a
+// quote, the delimiter, a CR or an LF; unchanged otherwise.
 void AppendCsvField(std::string& out, std::string_view value, char delimiter);
 
-// Writes the headers and then every row (exactly one field per header) as a UTF-8 text file.
-void WriteCsvFile(const TTableData& table, const std::string& path, char delimiter);
-// The text WriteCsvFile writes.
+// The CSV text of a table: the headers and then every row, exactly one field per header, each
+// record ended by LF.
 std::string FormatCsvText(const TTableData& table, char delimiter);
 
 // Reads the records of CSV text one at a time, skipping lines that are blank. The text must

@@ -61,11 +61,6 @@ public:
     // "OLE file version %d not supported.".
     bool Initialize();
 
-    const TWCBFStructuredStorageHeader& Header() const { return header_; }
-    uint32_t SectorSize() const { return sectorSize_; }
-    uint32_t MiniSectorSize() const { return miniSectorSize_; }
-    uint32_t MiniStreamCutoff() const { return header_.MiniStreamCutoff; }
-
     // A context for a stream with its first sector and size, positioned at 0; a small stream (size
     // below the cutoff) is assembled from the mini stream at once, or opened empty when it cannot be.
     TFATStreamContext OpenStream(uint32_t firstSector, uint64_t size);

@@ -1,6 +1,5 @@
 #include "formats/xls/ole_virtual_layer.h"
 
-#include "formats/xls/stream_error.h"
 #include "base/ascii_case.h"
 #include "base/charset.h"
 
@@ -164,17 +163,4 @@ size_t TVirtualLayer_Stream::Read(void* buffer, size_t count) {
 
 bool TVirtualLayer_Stream::FileRanges(std::vector<std::pair<uint64_t, uint64_t>>& ranges) {
     return layer_.Engine().FileRanges(context_, ranges);
-}
-
-int64_t TVirtualLayer_Stream::Seek(int64_t offset, TSeekOrigin origin) {
-    int64_t size = static_cast<int64_t>(context_.Size);
-    int64_t target = 0;
-    switch (origin) {
-        case TSeekOrigin::Begin: target = offset; break;
-        case TSeekOrigin::Current: target = static_cast<int64_t>(context_.Position) + offset; break;
-        case TSeekOrigin::End: target = size + offset; break;
-    }
-    if (target < 0) throw EStreamError("Trying to move to before beginning of stream.");
-    context_.Position = static_cast<uint64_t>(target);
-    return target;
 }

@@ -29,13 +29,10 @@ class TVirtualLayer_OLE;
 // An ordinary read-only stream over one open compound stream.
 class TVirtualLayer_Stream {
 public:
-    enum class TSeekOrigin { Begin, Current, End };
     TVirtualLayer_Stream(TVirtualLayer_OLE& layer, TFATStreamContext context)
         : layer_(layer), context_(std::move(context)) {}
+    // Reads up to `count` bytes from the position on and advances it; fewer at the end.
     size_t Read(void* buffer, size_t count);
-    // Raises EStreamError "Trying to move to before beginning of stream." for a negative result.
-    int64_t Seek(int64_t offset, TSeekOrigin origin);
-    uint64_t Position() const { return context_.Position; }
     uint64_t Size() const { return context_.Size; }
     // The file ranges holding the stream's bytes (see TFATIndirect::FileRanges).
     bool FileRanges(std::vector<std::pair<uint64_t, uint64_t>>& ranges);
@@ -64,7 +61,6 @@ public:
     // or 0xFFFFFFFF.
     uint32_t GetStreamSID(const std::string& path) const;
 
-    const std::vector<TWCBFStructuredStorageDirectoryEntry>& Directory() const { return directory_; }
     TFATIndirect& Engine() { return engine_; }
 
 private:

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "contacts/dates.h"
+#include "contacts/full_column.h"
 #include "contacts/names.h"
 
 namespace {
@@ -75,37 +76,46 @@ TEST(Vocabulary, HeaderRowsOfRealExports)
     }
 }
 
+// The names the full vCard table gives its columns are made of the vocabulary's titles and read back
+// to the same property, component, TYPE and number.
 TEST(Vocabulary, ColumnTitlesReadBack)
 {
     const struct {
-        const char *Prop, *Component, *Types;
+        const char *Prop, *Component;
+        int32_t Index;  // the component's position in the structured value
+        const char *Types, *Label;
         uint32_t Number;
-        const char* Title;
+        const char *Title, *Params;
     } cases[] = {
-        {"TEL", "", "CELL", 0, "Телефон (мобильный)"},
-        {"TEL", "", "CELL", 2, "Телефон 2 (мобильный)"},
-        {"TEL", "", "Дача", 0, "Телефон (Дача)"},
-        {"TEL", "", "", 0, "Телефон (другой)"},
-        {"TEL", "", "WORK,FAX", 0, "Телефон (рабочий, факс)"},
-        {"ADR", "LOCALITY", "HOME", 0, "Адрес (домашний): город"},
-        {"ADR", "POBOX", "WORK", 0, "Адрес (рабочий): а/я"},
-        {"ADR", "EXTENDED", "", 0, "Адрес: квартира/офис"},
-        {"N", "FAMILY", "", 0, "Фамилия"},
-        {"N", "ADDITIONAL", "", 0, "Отчество"},
-        {"EMAIL", "", "WORK,PREF", 0, "Эл. почта (рабочий, основной)"},
-        {"NOTE", "", "", 0, "Примечание"},
-        {"BDAY", "", "", 0, "Дата рождения"},
-        {"X-ICQ", "", "HOME", 0, "X-ICQ (домашний)"},
+        {"TEL", "", -1, "CELL", "", 0, "Телефон (мобильный)", "TYPE=CELL"},
+        {"TEL", "", -1, "CELL", "", 2, "Телефон 2 (мобильный)", "TYPE=CELL"},
+        {"TEL", "", -1, "", "Дача", 0, "Телефон (Дача)", "TYPE=Дача"},
+        {"TEL", "", -1, "", "", 0, "Телефон (другой)", ""},
+        {"TEL", "", -1, "WORK,FAX", "", 0, "Телефон (рабочий, факс)", "TYPE=WORK,FAX"},
+        {"ADR", "LOCALITY", 3, "HOME", "", 0, "Адрес (домашний): город", "TYPE=HOME"},
+        {"ADR", "POBOX", 0, "WORK", "", 0, "Адрес (рабочий): а/я", "TYPE=WORK"},
+        {"ADR", "EXTENDED", 1, "", "", 0, "Адрес: квартира/офис", ""},
+        {"N", "FAMILY", 0, "", "", 0, "Фамилия", ""},
+        {"N", "ADDITIONAL", 2, "", "", 0, "Отчество", ""},
+        {"EMAIL", "", -1, "WORK,PREF", "", 0, "Эл. почта (рабочий, основной)", "TYPE=WORK,PREF"},
+        {"NOTE", "", -1, "", "", 0, "Примечание", ""},
+        {"BDAY", "", -1, "", "", 0, "Дата рождения", ""},
+        {"X-ICQ", "", -1, "HOME", "", 0, "X-ICQ (домашний)", "TYPE=HOME"},
     };
     for (const auto& c : cases) {
-        const std::string title = ColumnTitle(c.Prop, c.Component, c.Types, c.Number);
+        TVcfFullColumn column;
+        column.Kind.Property = c.Prop;
+        AddKindTypes(column.Kind.Types, c.Types);
+        column.Kind.Label = c.Label;
+        column.Component = c.Index;
+        column.Occurrence = c.Number > 0 ? c.Number : 1;
+        const std::string title = FullColumnHeader(column);
         EXPECT_EQ(title, c.Title);
         const TColumnMeaning m = LookupHeader(title);
         EXPECT_EQ(m.Property, c.Prop) << title;
         EXPECT_EQ(m.Component, c.Component) << title;
         EXPECT_EQ(m.Number, c.Number) << title;
-        const std::string types = std::string(c.Types);
-        EXPECT_EQ(m.Params, types.empty() ? "" : "TYPE=" + types) << title;
+        EXPECT_EQ(m.Params, c.Params) << title;
     }
 }
 

@@ -9,8 +9,8 @@
 #include <new>
 
 #include "core/input_kind.h"
-#include "core/text_file.h"
 #include "core/tables/workbook_table.h"
+#include "core/vcard_in/vcf_lines.h"
 #include "formats/register_formats.h"
 #include "tests/core/test_util.h"
 #include "tests/xlsx_table_file.h"
@@ -38,7 +38,8 @@ public:
         TsWorksheet* sheet = FWorkbook.AddWorksheet("S", false);
         sheet->WriteText(0, 0, "Имя");
         uint32_t row = 1;
-        for (std::string_view line : SplitTextLines(data.substr(kStandInMagic.size()))) {
+        TTextLineCursor lines(data.substr(kStandInMagic.size()));
+        for (std::string_view line; lines.Next(line);) {
             if (line == "no-memory") throw std::bad_alloc();
             if (line.starts_with("warn:"))
                 FWorkbook.AddErrorMsg(std::string(line.substr(5)));

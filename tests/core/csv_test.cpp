@@ -41,18 +41,15 @@ TEST(CsvDelimiter, DetectedFromTheFirstLineHoldingOne) {
         {{"Контакты", "a;b"}, ';'},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DetectCsvDelimiter(c.lines), c.expected) << c.lines.size();
         std::string text;
         for (const std::string& line : c.lines) text += line + "\r\n";
-        EXPECT_EQ(DetectCsvDelimiterInText(text), c.expected);
+        EXPECT_EQ(DetectCsvDelimiterInText(text), c.expected) << testing::PrintToString(text);
     }
 }
 
 TEST(CsvDelimiter, OptionWinsOverDetection) {
-    ScratchDir dir;
-    std::string path = dir.Write("in.csv", "a,b,c\n");
-    EXPECT_EQ(ResolveCsvDelimiter(path, Options(';')), ';');
-    EXPECT_EQ(ResolveCsvDelimiter(path, Options(0)), ',');
+    EXPECT_EQ(Load("a,b,c\n", Options(';')).Headers, (TStringArray{"a,b,c"}));
+    EXPECT_EQ(Load("a,b,c\n", Options(0)).Headers, (TStringArray{"a", "b", "c"}));
 }
 
 TEST(CsvParseLine, FieldsAndQuoting) {
@@ -217,12 +214,23 @@ TEST(CsvLoad, UnclosedQuoteEndsAtItsLine) {
 }
 
 TEST(CsvWrite, QuotingRules) {
-    EXPECT_EQ(QuoteCsvField("a \"b\";c", ';'), "\"a \"\"b\"\";c\"");
-    EXPECT_EQ(QuoteCsvField("a,b", ';'), "a,b");
-    EXPECT_EQ(QuoteCsvField("a,b", ','), "\"a,b\"");
-    EXPECT_EQ(QuoteCsvField(" a ", ';'), " a ");
-    EXPECT_EQ(QuoteCsvField("a\rb", ';'), "\"a\rb\"");
-    EXPECT_EQ(QuoteCsvField("", ';'), "");
+    const struct {
+        const char* Value;
+        char Delimiter;
+        const char* Written;
+    } cases[] = {
+        {"a \"b\";c", ';', "\"a \"\"b\"\";c\""},
+        {"a,b", ';', "a,b"},
+        {"a,b", ',', "\"a,b\""},
+        {" a ", ';', " a "},
+        {"a\rb", ';', "\"a\rb\""},
+        {"", ';', ""},
+    };
+    for (const auto& c : cases) {
+        std::string out = "x";
+        AppendCsvField(out, c.Value, c.Delimiter);
+        EXPECT_EQ(out, std::string("x") + c.Written) << testing::PrintToString(c.Value);
+    }
 }
 
 TEST(CsvWrite, WritesOneFieldPerHeaderAndReadsBack) {
@@ -230,15 +238,14 @@ TEST(CsvWrite, WritesOneFieldPerHeaderAndReadsBack) {
     TTableData table;
     table.Headers = {"Имя", "Заметка", "X"};
     table.Rows = {{"Ann", "line 1\nline 2", "a;b", "extra"}, {"Bob"}, {"", "q\"\r\n\"", ""}};
-    std::string path = dir.File("out.csv");
-    WriteCsvFile(table, path, ';');
-    EXPECT_EQ(ReadAll(path),
+    const std::string text = FormatCsvText(table, ';');
+    EXPECT_EQ(text,
               "Имя;Заметка;X\n"
               "Ann;\"line 1\nline 2\";\"a;b\"\n"
               "Bob;;\n"
               ";\"q\"\"\r\n\"\"\";\n");
 
-    TTableData back = LoadCsvTable(path, Options(';'), 0);
+    TTableData back = LoadCsvTable(dir.Write("out.csv", text), Options(';'), 0);
     EXPECT_EQ(back.Headers, table.Headers);
     EXPECT_EQ(back.Rows, (TStringMatrix{{"Ann", "line 1\nline 2", "a;b"}, {"Bob", "", ""}, {"", "q\"\r\n\"", ""}}));
 }

@@ -4,19 +4,32 @@
 #include <sys/stat.h>
 
 #include "base/output_file.h"
+#include "core/vcard_in/vcf_lines.h"
 #include "tests/core/test_util.h"
 #include "base/charset.h"
 #include "base/errors.h"
 
 using Lines = std::vector<std::string_view>;
 
+namespace {
+Lines PhysicalLines(std::string_view text) {
+    Lines lines;
+    TTextLineCursor cursor(text);
+    for (std::string_view line; cursor.Next(line);) lines.push_back(line);
+    return lines;
+}
+}  // namespace
+
 TEST(TextFile, SplitsAtEveryKindOfLineBreak) {
-    EXPECT_EQ(SplitTextLines(""), Lines{});
-    EXPECT_EQ(SplitTextLines("a"), Lines{"a"});
-    EXPECT_EQ(SplitTextLines("a\n"), Lines{"a"});
-    EXPECT_EQ(SplitTextLines("a\r\nb\rc\nd"), (Lines{"a", "b", "c", "d"}));
-    EXPECT_EQ(SplitTextLines("\n\r\n"), (Lines{"", ""}));
-    EXPECT_EQ(SplitTextLines("a\n\rb"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(PhysicalLines(""), Lines{});
+    EXPECT_EQ(PhysicalLines("a"), Lines{"a"});
+    EXPECT_EQ(PhysicalLines("a\n"), Lines{"a"});
+    EXPECT_EQ(PhysicalLines("a\r\nb\rc\nd"), (Lines{"a", "b", "c", "d"}));
+    EXPECT_EQ(PhysicalLines("\n\r\n"), (Lines{"", ""}));
+    EXPECT_EQ(PhysicalLines("a\n\rb"), (Lines{"a", "", "b"}));
+    // Breaks are found 64 bytes at a time: a CR LF split between two blocks is still one break.
+    const std::string a(63, 'a'), b(70, 'b');
+    EXPECT_EQ(PhysicalLines(a + "\r\n" + b + "\rc"), (Lines{a, b, "c"}));
 }
 
 TEST(TextFile, ByteOrderMarkDecidesTheEncoding) {
@@ -59,14 +72,6 @@ TEST(TextFile, AutoDecidesLineByLine) {
         AppendAutoDecodedLines(appended, c.bytes);
         EXPECT_EQ(appended, "x" + c.text);
     }
-}
-
-TEST(TextFile, WritesUtf8WithLfAfterEveryLine) {
-    ScratchDir dir;
-    std::string path = dir.File("out.txt");
-    WriteTextFile(path, {"Имя", "", "b"});
-    EXPECT_EQ(ReadAll(path), "Имя\n\nb\n");
-    EXPECT_EQ(ReadTextFileLines(path), (TStringArray{"Имя", "", "b"}));
 }
 
 TEST(TextFile, MissingFileRaises) {

@@ -194,10 +194,13 @@ TEST(Worksheet, Navigation) {
     ASSERT_EQ(ws->MergedRanges().size(), 1u);
     EXPECT_EQ(ws->MergedRanges()[0].Row1, 0u);
     EXPECT_EQ(ws->MergedRanges()[0].Col2, 3u);
-    EXPECT_TRUE(ws->FindCell(0, 2)->HasFlag(cflMerged));
-    EXPECT_TRUE(ws->FindCell(3, 1)->HasFlag(cflMerged));
-    EXPECT_TRUE(ws->FindCell(9, 2)->HasFlag(cflMerged));
-    EXPECT_FALSE(ws->FindCell(3, 7)->HasFlag(cflMerged));
+    const auto merged = [&](uint32_t row, uint32_t col) {
+        return (ws->FindCell(row, col)->Flags & cflMerged) != 0;
+    };
+    EXPECT_TRUE(merged(0, 2));
+    EXPECT_TRUE(merged(3, 1));
+    EXPECT_TRUE(merged(9, 2));
+    EXPECT_FALSE(merged(3, 7));
 }
 
 TEST(Workbook, WorksheetNamesAndMessages) {
@@ -260,7 +263,7 @@ TEST(Workbook, CellFormatsAreDeduplicated) {
     TsCellFormat borders;
     borders.BorderStyles[cbiNorth].Color = scRed;  // border styles always take part
     EXPECT_NE(wb.AddCellFormat(borders), 0);
-    EXPECT_EQ(wb.CellFormatList().FindIndexOfID(77), 2);
+    EXPECT_EQ(wb.GetPointerToCellFormat(2)->ID, 77);  // the copy stored keeps its ID
 
     TsCellFormat def;
     InitFormatRecord(def);

@@ -106,10 +106,10 @@ TEST_P(ParseTable, TokensKindAndRebuild) {
     if (c.Status == 0) {  // failed parses stay unclassified
         EXPECT_EQ(p.NumFormat(), c.Kind) << c.Format;
     }
-    ASSERT_GE(p.ParsedSectionCount(), 1);
-    EXPECT_EQ(Describe(p.ParsedSections(0)), c.Elements) << c.Format;
+    ASSERT_GE(p.Sections().size(), 1u);
+    EXPECT_EQ(Describe(p.Sections().at(0)), c.Elements) << c.Format;
     if (c.Rebuilt) {
-        EXPECT_EQ(p.FormatString(), c.Rebuilt) << c.Format;
+        EXPECT_EQ(BuildFormatStringFromSections(p.Sections()), c.Rebuilt) << c.Format;
     }
 }
 
@@ -196,48 +196,49 @@ INSTANTIATE_TEST_SUITE_P(Formats, ParseTable, ::testing::ValuesIn(kParseCases));
 
 TEST(NumFormatParser, SectionFields) {
     TsNumFormatParser frac("# ?\?/??", FS());
-    const TsNumFormatSection& f = frac.ParsedSections(0);
+    const TsNumFormatSection& f = frac.Sections().at(0);
     EXPECT_EQ(f.Kind, static_cast<TsNumFormatKinds>(skFraction));
     EXPECT_EQ(f.FracInt, 1);
     EXPECT_EQ(f.FracNumerator, 2);
     EXPECT_EQ(f.FracDenominator, 2);
 
     TsNumFormatParser fixedDen("# ?/16", FS());
-    EXPECT_EQ(fixedDen.ParsedSections(0).FracDenominator, -16);
+    EXPECT_EQ(fixedDen.Sections().at(0).FracDenominator, -16);
 
     TsNumFormatParser dec("000.000", FS());
-    EXPECT_EQ(dec.ParsedSections(0).Decimals, 3);
-    EXPECT_EQ(dec.ParsedSections(0).MinIntDigits, 3);
+    EXPECT_EQ(dec.Sections().at(0).Decimals, 3);
+    EXPECT_EQ(dec.Sections().at(0).MinIntDigits, 3);
 
     TsNumFormatParser grouped("#,##0.00", FS());
-    EXPECT_EQ(grouped.ParsedSections(0).Kind, static_cast<TsNumFormatKinds>(skGrouping));
+    EXPECT_EQ(grouped.Sections().at(0).Kind, static_cast<TsNumFormatKinds>(skGrouping));
 
     TsNumFormatParser scaled("0.0,,", FS());
-    EXPECT_TRUE(scaled.ParsedSections(0).Kind & skScaled);
-    EXPECT_DOUBLE_EQ(scaled.ParsedSections(0).Factor, 1e-6);
+    EXPECT_TRUE(scaled.Sections().at(0).Kind & skScaled);
+    EXPECT_DOUBLE_EQ(scaled.Sections().at(0).Factor, 1e-6);
 
     TsNumFormatParser time("hh:mm", FS());
-    EXPECT_EQ(time.ParsedSections(0).Kind, static_cast<TsNumFormatKinds>(skTime));
+    EXPECT_EQ(time.Sections().at(0).Kind, static_cast<TsNumFormatKinds>(skTime));
     TsNumFormatParser month("mmm", FS());
-    EXPECT_EQ(month.ParsedSections(0).Kind, static_cast<TsNumFormatKinds>(skDate));
+    EXPECT_EQ(month.Sections().at(0).Kind, static_cast<TsNumFormatKinds>(skDate));
     TsNumFormatParser elapsed("[h]:nn:ss", FS());
-    EXPECT_EQ(elapsed.ParsedSections(0).Kind, static_cast<TsNumFormatKinds>(skTime | skElapsed));
+    EXPECT_EQ(elapsed.Sections().at(0).Kind, static_cast<TsNumFormatKinds>(skTime | skElapsed));
     TsNumFormatParser frac3("ss.000", FS());
-    EXPECT_EQ(frac3.ParsedSections(0).Decimals, 3);
+    EXPECT_EQ(frac3.Sections().at(0).Decimals, 3);
 
     TsNumFormatParser red("[Red]#,##0", FS());
-    EXPECT_EQ(red.ParsedSections(0).Color, 0x0000FFu);
-    EXPECT_TRUE(red.ParsedSections(0).Kind & skColor);
+    EXPECT_EQ(red.Sections().at(0).Color, 0x0000FFu);
+    EXPECT_TRUE(red.Sections().at(0).Kind & skColor);
 
     TsNumFormatParser cur("[$EUR] 0.00", FS());
-    EXPECT_EQ(cur.ParsedSections(0).CurrencySymbol, "EUR");
+    EXPECT_EQ(cur.Sections().at(0).CurrencySymbol, "EUR");
 }
 
 TEST(NumFormatParser, MultipleSectionsAndCurrencyRed) {
     TsNumFormatParser phone("[<=9999999]###-####;(###) ###-####", FS());
     ASSERT_EQ(phone.Status(), 0);
-    ASSERT_EQ(phone.ParsedSectionCount(), 2);
-    EXPECT_EQ(Describe(phone.ParsedSections(1)), "Paren:'(' IntHash:3 Paren:')' Space:' ' IntHash:3 SignChar:'-' IntHash:4");
+    ASSERT_EQ(phone.Sections().size(), 2u);
+    EXPECT_EQ(Describe(phone.Sections().at(1)),
+              "Paren:'(' IntHash:3 Paren:')' Space:' ' IntHash:3 SignChar:'-' IntHash:4");
 
     // Built-in red currency: the second section is red, so every currency section becomes red.
     std::vector<std::string> table;
@@ -245,17 +246,17 @@ TEST(NumFormatParser, MultipleSectionsAndCurrencyRed) {
     TsNumFormatParser cur(table[5], FS());
     EXPECT_EQ(cur.Status(), 0);
     EXPECT_EQ(cur.NumFormat(), nfCurrency);
-    EXPECT_EQ(cur.ParsedSectionCount(), 3);
+    EXPECT_EQ(cur.Sections().size(), 3u);
     TsNumFormatParser redCur(table[8], FS());
     EXPECT_EQ(redCur.Status(), 0);
-    EXPECT_EQ(redCur.ParsedSections(1).NumFormat, nfCurrencyRed);
-    EXPECT_EQ(redCur.ParsedSections(0).NumFormat, nfCurrencyRed);
-    EXPECT_EQ(redCur.ParsedSections(2).NumFormat, nfCurrencyRed);
+    EXPECT_EQ(redCur.Sections().at(1).NumFormat, nfCurrencyRed);
+    EXPECT_EQ(redCur.Sections().at(0).NumFormat, nfCurrencyRed);
+    EXPECT_EQ(redCur.Sections().at(2).NumFormat, nfCurrencyRed);
     EXPECT_EQ(redCur.NumFormat(), nfCurrencyRed);
 
     TsNumFormatParser trailing("0;", FS());
-    EXPECT_EQ(trailing.ParsedSectionCount(), 2);
-    EXPECT_TRUE(trailing.ParsedSections(1).Elements.empty());
+    EXPECT_EQ(trailing.Sections().size(), 2u);
+    EXPECT_TRUE(trailing.Sections().at(1).Elements.empty());
 }
 
 TEST(NumFormatParser, EveryBuiltinFormatParses) {
@@ -288,8 +289,8 @@ TEST(NumFormatClassification, FirstSectionDecides) {
     EXPECT_FALSE(IsDateTimeFormat(params("0.00;-0.00")));
     EXPECT_FALSE(IsDateTimeFormat(params("0;d/m/y")));
     EXPECT_FALSE(IsDateTimeFormat(static_cast<const TsNumFormatParams*>(nullptr)));
-    EXPECT_TRUE(IsTimeFormat(params("hh:mm")));
-    EXPECT_FALSE(IsTimeFormat(params("d/m/y hh:mm")));
+    EXPECT_EQ(params("hh:mm")->Sections[0].Kind, static_cast<TsNumFormatKinds>(skTime));
+    EXPECT_EQ(params("d/m/y hh:mm")->Sections[0].Kind, static_cast<TsNumFormatKinds>(skDate | skTime));
     EXPECT_TRUE(IsTimeIntervalFormat(params("[h]:nn:ss")));
     EXPECT_FALSE(IsTimeIntervalFormat(params("h:nn:ss")));
 
@@ -461,17 +462,18 @@ TEST(NumFormatCurrency, RegistryIsCaseInsensitive) {
     EXPECT_TRUE(IsCurrencySymbolRegistered("usd"));
     EXPECT_TRUE(IsCurrencySymbolRegistered("$"));
     EXPECT_FALSE(IsCurrencySymbolRegistered("XTS"));
-    const int i = RegisterCurrency("XTS");
-    EXPECT_EQ(RegisterCurrency("xts"), i);
-    EXPECT_TRUE(IsCurrencySymbolRegistered("Xts"));
-    TsNumFormatParser p("0 \"XTS\"", FS());
+    // A quoted symbol of the registry, in any letter case, is parsed as a currency symbol; other
+    // quoted text stays literal.
+    TsNumFormatParser p("0 \"usd\"", FS());
     EXPECT_EQ(p.NumFormat(), nfCurrency);
+    TsNumFormatParser other("0 \"XTS\"", FS());
+    EXPECT_EQ(other.Sections().at(0).Elements.back().Token, ntLiteral);
 
     // Without a currency string in the settings quoted text stays literal.
     TFormatSettings none = FS();
     none.CurrencyString.clear();
     TsNumFormatParser q("0 \"USD\"", none);
-    EXPECT_EQ(q.ParsedSections(0).Elements.back().Token, ntLiteral);
+    EXPECT_EQ(q.Sections().at(0).Elements.back().Token, ntLiteral);
 }
 
 }  // namespace

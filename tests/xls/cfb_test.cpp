@@ -203,23 +203,22 @@ TEST(CompoundDocument, DamagedMiniChainGivesAnEmptySmallStream) {
     EXPECT_EQ(Extract(c.File, "Workbook"), "");
 }
 
-TEST(CompoundDocument, StreamSeekAndRead) {
-    Built b = Build({{"Workbook", Pattern(10000)}});
+// A stream read in pieces of any size gives its bytes in order across sector boundaries, then
+// nothing once its end is reached.
+TEST(CompoundDocument, StreamReadInPieces) {
+    const std::string pattern = Pattern(10000);
+    Built b = Build({{"Workbook", pattern}});
     TMemorySource source(b.File);
     TVirtualLayer_OLE layer(source);
     ASSERT_TRUE(layer.Initialize());
     auto s = layer.CreateStream("/Workbook");
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Size(), 10000u);
-    char buf[700];
-    s->Seek(-700, TVirtualLayer_Stream::TSeekOrigin::End);
-    ASSERT_EQ(s->Read(buf, sizeof buf), 700u);
-    EXPECT_EQ(std::string(buf, 700), Pattern(10000).substr(9300));
-    EXPECT_EQ(s->Read(buf, 1), 0u);
-    s->Seek(1000, TVirtualLayer_Stream::TSeekOrigin::Begin);
-    s->Seek(-10, TVirtualLayer_Stream::TSeekOrigin::Current);
-    ASSERT_EQ(s->Read(buf, 20), 20u);
-    EXPECT_EQ(std::string(buf, 20), Pattern(10000).substr(990, 20));
-    EXPECT_EQ(ErrorOf([&] { s->Seek(-1, TVirtualLayer_Stream::TSeekOrigin::Begin); }),
-              "Trying to move to before beginning of stream.");
+    std::string buf(10000, '\0');
+    ASSERT_EQ(s->Read(buf.data(), 990), 990u);
+    ASSERT_EQ(s->Read(buf.data(), 20), 20u);
+    EXPECT_EQ(buf.substr(0, 20), pattern.substr(990, 20));
+    ASSERT_EQ(s->Read(buf.data(), 10000), 10000u - 1010u);
+    EXPECT_EQ(buf.substr(10000 - 1010 - 700, 700), pattern.substr(9300));
+    EXPECT_EQ(s->Read(buf.data(), 1), 0u);
 }
