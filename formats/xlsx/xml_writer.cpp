@@ -44,10 +44,4 @@ TXmlWriter& TXmlWriter::AttrShortest(std::string_view name, double value) {
     return *this;
 }
 
-void TXmlWriter::Element(std::string_view name, std::string_view text) {
-    Start(name).End();
-    Text(text);
-    Close(name);
-}
-
 void TXmlWriter::Text(std::string_view text) { AppendXMLText(FOut, text, false); }

@@ -37,13 +37,10 @@ public:
         FOut += name;
         FOut += '>';
     }
-    // <name>text</name>, the text escaped.
-    void Element(std::string_view name, std::string_view text);
     // Text content, escaped.
     void Text(std::string_view text);
     // Markup written as it is (fixed markup of a part, or text escaped already).
     void Raw(std::string_view xml) { FOut += xml; }
-    std::string& Out() { return FOut; }
 
 private:
     void AttrStart(std::string_view name) {

@@ -107,7 +107,9 @@ std::string Repeat(std::string_view piece, size_t times) {
 TEST(XmlWriter, TagsAttributesAndText) {
     EXPECT_EQ(PartXml([](TXmlWriter& xml) {
                   xml.Start("a").Attr("n", "Tom & \"J\" <x>").Attr("i", -7).AttrFixed2("w", 13.126).AttrShortest("s", 10.0).End();
-                  xml.Element("t", "1 < 2 & 3");
+                  xml.Start("t").End();
+                  xml.Text("1 < 2 & 3");
+                  xml.Close("t");
                   xml.Start("e").Empty();
                   xml.Close("a");
               }),
