@@ -143,7 +143,7 @@ struct TKindText {
     TErrorKind Kind;
     const char* Text;
 };
-constexpr TKindText kKindTexts[] = {
+const TKindText kKindTexts[] = {
     {TErrorKind::NotReadable, "Не удалось прочитать файл"},
     {TErrorKind::NotWritable, "Не удалось записать файл"},
     {TErrorKind::Unsupported, kUnsupportedInputMessage},
