@@ -341,13 +341,14 @@ TEST(Convert, XlsxOutputLeavesOutWhatTheFormatCannotHoldAndSaysHowMuch) {
     constexpr size_t kColumns = 16384;
     TTableData wide;
     for (size_t j = 0; j < kColumns + 2; ++j) wide.Headers.push_back("H" + std::to_string(j));
+    wide.Headers[0] = "Полное имя";   // the full layout's FN names the contacts
     wide.Rows = {{"Ann"}, {"Bob"}, {"Eve"}};
     wide.Rows[1].resize(kColumns + 2);
     wide.Rows[1][kColumns + 1] = "lost";
     wide.Rows[2].resize(kColumns + 1);  // a value past the limit only when not blank counts
     EXPECT_EQ(WriteXlsxFile(wide, dir.File("wide.xlsx")),
               (TStringArray{"Не записано столбцов: 2 — лист XLSX вмещает не больше 16384 столбцов; контактов, "
-                            "потерявших значения: 1. Сохраните результат в CSV, чтобы записать все данные"}));
+                            "потерявших значения: 1 (строка 2 «Bob»). Сохраните результат в CSV, чтобы записать все данные"}));
     TConvertOptions options;
     const TTableData back = LoadPreviewData(dir.File("wide.xlsx"), options, 8);
     EXPECT_EQ(back.Headers.size(), kColumns);
@@ -362,7 +363,7 @@ TEST(Convert, XlsxOutputLeavesOutWhatTheFormatCannotHoldAndSaysHowMuch) {
     tall.Rows[kRows - 2] = {"last kept"};
     tall.Rows[kRows - 1] = {"dropped"};
     EXPECT_EQ(WriteXlsxFile(tall, dir.File("tall.xlsx")),
-              (TStringArray{"Не записано контактов: 2 — лист XLSX вмещает не больше 1048576 строк. Сохраните "
+              (TStringArray{"Не записано контактов: 2 (строка 1048576 «dropped», строка 1048577) — лист XLSX вмещает не больше 1048576 строк. Сохраните "
                             "результат в CSV, чтобы записать все контакты"}));
     const TTableData kept = LoadWorkbookTable(dir.File("tall.xlsx"), options, 0);
     EXPECT_EQ(kept.Rows, (TStringMatrix{{"first"}, {"last kept"}}));
