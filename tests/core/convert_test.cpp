@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 
+#include "contacts/proposal.h"
 #include "core/input_kind.h"
 #include "core/text_file.h"
 #include "core/tables/workbook_table.h"
@@ -367,6 +368,39 @@ TEST(Convert, XlsxOutputLeavesOutWhatTheFormatCannotHoldAndSaysHowMuch) {
                             "результат в CSV, чтобы записать все контакты"}));
     const TTableData kept = LoadWorkbookTable(dir.File("tall.xlsx"), options, 0);
     EXPECT_EQ(kept.Rows, (TStringMatrix{{"first"}, {"last kept"}}));
+}
+
+// An extension's name with '_' is a property name of our own tables in both layouts: the cards
+// come back with it, and the property table is still ours (" | " joins two values of a cell).
+TEST(Convert, OwnTablesReadBackExtensionNamesWithUnderscores) {
+    ScratchDir dir;
+    const std::string vcf = dir.Write("in.vcf",
+                                      "BEGIN:VCARD\nVERSION:3.0\nN;TYPE=HOME,WORK:Петров;Иван;;;\nFN:Иван Петров\n"
+                                      "TEL;TYPE=CELL,INLINE,DE-DE:1\nTEL:2\nX-WAB-WEDDING_ANNIVERSARY:2001-05-06\nEND:VCARD\n");
+    const TVcfMapRule automatic = [](const TStringArray& headers) {
+        const TMappingProposal proposal = ProposeMapping(headers);
+        return proposal.UsePro ? BuildProMapItems(headers, proposal.ProRows) : BuildSimpleMapItems(proposal.Simple);
+    };
+    struct TCase {
+        TVcfTableLayout Layout;
+        const char* Cards;
+    };
+    const TCase cases[] = {
+        {TVcfTableLayout::Property,
+         "BEGIN:VCARD\nVERSION:3.0\nN:Петров;Иван;;;\nFN:Иван Петров\nTEL:1\nTEL:2\n"
+         "X-WAB-WEDDING_ANNIVERSARY:2001-05-06\nEND:VCARD\n"},
+        {TVcfTableLayout::Full,
+         "BEGIN:VCARD\nVERSION:3.0\nN;TYPE=HOME,WORK:Петров;Иван;;;\nFN:Иван Петров\nTEL;TYPE=CELL,DE-DE,INLINE:1\n"
+         "TEL:2\nX-WAB-WEDDING_ANNIVERSARY:2001-05-06\nEND:VCARD\n"},
+    };
+    for (const TCase& c : cases) {
+        TConvertOptions options;
+        options.VcfTable = c.Layout;
+        options.OutputKind = TOutputKind::Csv;
+        ConvertFile(vcf, dir.File("table.csv"), options);
+        ConvertFileWithMapRule(dir.File("table.csv"), dir.File("back.vcf"), TConvertOptions(), automatic);
+        EXPECT_EQ(ReadAll(dir.File("back.vcf")), c.Cards) << ReadAll(dir.File("table.csv"));
+    }
 }
 
 TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
