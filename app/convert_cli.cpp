@@ -219,12 +219,17 @@ int32_t MapColumnIndex(const TStringArray& headers, const std::string& column) {
     return -1;
 }
 
-// The source column a row's parameters name in NAME={COLUMN} ("" for none), as the mapping reads it.
+// The source column a row's parameters name in NAME={COLUMN} ("" for none), as the mapping reads it:
+// the first "={" and its "}", with nothing but blanks after it up to the next ';'.
 std::string ParamSourceName(const std::string& params) {
     const size_t open = params.find("={");
     if (open == std::string::npos) return {};
     const size_t close = params.find('}', open + 2);
-    return close == std::string::npos ? std::string() : params.substr(open + 2, close - open - 2);
+    if (close == std::string::npos) return {};
+    const size_t end = params.find(';', close);
+    const std::string_view after = std::string_view(params).substr(close + 1, end == std::string::npos ? std::string::npos : end - close - 1);
+    if (!TrimView(after).empty()) return {};
+    return params.substr(open + 2, close - open - 2);
 }
 
 // The map items of the --map rows: each row takes the column its COLUMN names (MapColumnIndex), the
