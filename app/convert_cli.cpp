@@ -9,6 +9,7 @@
 #include "core/input_kind.h"
 #include "core/vcard_out/phone_number.h"
 #include "base/ascii_case.h"
+#include "base/text.h"
 #include "contacts/proposal.h"
 
 namespace {
@@ -197,6 +198,73 @@ TProMapRow ParseMapRow(const std::string& value) {
     return row;
 }
 
+// The column of a --map row's COLUMN, or of a parameter's {COLUMN}: the first header equal to it as
+// headers are compared (NormalizeHeader); when none is and COLUMN ends in "#n", the n-th header equal
+// to what comes before the '#' (Note#2: the second "Note"). -1 when there is none.
+int32_t MapColumnIndex(const TStringArray& headers, const std::string& column) {
+    const int32_t exact = FindHeaderIndexByName(headers, column);
+    if (exact >= 0) return exact;
+    const std::string name(TrimView(column));
+    const size_t hash = name.rfind('#');
+    if (hash == std::string::npos || hash + 1 == name.size() || name.size() - hash > 7) return -1;
+    uint32_t wanted = 0;
+    for (size_t i = hash + 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9') return -1;
+        wanted = wanted * 10 + static_cast<uint32_t>(name[i] - '0');
+    }
+    if (wanted == 0) return -1;
+    const std::string base = NormalizeHeader(name.substr(0, hash));
+    for (size_t i = 0; i < headers.size(); ++i)
+        if (NormalizeHeader(headers[i]) == base && --wanted == 0) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// The source column a row's parameters name in NAME={COLUMN} ("" for none), as the mapping reads it:
+// the first "={" and its "}", with nothing but blanks after it up to the next ';'.
+std::string ParamSourceName(const std::string& params) {
+    const size_t open = params.find("={");
+    if (open == std::string::npos) return {};
+    const size_t close = params.find('}', open + 2);
+    if (close == std::string::npos) return {};
+    const size_t end = params.find(';', close);
+    const std::string_view after = std::string_view(params).substr(close + 1, end == std::string::npos ? std::string::npos : end - close - 1);
+    if (!TrimView(after).empty()) return {};
+    return params.substr(open + 2, close - open - 2);
+}
+
+// The map items of the --map rows: each row takes the column its COLUMN names (MapColumnIndex), the
+// same for every row whatever rows come before it; a parameter's {COLUMN} is looked up the same way.
+TVcfMapArray BuildExplicitMapItems(const TStringArray& headers, const std::vector<std::string>& maps,
+                                   std::ostream& err) {
+    TVcfMapArray items;
+    for (const std::string& value : maps) {
+        TProMapRow row = ParseMapRow(value);
+        const int32_t column = MapColumnIndex(headers, row.Column);
+        if (column < 0) {
+            err << "tessaro-convert: warning: no column matches '" << row.Column << "'; that mapping is skipped\n";
+            continue;
+        }
+        // The row is built on its own, named by its column's own header; the items then take the
+        // column found, which a header written twice would not tell.
+        int32_t source = -1;
+        const std::string sourceName = ParamSourceName(row.PropParams);
+        if (!sourceName.empty()) {
+            source = MapColumnIndex(headers, sourceName);
+            if (source >= 0) {
+                const size_t at = row.PropParams.find("{" + sourceName + "}");
+                row.PropParams.replace(at + 1, sourceName.size(), headers[static_cast<size_t>(source)]);
+            }
+        }
+        row.Column = headers[static_cast<size_t>(column)];
+        for (TVcfMapItem& item : BuildProMapItems(headers, {row})) {
+            item.ColumnIndex = column;
+            if (item.ParamColumn >= 0) item.ParamColumn = source;
+            items.push_back(std::move(item));
+        }
+    }
+    return items;
+}
+
 // The map items the window would build for this input: the automatic proposal (the Pro rows for a
 // recognised contact export, else the Simple selectors), the Simple selectors (--simple), the
 // automatic Pro rows (--pro), or the given Pro rows (--map).
@@ -206,13 +274,7 @@ TVcfMapArray BuildMapItems(const TCliArgs& cli, const TStringArray& headers, std
         if (cli.Pro || (!cli.Simple && proposal.UsePro)) return BuildProMapItems(headers, proposal.ProRows);
         return BuildSimpleMapItems(proposal.Simple);
     }
-    TProMapRows rows;
-    for (const std::string& value : cli.Maps) {
-        rows.push_back(ParseMapRow(value));
-        if (FindHeaderIndexByName(headers, rows.back().Column) < 0)
-            err << "tessaro-convert: warning: no column matches '" << rows.back().Column << "'; that mapping is skipped\n";
-    }
-    return BuildProMapItems(headers, rows);
+    return BuildExplicitMapItems(headers, cli.Maps, err);
 }
 
 void PrintEscaped(std::ostream& out, const std::string& value) {
@@ -261,7 +323,10 @@ std::string ConvertCliUsage() {
            "                                            converts back into the same cards\n"
            "      --csv-bom                             CSV output for VCF input starts with a UTF-8\n"
            "                                            byte order mark, so Excel reads it as UTF-8\n"
-           "  -m, --map 'COLUMN=PROP[;PARAMS]'          one mapping row, repeatable, in order\n"
+           "  -m, --map 'COLUMN=PROP[;PARAMS]'          one mapping row, repeatable, in order: the\n"
+           "                                            first column headed COLUMN (COLUMN#2 the\n"
+           "                                            second of a header written twice); a\n"
+           "                                            parameter NAME={COLUMN} takes that column's cell\n"
            "      --vcard 2.1|3.0|4.0                   version of the cards written, default 3.0\n"
            "      --vcard-charset utf8|cp1251           non-ASCII values of 2.1 cards: quoted-printable\n"
            "                                            UTF-8 (default) or Windows-1251; a character\n"

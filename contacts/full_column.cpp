@@ -150,11 +150,13 @@ uint32_t ToNumber(std::string_view digits) {
     return n;
 }
 
-// A vCard name as the layout writes one it has no word for: ASCII capitals, digits and '-' ("X-SKYPE").
-// Headers such as "Email" or "Skype" are a person's words, not ours.
+// A vCard name as the layout writes one it has no word for: ASCII capitals, digits and '-' ("X-SKYPE"),
+// and in an extension's name '_' too, as real cards write them ("X-WAB-WEDDING_ANNIVERSARY").
+// Headers such as "Email", "Skype" or "FIRST_NAME" are a person's words, not ours.
 bool IsPlainName(std::string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+    const bool extension = name.size() > 2 && name.substr(0, 2) == "X-";
+    return !name.empty() && std::all_of(name.begin(), name.end(), [&](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || (c == '_' && extension);
     });
 }
 

@@ -227,7 +227,9 @@ bool MatchesAt(const TPhrase& phrase, const std::vector<TWord>& words, const std
     return true;
 }
 
-bool IsPropertyNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; }
+// Capitals, digits and '-'; '_' too, which only an X- name may hold (IsKnownProperty) and real cards
+// write ("X-WAB-WEDDING_ANNIVERSARY").
+bool IsPropertyNameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
 
 // The vCard property names a header may be written as (our own tables use them as column names).
 bool IsKnownProperty(string_view name)

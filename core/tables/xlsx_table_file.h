@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/output_file.h"
+#include "core/named_contacts.h"
 #include "core/records.h"
 
 class TXlsxTableStream;
@@ -26,8 +27,8 @@ public:
     // The next contact, one text per header; contacts past what the sheet holds are only counted,
     // values in columns past it are left out.
     void Row(const TStringArray& row);
-    // Writes the file and puts it in place. Returns what was left out (rows, columns: how many)
-    // and what else the writing cut or changed.
+    // Writes the file and puts it in place. Returns what was left out (rows, columns: how many, and
+    // the first contacts by row and FN) and what else the writing cut or changed.
     TStringArray Finish();
 
 private:
@@ -36,5 +37,7 @@ private:
     size_t FColumns = 0, FKeptColumns = 0;
     size_t FRowCount = 0, FKeptRows = 0, FRowsGiven = 0;
     size_t FTouched = 0;  // written contacts that had a value in a column left out
+    TNamedContacts FTouchedNamed, FDroppedNamed;  // those contacts, and the contacts left out
+    size_t FNameColumn;   // the FN column ("FN", or its title in the full layout); past the end for none
     std::vector<std::string_view> FCells;
 };

@@ -191,7 +191,7 @@ TCardSink::TCardSink(const std::string& outputPath, const TConvertOptions& optio
 
 TCardSink::~TCardSink() = default;
 
-void TCardSink::Add(TCard& card) {
+void TCardSink::Add(TCard& card, int64_t row) {
     ++cards_;
     if (phones_) {
         for (size_t i = 0; i < card.PropertyCount(); ++i) {
@@ -201,8 +201,15 @@ void TCardSink::Add(TCard& card) {
             property.AppendText(text_);
             if (text_.empty()) continue;
             formatted_.clear();
-            if (phones_->Format(text_, formatted_)) card.SetText(i, formatted_);
-            else ++phonesKept_;
+            if (phones_->Format(text_, formatted_)) {
+                card.SetText(i, formatted_);
+                continue;
+            }
+            ++phonesKept_;
+            text_.clear();
+            const size_t fn = card.FindUngrouped("FN");
+            if (fn < card.PropertyCount()) card.Property(fn).AppendText(text_);
+            phonesKeptIn_.Add(row, text_);
         }
     }
     // A file of its own is named from the card's FN.
@@ -264,6 +271,6 @@ TStringArray TCardSink::Commit() {
     TStringArray warnings;
     if (phonesKept_ > 0)
         warnings.push_back("Номера телефонов, не распознанные как номера (регион " + phones_->Region() +
-                           "), оставлены как есть: " + std::to_string(phonesKept_));
+                           "), оставлены как есть: " + std::to_string(phonesKept_) + phonesKeptIn_.Text());
     return warnings;
 }

@@ -17,6 +17,7 @@
 
 #include "base/output_file.h"
 #include "contacts/card.h"
+#include "core/named_contacts.h"
 #include "core/records.h"
 #include "core/vcard_out/phone_number.h"
 #include "core/vcard_out/vcard_version.h"
@@ -57,10 +58,11 @@ public:
     TCardSink(const TCardSink&) = delete;
     TCardSink& operator=(const TCardSink&) = delete;
 
-    // Writes one card, its telephone numbers first put in international form when asked (in the
-    // card itself).
-    void Add(TCard& card);
-    // Puts the output in place; returns the warnings (telephone numbers left as they were).
+    // Writes one card, the contact of table row `row` (from 1), its telephone numbers first put in
+    // international form when asked (in the card itself).
+    void Add(TCard& card, int64_t row);
+    // Puts the output in place; returns the warnings (telephone numbers left as they were, naming
+    // the first contacts that hold them).
     TStringArray Commit();
 
 private:
@@ -74,6 +76,7 @@ private:
     TVcardWriter writer_;
     int64_t cards_ = 0;
     int64_t phonesKept_ = 0;
+    TNamedContacts phonesKeptIn_;  // the contacts of those numbers
     std::string text_;         // a telephone number, the display name
     std::string formatted_;    // a telephone number in international form
     std::string encoded_;      // the card in the target version

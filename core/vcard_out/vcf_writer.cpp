@@ -549,7 +549,7 @@ public:
     void Add(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
         writer.BuildCard(card_, row, rowIndex);
         if (sink_) {
-            sink_->Add(card_);
+            sink_->Add(card_, rowIndex + 1);
             return;
         }
         vcard30_.Append(out_, card_, rowIndex + 1);

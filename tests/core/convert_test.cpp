@@ -8,6 +8,7 @@
 #include <functional>
 #include <new>
 
+#include "contacts/proposal.h"
 #include "core/input_kind.h"
 #include "core/tables/workbook_table.h"
 #include "core/vcard_in/vcf_lines.h"
@@ -342,13 +343,14 @@ TEST(Convert, XlsxOutputLeavesOutWhatTheFormatCannotHoldAndSaysHowMuch) {
     constexpr size_t kColumns = 16384;
     TTableData wide;
     for (size_t j = 0; j < kColumns + 2; ++j) wide.Headers.push_back("H" + std::to_string(j));
+    wide.Headers[0] = "Полное имя";   // the full layout's FN names the contacts
     wide.Rows = {{"Ann"}, {"Bob"}, {"Eve"}};
     wide.Rows[1].resize(kColumns + 2);
     wide.Rows[1][kColumns + 1] = "lost";
     wide.Rows[2].resize(kColumns + 1);  // a value past the limit only when not blank counts
     EXPECT_EQ(WriteXlsxFile(wide, dir.File("wide.xlsx")),
               (TStringArray{"Не записано столбцов: 2 — лист XLSX вмещает не больше 16384 столбцов; контактов, "
-                            "потерявших значения: 1. Сохраните результат в CSV, чтобы записать все данные"}));
+                            "потерявших значения: 1 (строка 2 «Bob»). Сохраните результат в CSV, чтобы записать все данные"}));
     TConvertOptions options;
     const TTableData back = LoadPreviewData(dir.File("wide.xlsx"), options, 8);
     EXPECT_EQ(back.Headers.size(), kColumns);
@@ -363,10 +365,43 @@ TEST(Convert, XlsxOutputLeavesOutWhatTheFormatCannotHoldAndSaysHowMuch) {
     tall.Rows[kRows - 2] = {"last kept"};
     tall.Rows[kRows - 1] = {"dropped"};
     EXPECT_EQ(WriteXlsxFile(tall, dir.File("tall.xlsx")),
-              (TStringArray{"Не записано контактов: 2 — лист XLSX вмещает не больше 1048576 строк. Сохраните "
+              (TStringArray{"Не записано контактов: 2 (строка 1048576 «dropped», строка 1048577) — лист XLSX вмещает не больше 1048576 строк. Сохраните "
                             "результат в CSV, чтобы записать все контакты"}));
     const TTableData kept = LoadWorkbookTable(dir.File("tall.xlsx"), options, 0);
     EXPECT_EQ(kept.Rows, (TStringMatrix{{"first"}, {"last kept"}}));
+}
+
+// An extension's name with '_' is a property name of our own tables in both layouts: the cards
+// come back with it, and the property table is still ours (" | " joins two values of a cell).
+TEST(Convert, OwnTablesReadBackExtensionNamesWithUnderscores) {
+    ScratchDir dir;
+    const std::string vcf = dir.Write("in.vcf",
+                                      "BEGIN:VCARD\nVERSION:3.0\nN;TYPE=HOME,WORK:Петров;Иван;;;\nFN:Иван Петров\n"
+                                      "TEL;TYPE=CELL,INLINE,DE-DE:1\nTEL:2\nX-WAB-WEDDING_ANNIVERSARY:2001-05-06\nEND:VCARD\n");
+    const TVcfMapRule automatic = [](const TStringArray& headers) {
+        const TMappingProposal proposal = ProposeMapping(headers);
+        return proposal.UsePro ? BuildProMapItems(headers, proposal.ProRows) : BuildSimpleMapItems(proposal.Simple);
+    };
+    struct TCase {
+        TVcfTableLayout Layout;
+        const char* Cards;
+    };
+    const TCase cases[] = {
+        {TVcfTableLayout::Property,
+         "BEGIN:VCARD\nVERSION:3.0\nN:Петров;Иван;;;\nFN:Иван Петров\nTEL:1\nTEL:2\n"
+         "X-WAB-WEDDING_ANNIVERSARY:2001-05-06\nEND:VCARD\n"},
+        {TVcfTableLayout::Full,
+         "BEGIN:VCARD\nVERSION:3.0\nN;TYPE=HOME,WORK:Петров;Иван;;;\nFN:Иван Петров\nTEL;TYPE=CELL,DE-DE,INLINE:1\n"
+         "TEL:2\nX-WAB-WEDDING_ANNIVERSARY:2001-05-06\nEND:VCARD\n"},
+    };
+    for (const TCase& c : cases) {
+        TConvertOptions options;
+        options.VcfTable = c.Layout;
+        options.OutputKind = TOutputKind::Csv;
+        ConvertFile(vcf, dir.File("table.csv"), options);
+        ConvertFileWithMapRule(dir.File("table.csv"), dir.File("back.vcf"), TConvertOptions(), automatic);
+        EXPECT_EQ(ReadAll(dir.File("back.vcf")), c.Cards) << ReadAll(dir.File("table.csv"));
+    }
 }
 
 TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {

@@ -70,7 +70,7 @@ TEST(PhoneNumber, Regions) {
 }
 
 // Through the converter: formatted TEL lines, everything else as it was, one warning counting the
-// values left as they are.
+// values left as they are and naming their contacts.
 TEST(PhoneNumber, ConversionRewritesTelLinesAndCountsTheRest) {
     ScratchDir dir;
     TConvertOptions options;
@@ -95,5 +95,28 @@ TEST(PhoneNumber, ConversionRewritesTelLinesAndCountsTheRest) {
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Анна\nTEL;TYPE=CELL:112\nEND:VCARD\n"
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Оля\nEND:VCARD\n");
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "Номера телефонов, не распознанные как номера (регион RU), оставлены как есть: 2");
+    EXPECT_EQ(warnings[0], "Номера телефонов, не распознанные как номера (регион RU), оставлены как есть: 2 "
+                           "(строка 2 «Пётр», строка 3 «Анна»)");
+}
+
+// A contact with two numbers left is named once; past the third contact the rest are counted.
+TEST(PhoneNumber, WarningNamesTheFirstContacts) {
+    ScratchDir dir;
+    TConvertOptions options;
+    options.PhoneRegion = "RU";
+    TVcfMapItem name, phone, second;
+    name.ColumnIndex = 0;
+    name.PropName = "FN";
+    phone.ColumnIndex = 1;
+    phone.PropName = "TEL";
+    second.ColumnIndex = 2;
+    second.PropName = "TEL";
+    options.MapItems = {name, phone, second};
+    const std::string input = dir.Write("in.csv",
+                                        "Имя;Телефон;Телефон 2\nИван Петров;нет;тоже нет\nПётр;+7 916 123-45-67;\n"
+                                        "\"Петрова, Анна\";112;\n;000;\nОля;1;\nЮля;2;\n");
+    const TStringArray warnings = WriteVcfFile(input, dir.File("out.vcf"), options);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Номера телефонов, не распознанные как номера (регион RU), оставлены как есть: 6 "
+                           "(строка 1 «Иван Петров», строка 3 «Петрова, Анна», строка 4 «000» и ещё 2)");
 }

@@ -168,6 +168,8 @@ TEST(FullColumnHeader, ReadsBackIntoTheSameColumn) {
         {{{"ORG", {}, "", ""}, 2, 1}, "Организация: отдел 2"},
         {{{"TEL", {"X-a:b"}, "", "VALUE=uri"}, -1, 1}, "Телефон (другой) [TYPE=\"X-a:b\";VALUE=uri]"},
         {{{"X-SKYPE", {}, "", ""}, -1, 3}, "X-SKYPE 3"},
+        {{{"X-WAB-WEDDING_ANNIVERSARY", {}, "", ""}, -1, 1}, "X-WAB-WEDDING_ANNIVERSARY"},
+        {{{"X-MS_CUSTOM", {"WORK"}, "", ""}, -1, 1}, "X-MS_CUSTOM (рабочий)"},
         {{{"PHOTO", {"JPEG"}, "", "BASE64"}, -1, 1}, "PHOTO [TYPE=JPEG;BASE64]"},
     };
     for (const TCase& c : cases) {
@@ -192,7 +194,7 @@ TEST(FullColumnHeader, ReadsBackIntoTheSameColumn) {
 TEST(FullColumnHeader, OnlyHeadersTheLayoutWritesReadBack) {
     TVcfFullColumn column;
     bool marked = false;
-    for (const char* header : {"X-ODD (a,b)", "Телефон (основной, мобильный)", "Организация: Отдел 2x"})
+    for (const char* header : {"X-ODD (a,b)", "Телефон (основной, мобильный)", "Организация: Отдел 2x", "FIRST_NAME"})
         EXPECT_FALSE(ParseFullColumnHeader(header, column, marked)) << header;
     EXPECT_TRUE(ParseFullColumnHeader("телефон (МОБИЛЬНЫЙ)", column, marked));
     EXPECT_EQ(column.Kind.Types, TStringArray{"CELL"});
@@ -229,6 +231,11 @@ TEST(FullColumnHeader, MapsFullTablesOnly) {
     EXPECT_TRUE(FullLayoutMappings({"FN", "TEL", "NOTE"}).empty());           // the property table
     EXPECT_TRUE(FullLayoutMappings({"Телефон (мобильный)", "Phone 1 - Value"}).empty());
     EXPECT_TRUE(FullLayoutMappings({"Адрес (домашний): подъезд"}).empty());  // no such component
+    // An extension's name keeps its '_' (real cards write X-WAB-WEDDING_ANNIVERSARY); a person's
+    // FIRST_NAME is no property of ours.
+    EXPECT_EQ(FullLayoutMappings({"Полное имя", "Телефон (мобильный)", "X-WAB-WEDDING_ANNIVERSARY"}).back().PropName,
+              "X-WAB-WEDDING_ANNIVERSARY");
+    EXPECT_TRUE(FullLayoutMappings({"Телефон (мобильный)", "FIRST_NAME"}).empty());
 }
 
 // With --csv-bom the CSV starts with the UTF-8 byte order mark; our reader skips it, so the table
