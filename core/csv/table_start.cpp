@@ -66,16 +66,23 @@ bool IsAboveTable(const TRecordLook& look, size_t headerFields) {
     return look.NonBlank == 0 || look.Parameter || (look.Named == 0 && look.NonBlank < headerFields);
 }
 
+// Whether a record reads like a row of column names rather than of values: no field begins with a
+// space (as the words after a comma in "Петрова, Анна" do) and none holds a digit.
+bool LooksLikeNames(const TStringArray& record) {
+    for (const std::string& field : record) {
+        if (!field.empty() && static_cast<unsigned char>(field.front()) <= 32) return false;
+        if (std::any_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+    }
+    return true;
+}
+
 // Whether the one-field record at `index`, read as headers, is the title of the table below it.
-bool IsTitle(const std::vector<TRecordLook>& looks, size_t index) {
+bool IsTitle(const TStringMatrix& records, const std::vector<TRecordLook>& looks, size_t index) {
     size_t next = index + 1;
     while (next < looks.size() && (looks[next].Parameter || looks[next].NonBlank == 0)) ++next;
     if (next == looks.size() || looks[next].NonBlank < 2) return false;
     if (looks[next].ReadsAsHeaders()) return true;
-    if (looks[index].Specific > 0) return false;
-    for (size_t i = next + 1; i < looks.size(); ++i)
-        if (looks[i].Fields != looks[next].Fields) return false;
-    return true;
+    return looks[index].Specific == 0 && LooksLikeNames(records[next]);
 }
 
 }  // namespace
@@ -86,11 +93,11 @@ THeaderRecord FindHeaderRecord(const TStringMatrix& records) {
 
     for (size_t h = 0; h < looks.size(); ++h) {
         if (!looks[h].ReadsAsHeaders()) continue;
-        if (looks[h].NonBlank == 1 && IsTitle(looks, h)) continue;
+        if (looks[h].NonBlank == 1 && IsTitle(records, looks, h)) continue;
         bool above = true;
         for (size_t i = 0; i < h && above; ++i)
             above = IsAboveTable(looks[i], looks[h].NonBlank) ||
-                    (looks[i].NonBlank == 1 && looks[i].ReadsAsHeaders() && IsTitle(looks, i));
+                    (looks[i].NonBlank == 1 && looks[i].ReadsAsHeaders() && IsTitle(records, looks, i));
         if (above) return {h, true};
         break;
     }

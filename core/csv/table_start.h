@@ -23,7 +23,7 @@ inline constexpr size_t kTableStartSearch = 20;
 // neither names a column. A one-field record that reads as headers is a title above the table when
 // the next record that is not a parameter line is a header row of two or more fields; one that only
 // a generic word names ("Контакты", "Имя") is a title as well when that next record has two or more
-// fields and every record after it as many fields.
+// fields that read like column names (no digit in them, none starting with a space).
 //
 // Without such a header row the first record with two or more non-blank fields that is not a
 // parameter line starts the table, and every record above it holding at most one field is left
