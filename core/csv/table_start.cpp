@@ -63,7 +63,7 @@ TRecordLook LookAt(const TStringArray& record) {
 
 // Whether a record above a header row of `headerFields` non-blank fields is clearly not the table.
 bool IsAboveTable(const TRecordLook& look, size_t headerFields) {
-    return look.NonBlank == 0 || look.Parameter || (look.Named == 0 && look.NonBlank < headerFields);
+    return look.NonBlank == 0 || look.Parameter || (!look.ReadsAsHeaders() && look.NonBlank < headerFields);
 }
 
 // Whether a record reads like a row of column names rather than of values: no field begins with a

@@ -18,8 +18,8 @@ inline constexpr size_t kTableStartSearch = 20;
 // A record the vocabulary reads as headers (most of its non-blank fields name a meaning) is the
 // header row, whatever the records after it hold, when every record above it is clearly not the
 // table: one without a non-blank field (bare delimiters), a report's parameter line ("Период: март",
-// "Организация:" and its value), or a title or notes line with fewer fields than the header and no
-// header word in them. A field ending in ':' is a caption, a field "label: value" a parameter, and
+// "Организация:" and its value), or a title or notes line with fewer fields than the header that
+// does not read as headers itself. A field ending in ':' is a caption, a field "label: value" a parameter, and
 // neither names a column. A one-field record that reads as headers is a title above the table when
 // the next record that is not a parameter line is a header row of two or more fields; one that only
 // a generic word names ("Контакты", "Имя") is a title as well when that next record has two or more

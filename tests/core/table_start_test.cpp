@@ -53,6 +53,8 @@ const THeaderCase kHeaderCases[] = {
     {"generic title", "Контакты\nFirst;Last\nAnna;P\n", {"First", "Last"}, {"Anna", "P"}, 1},
     {"title without header words, two fields", "Отчёт;2024\n\nФИО;Телефон;Email\nАнна;1;a@b\n",
      {"ФИО", "Телефон", "Email"}, {"Анна", "1", "a@b"}, 1},
+    {"title with a header word and a date", "Контакты;2024\nФИО;Телефон;Email\nАнна;1;a@b\n",
+     {"ФИО", "Телефон", "Email"}, {"Анна", "1", "a@b"}, 1},
     {"title and blank delimiter lines", "Выгрузка из CRM\n;;;\nИмя;Телефон;Email;Должность\nАнна;1;a@b;x\n",
      {"Имя", "Телефон", "Email", "Должность"}, {"Анна", "1", "a@b", "x"}, 1},
     {"notes with a caption", "Notes:\n\"When exporting, a, b\"\n\nFirst Name,Last Name\nAnna,P\n",
@@ -125,6 +127,8 @@ TEST(TableStart, HeaderRowFoundInWorksheets) {
                                {"Анна", "1", "a@b"}},
          {"ФИО", "Телефон", "Email"}},
         {"one column", {{"ФИО", "", ""}, {"Петрова, Анна", "", ""}}, {"ФИО", "Column 2", "Column 3"}},
+        {"one-word header over wider rows", {{"ФИО", ""}, {"Петрова Анна", "+7 916 111-22-33"}}, {"ФИО", "Column 2"}},
+        {"generic title", {{"Контакты", ""}, {"First", "Last"}, {"Anna", "P"}}, {"First", "Last"}},
     };
     for (const auto& c : cases) {
         ScratchDir dir;
