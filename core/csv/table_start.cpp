@@ -14,10 +14,17 @@ bool IsBlankField(const std::string& field) {
     return true;
 }
 
-// "Период: март 2024", "Дата формирования: 04.01.2027": a label, ": " and a value.
+// "Период: март 2024", "Дата формирования: 04.01.2027": a label, ": " and a value. The columns of
+// our own full table name a component so ("Адрес (домашний): город [X-FOO=1]"): they are not.
 bool IsLabelAndValue(std::string_view field) {
     const size_t colon = field.find(": ");
-    return colon != std::string_view::npos && colon > 0 && !IsBlankText(field.substr(colon + 2));
+    if (colon == std::string_view::npos || colon == 0) return false;
+    std::string_view value = TrimView(field.substr(colon + 2));
+    if (value.empty()) return false;
+    value = TrimView(value.substr(0, value.find(" [")));
+    const TColumnMeaning meaning = LookupHeader(field);
+    const std::string_view title = ComponentTitle(meaning.Property, meaning.Component);
+    return meaning.Component.empty() || title.empty() || FoldContactCase(value) != FoldContactCase(title);
 }
 
 // The non-blank fields of a record the vocabulary is asked about: a header row's first ones decide.

@@ -65,6 +65,10 @@ const THeaderCase kHeaderCases[] = {
      {"ФИО", "Телефон", "Email"}, {"Анна", "1", "a@b"}, 1},
     {"report parameters over unknown headers", "Период:;март\nКод;Сумма;Вид\n1;2;3\n",
      {"Код", "Сумма", "Вид"}, {"1", "2", "3"}, 1},
+    {"our own full table's component columns", "Адрес (домашний): город;Адрес (домашний): улица\nМосква;Тверская, 1\n",
+     {"Адрес (домашний): город", "Адрес (домашний): улица"}, {"Москва", "Тверская, 1"}, 1},
+    {"one full-table component column", "Адрес (рабочий): город\nМосква, Россия\n",
+     {"Адрес (рабочий): город"}, {"Москва, Россия"}, 1},
     // Tables the vocabulary does not read start at their first record of two values.
     {"unknown headers", "a;b\nx\ny;z\n", {"a", "b"}, {"x"}, 2},
     {"untitled unknown headers", "Список\nКод;Сумма\n1;2\n", {"Код", "Сумма"}, {"1", "2"}, 1},
