@@ -259,11 +259,18 @@ char DetectCsvDelimiterInText(std::string_view text) {
     const THeaderRecord header = FindHeaderRecord(records);
     if (header.Named) return HeaderLineDelimiter(lines, header.Index);
     // Otherwise the first line that holds a delimiter decides: lines of a title or of notes above
-    // the table hold none.
-    for (std::string_view line : lines) {
+    // the table hold none. Below a first line without one, a delimiter that most of the lines from
+    // there on do not hold as often is part of values in a one-column list.
+    for (size_t i = 0; i < lines.size(); ++i) {
         bool found = false;
-        const char delimiter = DetectInLine(line, &found);
-        if (found) return delimiter;
+        const char delimiter = DetectInLine(lines[i], &found);
+        if (!found) continue;
+        if (i == 0) return delimiter;
+        const size_t count = CountOutsideQuotes(lines[i], delimiter);
+        size_t agreeing = 0;
+        for (size_t j = i; j < lines.size(); ++j)
+            if (CountOutsideQuotes(lines[j], delimiter) == count) ++agreeing;
+        return 2 * agreeing > lines.size() - i ? delimiter : kNoDelimiter;
     }
     return ';';
 }

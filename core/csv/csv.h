@@ -27,7 +27,9 @@ inline constexpr char kNoDelimiter = '\n';
 // the one it holds most, ties going to TAB, then to ','), and kNoDelimiter when it holds none.
 // Otherwise the first line holding one of them outside quotes decides (lines of a title or of notes
 // above a table hold none): the most frequent of them in it, with the same ties, and ';' when there
-// is no such line.
+// is no such line; but below a first line holding none, a delimiter that no more than half of the
+// lines from the deciding one on hold as often is kNoDelimiter (a one-column list whose header the
+// vocabulary does not know, some of its values holding commas).
 char DetectCsvDelimiterInText(std::string_view text);
 
 // Loads a CSV file. maxRows > 0 limits the number of data rows kept (the header row not counted).

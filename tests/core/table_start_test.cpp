@@ -71,6 +71,8 @@ const THeaderCase kHeaderCases[] = {
      {"Адрес (рабочий): город"}, {"Москва, Россия"}, 1},
     // Tables the vocabulary does not read start at their first record of two values.
     {"unknown headers", "a;b\nx\ny;z\n", {"a", "b"}, {"x"}, 2},
+    {"one column under an unknown header", "Участники\nООО Ромашка, Москва\nИП Петров\nООО Лютик\n",
+     {"Участники"}, {"ООО Ромашка, Москва"}, 3},
     {"untitled unknown headers", "Список\nКод;Сумма\n1;2\n", {"Код", "Сумма"}, {"1", "2"}, 1},
 };
 
