@@ -51,12 +51,12 @@ TRecordLook LookAt(const TStringArray& record) {
         const std::string_view text = TrimView(field);
         if (text.empty()) continue;
         ++look.NonBlank;
+        if (look.LookedUp == kFieldsLookedUp) continue;
+        ++look.LookedUp;
         const bool caption = text.back() == ':';
         const bool labelled = IsLabelAndValue(text);
         if (first) parameter = caption || labelled;
         first = false;
-        if (look.LookedUp == kFieldsLookedUp) continue;
-        ++look.LookedUp;
         if (caption || labelled) continue;
         const TColumnMeaning meaning = LookupHeader(text);
         if (meaning.Property.empty()) continue;
