@@ -89,7 +89,7 @@ bool IsTitle(const TStringMatrix& records, const std::vector<TRecordLook>& looks
     while (next < looks.size() && (looks[next].Parameter || looks[next].NonBlank == 0)) ++next;
     if (next == looks.size() || looks[next].NonBlank < 2) return false;
     if (looks[next].ReadsAsHeaders()) return true;
-    return looks[index].Specific == 0 && LooksLikeNames(records[next]);
+    return (looks[index].Specific == 0 || looks[next].NonBlank >= 3) && LooksLikeNames(records[next]);
 }
 
 }  // namespace

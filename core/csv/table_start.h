@@ -21,9 +21,9 @@ inline constexpr size_t kTableStartSearch = 20;
 // "Организация:" and its value), or a title or notes line with fewer fields than the header that
 // does not read as headers itself. A field ending in ':' is a caption, a field "label: value" a parameter, and
 // neither names a column. A one-field record that reads as headers is a title above the table when
-// the next record that is not a parameter line is a header row of two or more fields; one that only
-// a generic word names ("Контакты", "Имя") is a title as well when that next record has two or more
-// fields that read like column names (no digit in them, none starting with a space).
+// the next record that is not a parameter line is a header row of two or more fields, or a row of
+// three or more fields that read like column names (no digit in them, none starting with a space);
+// one that only a generic word names ("Контакты", "Имя") is a title over two such fields as well.
 //
 // Without such a header row the first record with two or more non-blank fields that is not a
 // parameter line starts the table, and every record above it holding at most one field is left

@@ -50,6 +50,8 @@ const THeaderCase kHeaderCases[] = {
      {"ФИО", "Телефон, рабочий", "Телефон, домашний"}, {"Анна", "1", "2"}, 2},
     // A title above the table.
     {"title with a header word", "Телефонный справочник\nФИО;Телефон\nАнна;1\n", {"ФИО", "Телефон"}, {"Анна", "1"}, 1},
+    {"title over headers the vocabulary does not read", "Телефонный справочник\nСотрудник;Подразделение;Внутр.\nАнна;ИТ;12\n",
+     {"Сотрудник", "Подразделение", "Внутр."}, {"Анна", "ИТ", "12"}, 1},
     {"generic title", "Контакты\nFirst;Last\nAnna;P\n", {"First", "Last"}, {"Anna", "P"}, 1},
     {"title without header words, two fields", "Отчёт;2024\n\nФИО;Телефон;Email\nАнна;1;a@b\n",
      {"ФИО", "Телефон", "Email"}, {"Анна", "1", "a@b"}, 1},
