@@ -187,21 +187,90 @@ bool TCsvRecordReader::Next(TFieldViews& fields) {
     return NextRecord(fields);
 }
 
-char DetectCsvDelimiterInText(std::string_view text) {
-    // The first line that holds a delimiter among the first non-blank ones decides: lines of a title
-    // or of notes above the table hold none.
-    size_t pos = 0, lines = 0;
-    while (pos < text.size() && lines < kTableStartSearch) {
+namespace {
+
+// The lines that decide the delimiter start within this many bytes of the text.
+constexpr size_t kDelimiterSearchBytes = 1 << 19;
+
+// The lines that decide the delimiter: the first kTableStartSearch lines of the text that are not
+// blank, of those starting within kDelimiterSearchBytes. `complete` tells whether the text holds
+// all of them whole, so that more text could not change them.
+std::vector<std::string_view> FirstLines(std::string_view text, bool* complete = nullptr) {
+    std::vector<std::string_view> lines;
+    size_t pos = 0;
+    bool whole = true;
+    while (pos < text.size() && pos < kDelimiterSearchBytes && lines.size() < kTableStartSearch) {
         size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        if (!IsBlankText(line)) {
-            bool found = false;
-            const char delimiter = DetectInLine(line, &found);
-            if (found) return delimiter;
-            ++lines;
+        if (end == std::string_view::npos) {
+            end = text.size();
+            whole = false;
         }
+        const std::string_view line = text.substr(pos, end - pos);
+        if (!IsBlankText(line)) lines.push_back(line);
         pos = end + 1;
+    }
+    if (complete) *complete = whole && (lines.size() == kTableStartSearch || pos >= kDelimiterSearchBytes);
+    return lines;
+}
+
+size_t CountOutsideQuotes(std::string_view line, char delimiter) {
+    size_t count = 0;
+    bool quoted = false;
+    for (char c : TrimView(line)) {
+        if (c == '"') quoted = !quoted;
+        else if (!quoted && c == delimiter) ++count;
+    }
+    return count;
+}
+
+// The delimiter of a header line the vocabulary has read: of the delimiters it holds, the one that
+// as many of the lines below as possible hold as often (then the one it holds most, TAB before ','
+// before ';'); kNoDelimiter when it holds none.
+char HeaderLineDelimiter(const std::vector<std::string_view>& lines, size_t header) {
+    char best = kNoDelimiter;
+    size_t bestAgreeing = 0, bestCount = 0;
+    for (char delimiter : {'\t', ',', ';'}) {
+        const size_t count = CountOutsideQuotes(lines[header], delimiter);
+        if (count == 0) continue;
+        size_t agreeing = 0;
+        for (size_t i = header + 1; i < lines.size(); ++i)
+            if (CountOutsideQuotes(lines[i], delimiter) == count) ++agreeing;
+        if (best == kNoDelimiter || agreeing > bestAgreeing || (agreeing == bestAgreeing && count > bestCount)) {
+            best = delimiter;
+            bestAgreeing = agreeing;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+char DetectCsvDelimiterInText(std::string_view text) {
+    const std::vector<std::string_view> lines = FirstLines(text);
+    // Each line split at the delimiter it holds most looks for the header row.
+    TStringMatrix records;
+    for (std::string_view line : lines) {
+        TCsvRecordReader reader(line, DetectInLine(line));
+        TStringArray fields;
+        reader.Next(fields);
+        records.push_back(std::move(fields));
+    }
+    const THeaderRecord header = FindHeaderRecord(records);
+    if (header.Named) return HeaderLineDelimiter(lines, header.Index);
+    // Otherwise the first line that holds a delimiter decides: lines of a title or of notes above
+    // the table hold none. Below a first line without one, a delimiter that most of the lines from
+    // there on do not hold as often is part of values in a one-column list.
+    for (size_t i = 0; i < lines.size(); ++i) {
+        bool found = false;
+        const char delimiter = DetectInLine(lines[i], &found);
+        if (!found) continue;
+        if (i == 0) return delimiter;
+        const size_t count = CountOutsideQuotes(lines[i], delimiter);
+        size_t agreeing = 0;
+        for (size_t j = i; j < lines.size(); ++j)
+            if (CountOutsideQuotes(lines[j], delimiter) == count) ++agreeing;
+        return 2 * agreeing > lines.size() - i ? delimiter : kNoDelimiter;
     }
     return ';';
 }
@@ -234,23 +303,12 @@ size_t RecordLimit(const TConvertOptions& options, int32_t maxRows) {
     return static_cast<size_t>(maxRows) + (options.FirstRowIsHeader ? 1 : 0) + kTableStartSearch;
 }
 
-// True when the text holds, whole, the line that decides the delimiter (see DetectCsvDelimiterInText):
-// a complete line with a delimiter outside quotes among the first non-blank ones, or as many complete
-// non-blank lines as are looked at.
-bool DelimiterLineIsComplete(std::string_view text) {
-    size_t pos = 0, lines = 0;
-    while (pos < text.size()) {
-        const size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos) return false;
-        const std::string_view line = text.substr(pos, end - pos);
-        if (!IsBlankText(line)) {
-            bool found = false;
-            DetectInLine(line, &found);
-            if (found || ++lines >= kTableStartSearch) return true;
-        }
-        pos = end + 1;
-    }
-    return false;
+// True when the text holds, whole, the lines that decide the delimiter (see DetectCsvDelimiterInText):
+// as many complete non-blank lines as are looked at.
+bool DelimiterLinesAreComplete(std::string_view text) {
+    bool complete = false;
+    FirstLines(text, &complete);
+    return complete;
 }
 
 std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvertOptions& options,
@@ -282,7 +340,7 @@ std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvert
 
     char delimiter = options.Delimiter;
     if (delimiter == 0) {
-        if (!DelimiterLineIsComplete(text)) return std::nullopt;
+        if (!DelimiterLinesAreComplete(text)) return std::nullopt;
         delimiter = DetectCsvDelimiterInText(text);
     }
     const size_t limit = RecordLimit(options, maxRows);
@@ -342,7 +400,7 @@ TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& o
     // The delimiter: from the options, else from the line that decides it, read whole.
     delimiter_ = options.Delimiter;
     if (delimiter_ == 0) {
-        while (!atEnd_ && !DelimiterLineIsComplete(window_.View())) Refill(0);
+        while (!atEnd_ && !DelimiterLinesAreComplete(window_.View())) Refill(0);
         delimiter_ = DetectCsvDelimiterInText(window_.View());
     }
     reader_.emplace(window_.View(), delimiter_);

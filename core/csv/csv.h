@@ -17,10 +17,19 @@
 #include "core/records.h"
 #include "core/text_file.h"
 
-// The delimiter of a CSV text whose option leaves it open (code 0). Looks at the first line holding
-// TAB, ',' or ';' outside double quotes among the first 20 lines that are not blank (lines of a title
-// or of notes above a table hold none): the most frequent of them in it (ties go to TAB, then to ','),
-// and ';' when there is no such line.
+// The delimiter of a one-column table: each line is one field, its commas, semicolons and TABs data.
+inline constexpr char kNoDelimiter = '\n';
+
+// The delimiter of a CSV text whose option leaves it open (code 0), decided from the first 20 lines
+// that are not blank. When one of them is the header row the vocabulary reads (see FindHeaderRecord;
+// each line split at the delimiter it holds most outside double quotes), the header line decides:
+// of the TAB, ',' and ';' it holds outside quotes, the one the most lines below hold as often (then
+// the one it holds most, ties going to TAB, then to ','), and kNoDelimiter when it holds none.
+// Otherwise the first line holding one of them outside quotes decides (lines of a title or of notes
+// above a table hold none): the most frequent of them in it, with the same ties, and ';' when there
+// is no such line; but below a first line holding none, a delimiter that no more than half of the
+// lines from the deciding one on hold as often is kNoDelimiter (a one-column list whose header the
+// vocabulary does not know, some of its values holding commas).
 char DetectCsvDelimiterInText(std::string_view text);
 
 // Loads a CSV file. maxRows > 0 limits the number of data rows kept (the header row not counted).

@@ -84,35 +84,36 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
     FRendered.resize(FColumns);
 
     // Rows above the table (a report heading, notes) are left out: the first rows holding text are
-    // looked at, and the table starts where the first of them with two or more values is. A sheet
-    // read in batches has rows added until those rows are all there.
-    std::vector<size_t> counts;
+    // looked at, and the table starts at its header row (FindHeaderRecord). A sheet read in batches
+    // has rows added until those rows are all there.
+    TStringMatrix records;
     std::vector<uint32_t> rowNumbers;
     for (;;) {
         FNext = FSheet->Cells().begin();
         FEnd = FSheet->Cells().end();
-        counts.clear();
+        records.clear();
         rowNumbers.clear();
-        for (auto cell = FNext; cell != FEnd && counts.size() <= kTableStartSearch; ++cell) {
-            const bool text = !IsBlankText(FSheet->ReadAsText(&*cell));
+        for (auto cell = FNext; cell != FEnd && records.size() <= kTableStartSearch; ++cell) {
+            const std::string value = FSheet->ReadAsText(&*cell);
+            const std::string_view text = TrimView(value);
             if (rowNumbers.empty() || rowNumbers.back() != cell->Row) {
-                if (!counts.empty() && counts.back() == 0) {
-                    counts.pop_back();   // a row of blank cells is no record
+                if (!records.empty() && records.back().empty()) {
+                    records.pop_back();   // a row of blank cells is no record
                     rowNumbers.pop_back();
                 }
-                counts.push_back(0);
+                records.emplace_back();
                 rowNumbers.push_back(cell->Row);
             }
-            counts.back() += text ? 1 : 0;
+            if (!text.empty()) records.back().emplace_back(text);
         }
-        if (counts.size() > kTableStartSearch || !FWorkbook->ReadMoreRows(false)) break;
+        if (records.size() > kTableStartSearch || !FWorkbook->ReadMoreRows(false)) break;
     }
-    if (!counts.empty() && counts.back() == 0) {
-        counts.pop_back();
+    if (!records.empty() && records.back().empty()) {
+        records.pop_back();
         rowNumbers.pop_back();
     }
     // Blank rows above the table are skipped as well.
-    const uint32_t headerRow = rowNumbers.empty() ? 0 : rowNumbers[LeadingNonTableRecords(counts)];
+    const uint32_t headerRow = rowNumbers.empty() ? 0 : rowNumbers[LeadingNonTableRecords(records)];
     while (FNext != FEnd && FNext->Row < headerRow) ++FNext;
 
     FHeaders.assign(FColumns, std::string());
