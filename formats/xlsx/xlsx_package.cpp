@@ -1,4 +1,5 @@
 #include "formats/xlsx/xlsx_package.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -241,14 +242,8 @@ std::string_view RelIdAttr(const pugi::xml_node& node) {
 bool IsTrue(std::string_view s) { return s == "1" || AsciiEqualsIgnoreCase(s, "true"); }
 bool IsFalse(std::string_view s) { return s == "0" || AsciiEqualsIgnoreCase(s, "false"); }
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
-
 bool TryParseInt(std::string_view s, int64_t& value) {
-    s = TrimBlanks(s);
+    s = TrimView(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return false;
     const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
@@ -256,7 +251,7 @@ bool TryParseInt(std::string_view s, int64_t& value) {
 }
 
 bool TryParseNumber(std::string_view s, double& value) {
-    s = TrimBlanks(s);
+    s = TrimView(s);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return false;
     const size_t i = s.front() == '-' ? 1 : 0;
@@ -275,11 +270,4 @@ double ParseFloatOrFail(std::string_view s) {
     double v = 0;
     if (!TryParseNumber(s, v)) throw EWorkbookReadError("\"" + std::string(s) + "\" is not a valid floating point value.");
     return v;
-}
-
-size_t Utf8Chars(std::string_view s) {
-    size_t n = 0;
-    for (char c : s)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
 }

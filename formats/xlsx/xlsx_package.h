@@ -120,11 +120,9 @@ std::string_view RelIdAttr(const pugi::xml_node& node);
 
 bool IsTrue(std::string_view s);   // "1" or "true" (any case)
 bool IsFalse(std::string_view s);  // "0" or "false" (any case)
-std::string_view TrimBlanks(std::string_view s);
 bool TryParseInt(std::string_view s, int64_t& value);
 // Numbers with "." as decimal separator and an optional exponent; blanks around are ignored.
 bool TryParseNumber(std::string_view s, double& value);
 // Integer and number attributes whose failure ends the read.
 int64_t ParseIntOrFail(std::string_view s);
 double ParseFloatOrFail(std::string_view s);
-size_t Utf8Chars(std::string_view s);

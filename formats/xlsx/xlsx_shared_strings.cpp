@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/charset.h"
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/xlsx_styles.h"
 #include "formats/xlsx/xlsx_xml_pull.h"
@@ -149,7 +150,7 @@ bool TXlsxSharedStrings::ReadNext(TXmlPullParser& xml, TsWorkbook& workbook) {
                             xml.SkipElement();
                         }
                         TsRichTextParam run;
-                        run.FirstIndex = static_cast<int32_t>(Utf8Chars(text) + 1);
+                        run.FirstIndex = static_cast<int32_t>(Utf8CharCount(text) + 1);
                         run.FontIndex = FontIndexIn(workbook, font);
                         run.HyperlinkIndex = -1;
                         runs.push_back(run);

@@ -1,4 +1,5 @@
 #include "formats/xlsx/xlsx_sheet_reader.h"
+#include "base/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ struct THyperlinkItem {
 }  // namespace
 
 bool ParseIsoDateTime(std::string_view text, double& value, bool& hasDate, bool& hasTime) {
-    text = TrimBlanks(text);
+    text = TrimView(text);
     size_t pos = 0;
     hasDate = hasTime = false;
     double days = 0;

@@ -10,6 +10,7 @@
 #include "tests/workbook_file.h"
 #include "formats/register_formats.h"
 #include "formats/xlsx/xlsx_reader.h"
+#include "base/charset.h"
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/zip_writer.h"
 #include "base/errors.h"
@@ -546,7 +547,7 @@ TEST(XlsxReader, EscapedCharactersInText) {
         EXPECT_EQ(Grid(ws), (TGrid{{expected, expected + expected, expected, expected}}));
         const TsRichTextParams* runs = ws.GetRichTextParams(ws.FindCell(0, 1));
         ASSERT_NE(runs, nullptr);
-        EXPECT_EQ((*runs)[0].FirstIndex, static_cast<int32_t>(Utf8Chars(expected) + 1));
+        EXPECT_EQ((*runs)[0].FirstIndex, static_cast<int32_t>(Utf8CharCount(expected) + 1));
     }
 }
 
