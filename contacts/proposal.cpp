@@ -124,7 +124,26 @@ TDecision VocabularyDecision(const std::string& header, const TColumnMeaning& m)
     return d;
 }
 
-bool IsNamePart(const std::string& prop) { return prop.rfind("N.", 0) == 0 && prop != "N.FIO" && prop != "N.FULL"; }
+// A full name in a certain order: family first (N.FIO) or given first (N.FIRSTLAST).
+bool IsOrderedName(const std::string& prop) { return prop == "N.FIO" || prop == "N.FIRSTLAST"; }
+
+bool IsNamePart(const std::string& prop) { return prop.rfind("N.", 0) == 0 && !IsOrderedName(prop) && prop != "N.FULL"; }
+
+// Whether a normalised header is one of a Simple selector's own words.
+bool IsSimpleKeyword(TSimpleField field, const std::string& normalized)
+{
+    for (const std::string& keyword : SimpleFieldKeywords(field))
+        if (NormalizeHeader(keyword) == normalized)
+            return true;
+    return false;
+}
+
+// The properties whose values a companion column can qualify (the properties told apart by TYPE).
+bool TakesCompanion(const std::string& property)
+{
+    static const char* const properties[] = {"TEL", "EMAIL", "ADR", "LABEL", "URL", "IMPP", "X-SOCIALPROFILE"};
+    return std::find(std::begin(properties), std::end(properties), property) != std::end(properties);
+}
 
 // The row of an export's own columns that names the header.
 bool LayoutColumn(std::span<const TWordsRow> rows, const std::string& h, TDecision& out)
@@ -213,6 +232,8 @@ public:
         for (size_t i = 0; i < FHeaders.size(); ++i)
             decisions.push_back(Decide(i, result.Layout));
         JoinTheTable(decisions);
+        if (result.Layout != clGoogle && result.Layout != clOutlook)
+            JoinCompanions(decisions);
 
         if (result.Layout == clNone) {
             // An ordinary table: the Simple selectors stay the proposal when they carry every column the
@@ -224,9 +245,14 @@ public:
             for (size_t i = 0; i < FHeaders.size(); ++i) {
                 const TColumnMeaning& m = FMeanings[i];
                 ownTable = ownTable && (m.Exact || IsBlankText(FHeaders[i]));
-                if (m.Property.empty() || m.Custom)
+                if (m.Property.empty() || (m.Custom && m.Companion.empty()))
                     continue;
-                if (std::find(simple.begin(), simple.end(), static_cast<int32_t>(i)) != simple.end())
+                // A column a Simple selector takes is carried, unless it is a name whose header states
+                // the order of its parts beyond the selector's own word ("Имя Фамилия", not "ФИО"):
+                // Simple would give it no N.
+                const bool ordered = IsOrderedName(m.Component.empty() ? m.Property : m.Property + "." + m.Component) &&
+                                     !IsSimpleKeyword(sfFN, FNorm[i]);
+                if (!ordered && std::find(simple.begin(), simple.end(), static_cast<int32_t>(i)) != simple.end())
                     continue;
                 if (++foundCount <= 6)
                     found += (found.empty() ? "" : ", ") + std::string(TrimView(FHeaders[i]));
@@ -345,10 +371,11 @@ private:
         for (size_t i = 0; i < decisions.size(); ++i) {
             const std::string& withParts = FMeanings[i].WithParts;
             if ((withParts == "N.GIVEN" && nameParts && decisions[i].Prop == "FN") ||
-                (withParts == "BDAY.DAY" && dateParts && decisions[i].Prop == "BDAY"))
+                (withParts == "BDAY.DAY" && dateParts && decisions[i].Prop == "BDAY") ||
+                (withParts == "ORG" && decisions[i].Prop == "FN" && HasPersonBesides(decisions, i)))
                 decisions[i].Prop = withParts;
             // A full-name column beside name parts is only the display name.
-            if (decisions[i].Prop == "N.FIO" && nameParts)
+            if (IsOrderedName(decisions[i].Prop) && nameParts)
                 decisions[i].Prop = "FN";
         }
 
@@ -357,7 +384,7 @@ private:
         int32_t keep = -1;
         bool keepWeak = true;
         for (size_t i = 0; i < decisions.size(); ++i) {
-            const bool fio = decisions[i].Prop == "N.FIO";
+            const bool fio = IsOrderedName(decisions[i].Prop);
             if (decisions[i].Prop != "FN" && !fio)
                 continue;
             const bool weak = !fio && FMeanings[i].Weak;
@@ -414,6 +441,71 @@ private:
         }
     }
 
+    // Whether a column other than `column` names a person: a display name or a part of the name.
+    bool HasPersonBesides(const std::vector<TDecision>& decisions, size_t column) const
+    {
+        for (size_t i = 0; i < decisions.size(); ++i)
+            if (i != column && decisions[i].Enabled && FMeanings[i].WithParts != "ORG" &&
+                (decisions[i].Prop == "FN" || decisions[i].Prop.rfind("N.", 0) == 0 || decisions[i].Prop == "N"))
+                return true;
+        return false;
+    }
+
+    // The value column a companion at `column` qualifies: the nearest column before it that is no
+    // companion itself, else the nearest after it, when that column holds a property told apart by
+    // TYPE (the companion's own property, when its header names one); -1 for none.
+    int32_t ValueBeside(const std::vector<TDecision>& decisions, size_t column) const
+    {
+        const TColumnMeaning& companion = FMeanings[column];
+        auto fits = [&](size_t i) {
+            const TDecision& d = decisions[i];
+            const std::string base = BaseOf(d.Prop);
+            return d.Enabled && !d.Label && TakesCompanion(base) && (companion.Custom || base == companion.Property);
+        };
+        for (int step : {-1, 1}) {
+            int64_t i = static_cast<int64_t>(column) + step;
+            while (i >= 0 && static_cast<size_t>(i) < decisions.size() && !FMeanings[static_cast<size_t>(i)].Companion.empty())
+                i += step;
+            if (i >= 0 && static_cast<size_t>(i) < decisions.size() && fits(static_cast<size_t>(i)))
+                return static_cast<int32_t>(i);
+        }
+        return -1;
+    }
+
+    // Companion columns give the TYPE of the value beside them ("Тип телефона": work, mobile) or its
+    // PREF (a main-flag "is_main_phone_number": true), read from their cells as label columns are;
+    // they are no values of their own. A value takes one such column; every column of an address.
+    void JoinCompanions(std::vector<TDecision>& decisions)
+    {
+        for (size_t i = 0; i < decisions.size(); ++i) {
+            if (FMeanings[i].Companion.empty() || FMeanings[i].Exact)
+                continue;
+            const int32_t value = ValueBeside(decisions, i);
+            if (value < 0)
+                continue;
+            const size_t v = static_cast<size_t>(value);
+            const std::string source = TypeFrom(FHeaders, static_cast<int32_t>(i));
+            if (source.empty() || decisions[v].Params.find("={") != std::string::npos) {
+                decisions[i] = Off(FHeaders[i], true);
+                continue;
+            }
+            const bool address = BaseOf(decisions[v].Prop) == "ADR";
+            const std::string params = decisions[v].Params;
+            for (size_t k = 0; k < decisions.size(); ++k) {
+                TDecision& d = decisions[k];
+                if (k != v && (!address || BaseOf(d.Prop) != "ADR" || d.Params != params))
+                    continue;
+                // A telephone's default TYPE=CELL yields to the type its companion names.
+                std::string own = FMeanings[k].Companion.empty() && FMeanings[i].Companion == "TYPE" &&
+                                          d.Prop == "TEL" && !FMeanings[k].Typed
+                                      ? FMeanings[k].Params
+                                      : d.Params;
+                d.Params = own.empty() ? source : own + ";" + source;
+            }
+            decisions[i] = Off(FHeaders[i], true);
+        }
+    }
+
     // A full-name column also fills N where its order is certain: a ФИО column by definition, any
     // other display-name column when its value holds a patronymic (decided per value by the writer).
     void AddNameRows(std::vector<TDecision>& decisions)
@@ -426,10 +518,10 @@ private:
         if (names)
             return;
         for (TDecision& d : decisions) {
-            if (d.Prop == "N.FIO") {
+            if (IsOrderedName(d.Prop)) {
                 if (!fn) {
+                    d.Second = d.Prop;
                     d.Prop = "FN";
-                    d.Second = "N.FIO";
                     fn = true;
                 }
                 return;

@@ -18,6 +18,7 @@ struct TWord {
     bool Stem = false;      // a phrase word ending in '*'
     bool Digits = false;
     bool InParens = false;  // inside "( )" in the header
+    bool Dotted = false;    // a header word followed by '.' (an abbreviation: "Раб.", "Дом.")
 };
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -105,7 +106,9 @@ std::vector<TWord> SplitWords(string_view text, bool phrase)
             flush();
             continue;
         }
+        const bool dotted = c == '.' && !current.Text.empty() && !current.Digits;
         flush();
+        if (dotted) words.back().Dotted = true;
         if (c == '(') ++depth;
         if (c == ')' && depth > 0) --depth;
         if (c == '#') {
@@ -197,6 +200,8 @@ struct TPhraseIndex {
 struct TCompiled {
     std::vector<std::vector<TPhrase>> Rows;         // per kVocabularyRows entry
     std::vector<std::vector<TPhrase>> Qualifiers;   // per kQualifierRows entry
+    std::vector<std::vector<TPhrase>> CompanionWords;   // per kCompanionRows entry
+    std::vector<std::vector<TPhrase>> CompanionMarks;
     TPhraseIndex RowIndex;
     TPhraseIndex QualifierIndex;
 };
@@ -209,6 +214,10 @@ const TCompiled& Compiled()
         for (size_t i = 0; i < kVocabularyRowCount; ++i) c.Rows.push_back(SplitPhrases(kVocabularyRows[i].Phrases));
         c.Qualifiers.reserve(kQualifierRowCount);
         for (size_t i = 0; i < kQualifierRowCount; ++i) c.Qualifiers.push_back(SplitPhrases(kQualifierRows[i].Phrases));
+        for (size_t i = 0; i < kCompanionRowCount; ++i) {
+            c.CompanionWords.push_back(SplitPhrases(kCompanionRows[i].Words));
+            c.CompanionMarks.push_back(SplitPhrases(kCompanionRows[i].Marks));
+        }
         for (size_t i = 0; i < c.Rows.size(); ++i)
             for (const TPhrase& phrase : c.Rows[i]) c.RowIndex.Add(static_cast<uint32_t>(i), phrase);
         for (size_t i = 0; i < c.Qualifiers.size(); ++i)
@@ -383,14 +392,15 @@ struct TRowMatch {
     bool InParens = false;
 };
 
-// Whether a row's phrase beats the best so far: a phrase outside parentheses before one inside them
-// ("Адрес (компания)" is an address), then the stronger row, then the longest phrase, then the earlier row.
+// Whether a row's phrase beats the best so far: of two properties, a phrase outside parentheses before
+// one inside them ("Адрес (компания)" is an address); then (and within one property: "Адрес (город)" is
+// the address's city) the stronger row, then the longest phrase, then the earlier row.
 bool Beats(const TRowMatch& match, const TRowMatch& best)
 {
     if (best.Row == kVocabularyRowCount) return true;
-    if (match.InParens != best.InParens) return !match.InParens;
     const TVocabularyRow& row = kVocabularyRows[match.Row];
     const TVocabularyRow& bestRow = kVocabularyRows[best.Row];
+    if (match.InParens != best.InParens && string_view(row.Property) != bestRow.Property) return !match.InParens;
     if (row.Strength != bestRow.Strength) return row.Strength > bestRow.Strength;
     if (match.Length != best.Length) return match.Length > best.Length;
     return match.Row < best.Row;
@@ -481,6 +491,23 @@ std::vector<std::string> ReadNumberAndLabel(std::string_view header, THeaderRead
     }
     const bool takesType = meaning.Exact || TakesType(meaning.Property);
     if (!takesType) types.clear();
+    // A qualifier after a dash that no row or qualifier names is the column's label ("Город - доставка");
+    // a number before the dash makes it an export's numbered field ("Phone 1 - Value").
+    const size_t dash = header.rfind(" - ");
+    if (takesType && !hasParens && !meaning.Exact && dash != string_view::npos && dash > 0 &&
+        !IsDigit(static_cast<unsigned char>(header[dash - 1]))) {
+        const string_view tail = TrimView(header.substr(dash + 3));
+        const std::vector<TWord> tailWords = SplitWords(tail, false);
+        bool unknown = !tailWords.empty() && tailWords.size() < words.size() &&
+                       tail.find_first_of(";:,\"()") == string_view::npos;
+        for (size_t i = words.size() - tailWords.size(); unknown && i < words.size(); ++i)
+            unknown = !reading.Taken[i] && !reading.Known[i] && !words[i].Digits;
+        if (unknown) {
+            meaning.Label = std::string(tail);
+            AddType(types, meaning.Label);
+            meaning.Typed = true;
+        }
+    }
     if (takesType && hasParens && !parensTaken) {
         const size_t open = header.find('(');
         const size_t close = header.find(')', open);
@@ -492,6 +519,56 @@ std::vector<std::string> ReadNumberAndLabel(std::string_view header, THeaderRead
         }
     }
     return types;
+}
+
+// Which header words the phrases cover (each phrase tried at every place).
+std::vector<bool> CoveredBy(const std::vector<TPhrase>& phrases, const std::vector<TWord>& words)
+{
+    std::vector<bool> covered(words.size(), false);
+    const std::vector<bool> none(words.size(), false);
+    for (const TPhrase& phrase : phrases)
+        for (size_t start = 0; start < words.size(); ++start)
+            if (MatchesAt(phrase, words, none, start))
+                for (size_t k = 0; k < phrase.size(); ++k) covered[start + k] = true;
+    return covered;
+}
+
+// A header made only of telephone qualifiers ("Раб.", "Дом.", "Рабочий", "Домашний"; an ordinal may
+// follow): a telephone, when no row names it or when one of its words is an abbreviation.
+bool IsPhoneQualifierHeader(const THeaderReading& reading, bool rowMatched)
+{
+    const std::vector<TWord>& words = reading.Words;
+    std::vector<TPhrase> phrases;
+    for (size_t q = 0; q < kQualifierRowCount; ++q)
+        if (*kQualifierRows[q].Type && IsWordOf(kPhoneQualifierTypes, kQualifierRows[q].Type))
+            phrases.insert(phrases.end(), Compiled().Qualifiers[q].begin(), Compiled().Qualifiers[q].end());
+    const std::vector<bool> covered = CoveredBy(phrases, words);
+    bool any = false, dotted = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].Digits) continue;
+        if (!covered[i]) return false;
+        any = true;
+        dotted = dotted || words[i].Dotted;
+    }
+    return any && (!rowMatched || dotted);
+}
+
+// Whether the header is a companion of the given kind: its words name it alone, or (a TYPE companion)
+// beside the words of a property that takes TYPE, or (a PREF companion) after one of its marks.
+bool IsCompanion(size_t row, const THeaderReading& reading, bool typedProperty)
+{
+    const std::vector<TWord>& words = reading.Words;
+    const std::vector<bool> named = CoveredBy(Compiled().CompanionWords[row], words);
+    const std::vector<bool> marks = CoveredBy(Compiled().CompanionMarks[row], words);
+    bool any = false, alone = true;
+    for (size_t i = 0; i < words.size(); ++i) {
+        any = any || named[i];
+        alone = alone && (named[i] || marks[i]);
+    }
+    if (!any) return false;
+    if (alone) return true;
+    if (*kCompanionRows[row].Marks) return !words.empty() && marks[0];
+    return typedProperty;
 }
 
 // "OTHER;TYPE=A,B": the other parameters, then the TYPE values.
@@ -525,8 +602,19 @@ TColumnMeaning LookupHeader(std::string_view header)
         meaning.Property = property;
         meaning.Exact = true;
         for (size_t k = 0; k < count; ++k) reading.Taken[k] = true;
-    } else if (const TRowMatch match = BestRow(reading); match.Row < kVocabularyRowCount) {
+    } else if (const TRowMatch match = BestRow(reading);
+               IsPhoneQualifierHeader(reading, match.Row < kVocabularyRowCount)) {
+        meaning.Property = "TEL";
+    } else if (match.Row < kVocabularyRowCount) {
         otherParams = ApplyRow(header, match, reading, meaning);
+    }
+    if (!meaning.Exact)
+        for (size_t c = 0; c < kCompanionRowCount && meaning.Companion.empty(); ++c)
+            if (IsCompanion(c, reading, !meaning.Custom && TakesType(meaning.Property)))
+                meaning.Companion = kCompanionRows[c].Param;
+    if (meaning.Property.empty() && !meaning.Companion.empty()) {
+        meaning.Property = ContactXName(header);
+        meaning.Custom = true;
     }
     if (meaning.Property.empty()) return meaning;
 

@@ -44,6 +44,24 @@ struct TQualifierRow {
     const char* LabelParts = "";
 };
 
+// The TYPE values ('|'-separated) whose qualifiers alone name a telephone: a header made only of them
+// is a telephone of those types when no row names it ("Рабочий", "Домашний") or when one of its words
+// is written as an abbreviation ("Раб.", "Дом." beside a house-number column "Дом").
+extern const char* const kPhoneQualifierTypes;
+
+// A companion column: it qualifies the value of the column beside it instead of holding one. Words
+// name the companion; a TYPE companion is a header of a type word and the words of a property that
+// takes TYPE ("phone_number_type", "Тип телефона") or of type words alone ("Вид"); a PREF companion
+// is a main-flag ("is_main_phone_number", "Признак основного") - its words after a mark, or its words
+// alone ("Основной").
+struct TCompanionRow {
+    const char* Param;
+    const char* Words;
+    const char* Marks;
+};
+extern const TCompanionRow kCompanionRows[];
+extern const size_t kCompanionRowCount;
+
 extern const TVocabularyRow kVocabularyRows[];
 extern const size_t kVocabularyRowCount;
 extern const TQualifierRow kQualifierRows[];

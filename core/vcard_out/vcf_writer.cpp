@@ -224,10 +224,11 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
         const int component =
             dot == std::string::npos ? -1 : ComponentIndex(std::string_view(name).substr(0, dot), componentName, count);
         const std::string_view base = std::string_view(name).substr(0, dot == std::string::npos ? name.size() : dot);
-        if (base == "N" && (name == "N.FIO" || name == "N.FULL")) {
+        if (base == "N" && (name == "N.FIO" || name == "N.FULL" || name == "N.FIRSTLAST")) {
             prepared.head.name = "N";
             prepared.kind = ikFullName;
             prepared.familyFirst = name == "N.FIO";
+            prepared.givenFirst = name == "N.FIRSTLAST";
             prepared_.push_back(std::move(prepared));
             continue;
         }
@@ -426,7 +427,9 @@ void TVcfCardWriter::AddName(TCard& card, const Row& row, int& labelGroups) cons
             if (cell.empty()) continue;
             TNameParts parts;
             const bool structured = cell.find(';') != std::string_view::npos;
-            if (kind == ikFullName && !structured && !SplitFullName(cell, item.familyFirst, parts)) continue;
+            if (kind == ikFullName && !structured &&
+                !(item.givenFirst ? SplitGivenFirst(cell, parts) : SplitFullName(cell, item.familyFirst, parts)))
+                continue;
             if (kind == ikWholeN) AddProperty(card, item, row, labelGroups, false);
             else card.AddProperty({}, "N");
             if (structured) {

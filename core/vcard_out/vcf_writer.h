@@ -87,6 +87,7 @@ private:
         int32_t group;          // ikComponent: index into groups_
         uint8_t component;      // ikComponent: position inside the property's value
         bool familyFirst = false;  // ikFullName: a ФИО cell (N.FIO)
+        bool givenFirst = false;   // ikFullName: the given name first (N.FIRSTLAST)
         std::string service = {};  // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
         std::string label = {}; // X-ABLABEL=…: the property goes in a group of its own with this label
     };
