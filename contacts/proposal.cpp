@@ -231,9 +231,11 @@ public:
         decisions.reserve(FHeaders.size());
         for (size_t i = 0; i < FHeaders.size(); ++i)
             decisions.push_back(Decide(i, result.Layout));
-        JoinTheTable(decisions);
+        std::vector<std::pair<size_t, size_t>> companions;   // companion column, value column
         if (result.Layout != clGoogle && result.Layout != clOutlook)
-            JoinCompanions(decisions);
+            companions = FindCompanions(decisions);
+        JoinTheTable(decisions);
+        JoinCompanions(decisions, companions);
 
         if (result.Layout == clNone) {
             // An ordinary table: the Simple selectors stay the proposal when they carry every column the
@@ -474,9 +476,11 @@ private:
 
     // Companion columns give the TYPE of the value beside them ("Тип телефона": work, mobile) or its
     // PREF (a main-flag "is_main_phone_number": true), read from their cells as label columns are;
-    // they are no values of their own. A value takes one such column; every column of an address.
-    void JoinCompanions(std::vector<TDecision>& decisions)
+    // they are no values of their own (off, before the table is joined). A value takes one such column.
+    std::vector<std::pair<size_t, size_t>> FindCompanions(std::vector<TDecision>& decisions)
     {
+        std::vector<std::pair<size_t, size_t>> pairs;
+        std::vector<bool> taken(decisions.size(), false);
         for (size_t i = 0; i < decisions.size(); ++i) {
             if (FMeanings[i].Companion.empty() || FMeanings[i].Exact)
                 continue;
@@ -484,11 +488,21 @@ private:
             if (value < 0)
                 continue;
             const size_t v = static_cast<size_t>(value);
-            const std::string source = TypeFrom(FHeaders, static_cast<int32_t>(i));
-            if (source.empty() || decisions[v].Params.find("={") != std::string::npos) {
-                decisions[i] = Off(FHeaders[i], true);
-                continue;
+            if (!taken[v] && !TypeFrom(FHeaders, static_cast<int32_t>(i)).empty() &&
+                decisions[v].Params.find("={") == std::string::npos) {
+                taken[v] = true;
+                pairs.emplace_back(i, v);
             }
+            decisions[i] = Off(FHeaders[i], true);
+        }
+        return pairs;
+    }
+
+    // The companions' parameters on their values; every column of an address takes its companion.
+    void JoinCompanions(std::vector<TDecision>& decisions, const std::vector<std::pair<size_t, size_t>>& pairs)
+    {
+        for (const auto& [companion, v] : pairs) {
+            const std::string source = TypeFrom(FHeaders, static_cast<int32_t>(companion));
             const bool address = BaseOf(decisions[v].Prop) == "ADR";
             const std::string params = decisions[v].Params;
             for (size_t k = 0; k < decisions.size(); ++k) {
@@ -496,13 +510,11 @@ private:
                 if (k != v && (!address || BaseOf(d.Prop) != "ADR" || d.Params != params))
                     continue;
                 // A telephone's default TYPE=CELL yields to the type its companion names.
-                std::string own = FMeanings[k].Companion.empty() && FMeanings[i].Companion == "TYPE" &&
-                                          d.Prop == "TEL" && !FMeanings[k].Typed
-                                      ? FMeanings[k].Params
-                                      : d.Params;
+                const std::string own = FMeanings[companion].Companion == "TYPE" && d.Prop == "TEL" && !FMeanings[k].Typed
+                                            ? FMeanings[k].Params
+                                            : d.Params;
                 d.Params = own.empty() ? source : own + ";" + source;
             }
-            decisions[i] = Off(FHeaders[i], true);
         }
     }
 

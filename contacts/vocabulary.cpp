@@ -612,6 +612,21 @@ TColumnMeaning LookupHeader(std::string_view header)
         for (size_t c = 0; c < kCompanionRowCount && meaning.Companion.empty(); ++c)
             if (IsCompanion(c, reading, !meaning.Custom && TakesType(meaning.Property)))
                 meaning.Companion = kCompanionRows[c].Param;
+    if (meaning.Companion.empty() && meaning.Custom) {
+        // A type word the custom row took before the words of a property ("Тип адреса"): the
+        // companion of that property when the rest of the header names one that takes TYPE.
+        const std::vector<bool> named = CoveredBy(Compiled().CompanionWords[0], reading.Words);
+        std::string rest;
+        for (size_t i = 0; i < reading.Words.size(); ++i)
+            if (!named[i]) rest += (rest.empty() ? "" : " ") + reading.Words[i].Text;
+        if (rest.size() < header.size() && std::find(named.begin(), named.end(), true) != named.end()) {
+            TColumnMeaning property = LookupHeader(rest);
+            if (!property.Custom && TakesType(property.Property)) {
+                property.Companion = kCompanionRows[0].Param;
+                return property;
+            }
+        }
+    }
     if (meaning.Property.empty() && !meaning.Companion.empty()) {
         meaning.Property = ContactXName(header);
         meaning.Custom = true;
