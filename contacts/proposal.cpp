@@ -129,6 +129,21 @@ bool IsOrderedName(const std::string& prop) { return prop == "N.FIO" || prop == 
 
 bool IsNamePart(const std::string& prop) { return prop.rfind("N.", 0) == 0 && !IsOrderedName(prop) && prop != "N.FULL"; }
 
+// The parameters of a parameter text, split at ';'.
+std::vector<string_view> SplitParams(string_view params)
+{
+    std::vector<string_view> parts;
+    while (!params.empty()) {
+        const size_t semicolon = params.find(';');
+        if (semicolon != 0)
+            parts.push_back(params.substr(0, semicolon));
+        if (semicolon == string_view::npos)
+            break;
+        params.remove_prefix(semicolon + 1);
+    }
+    return parts;
+}
+
 // Whether a normalised header is one of a Simple selector's own words.
 bool IsSimpleKeyword(TSimpleField field, const std::string& normalized)
 {
@@ -476,11 +491,12 @@ private:
 
     // Companion columns give the TYPE of the value beside them ("Тип телефона": work, mobile) or its
     // PREF (a main-flag "is_main_phone_number": true), read from their cells as label columns are;
-    // they are no values of their own (off, before the table is joined). A value takes one such column.
+    // they are no values of their own (off, before the table is joined). A value takes two such
+    // columns at most (a type and a main flag).
     std::vector<std::pair<size_t, size_t>> FindCompanions(std::vector<TDecision>& decisions)
     {
         std::vector<std::pair<size_t, size_t>> pairs;
-        std::vector<bool> taken(decisions.size(), false);
+        std::vector<int> taken(decisions.size(), 0);
         for (size_t i = 0; i < decisions.size(); ++i) {
             if (FMeanings[i].Companion.empty() || FMeanings[i].Exact)
                 continue;
@@ -488,9 +504,9 @@ private:
             if (value < 0)
                 continue;
             const size_t v = static_cast<size_t>(value);
-            if (!taken[v] && !TypeFrom(FHeaders, static_cast<int32_t>(i)).empty() &&
+            if (taken[v] < 2 && !TypeFrom(FHeaders, static_cast<int32_t>(i)).empty() &&
                 decisions[v].Params.find("={") == std::string::npos) {
-                taken[v] = true;
+                ++taken[v];
                 pairs.emplace_back(i, v);
             }
             decisions[i] = Off(FHeaders[i], true);
@@ -510,9 +526,12 @@ private:
                 if (k != v && (!address || BaseOf(d.Prop) != "ADR" || d.Params != params))
                     continue;
                 // A telephone's default TYPE=CELL yields to the type its companion names.
-                const std::string own = FMeanings[companion].Companion == "TYPE" && d.Prop == "TEL" && !FMeanings[k].Typed
-                                            ? FMeanings[k].Params
-                                            : d.Params;
+                std::string own;
+                const bool cellByDefault = d.Prop == "TEL" && !FMeanings[k].Typed && !FMeanings[k].Exact &&
+                                           FMeanings[k].Params.find("TYPE=") == std::string::npos;
+                for (string_view param : SplitParams(d.Params))
+                    if (!(cellByDefault && FMeanings[companion].Companion == "TYPE" && param == "TYPE=CELL"))
+                        own += (own.empty() ? "" : ";") + std::string(param);
                 d.Params = own.empty() ? source : own + ";" + source;
             }
         }
@@ -646,7 +665,7 @@ TStringArray ColumnsLeftOut(const TStringArray& headers, const TVcfMapArray& ite
     for (const TVcfMapItem& item : items) {
         if (!item.Enabled)
             continue;
-        for (int32_t column : {item.ColumnIndex, item.ParamColumn})
+        for (int32_t column : {item.ColumnIndex, item.ParamColumn, item.TypeColumn})
             if (column >= 0 && static_cast<size_t>(column) < used.size())
                 used[static_cast<size_t>(column)] = true;
     }

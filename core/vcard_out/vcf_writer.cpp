@@ -216,6 +216,7 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
             prepared.paramColumn = item.ParamColumn;
             prepared.paramName = std::string(TrimView(item.ParamName));
             prepared.translateType = AsciiEqualsIgnoreCase(TrimView(item.ParamName), "TYPE");
+            prepared.typeColumn = item.TypeColumn;
         }
         const size_t dot = name.find('.');
         uint8_t count = 0;
@@ -238,6 +239,7 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
             prepared.kind = ikComponent;
             prepared.component = static_cast<uint8_t>(component);
             const std::string key = head + '\n' + prepared.paramName + '\n' + std::to_string(prepared.paramColumn) +
+                                    '\n' + std::to_string(prepared.typeColumn) +
                                     '\n' + std::string(occurrence) + '\n' + prepared.label;
             auto found = groupOf.find(key);
             if (found == groupOf.end()) {
@@ -320,6 +322,11 @@ void TVcfCardWriter::AddProperty(TCard& card, const Item& item, const Row& row, 
         for (const std::string& value : param.values) card.AddParamValue(value);
     }
     AddColumnParam(card, item, row);
+    if (item.typeColumn < 0) return;
+    if (const std::string type = TypeFromLabel(TrimView(CellOf(row, item.typeColumn))); !type.empty()) {
+        card.AddParam("TYPE");
+        for (std::string_view value : SplitOutsideQuotes(type, ',')) card.AddParamValue(value);
+    }
 }
 
 // The X-ABLabel property of the group an item with a label of its own is in.

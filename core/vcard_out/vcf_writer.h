@@ -88,6 +88,7 @@ private:
         uint8_t component;      // ikComponent: position inside the property's value
         bool familyFirst = false;  // ikFullName: a ФИО cell (N.FIO)
         bool givenFirst = false;   // ikFullName: the given name first (N.FIRSTLAST)
+        int64_t typeColumn = -1;   // a second column whose cell's label gives TYPE values
         std::string service = {};  // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
         std::string label = {}; // X-ABLABEL=…: the property goes in a group of its own with this label
     };

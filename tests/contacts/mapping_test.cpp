@@ -318,7 +318,7 @@ TEST(ContactProposal, CompanionColumnsCustomersAndOrderedNames)
         std::vector<TExpectedRow> Rows;
     } cases[] = {
         {"a CRM's phone with its type and main flag", clTable,
-         {{"name", "FN", ""}, {"name", "N.FULL", ""}, {"phone_number", "TEL", "TYPE={phone_number_type}"},
+         {{"name", "FN", ""}, {"name", "N.FULL", ""}, {"phone_number", "TEL", "TYPE={phone_number_type};TYPE={is_main_phone_number}"},
           {"phone_number_type", "X-PHONE-NUMBER-TYPE", "", "0"}, {"is_main_phone_number", "X-IS-MAIN-PHONE-NUMBER", "", "0"}}},
         {"a main flag alone", clTable,
          {{"ФИО", "FN", ""}, {"ФИО", "N.FIO", ""}, {"Телефон", "TEL", "TYPE=CELL;TYPE={Основной}"},
@@ -365,6 +365,25 @@ TEST(ContactProposal, CompanionColumnsCustomersAndOrderedNames)
     }
     // A Simple table keeps its Simple proposal: "ФИО" is the selector's own word.
     EXPECT_EQ(ProposeMapping({"ФИО", "Телефон"}).Layout, clNone);
+}
+
+// A value with a type column and a main-flag column: the second TYPE={COLUMN} is the item's TypeColumn,
+// and neither companion is left out.
+TEST(ProMapItems, TwoTypeColumns)
+{
+    const TStringArray headers = {"name", "phone_number", "phone_number_type", "is_main_phone_number"};
+    const TVcfMapArray items = BuildProMapItems(headers, ProposeMapping(headers).ProRows);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2].PropName, "TEL");
+    EXPECT_EQ(items[2].PropParams, "");
+    EXPECT_EQ(items[2].ParamName, "TYPE");
+    EXPECT_EQ(items[2].ParamColumn, 2);
+    EXPECT_EQ(items[2].TypeColumn, 3);
+    EXPECT_EQ(LeftOutWarning(headers, items), "");
+    const TVcfMapArray kept = BuildProMapItems(headers, {{"1", "phone_number", "TEL", "X-A=1;TYPE={phone_number_type};TYPE={is_main_phone_number}"}});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].PropParams, "X-A=1");
+    EXPECT_EQ(kept[0].TypeColumn, 3);
 }
 
 TEST(ContactProposal, OrdinaryTablesKeepTodaysProposal)
