@@ -669,7 +669,7 @@ namespace {
 // A label that is a qualifier's title, as written or with a capital first letter ("Мобильный").
 bool IsTitleLabel(string_view label, string_view title)
 {
-    if (label == title) return true;
+    if (label == title || FoldContactCase(label) == FoldContactCase(title)) return true;
     if (label.empty() || label.size() != title.size()) return false;
     const size_t first = std::min(SequenceLength(static_cast<unsigned char>(label[0])), label.size());
     return label.substr(first) == title.substr(first) && FoldContactCase(label.substr(0, first)) == title.substr(0, first);
@@ -678,7 +678,7 @@ bool IsTitleLabel(string_view label, string_view title)
 // The row a label names whole, else the first row with a part the label holds; kQualifierRowCount for none.
 size_t LabelRow(string_view label)
 {
-    const std::string lower = AsciiLower(label);
+    const std::string lower = FoldContactCase(label);
     for (size_t q = 0; q < kQualifierRowCount; ++q) {
         const TQualifierRow& row = kQualifierRows[q];
         if (IsWordOf(row.Label, lower) || (row.TitleIsLabel && IsTitleLabel(label, row.Title))) return q;

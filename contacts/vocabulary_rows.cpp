@@ -180,10 +180,10 @@ const size_t kVocabularyRowCount = sizeof kVocabularyRows / sizeof kVocabularyRo
 
 // clang-format off
 const TQualifierRow kQualifierRows[] = {
-{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv", "home", true},
+{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv", "home", true, "личный|частный"},
 {"WORK",  "рабочий",       "рабоч*|раб.|work|business|office|служебн*|company|корпоративн*|corporate|"
-                           "direct|прям*|организаци*|компани*", "work", true},
-{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот.", "mobile|cell", true},
+                           "direct|прям*|организаци*|компани*", "work", true, "служебный"},
+{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот.", "mobile|cell", true, "сотовый"},
 {"FAX",   "факс",          "факс*|fax", "", false, "fax|акс"},
 {"PAGER", "пейджер",       "пейджер*|pager"},
 {"VOICE", "голосовой",     "голосов*|voice"},
@@ -201,7 +201,7 @@ const TQualifierRow kQualifierRows[] = {
 {"DOM",   "внутренний",    "внутренн*|domestic"},
 {"INTL",  "международный", "международн*|international"},
 // A main-flag column's cell that says yes is a label of PREF too.
-{"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref", "main|true|yes|y|1|да|Да|ДА|+", true},
+{"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref", "main|true|yes|y|1|да|+", true},
 {"OTHER", "прочий",        "проч*"},
 {"",      "другой",        "друг*|other|дополнительн*|доп.|secondary|additional|alternative|alternate|"
                            "ещё|еще|иной|запасн*|доб.|добавочн*|ext|extension"},

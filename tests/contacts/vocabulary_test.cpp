@@ -254,6 +254,9 @@ TEST(Vocabulary, LabelsNameTypes)
         {"Домашний", "HOME"}, {"домашний", "HOME"}, {"Основной", "PREF"}, {"* Рабочий", "WORK,PREF"},
         {"CELL", "CELL"}, {"Факс", "FAX"}, {"Рабочий факс", "FAX"}, {"пейджер", ""}, {"голосовой", ""},
         {"* Дача", "PREF"}, {"Дача", ""},
+        // a main flag's cells, and the words of Russian exports
+        {"true", "PREF"}, {"да", "PREF"}, {"Да", "PREF"}, {"1", "PREF"}, {"false", ""}, {"нет", ""}, {"0", ""},
+        {"Личный", "HOME"}, {"ЛИЧНЫЙ", "HOME"}, {"Служебный", "WORK"}, {"Сотовый", "CELL"}, {"РАБОЧИЙ", "WORK"},
     };
     for (const auto& c : cases) EXPECT_EQ(LabelType(c.Label), c.Type) << c.Label;
     EXPECT_EQ(TypeLabelWords("WORK"), "work");
