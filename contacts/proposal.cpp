@@ -468,9 +468,10 @@ private:
         return false;
     }
 
-    // The value column a companion at `column` qualifies: the nearest column before it that is no
-    // companion itself, else the nearest after it, when that column holds a property told apart by
-    // TYPE (the companion's own property, when its header names one); -1 for none.
+    // The value column a companion at `column` qualifies: a numbered companion ("Тип телефона 2") the
+    // value of its number; else the nearest column before it that is no companion itself, else the
+    // nearest after it, when that column holds a property told apart by TYPE (the companion's own
+    // property, when its header names one); -1 for none.
     int32_t ValueBeside(const std::vector<TDecision>& decisions, size_t column) const
     {
         const TColumnMeaning& companion = FMeanings[column];
@@ -479,6 +480,10 @@ private:
             const std::string base = BaseOf(d.Prop);
             return d.Enabled && !d.Label && TakesCompanion(base) && (companion.Custom || base == companion.Property);
         };
+        if (companion.Number > 0)
+            for (size_t i = 0; i < decisions.size(); ++i)
+                if (FMeanings[i].Companion.empty() && FMeanings[i].Number == companion.Number && fits(i))
+                    return static_cast<int32_t>(i);
         for (int step : {-1, 1}) {
             int64_t i = static_cast<int64_t>(column) + step;
             while (i >= 0 && static_cast<size_t>(i) < decisions.size() && !FMeanings[static_cast<size_t>(i)].Companion.empty())

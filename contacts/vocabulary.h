@@ -14,6 +14,12 @@
 // Другой -> no TYPE, ...), a number ("Телефон 2") as the column's ordinal, and a text in parentheses
 // that no qualifier names ("Телефон (Дача)") as the column's label.
 //
+// A header made only of telephone qualifiers is a telephone ("Рабочий"; "Раб.", "Дом." with their dots,
+// where "Дом" alone is a house number). Within one property a component in parentheses wins over the
+// generic word ("Адрес (город)" is the city), and a text after " - " that nothing names is the label,
+// as one in parentheses is ("Город - доставка"). A companion header ("Тип телефона", "Вид",
+// "is_main_phone_number", "Основной") qualifies the value of the column beside it (Companion).
+//
 // A header that is a vCard property name, with or without parameters ("FN", "TEL", "TEL;TYPE=CELL",
 // "X-ABLABEL"), means that property exactly (our own tables read back).
 //

@@ -172,7 +172,7 @@ const TVocabularyRow kVocabularyRows[] = {
 // --- columns that are not contact data: named from their header, so no generic word claims them ------
 {"X-", "",            "", O, "", "",   "id|тип*|type|вид|ответственн*|responsible|owner|владел*|"
                                        "дата создани*|создан*|created|изменен*|modified|updated|кем создан*|"
-                                       "кем изменен*|статус*|status|источник*|source|этап*|stage|последн* контакт*|last contact|"
+                                       "кем изменен*|кем изменён*|изменён*|статус*|status|источник*|source|этап*|stage|последн* контакт*|last contact|"
                                        "дата контакта"},
 };
 // clang-format on
@@ -216,7 +216,7 @@ const TCompanionRow kCompanionRows[] = {
 // parameter  words                                                        marks
 {"TYPE", "тип*|type|вид|kind", ""},
 {"PREF", "основн*|главн*|main|primary|preferred|pref|default|по умолчанию|приоритетн*",
-         "is|признак*|флаг*|flag"},
+         "is|признак*|флаг*|flag|да|нет|yes|no|true|false"},
 };
 // clang-format on
 const size_t kCompanionRowCount = sizeof kCompanionRows / sizeof kCompanionRows[0];
