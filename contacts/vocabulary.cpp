@@ -508,6 +508,26 @@ std::vector<std::string> ReadNumberAndLabel(std::string_view header, THeaderRead
             meaning.Typed = true;
         }
     }
+    // A free-form address named by words nothing else names ("Юридический адрес", "Адрес доставки") is
+    // an address of its own, labelled by them: two such columns are two addresses.
+    if (meaning.Weak && meaning.Property == "ADR" && meaning.Label.empty() && !hasParens) {
+        // The words as written: folding keeps every byte offset.
+        const std::string folded = FoldContactCase(header);
+        std::string label;
+        size_t from = 0;
+        for (size_t i = 0; i < words.size(); ++i) {
+            const size_t at = folded.find(words[i].Text, from);
+            if (at == std::string::npos) break;
+            from = at + words[i].Text.size();
+            if (!reading.Taken[i] && !reading.Known[i] && !words[i].Digits)
+                label += (label.empty() ? "" : " ") + std::string(header.substr(at, words[i].Text.size()));
+        }
+        if (!label.empty()) {
+            meaning.Label = label;
+            AddType(types, meaning.Label);
+            meaning.Typed = true;
+        }
+    }
     if (takesType && hasParens && !parensTaken) {
         const size_t open = header.find('(');
         const size_t close = header.find(')', open);

@@ -60,7 +60,7 @@ const TVocabularyRow kVocabularyRows[] = {
     "электронк*"},
 // --- addresses ---------------------------------------------------------------------------------------
 {"ADR", "STREET",     "", G, "Адрес", "", "адрес*|address|addr|addr.|mailing address|почтов* адрес*|"
-                                       "адрес проживани*|адрес регистраци*|местожительств*|address line"},
+                                       "местожительств*|address line"},
 {"ADR", "STREET",     "", O, "", "",   "улиц*|ул.|street|street address|address line 1|улица дом|"
                                        "улица и дом|улица номер дома|улица дом квартира|streetaddress"},
 {"ADR", "STREET2",    "", O, "", "",   "address line 2|address line 3|street 2|street 3|улица 2|улица 3|дом|д.|"

@@ -98,6 +98,11 @@ TEST(Vocabulary, HeaderRowsOfRussianServicesAndHandTypedTables)
         {"Город - доставка", "ADR.LOCALITY", "TYPE=доставка", 0, "доставка"},
         {"Телефон - дача", "TEL", "TYPE=дача", 0, "дача"}, {"Phone 1 - Value", "TEL", "", 1},
         {"Улица, номер дома", "ADR.STREET"}, {"Квартира, офис, комната, этаж", "ADR.EXTENDED"},
+        // free-form addresses named by their own words: one address each
+        {"Юридический адрес", "ADR.STREET", "TYPE=Юридический", 0, "Юридический"},
+        {"Адрес доставки", "ADR.STREET", "TYPE=доставки", 0, "доставки"},
+        {"Адрес регистрации", "ADR.STREET", "TYPE=регистрации", 0, "регистрации"},
+        {"Почтовый адрес", "ADR.STREET"}, {"Адрес", "ADR.STREET"}, {"Адрес 2", "ADR.STREET", "", 2},
         // names in a stated order
         {"Фамилия Имя", "N.FIO"}, {"Фамилия И.О.", "N.FIO"}, {"Фамилия, имя", "N.FIO"}, {"Last, First", "N.FIO"},
         {"Фамилия Имя Отчество", "N.FIO"}, {"Имя Фамилия", "N.FIRSTLAST"}, {"Имя и фамилия", "N.FIRSTLAST"},
