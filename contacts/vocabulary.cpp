@@ -464,7 +464,7 @@ void TakeQualifiers(THeaderReading& reading, TColumnMeaning& meaning)
         if (bestQualifier == kQualifierRowCount) return;
         for (size_t k = 0; k < qLength; ++k) reading.Taken[qStart + k] = true;
         if (*kQualifierRows[bestQualifier].Type) reading.TypesAt.emplace_back(qStart, kQualifierRows[bestQualifier].Type);
-        meaning.Typed = true;
+        meaning.Typed = meaning.Typed || *kQualifierRows[bestQualifier].Type || *kQualifierRows[bestQualifier].Title;
     }
 }
 

@@ -84,10 +84,11 @@ const TVocabularyRow kVocabularyRows[] = {
     "организаци*|компани*|фирм*|предприяти*|работодател*|место работы|org|company|organization|"
     "organisation|employer|business name|company name|organization name|название компани*|название организаци*|"
     "наименовани* организаци*|наименовани* компани*|организация компания|юр. лицо|юрлиц*|"
-    "контрагент*|наименовани* контрагент*|полн* наименовани* контрагент*|юридическ* лиц*|"
-    "название клиент*|наименовани* клиент*"},
-// A customer column names the organisation in a table that also has a person column, else the person.
-{"FN",  "",           "", G, "", "ORG", "клиент*|заказчик*|покупател*|customer|client"},
+    "контрагент|наименовани* контрагент*|название контрагент*|полн* наименовани* контрагент*|"
+    "юридическ* лиц*|название клиент*|наименовани* клиент*"},
+// A customer column names the organisation in a table that also has a person column, else the person
+// ("Адрес клиента", "ИНН контрагента" are the customer's address and tax number: see the qualifiers).
+{"FN",  "",           "", G, "", "ORG", "клиент|заказчик|покупатель|customer|client"},
 {"TITLE", "",         "", O, "Должность", "", "должност*|job title|jobtitle|title|position|job|"
                                        "organization title|organisation title|company title|"
                                        "job position|позици*|занимаем* должност*"},
@@ -111,7 +112,7 @@ const TVocabularyRow kVocabularyRows[] = {
                                        "description|memo|about"},
 {"URL", "",           "", O, "Сайт", "", "сайт*|веб сайт*|веб страниц*|интернет страниц*|web page|"
                                        "webpage|website|web site|web address|homepage|home page|url|www|"
-                                       "site|web|ссылк*|link"},
+                                       "site|web|ссылк*|link|сайт* компани*|сайт* организаци*|company website|company site"},
 {"URL", "",           "", G, "", "",   "страниц*|page"},
 {"CATEGORIES", "",    "", O, "Категории", "", "категори*|групп*|тег*|метк*|categories|category|group*|"
                                        "tag*|labels|group membership|contact group"},
@@ -180,10 +181,10 @@ const size_t kVocabularyRowCount = sizeof kVocabularyRows / sizeof kVocabularyRo
 
 // clang-format off
 const TQualifierRow kQualifierRows[] = {
-{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv", "home", true, "личный|частный"},
+{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv", "home", true, "личный|частный|priv"},
 {"WORK",  "рабочий",       "рабоч*|раб.|work|business|office|служебн*|company|корпоративн*|corporate|"
-                           "direct|прям*|организаци*|компани*", "work", true, "служебный"},
-{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот.", "mobile|cell", true, "сотовый"},
+                           "direct|прям*|организаци*|компани*", "work", true, "служебный|workdd"},
+{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот.", "mobile|cell|mob", true, "сотовый"},
 {"FAX",   "факс",          "факс*|fax", "", false, "fax|акс"},
 {"PAGER", "пейджер",       "пейджер*|pager"},
 {"VOICE", "голосовой",     "голосов*|voice"},
@@ -205,6 +206,8 @@ const TQualifierRow kQualifierRows[] = {
 {"OTHER", "прочий",        "проч*"},
 {"",      "другой",        "друг*|other|дополнительн*|доп.|secondary|additional|alternative|alternate|"
                            "ещё|еще|иной|запасн*|доб.|добавочн*|ext|extension"},
+// Whose value it is ("Телефон контрагента", "Адрес клиента"): words taken without qualifying the value.
+{"",      "",              "контрагент*|клиент*|заказчик*|покупател*"},
 };
 // clang-format on
 const size_t kQualifierRowCount = sizeof kQualifierRows / sizeof kQualifierRows[0];

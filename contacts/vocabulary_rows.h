@@ -30,7 +30,8 @@ struct TVocabularyRow {
 };
 
 // A qualifier: header words that add a TYPE value to the property ("" consumes the words without a
-// TYPE, as "Другой" does). Title is the canonical Russian qualifier of the TYPE value.
+// TYPE, as "Другой" does; with an empty Title too, without making the column a typed one either).
+// Title is the canonical Russian qualifier of the TYPE value.
 // The label words say which labels of a label column (Google's "Phone 1 - Label") name the TYPE:
 // Label holds whole labels (case ignored; the plain proposal also finds them in a header),
 // TitleIsLabel makes the Title one too (as written or with a capital first letter), LabelParts are

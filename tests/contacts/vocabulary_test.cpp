@@ -92,6 +92,8 @@ TEST(Vocabulary, HeaderRowsOfRussianServicesAndHandTypedTables)
         {"Юридическое лицо", "ORG"}, {"Клиент", "FN"}, {"Ответственный", "X-OTVETSTVENNYI"},
         {"Ответственный менеджер", "X-OTVETSTVENNYI-MENEDZHER"}, {"Источник", "X-ISTOCHNIK"},
         {"ИНН", "", "", 0}, {"Тип контакта", "X-TIP-KONTAKTA"},
+        {"Заказчик", "FN"}, {"Телефон контрагента", "TEL"}, {"Адрес клиента", "ADR.STREET"}, {"ИНН контрагента", ""},
+        {"Компания клиента", "ORG"}, {"Сайт компании", "URL"},
         // qualifiers in parentheses, after a comma or a dash
         {"Адрес (город)", "ADR.LOCALITY"}, {"Адрес (индекс)", "ADR.CODE"}, {"Адрес (компания)", "ADR.STREET", "TYPE=WORK"},
         {"Телефон, рабочий", "TEL", "TYPE=WORK"}, {"Телефон - рабочий", "TEL", "TYPE=WORK"},
