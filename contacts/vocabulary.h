@@ -17,7 +17,8 @@
 // A header made only of telephone qualifiers is a telephone ("Рабочий"; "Раб.", "Дом." with their dots,
 // where "Дом" alone is a house number). Within one property a component in parentheses wins over the
 // generic word ("Адрес (город)" is the city), and a text after " - " that nothing names is the label,
-// as one in parentheses is ("Город - доставка"). A companion header ("Тип телефона", "Вид",
+// as one in parentheses is ("Город - доставка"); so are the words of a free-form address that nothing
+// else names ("Юридический адрес", "Адрес доставки": two addresses). A companion header ("Тип телефона", "Вид",
 // "is_main_phone_number", "Основной") qualifies the value of the column beside it (Companion).
 //
 // A header that is a vCard property name, with or without parameters ("FN", "TEL", "TEL;TYPE=CELL",
