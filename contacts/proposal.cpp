@@ -262,7 +262,10 @@ public:
             for (size_t i = 0; i < FHeaders.size(); ++i) {
                 const TColumnMeaning& m = FMeanings[i];
                 ownTable = ownTable && (m.Exact || IsBlankText(FHeaders[i]));
-                if (m.Property.empty() || (m.Custom && m.Companion.empty()))
+                // A companion named by no property counts when it qualifies a value beside it.
+                const bool companion = std::any_of(companions.begin(), companions.end(),
+                                                   [&](const auto& pair) { return pair.first == i; });
+                if (m.Property.empty() || (m.Custom && !companion))
                     continue;
                 // A column a Simple selector takes is carried, unless it is a name whose header states
                 // the order of its parts beyond the selector's own word ("Имя Фамилия", not "ФИО"):

@@ -376,6 +376,9 @@ TEST(ContactProposal, CompanionColumnsCustomersAndOrderedNames)
     }
     // A Simple table keeps its Simple proposal: "ФИО" is the selector's own word.
     EXPECT_EQ(ProposeMapping({"ФИО", "Телефон"}).Layout, clNone);
+    // So does one whose type column qualifies nothing.
+    EXPECT_EQ(ProposeMapping({"Имя", "Компания", "Тип"}).Layout, clNone);
+    EXPECT_EQ(ProposeMapping({"Имя", "Телефон", "Тип"}).Layout, clTable);
 }
 
 // A value with a type column and a main-flag column: the second TYPE={COLUMN} is the item's TypeColumn,
