@@ -394,6 +394,9 @@ private:
                 (withParts == "BDAY.DAY" && dateParts && decisions[i].Prop == "BDAY") ||
                 (withParts == "ORG" && decisions[i].Prop == "FN" && HasPersonBesides(decisions, i)))
                 decisions[i].Prop = withParts;
+            // A telephone qualifier that also names an address part ("Дом.") is that part beside other parts.
+            if (withParts.rfind("ADR.", 0) == 0 && decisions[i].Prop == "TEL" && HasAddressPartBesides(decisions, i))
+                decisions[i] = Prop(withParts);
             // A full-name column beside name parts is only the display name.
             if (IsOrderedName(decisions[i].Prop) && nameParts)
                 decisions[i].Prop = "FN";
@@ -459,6 +462,16 @@ private:
                 street = true;
             }
         }
+    }
+
+    // Whether a column other than `column` is a part of an address (a street, a city; not a free-form
+    // address).
+    bool HasAddressPartBesides(const std::vector<TDecision>& decisions, size_t column) const
+    {
+        for (size_t i = 0; i < decisions.size(); ++i)
+            if (i != column && BaseOf(decisions[i].Prop) == "ADR" && !FMeanings[i].Weak && !FMeanings[i].Exact)
+                return true;
+        return false;
     }
 
     // Whether a column other than `column` names a person: a display name or a part of the name.

@@ -625,6 +625,9 @@ TColumnMeaning LookupHeader(std::string_view header)
     } else if (const TRowMatch match = BestRow(reading);
                IsPhoneQualifierHeader(reading, match.Row < kVocabularyRowCount)) {
         meaning.Property = "TEL";
+        // "Дом." beside the parts of an address is the house.
+        if (match.Row < kVocabularyRowCount && string_view(kVocabularyRows[match.Row].Property) == "ADR")
+            meaning.WithParts = std::string("ADR.") + kVocabularyRows[match.Row].Component;
     } else if (match.Row < kVocabularyRowCount) {
         otherParams = ApplyRow(header, match, reading, meaning);
     }

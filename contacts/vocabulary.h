@@ -58,7 +58,8 @@ struct TColumnMeaning {
     bool Typed = false;      // a qualifier or label was found ("Другой" too, which adds no TYPE)
     std::string WithParts;   // "N.GIVEN", "BDAY.DAY": what the column is in a table that has columns of
                              // that property's components ("Имя" beside "Фамилия"); else empty
-                             // ("ORG": "Клиент" beside a person column is the organisation)
+                             // ("ORG": "Клиент" beside a person column is the organisation;
+                             // "ADR.STREET2": "Дом." beside address parts is the house)
     std::string Companion;   // "TYPE" or "PREF": the column qualifies the value of the column beside it
                              // ("Тип телефона", "Вид", "is_main_phone_number", "Основной") instead
                              // of holding one; Property is the property it names (or an X- name)
