@@ -551,8 +551,11 @@ private:
                 const bool cellByDefault = d.Prop == "TEL" && !FMeanings[k].Typed && !FMeanings[k].Exact &&
                                            FMeanings[k].Params.find("TYPE=") == std::string::npos;
                 for (string_view param : SplitParams(d.Params))
-                    if (!(cellByDefault && FMeanings[companion].Companion == "TYPE" && param == "TYPE=CELL"))
-                        own += (own.empty() ? "" : ";") + std::string(param);
+                    if (!(cellByDefault && FMeanings[companion].Companion == "TYPE" && param == "TYPE=CELL")) {
+                        if (!own.empty())
+                            own.push_back(';');
+                        own.append(param);
+                    }
                 d.Params = own.empty() ? source : own + ";" + source;
             }
         }
