@@ -558,10 +558,13 @@ std::vector<bool> CoveredBy(const std::vector<TPhrase>& phrases, const std::vect
 bool IsPhoneQualifierHeader(const THeaderReading& reading, bool rowMatched)
 {
     const std::vector<TWord>& words = reading.Words;
-    std::vector<TPhrase> phrases;
-    for (size_t q = 0; q < kQualifierRowCount; ++q)
-        if (*kQualifierRows[q].Type && IsWordOf(kPhoneQualifierTypes, kQualifierRows[q].Type))
-            phrases.insert(phrases.end(), Compiled().Qualifiers[q].begin(), Compiled().Qualifiers[q].end());
+    static const std::vector<TPhrase> phrases = [] {
+        std::vector<TPhrase> list;
+        for (size_t q = 0; q < kQualifierRowCount; ++q)
+            if (*kQualifierRows[q].Type && IsWordOf(kPhoneQualifierTypes, kQualifierRows[q].Type))
+                list.insert(list.end(), Compiled().Qualifiers[q].begin(), Compiled().Qualifiers[q].end());
+        return list;
+    }();
     const std::vector<bool> covered = CoveredBy(phrases, words);
     bool any = false, dotted = false;
     for (size_t i = 0; i < words.size(); ++i) {
