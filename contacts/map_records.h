@@ -18,5 +18,8 @@ struct TVcfMapItem {
     // CELL, Work -> WORK, ...); any other name takes the cell's text.
     std::string ParamName;
     int32_t ParamColumn = -1;
+    // A second column of the same row whose cell's label gives TYPE values too, translated the same
+    // way (a main-flag column beside a type column: "да", "true", "1" -> PREF); -1 for none.
+    int32_t TypeColumn = -1;
 };
 using TVcfMapArray = std::vector<TVcfMapItem>;

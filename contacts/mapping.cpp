@@ -247,6 +247,13 @@ TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& ro
                 items.back().ParamName = name;
                 items.back().ParamColumn = sourceColumn;
             }
+            // A second TYPE={COLUMN} after a first one: another column whose label gives TYPE values.
+            std::string last, secondName, secondSource;
+            if (AsciiEqualsIgnoreCase(name, "TYPE") && SplitColumnParam(rest, last, secondName, secondSource) &&
+                AsciiEqualsIgnoreCase(secondName, "TYPE")) {
+                items.back().PropParams = TrimText(last);
+                items.back().TypeColumn = byName(NormalizeHeader(secondSource));
+            }
         }
     }
     return items;

@@ -87,7 +87,9 @@ TProMapRows SuggestProRows(const TStringArray& headers);
 // A parameter of the form NAME={COLUMN} in a row's parameter text (for example
 // "TYPE={Phone 1 - Label}", possibly among static ones: "X-A=1;TYPE={Phone 1 - Label}") takes its value
 // from the column COLUMN of the same table row; it becomes the item's ParamName/ParamColumn and leaves
-// PropParams. A COLUMN that names no header drops that one parameter.
+// PropParams. A COLUMN that names no header drops that one parameter. A second TYPE={COLUMN} after a
+// first one ("TYPE={Тип телефона};TYPE={Основной}") becomes the item's TypeColumn: that column's
+// label gives TYPE values too (a main flag: "да" -> PREF).
 TVcfMapArray BuildProMapItems(const TStringArray& headers, const TProMapRows& rows);
 
 // The headers of the columns no enabled map item reads (as a value or as a parameter source), in

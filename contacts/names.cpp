@@ -47,7 +47,9 @@ bool SplitFullName(std::string_view fullName, bool familyFirst, TNameParts& part
     const std::vector<std::string_view> words = SplitSpaces(fullName);
     if (words.empty()) return false;
     if (familyFirst) {
-        parts.Family = std::string(words[0]);
+        std::string_view family = words[0];
+        if (family.size() > 1 && family.back() == ',') family.remove_suffix(1);
+        parts.Family = std::string(family);
         if (words.size() > 1) parts.Given = std::string(words[1]);
         if (words.size() > 2) parts.Additional = Join(words, 2, words.size());
         return true;
@@ -60,4 +62,15 @@ bool SplitFullName(std::string_view fullName, bool familyFirst, TNameParts& part
         return true;
     }
     return false;
+}
+
+bool SplitGivenFirst(std::string_view fullName, TNameParts& parts)
+{
+    parts = TNameParts();
+    const std::vector<std::string_view> words = SplitSpaces(fullName);
+    if (words.empty()) return false;
+    parts.Given = std::string(words[0]);
+    if (words.size() > 1) parts.Family = std::string(words.back());
+    if (words.size() > 2) parts.Additional = Join(words, 1, words.size() - 1);
+    return true;
 }

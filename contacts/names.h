@@ -14,8 +14,15 @@ struct TNameParts {
 bool IsPatronymic(std::string_view word);
 
 // The parts of a full name. With familyFirst (a ФИО column) the order is family, given, patronymic by
-// definition: "Петрова Анна Сергеевна", "Петрова Анна" and "Петрова" all split. Otherwise a name splits
+// definition: "Петрова Анна Сергеевна", "Петрова Анна" and "Петрова" all split; a comma after the
+// family name is no part of it ("Petrova, Anna" as a "Last, First" column writes it). Otherwise a name splits
 // only around a patronymic after its first word, which fixes the given name before it and the family
 // name on the other side ("Петрова Анна Сергеевна", "Анна Сергеевна Петрова"). False (parts empty) when
 // the order is not certain.
 bool SplitFullName(std::string_view fullName, bool familyFirst, TNameParts& parts);
+
+// The parts of a full name whose column states the given name first ("Имя Фамилия", "First Last"):
+// the first word is the given name, the last the family name, the words between the middle names
+// ("Анна Петрова", "Анна Сергеевна Петрова", "Anna Maria Petrova"); one word is the given name.
+// False (parts empty) for a blank name.
+bool SplitGivenFirst(std::string_view fullName, TNameParts& parts);

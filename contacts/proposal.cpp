@@ -124,7 +124,41 @@ TDecision VocabularyDecision(const std::string& header, const TColumnMeaning& m)
     return d;
 }
 
-bool IsNamePart(const std::string& prop) { return prop.rfind("N.", 0) == 0 && prop != "N.FIO" && prop != "N.FULL"; }
+// A full name in a certain order: family first (N.FIO) or given first (N.FIRSTLAST).
+bool IsOrderedName(const std::string& prop) { return prop == "N.FIO" || prop == "N.FIRSTLAST"; }
+
+bool IsNamePart(const std::string& prop) { return prop.rfind("N.", 0) == 0 && !IsOrderedName(prop) && prop != "N.FULL"; }
+
+// The parameters of a parameter text, split at ';'.
+std::vector<string_view> SplitParams(string_view params)
+{
+    std::vector<string_view> parts;
+    while (!params.empty()) {
+        const size_t semicolon = params.find(';');
+        if (semicolon != 0)
+            parts.push_back(params.substr(0, semicolon));
+        if (semicolon == string_view::npos)
+            break;
+        params.remove_prefix(semicolon + 1);
+    }
+    return parts;
+}
+
+// Whether a normalised header is one of a Simple selector's own words.
+bool IsSimpleKeyword(TSimpleField field, const std::string& normalized)
+{
+    for (const std::string& keyword : SimpleFieldKeywords(field))
+        if (NormalizeHeader(keyword) == normalized)
+            return true;
+    return false;
+}
+
+// The properties whose values a companion column can qualify (the properties told apart by TYPE).
+bool TakesCompanion(const std::string& property)
+{
+    static const char* const properties[] = {"TEL", "EMAIL", "ADR", "LABEL", "URL", "IMPP", "X-SOCIALPROFILE"};
+    return std::find(std::begin(properties), std::end(properties), property) != std::end(properties);
+}
 
 // The row of an export's own columns that names the header.
 bool LayoutColumn(std::span<const TWordsRow> rows, const std::string& h, TDecision& out)
@@ -212,7 +246,11 @@ public:
         decisions.reserve(FHeaders.size());
         for (size_t i = 0; i < FHeaders.size(); ++i)
             decisions.push_back(Decide(i, result.Layout));
+        std::vector<std::pair<size_t, size_t>> companions;   // companion column, value column
+        if (result.Layout != clGoogle && result.Layout != clOutlook)
+            companions = FindCompanions(decisions);
         JoinTheTable(decisions);
+        JoinCompanions(decisions, companions);
 
         if (result.Layout == clNone) {
             // An ordinary table: the Simple selectors stay the proposal when they carry every column the
@@ -224,9 +262,17 @@ public:
             for (size_t i = 0; i < FHeaders.size(); ++i) {
                 const TColumnMeaning& m = FMeanings[i];
                 ownTable = ownTable && (m.Exact || IsBlankText(FHeaders[i]));
-                if (m.Property.empty() || m.Custom)
+                // A companion named by no property counts when it qualifies a value beside it.
+                const bool companion = std::any_of(companions.begin(), companions.end(),
+                                                   [&](const auto& pair) { return pair.first == i; });
+                if (m.Property.empty() || (m.Custom && !companion))
                     continue;
-                if (std::find(simple.begin(), simple.end(), static_cast<int32_t>(i)) != simple.end())
+                // A column a Simple selector takes is carried, unless it is a name whose header states
+                // the order of its parts beyond the selector's own word ("Имя Фамилия", not "ФИО"):
+                // Simple would give it no N.
+                const bool ordered = IsOrderedName(m.Component.empty() ? m.Property : m.Property + "." + m.Component) &&
+                                     !IsSimpleKeyword(sfFN, FNorm[i]);
+                if (!ordered && std::find(simple.begin(), simple.end(), static_cast<int32_t>(i)) != simple.end())
                     continue;
                 if (++foundCount <= 6)
                     found += (found.empty() ? "" : ", ") + std::string(TrimView(FHeaders[i]));
@@ -345,10 +391,14 @@ private:
         for (size_t i = 0; i < decisions.size(); ++i) {
             const std::string& withParts = FMeanings[i].WithParts;
             if ((withParts == "N.GIVEN" && nameParts && decisions[i].Prop == "FN") ||
-                (withParts == "BDAY.DAY" && dateParts && decisions[i].Prop == "BDAY"))
+                (withParts == "BDAY.DAY" && dateParts && decisions[i].Prop == "BDAY") ||
+                (withParts == "ORG" && decisions[i].Prop == "FN" && HasPersonBesides(decisions, i)))
                 decisions[i].Prop = withParts;
+            // A telephone qualifier that also names an address part ("Дом.") is that part beside other parts.
+            if (withParts.rfind("ADR.", 0) == 0 && decisions[i].Prop == "TEL" && HasAddressPartBesides(decisions, i))
+                decisions[i] = Prop(withParts);
             // A full-name column beside name parts is only the display name.
-            if (decisions[i].Prop == "N.FIO" && nameParts)
+            if (IsOrderedName(decisions[i].Prop) && nameParts)
                 decisions[i].Prop = "FN";
         }
 
@@ -357,7 +407,7 @@ private:
         int32_t keep = -1;
         bool keepWeak = true;
         for (size_t i = 0; i < decisions.size(); ++i) {
-            const bool fio = decisions[i].Prop == "N.FIO";
+            const bool fio = IsOrderedName(decisions[i].Prop);
             if (decisions[i].Prop != "FN" && !fio)
                 continue;
             const bool weak = !fio && FMeanings[i].Weak;
@@ -414,6 +464,103 @@ private:
         }
     }
 
+    // Whether a column other than `column` is a part of an address (a street, a city; not a free-form
+    // address).
+    bool HasAddressPartBesides(const std::vector<TDecision>& decisions, size_t column) const
+    {
+        for (size_t i = 0; i < decisions.size(); ++i)
+            if (i != column && BaseOf(decisions[i].Prop) == "ADR" && !FMeanings[i].Weak && !FMeanings[i].Exact)
+                return true;
+        return false;
+    }
+
+    // Whether a column other than `column` names a person: a display name or a part of the name.
+    bool HasPersonBesides(const std::vector<TDecision>& decisions, size_t column) const
+    {
+        for (size_t i = 0; i < decisions.size(); ++i)
+            if (i != column && decisions[i].Enabled && FMeanings[i].WithParts != "ORG" &&
+                (decisions[i].Prop == "FN" || decisions[i].Prop.rfind("N.", 0) == 0 || decisions[i].Prop == "N"))
+                return true;
+        return false;
+    }
+
+    // The value column a companion at `column` qualifies: a numbered companion ("Тип телефона 2") the
+    // value of its number; else the nearest column before it that is no companion itself, else the
+    // nearest after it, when that column holds a property told apart by TYPE (the companion's own
+    // property, when its header names one); -1 for none.
+    int32_t ValueBeside(const std::vector<TDecision>& decisions, size_t column) const
+    {
+        const TColumnMeaning& companion = FMeanings[column];
+        auto fits = [&](size_t i) {
+            const TDecision& d = decisions[i];
+            const std::string base = BaseOf(d.Prop);
+            return d.Enabled && !d.Label && TakesCompanion(base) && (companion.Custom || base == companion.Property);
+        };
+        if (companion.Number > 0)
+            for (size_t i = 0; i < decisions.size(); ++i)
+                if (FMeanings[i].Companion.empty() && FMeanings[i].Number == companion.Number && fits(i))
+                    return static_cast<int32_t>(i);
+        for (int step : {-1, 1}) {
+            int64_t i = static_cast<int64_t>(column) + step;
+            while (i >= 0 && static_cast<size_t>(i) < decisions.size() && !FMeanings[static_cast<size_t>(i)].Companion.empty())
+                i += step;
+            if (i >= 0 && static_cast<size_t>(i) < decisions.size() && fits(static_cast<size_t>(i)))
+                return static_cast<int32_t>(i);
+        }
+        return -1;
+    }
+
+    // Companion columns give the TYPE of the value beside them ("Тип телефона": work, mobile) or its
+    // PREF (a main-flag "is_main_phone_number": true), read from their cells as label columns are;
+    // they are no values of their own (off, before the table is joined). A value takes two such
+    // columns at most (a type and a main flag).
+    std::vector<std::pair<size_t, size_t>> FindCompanions(std::vector<TDecision>& decisions)
+    {
+        std::vector<std::pair<size_t, size_t>> pairs;
+        std::vector<int> taken(decisions.size(), 0);
+        for (size_t i = 0; i < decisions.size(); ++i) {
+            if (FMeanings[i].Companion.empty() || FMeanings[i].Exact)
+                continue;
+            const int32_t value = ValueBeside(decisions, i);
+            if (value < 0)
+                continue;
+            const size_t v = static_cast<size_t>(value);
+            if (taken[v] < 2 && !TypeFrom(FHeaders, static_cast<int32_t>(i)).empty() &&
+                decisions[v].Params.find("={") == std::string::npos) {
+                ++taken[v];
+                pairs.emplace_back(i, v);
+            }
+            decisions[i] = Off(FHeaders[i], true);
+        }
+        return pairs;
+    }
+
+    // The companions' parameters on their values; every column of an address takes its companion.
+    void JoinCompanions(std::vector<TDecision>& decisions, const std::vector<std::pair<size_t, size_t>>& pairs)
+    {
+        for (const auto& [companion, v] : pairs) {
+            const std::string source = TypeFrom(FHeaders, static_cast<int32_t>(companion));
+            const bool address = BaseOf(decisions[v].Prop) == "ADR";
+            const std::string params = decisions[v].Params;
+            for (size_t k = 0; k < decisions.size(); ++k) {
+                TDecision& d = decisions[k];
+                if (k != v && (!address || BaseOf(d.Prop) != "ADR" || d.Params != params))
+                    continue;
+                // A telephone's default TYPE=CELL yields to the type its companion names.
+                std::string own;
+                const bool cellByDefault = d.Prop == "TEL" && !FMeanings[k].Typed && !FMeanings[k].Exact &&
+                                           FMeanings[k].Params.find("TYPE=") == std::string::npos;
+                for (string_view param : SplitParams(d.Params))
+                    if (!(cellByDefault && FMeanings[companion].Companion == "TYPE" && param == "TYPE=CELL")) {
+                        if (!own.empty())
+                            own.push_back(';');
+                        own.append(param);
+                    }
+                d.Params = own.empty() ? source : own + ";" + source;
+            }
+        }
+    }
+
     // A full-name column also fills N where its order is certain: a ФИО column by definition, any
     // other display-name column when its value holds a patronymic (decided per value by the writer).
     void AddNameRows(std::vector<TDecision>& decisions)
@@ -426,10 +573,10 @@ private:
         if (names)
             return;
         for (TDecision& d : decisions) {
-            if (d.Prop == "N.FIO") {
+            if (IsOrderedName(d.Prop)) {
                 if (!fn) {
+                    d.Second = d.Prop;
                     d.Prop = "FN";
-                    d.Second = "N.FIO";
                     fn = true;
                 }
                 return;
@@ -542,7 +689,7 @@ TStringArray ColumnsLeftOut(const TStringArray& headers, const TVcfMapArray& ite
     for (const TVcfMapItem& item : items) {
         if (!item.Enabled)
             continue;
-        for (int32_t column : {item.ColumnIndex, item.ParamColumn})
+        for (int32_t column : {item.ColumnIndex, item.ParamColumn, item.TypeColumn})
             if (column >= 0 && static_cast<size_t>(column) < used.size())
                 used[static_cast<size_t>(column)] = true;
     }

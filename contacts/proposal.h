@@ -26,7 +26,9 @@ struct TMappingProposal {
 // property names, and any table with a column the Simple selectors cannot carry (a title, an address,
 // a birthday, a note, a messenger, ...) get the Pro proposal: every column a deliberate row (name parts
 // as N.* components, address parts of one group as ADR.* components of one address, date parts as one
-// date, label columns as the TYPE source of their value column, never more than one FN, custom X- names
+// date, label columns as the TYPE source of their value column, companion columns (a type, a main flag)
+// as the TYPE source of the value beside them, a customer column beside a person as ORG, a name whose
+// header states its order as FN and N, never more than one FN, custom X- names
 // for the rest). A table whose every named column a Simple selector carries keeps the Simple proposal
 // and the rows of SuggestProRows exactly. The full table of a vCard file (--vcf-table full) gets one
 // row per column read from its header, which converts it back into the same cards.

@@ -18,6 +18,7 @@ struct TWord {
     bool Stem = false;      // a phrase word ending in '*'
     bool Digits = false;
     bool InParens = false;  // inside "( )" in the header
+    bool Dotted = false;    // a header word followed by '.' (an abbreviation: "Раб.", "Дом.")
 };
 
 bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -105,7 +106,9 @@ std::vector<TWord> SplitWords(string_view text, bool phrase)
             flush();
             continue;
         }
+        const bool dotted = c == '.' && !current.Text.empty() && !current.Digits;
         flush();
+        if (dotted) words.back().Dotted = true;
         if (c == '(') ++depth;
         if (c == ')' && depth > 0) --depth;
         if (c == '#') {
@@ -197,6 +200,8 @@ struct TPhraseIndex {
 struct TCompiled {
     std::vector<std::vector<TPhrase>> Rows;         // per kVocabularyRows entry
     std::vector<std::vector<TPhrase>> Qualifiers;   // per kQualifierRows entry
+    std::vector<std::vector<TPhrase>> CompanionWords;   // per kCompanionRows entry
+    std::vector<std::vector<TPhrase>> CompanionMarks;
     TPhraseIndex RowIndex;
     TPhraseIndex QualifierIndex;
 };
@@ -209,6 +214,10 @@ const TCompiled& Compiled()
         for (size_t i = 0; i < kVocabularyRowCount; ++i) c.Rows.push_back(SplitPhrases(kVocabularyRows[i].Phrases));
         c.Qualifiers.reserve(kQualifierRowCount);
         for (size_t i = 0; i < kQualifierRowCount; ++i) c.Qualifiers.push_back(SplitPhrases(kQualifierRows[i].Phrases));
+        for (size_t i = 0; i < kCompanionRowCount; ++i) {
+            c.CompanionWords.push_back(SplitPhrases(kCompanionRows[i].Words));
+            c.CompanionMarks.push_back(SplitPhrases(kCompanionRows[i].Marks));
+        }
         for (size_t i = 0; i < c.Rows.size(); ++i)
             for (const TPhrase& phrase : c.Rows[i]) c.RowIndex.Add(static_cast<uint32_t>(i), phrase);
         for (size_t i = 0; i < c.Qualifiers.size(); ++i)
@@ -378,14 +387,15 @@ struct TRowMatch {
     bool InParens = false;
 };
 
-// Whether a row's phrase beats the best so far: a phrase outside parentheses before one inside them
-// ("Адрес (компания)" is an address), then the stronger row, then the longest phrase, then the earlier row.
+// Whether a row's phrase beats the best so far: of two properties, a phrase outside parentheses before
+// one inside them ("Адрес (компания)" is an address); then (and within one property: "Адрес (город)" is
+// the address's city) the stronger row, then the longest phrase, then the earlier row.
 bool Beats(const TRowMatch& match, const TRowMatch& best)
 {
     if (best.Row == kVocabularyRowCount) return true;
-    if (match.InParens != best.InParens) return !match.InParens;
     const TVocabularyRow& row = kVocabularyRows[match.Row];
     const TVocabularyRow& bestRow = kVocabularyRows[best.Row];
+    if (match.InParens != best.InParens && string_view(row.Property) != bestRow.Property) return !match.InParens;
     if (row.Strength != bestRow.Strength) return row.Strength > bestRow.Strength;
     if (match.Length != best.Length) return match.Length > best.Length;
     return match.Row < best.Row;
@@ -449,7 +459,7 @@ void TakeQualifiers(THeaderReading& reading, TColumnMeaning& meaning)
         if (bestQualifier == kQualifierRowCount) return;
         for (size_t k = 0; k < qLength; ++k) reading.Taken[qStart + k] = true;
         if (*kQualifierRows[bestQualifier].Type) reading.TypesAt.emplace_back(qStart, kQualifierRows[bestQualifier].Type);
-        meaning.Typed = true;
+        meaning.Typed = meaning.Typed || *kQualifierRows[bestQualifier].Type || *kQualifierRows[bestQualifier].Title;
     }
 }
 
@@ -476,6 +486,43 @@ std::vector<std::string> ReadNumberAndLabel(std::string_view header, THeaderRead
     }
     const bool takesType = meaning.Exact || TakesType(meaning.Property);
     if (!takesType) types.clear();
+    // A qualifier after a dash that no row or qualifier names is the column's label ("Город - доставка");
+    // a number before the dash makes it an export's numbered field ("Phone 1 - Value").
+    const size_t dash = header.rfind(" - ");
+    if (takesType && !hasParens && !meaning.Exact && dash != string_view::npos && dash > 0 &&
+        !IsDigit(static_cast<unsigned char>(header[dash - 1]))) {
+        const string_view tail = TrimView(header.substr(dash + 3));
+        const std::vector<TWord> tailWords = SplitWords(tail, false);
+        bool unknown = !tailWords.empty() && tailWords.size() < words.size() &&
+                       tail.find_first_of(";:,\"()") == string_view::npos;
+        for (size_t i = words.size() - tailWords.size(); unknown && i < words.size(); ++i)
+            unknown = !reading.Taken[i] && !reading.Known[i] && !words[i].Digits;
+        if (unknown) {
+            meaning.Label = std::string(tail);
+            AddType(types, meaning.Label);
+            meaning.Typed = true;
+        }
+    }
+    // A free-form address named by words nothing else names ("Юридический адрес", "Адрес доставки") is
+    // an address of its own, labelled by them: two such columns are two addresses.
+    if (meaning.Weak && meaning.Property == "ADR" && meaning.Label.empty() && !hasParens) {
+        // The words as written: folding keeps every byte offset.
+        const std::string folded = FoldContactCase(header);
+        std::string label;
+        size_t from = 0;
+        for (size_t i = 0; i < words.size(); ++i) {
+            const size_t at = folded.find(words[i].Text, from);
+            if (at == std::string::npos) break;
+            from = at + words[i].Text.size();
+            if (!reading.Taken[i] && !reading.Known[i] && !words[i].Digits)
+                label += (label.empty() ? "" : " ") + std::string(header.substr(at, words[i].Text.size()));
+        }
+        if (!label.empty()) {
+            meaning.Label = label;
+            AddType(types, meaning.Label);
+            meaning.Typed = true;
+        }
+    }
     if (takesType && hasParens && !parensTaken) {
         const size_t open = header.find('(');
         const size_t close = header.find(')', open);
@@ -487,6 +534,59 @@ std::vector<std::string> ReadNumberAndLabel(std::string_view header, THeaderRead
         }
     }
     return types;
+}
+
+// Which header words the phrases cover (each phrase tried at every place).
+std::vector<bool> CoveredBy(const std::vector<TPhrase>& phrases, const std::vector<TWord>& words)
+{
+    std::vector<bool> covered(words.size(), false);
+    const std::vector<bool> none(words.size(), false);
+    for (const TPhrase& phrase : phrases)
+        for (size_t start = 0; start < words.size(); ++start)
+            if (MatchesAt(phrase, words, none, start))
+                for (size_t k = 0; k < phrase.size(); ++k) covered[start + k] = true;
+    return covered;
+}
+
+// A header made only of telephone qualifiers ("Раб.", "Дом.", "Рабочий", "Домашний"; an ordinal may
+// follow): a telephone, when no row names it or when one of its words is an abbreviation.
+bool IsPhoneQualifierHeader(const THeaderReading& reading, bool rowMatched)
+{
+    const std::vector<TWord>& words = reading.Words;
+    static const std::vector<TPhrase> phrases = [] {
+        std::vector<TPhrase> list;
+        for (size_t q = 0; q < kQualifierRowCount; ++q)
+            if (*kQualifierRows[q].Type && IsWordOf(kPhoneQualifierTypes, kQualifierRows[q].Type))
+                list.insert(list.end(), Compiled().Qualifiers[q].begin(), Compiled().Qualifiers[q].end());
+        return list;
+    }();
+    const std::vector<bool> covered = CoveredBy(phrases, words);
+    bool any = false, dotted = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (words[i].Digits) continue;
+        if (!covered[i]) return false;
+        any = true;
+        dotted = dotted || words[i].Dotted;
+    }
+    return any && (!rowMatched || dotted);
+}
+
+// Whether the header is a companion of the given kind: its words name it alone, or (a TYPE companion)
+// beside the words of a property that takes TYPE, or (a PREF companion) after one of its marks.
+bool IsCompanion(size_t row, const THeaderReading& reading, bool typedProperty)
+{
+    const std::vector<TWord>& words = reading.Words;
+    const std::vector<bool> named = CoveredBy(Compiled().CompanionWords[row], words);
+    const std::vector<bool> marks = CoveredBy(Compiled().CompanionMarks[row], words);
+    bool any = false, alone = true;
+    for (size_t i = 0; i < words.size(); ++i) {
+        any = any || named[i];
+        alone = alone && (named[i] || marks[i]);
+    }
+    if (!any) return false;
+    if (alone) return true;
+    if (*kCompanionRows[row].Marks) return !words.empty() && marks[0];
+    return typedProperty;
 }
 
 // "OTHER;TYPE=A,B": the other parameters, then the TYPE values.
@@ -520,8 +620,37 @@ TColumnMeaning LookupHeader(std::string_view header)
         meaning.Property = property;
         meaning.Exact = true;
         for (size_t k = 0; k < count; ++k) reading.Taken[k] = true;
-    } else if (const TRowMatch match = BestRow(reading); match.Row < kVocabularyRowCount) {
+    } else if (const TRowMatch match = BestRow(reading);
+               IsPhoneQualifierHeader(reading, match.Row < kVocabularyRowCount)) {
+        meaning.Property = "TEL";
+        // "Дом." beside the parts of an address is the house.
+        if (match.Row < kVocabularyRowCount && string_view(kVocabularyRows[match.Row].Property) == "ADR")
+            meaning.WithParts = std::string("ADR.") + kVocabularyRows[match.Row].Component;
+    } else if (match.Row < kVocabularyRowCount) {
         otherParams = ApplyRow(header, match, reading, meaning);
+    }
+    if (!meaning.Exact)
+        for (size_t c = 0; c < kCompanionRowCount && meaning.Companion.empty(); ++c)
+            if (IsCompanion(c, reading, !meaning.Custom && TakesType(meaning.Property)))
+                meaning.Companion = kCompanionRows[c].Param;
+    if (meaning.Companion.empty() && meaning.Custom) {
+        // A type word the custom row took before the words of a property ("Тип адреса"): the
+        // companion of that property when the rest of the header names one that takes TYPE.
+        const std::vector<bool> named = CoveredBy(Compiled().CompanionWords[0], reading.Words);
+        std::string rest;
+        for (size_t i = 0; i < reading.Words.size(); ++i)
+            if (!named[i]) rest += (rest.empty() ? "" : " ") + reading.Words[i].Text;
+        if (rest.size() < header.size() && std::find(named.begin(), named.end(), true) != named.end()) {
+            TColumnMeaning property = LookupHeader(rest);
+            if (!property.Custom && TakesType(property.Property)) {
+                property.Companion = kCompanionRows[0].Param;
+                return property;
+            }
+        }
+    }
+    if (meaning.Property.empty() && !meaning.Companion.empty()) {
+        meaning.Property = ContactXName(header);
+        meaning.Custom = true;
     }
     if (meaning.Property.empty()) return meaning;
 
@@ -561,7 +690,7 @@ namespace {
 // A label that is a qualifier's title, as written or with a capital first letter ("Мобильный").
 bool IsTitleLabel(string_view label, string_view title)
 {
-    if (label == title) return true;
+    if (label == title || FoldContactCase(label) == FoldContactCase(title)) return true;
     if (label.empty() || label.size() != title.size()) return false;
     const size_t first = std::min(SequenceLength(static_cast<unsigned char>(label[0])), label.size());
     return label.substr(first) == title.substr(first) && FoldContactCase(label.substr(0, first)) == title.substr(0, first);
@@ -570,7 +699,7 @@ bool IsTitleLabel(string_view label, string_view title)
 // The row a label names whole, else the first row with a part the label holds; kQualifierRowCount for none.
 size_t LabelRow(string_view label)
 {
-    const std::string lower = AsciiLower(label);
+    const std::string lower = FoldContactCase(label);
     for (size_t q = 0; q < kQualifierRowCount; ++q) {
         const TQualifierRow& row = kQualifierRows[q];
         if (IsWordOf(row.Label, lower) || (row.TitleIsLabel && IsTitleLabel(label, row.Title))) return q;

@@ -14,6 +14,13 @@
 // Другой -> no TYPE, ...), a number ("Телефон 2") as the column's ordinal, and a text in parentheses
 // that no qualifier names ("Телефон (Дача)") as the column's label.
 //
+// A header made only of telephone qualifiers is a telephone ("Рабочий"; "Раб.", "Дом." with their dots,
+// where "Дом" alone is a house number). Within one property a component in parentheses wins over the
+// generic word ("Адрес (город)" is the city), and a text after " - " that nothing names is the label,
+// as one in parentheses is ("Город - доставка"); so are the words of a free-form address that nothing
+// else names ("Юридический адрес", "Адрес доставки": two addresses). A companion header ("Тип телефона", "Вид",
+// "is_main_phone_number", "Основной") qualifies the value of the column beside it (Companion).
+//
 // A header that is a vCard property name, with or without parameters ("FN", "TEL", "TEL;TYPE=CELL",
 // "X-ABLABEL"), means that property exactly (our own tables read back).
 //
@@ -45,6 +52,11 @@ struct TColumnMeaning {
     bool Typed = false;      // a qualifier or label was found ("Другой" too, which adds no TYPE)
     std::string WithParts;   // "N.GIVEN", "BDAY.DAY": what the column is in a table that has columns of
                              // that property's components ("Имя" beside "Фамилия"); else empty
+                             // ("ORG": "Клиент" beside a person column is the organisation;
+                             // "ADR.STREET2": "Дом." beside address parts is the house)
+    std::string Companion;   // "TYPE" or "PREF": the column qualifies the value of the column beside it
+                             // ("Тип телефона", "Вид", "is_main_phone_number", "Основной") instead
+                             // of holding one; Property is the property it names (or an X- name)
 };
 
 // The meaning of one column header.

@@ -20,11 +20,16 @@ const TVocabularyRow kVocabularyRows[] = {
 // property   component     parameters  strength  title  with parts  phrases
 // --- names -------------------------------------------------------------------------------------------
 {"FN",  "",           "", O, "Полное имя", "",
-    "полн* имя|отображаем* имя|имя контакт*|имя и фамилия|фамилия и имя|фамилия имя|имя фамилия|"
+    "полн* имя|отображаем* имя|имя контакт*|"
     "full name|fullname|display name|displayname|contact name|formatted name|контактн* лиц*|"
     "наименовани*|название контакт*"},
 {"FN",  "",           "", G, "", "",   "name|контакт*|fio"},
-{"N",   "FIO",        "", O, "ФИО", "", "фио|ф.и.о.|фамилия имя отчеств*|фамилия имя и отчеств*"},
+{"N",   "FIO",        "", O, "ФИО", "", "фио|ф.и.о.|фамилия имя отчеств*|фамилия имя и отчеств*|фамилия и.о.|"
+                                       "фамилия имя|фамилия и имя|last first|last name first name|"
+                                       "surname first name|surname given name|family name given name"},
+// A full name whose header states the given name first.
+{"N",   "FIRSTLAST",  "", O, "", "",   "имя фамилия|имя и фамилия|имя отчеств* фамили*|first last|"
+                                       "first name last name|given name family name|first name surname"},
 {"N",   "FAMILY",     "", O, "", "",   "фамили*|last name|lastname|surname|family name|familyname|second name"},
 {"N",   "GIVEN",      "", O, "", "",   "first name|firstname|given name|givenname|forename|личн* имя"},
 {"FN",  "",           "", G, "", "N.GIVEN", "имя|имени"},
@@ -50,10 +55,12 @@ const TVocabularyRow kVocabularyRows[] = {
 // --- e-mail -----------------------------------------------------------------------------------------
 {"EMAIL", "",         "", O, "Эл. почта", "",
     "почт*|эл. почт*|электронн* почт*|адрес электронн* почт*|адрес эл. почт*|e-mail*|email*|"
-    "e-mail address|email address|mail|e mail|мейл*|емейл*|имейл*|емэйл*|майл*|mail address"},
+    "e-mail address|email address|mail|e mail|мейл*|емейл*|имейл*|емэйл*|майл*|mail address|"
+    "эл. адрес*|электронн* адрес*|э/п|e-mail адрес*|email адрес*|"
+    "электронк*"},
 // --- addresses ---------------------------------------------------------------------------------------
 {"ADR", "STREET",     "", G, "Адрес", "", "адрес*|address|addr|addr.|mailing address|почтов* адрес*|"
-                                       "адрес проживани*|адрес регистраци*|местожительств*|address line"},
+                                       "местожительств*|address line"},
 {"ADR", "STREET",     "", O, "", "",   "улиц*|ул.|street|street address|address line 1|улица дом|"
                                        "улица и дом|улица номер дома|улица дом квартира|streetaddress"},
 {"ADR", "STREET2",    "", O, "", "",   "address line 2|address line 3|street 2|street 3|улица 2|улица 3|дом|д.|"
@@ -76,7 +83,12 @@ const TVocabularyRow kVocabularyRows[] = {
 {"ORG", "",           "", O, "Организация", "",
     "организаци*|компани*|фирм*|предприяти*|работодател*|место работы|org|company|organization|"
     "organisation|employer|business name|company name|organization name|название компани*|название организаци*|"
-    "наименовани* организаци*|наименовани* компани*|организация компания|юр. лицо|юрлиц*"},
+    "наименовани* организаци*|наименовани* компани*|организация компания|юр. лицо|юрлиц*|"
+    "контрагент|наименовани* контрагент*|название контрагент*|полн* наименовани* контрагент*|"
+    "юридическ* лиц*|название клиент*|наименовани* клиент*"},
+// A customer column names the organisation in a table that also has a person column, else the person
+// ("Адрес клиента", "ИНН контрагента" are the customer's address and tax number: see the qualifiers).
+{"FN",  "",           "", G, "", "ORG", "клиент|заказчик|покупатель|customer|client"},
 {"TITLE", "",         "", O, "Должность", "", "должност*|job title|jobtitle|title|position|job|"
                                        "organization title|organisation title|company title|"
                                        "job position|позици*|занимаем* должност*"},
@@ -100,7 +112,7 @@ const TVocabularyRow kVocabularyRows[] = {
                                        "description|memo|about"},
 {"URL", "",           "", O, "Сайт", "", "сайт*|веб сайт*|веб страниц*|интернет страниц*|web page|"
                                        "webpage|website|web site|web address|homepage|home page|url|www|"
-                                       "site|web|ссылк*|link"},
+                                       "site|web|ссылк*|link|сайт* компани*|сайт* организаци*|company website|company site"},
 {"URL", "",           "", G, "", "",   "страниц*|page"},
 {"CATEGORIES", "",    "", O, "Категории", "", "категори*|групп*|тег*|метк*|categories|category|group*|"
                                        "tag*|labels|group membership|contact group"},
@@ -161,7 +173,7 @@ const TVocabularyRow kVocabularyRows[] = {
 // --- columns that are not contact data: named from their header, so no generic word claims them ------
 {"X-", "",            "", O, "", "",   "id|тип*|type|вид|ответственн*|responsible|owner|владел*|"
                                        "дата создани*|создан*|created|изменен*|modified|updated|кем создан*|"
-                                       "кем изменен*|статус*|status|источник*|source|этап*|stage|последн* контакт*|last contact|"
+                                       "кем изменен*|кем изменён*|изменён*|статус*|status|источник*|source|этап*|stage|последн* контакт*|last contact|"
                                        "дата контакта"},
 };
 // clang-format on
@@ -169,10 +181,10 @@ const size_t kVocabularyRowCount = sizeof kVocabularyRows / sizeof kVocabularyRo
 
 // clang-format off
 const TQualifierRow kQualifierRows[] = {
-{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv", "home", true},
+{"HOME",  "домашний",      "домашн*|дом.|home|personal|личн*|private|частн*|priv", "home", true, "личный|частный|priv"},
 {"WORK",  "рабочий",       "рабоч*|раб.|work|business|office|служебн*|company|корпоративн*|corporate|"
-                           "direct|прям*|организаци*|компани*", "work", true},
-{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот.", "mobile|cell", true},
+                           "direct|прям*|организаци*|компани*", "work", true, "служебный|workdd"},
+{"CELL",  "мобильный",     "мобильн*|моб.|mobile|cell|сотов*|сот.", "mobile|cell|mob", true, "сотовый"},
 {"FAX",   "факс",          "факс*|fax", "", false, "fax|акс"},
 {"PAGER", "пейджер",       "пейджер*|pager"},
 {"VOICE", "голосовой",     "голосов*|voice"},
@@ -189,13 +201,28 @@ const TQualifierRow kQualifierRows[] = {
 {"PARCEL", "посылочный",   "посылочн*|parcel"},
 {"DOM",   "внутренний",    "внутренн*|domestic"},
 {"INTL",  "международный", "международн*|international"},
-{"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref", "main", true},
+// A main-flag column's cell that says yes is a label of PREF too.
+{"PREF",  "основной",      "основн*|главн*|main|primary|preferred|pref", "main|true|yes|y|1|да|+", true},
 {"OTHER", "прочий",        "проч*"},
 {"",      "другой",        "друг*|other|дополнительн*|доп.|secondary|additional|alternative|alternate|"
                            "ещё|еще|иной|запасн*|доб.|добавочн*|ext|extension"},
+// Whose value it is ("Телефон контрагента", "Адрес клиента"): words taken without qualifying the value.
+{"",      "",              "контрагент*|клиент*|заказчик*|покупател*"},
 };
 // clang-format on
 const size_t kQualifierRowCount = sizeof kQualifierRows / sizeof kQualifierRows[0];
+
+const char* const kPhoneQualifierTypes = "HOME|WORK|CELL|FAX";
+
+// clang-format off
+const TCompanionRow kCompanionRows[] = {
+// parameter  words                                                        marks
+{"TYPE", "тип*|type|вид|kind", ""},
+{"PREF", "основн*|главн*|main|primary|preferred|pref|default|по умолчанию|приоритетн*",
+         "is|признак*|флаг*|flag|да|нет|yes|no|true|false"},
+};
+// clang-format on
+const size_t kCompanionRowCount = sizeof kCompanionRows / sizeof kCompanionRows[0];
 
 const TComponentTitle kComponentTitles[] = {
     {"N", "FAMILY", "Фамилия"},       {"N", "GIVEN", "Имя"},          {"N", "ADDITIONAL", "Отчество"},

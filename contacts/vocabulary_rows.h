@@ -30,9 +30,10 @@ struct TVocabularyRow {
 };
 
 // A qualifier: header words that add a TYPE value to the property ("" consumes the words without a
-// TYPE, as "Другой" does). Title is the canonical Russian qualifier of the TYPE value.
+// TYPE, as "Другой" does; with an empty Title too, without making the column a typed one either).
+// Title is the canonical Russian qualifier of the TYPE value.
 // The label words say which labels of a label column (Google's "Phone 1 - Label") name the TYPE:
-// Label holds whole labels (ASCII case ignored; the plain proposal also finds them in a header),
+// Label holds whole labels (case ignored; the plain proposal also finds them in a header),
 // TitleIsLabel makes the Title one too (as written or with a capital first letter), LabelParts are
 // texts found anywhere in a label ("Home Fax", "Факс").
 struct TQualifierRow {
@@ -43,6 +44,24 @@ struct TQualifierRow {
     bool TitleIsLabel = false;
     const char* LabelParts = "";
 };
+
+// The TYPE values ('|'-separated) whose qualifiers alone name a telephone: a header made only of them
+// is a telephone of those types when no row names it ("Рабочий", "Домашний") or when one of its words
+// is written as an abbreviation ("Раб.", "Дом." beside a house-number column "Дом").
+extern const char* const kPhoneQualifierTypes;
+
+// A companion column: it qualifies the value of the column beside it instead of holding one. Words
+// name the companion; a TYPE companion is a header of a type word and the words of a property that
+// takes TYPE ("phone_number_type", "Тип телефона") or of type words alone ("Вид"); a PREF companion
+// is a main-flag ("is_main_phone_number", "Признак основного") - its words after a mark, or its words
+// alone ("Основной").
+struct TCompanionRow {
+    const char* Param;
+    const char* Words;
+    const char* Marks;
+};
+extern const TCompanionRow kCompanionRows[];
+extern const size_t kCompanionRowCount;
 
 extern const TVocabularyRow kVocabularyRows[];
 extern const size_t kVocabularyRowCount;

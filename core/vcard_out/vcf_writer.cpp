@@ -216,6 +216,7 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
             prepared.paramColumn = item.ParamColumn;
             prepared.paramName = std::string(TrimView(item.ParamName));
             prepared.translateType = AsciiEqualsIgnoreCase(TrimView(item.ParamName), "TYPE");
+            prepared.typeColumn = item.TypeColumn;
         }
         const size_t dot = name.find('.');
         uint8_t count = 0;
@@ -224,10 +225,11 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
         const int component =
             dot == std::string::npos ? -1 : ComponentIndex(std::string_view(name).substr(0, dot), componentName, count);
         const std::string_view base = std::string_view(name).substr(0, dot == std::string::npos ? name.size() : dot);
-        if (base == "N" && (name == "N.FIO" || name == "N.FULL")) {
+        if (base == "N" && (name == "N.FIO" || name == "N.FULL" || name == "N.FIRSTLAST")) {
             prepared.head.name = "N";
             prepared.kind = ikFullName;
             prepared.familyFirst = name == "N.FIO";
+            prepared.givenFirst = name == "N.FIRSTLAST";
             prepared_.push_back(std::move(prepared));
             continue;
         }
@@ -237,6 +239,7 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
             prepared.kind = ikComponent;
             prepared.component = static_cast<uint8_t>(component);
             const std::string key = head + '\n' + prepared.paramName + '\n' + std::to_string(prepared.paramColumn) +
+                                    '\n' + std::to_string(prepared.typeColumn) +
                                     '\n' + std::string(occurrence) + '\n' + prepared.label;
             auto found = groupOf.find(key);
             if (found == groupOf.end()) {
@@ -319,6 +322,11 @@ void TVcfCardWriter::AddProperty(TCard& card, const Item& item, const Row& row, 
         for (const std::string& value : param.values) card.AddParamValue(value);
     }
     AddColumnParam(card, item, row);
+    if (item.typeColumn < 0) return;
+    if (const std::string type = TypeFromLabel(TrimView(CellOf(row, item.typeColumn))); !type.empty()) {
+        card.AddParam("TYPE");
+        for (std::string_view value : SplitOutsideQuotes(type, ',')) card.AddParamValue(value);
+    }
 }
 
 // The X-ABLabel property of the group an item with a label of its own is in.
@@ -426,7 +434,9 @@ void TVcfCardWriter::AddName(TCard& card, const Row& row, int& labelGroups) cons
             if (cell.empty()) continue;
             TNameParts parts;
             const bool structured = cell.find(';') != std::string_view::npos;
-            if (kind == ikFullName && !structured && !SplitFullName(cell, item.familyFirst, parts)) continue;
+            if (kind == ikFullName && !structured &&
+                !(item.givenFirst ? SplitGivenFirst(cell, parts) : SplitFullName(cell, item.familyFirst, parts)))
+                continue;
             if (kind == ikWholeN) AddProperty(card, item, row, labelGroups, false);
             else card.AddProperty({}, "N");
             if (structured) {

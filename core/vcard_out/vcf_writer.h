@@ -40,8 +40,9 @@ std::string TypeFromLabel(std::string_view label);
 // values (ADR.STREET2, a further street line, is one more value of the street); a component name
 // ending in ".n" (ADR.STREET.2) makes a property of its own for the n-th value. An N built from
 // components is the card's N, and a plain N item is then left out: a card never has two. Without
-// name components, a plain N value, else N.FIO (a ФИО cell: family, given, patronymic) or N.FULL
-// (a full name, split only around a patronymic) fills it; else N is empty. BDAY.YEAR, BDAY.MONTH
+// name components, a plain N value, else N.FIO (a ФИО cell: family, given, patronymic), N.FIRSTLAST
+// (given, middle names, family) or N.FULL (a full name, split only around a patronymic) fills it; else
+// N is empty. BDAY.YEAR, BDAY.MONTH
 // and BDAY.DAY (also of ANNIVERSARY) make one date. A plain N or ADR value holding ';' is split into
 // its components (our own tables), an ORG value only where every ';' stands between two non-blank
 // characters. In one of our own property tables (joinedValues: every header a vCard property name)
@@ -87,6 +88,8 @@ private:
         int32_t group;          // ikComponent: index into groups_
         uint8_t component;      // ikComponent: position inside the property's value
         bool familyFirst = false;  // ikFullName: a ФИО cell (N.FIO)
+        bool givenFirst = false;   // ikFullName: the given name first (N.FIRSTLAST)
+        int64_t typeColumn = -1;   // a second column whose cell's label gives TYPE values
         std::string service = {};  // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
         std::string label = {}; // X-ABLABEL=…: the property goes in a group of its own with this label
     };

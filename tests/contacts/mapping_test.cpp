@@ -307,6 +307,105 @@ TEST(ContactProposal, LayoutsAndTheirRows)
     }
 }
 
+// Header rows of CRM, accounting and hand-typed tables: companion columns give the TYPE or PREF of the
+// value beside them, a customer column is the organisation beside a person, names whose header
+// states their order fill N.
+TEST(ContactProposal, CompanionColumnsCustomersAndOrderedNames)
+{
+    const struct {
+        const char* Name;
+        TContactLayout Layout;
+        std::vector<TExpectedRow> Rows;
+    } cases[] = {
+        {"a CRM's phone with its type and main flag", clTable,
+         {{"name", "FN", ""}, {"name", "N.FULL", ""}, {"phone_number", "TEL", "TYPE={phone_number_type};TYPE={is_main_phone_number}"},
+          {"phone_number_type", "X-PHONE-NUMBER-TYPE", "", "0"}, {"is_main_phone_number", "X-IS-MAIN-PHONE-NUMBER", "", "0"}}},
+        {"a main flag alone", clTable,
+         {{"ФИО", "FN", ""}, {"ФИО", "N.FIO", ""}, {"Телефон", "TEL", "TYPE=CELL;TYPE={Основной}"},
+          {"Основной", "X-OSNOVNOI", "", "0"}}},
+        {"a type after each value", clTable,
+         {{"Контактное лицо", "FN", ""}, {"Контактное лицо", "N.FULL", ""}, {"Телефон", "TEL", "TYPE={Вид}"},
+          {"Вид", "X-VID", "", "0"}, {"E-mail", "EMAIL", "TYPE={Тип}"}, {"Тип", "X-TIP", "", "0"},
+          {"Тип контакта", "X-TIP-KONTAKTA", ""}}},
+        {"a type column before its value", clTable,
+         {{"Имя", "FN", ""}, {"Имя", "N.FULL", ""}, {"Тип телефона", "X-TIP-TELEFONA", "", "0"},
+          {"Номер телефона", "TEL", "TYPE={Тип телефона}"}}},
+        {"a typed telephone keeps its TYPE", clTable,
+         {{"Имя", "FN", ""}, {"Имя", "N.FULL", ""}, {"Мобильный телефон", "TEL", "TYPE=CELL;TYPE={Вид}"},
+          {"Вид", "X-VID", "", "0"}}},
+        {"numbered types after their values", clTable,
+         {{"ФИО", "FN", ""}, {"ФИО", "N.FIO", ""}, {"Телефон 1", "TEL", "TYPE={Тип телефона 1}"},
+          {"Телефон 2", "TEL", "TYPE={Тип телефона 2}"}, {"Тип телефона 1", "X-TIP-TELEFONA-1", "", "0"},
+          {"Тип телефона 2", "X-TIP-TELEFONA-2", "", "0"}}},
+        {"a main flag with its yes/no hint", clTable,
+         {{"Имя", "FN", ""}, {"Имя", "N.FULL", ""}, {"E-mail", "EMAIL", "TYPE={Основной (да/нет)}"},
+          {"Основной (да/нет)", "X-OSNOVNOI-DA-NET", "", "0"}}},
+        {"a type beside no value stays a column", clTable,
+         {{"Имя", "FN", ""}, {"Имя", "N.FULL", ""}, {"Вид", "X-VID", ""}, {"Должность", "TITLE", ""}}},
+        {"an address type gives every part of the address its TYPE", clTable,
+         {{"Имя", "FN", ""}, {"Имя", "N.FULL", ""}, {"Адрес", "ADR.STREET", "TYPE={Тип адреса}"},
+          {"Город", "ADR.LOCALITY", "TYPE={Тип адреса}"}, {"Тип адреса", "X-TIP-ADRESA", "", "0"}}},
+        {"1C counterparties", clTable,
+         {{"Контрагент", "ORG", ""}, {"ИНН", "X-INN", ""}, {"Контактное лицо", "FN", ""},
+          {"Контактное лицо", "N.FULL", ""}, {"Телефон", "TEL", "TYPE=CELL"}, {"Эл. адрес", "EMAIL", ""},
+          {"Адрес (город)", "ADR.LOCALITY", ""}, {"Ответственный", "X-OTVETSTVENNYI", ""}}},
+        {"two addresses of a counterparty stay two", clTable,
+         {{"Наименование контрагента", "ORG", ""}, {"Юридический адрес", "ADR.STREET", "TYPE=Юридический"},
+          {"Фактический адрес", "ADR.STREET", "TYPE=Фактический"}, {"Город доставки", "ADR.LOCALITY", "TYPE=Фактический"},
+          {"Телефон контрагента", "TEL", "TYPE=CELL"}, {"ИНН контрагента", "X-INN-KONTRAGENTA", ""}}},
+        {"a customer beside a person is the organisation", clTable,
+         {{"Клиент", "ORG", ""}, {"Контактное лицо", "FN", ""}, {"Контактное лицо", "N.FULL", ""},
+          {"Раб.", "TEL", "TYPE=WORK"}, {"Дом.", "TEL", "TYPE=HOME"}}},
+        {"an abbreviated house beside address parts", clTable,
+         {{"Имя", "FN", ""}, {"Имя", "N.FULL", ""}, {"Улица", "ADR.STREET", ""}, {"Дом.", "ADR.STREET2", ""},
+          {"Кв.", "ADR.EXTENDED", ""}, {"Город", "ADR.LOCALITY", ""}}},
+        {"an abbreviated home beside a free-form address", clTable,
+         {{"Имя", "FN", ""}, {"Имя", "N.FULL", ""}, {"Адрес", "ADR.STREET", ""}, {"Дом.", "TEL", "TYPE=HOME"},
+          {"Раб.", "TEL", "TYPE=WORK"}}},
+        {"a customer alone is the person", clTable,
+         {{"Клиент", "FN", ""}, {"Клиент", "N.FULL", ""}, {"Раб.", "TEL", "TYPE=WORK"}}},
+        {"a customer beside name parts", clNameParts,
+         {{"Фамилия", "N.FAMILY", ""}, {"Имя", "N.GIVEN", ""}, {"Заказчик", "ORG", ""}}},
+        {"given name first", clTable,
+         {{"Имя Фамилия", "FN", ""}, {"Имя Фамилия", "N.FIRSTLAST", ""}, {"Телефон", "TEL", "TYPE=CELL"}}},
+        {"family name first", clTable,
+         {{"Фамилия И.О.", "FN", ""}, {"Фамилия И.О.", "N.FIO", ""}, {"Телефон", "TEL", "TYPE=CELL"}}},
+        {"Last, First", clTable,
+         {{"Last, First", "FN", ""}, {"Last, First", "N.FIO", ""}, {"Email", "EMAIL", ""}}},
+        {"an ordered name beside name parts is the display name", clNameParts,
+         {{"Фамилия", "N.FAMILY", ""}, {"Имя", "N.GIVEN", ""}, {"Имя Фамилия", "FN", ""}}},
+    };
+    for (const auto& c : cases) {
+        const TMappingProposal proposal = ProposeMapping(HeadersOf(c.Rows));
+        EXPECT_EQ(proposal.Layout, c.Layout) << c.Name;
+        ExpectRows(proposal, c.Rows, c.Name);
+    }
+    // A Simple table keeps its Simple proposal: "ФИО" is the selector's own word.
+    EXPECT_EQ(ProposeMapping({"ФИО", "Телефон"}).Layout, clNone);
+    // So does one whose type column qualifies nothing.
+    EXPECT_EQ(ProposeMapping({"Имя", "Компания", "Тип"}).Layout, clNone);
+    EXPECT_EQ(ProposeMapping({"Имя", "Телефон", "Тип"}).Layout, clTable);
+}
+
+// A value with a type column and a main-flag column: the second TYPE={COLUMN} is the item's TypeColumn,
+// and neither companion is left out.
+TEST(ProMapItems, TwoTypeColumns)
+{
+    const TStringArray headers = {"name", "phone_number", "phone_number_type", "is_main_phone_number"};
+    const TVcfMapArray items = BuildProMapItems(headers, ProposeMapping(headers).ProRows);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2].PropName, "TEL");
+    EXPECT_EQ(items[2].PropParams, "");
+    EXPECT_EQ(items[2].ParamName, "TYPE");
+    EXPECT_EQ(items[2].ParamColumn, 2);
+    EXPECT_EQ(items[2].TypeColumn, 3);
+    EXPECT_EQ(LeftOutWarning(headers, items), "");
+    const TVcfMapArray kept = BuildProMapItems(headers, {{"1", "phone_number", "TEL", "X-A=1;TYPE={phone_number_type};TYPE={is_main_phone_number}"}});
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].PropParams, "X-A=1");
+    EXPECT_EQ(kept[0].TypeColumn, 3);
+}
+
 TEST(ContactProposal, OrdinaryTablesKeepTodaysProposal)
 {
     for (const TStringArray& headers : std::vector<TStringArray>{

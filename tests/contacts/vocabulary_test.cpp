@@ -76,6 +76,75 @@ TEST(Vocabulary, HeaderRowsOfRealExports)
     }
 }
 
+// The headers of Russian services' exports and of tables typed by hand: abbreviations, accounting and
+// CRM words, qualifiers after a comma, a dash or in parentheses, names that state their order.
+TEST(Vocabulary, HeaderRowsOfRussianServicesAndHandTypedTables)
+{
+    const THeaderCase cases[] = {
+        // telephone qualifiers alone; "Дом" without its dot is the house of an address
+        {"Раб.", "TEL", "TYPE=WORK"}, {"Раб", "TEL", "TYPE=WORK"}, {"Дом.", "TEL", "TYPE=HOME"}, {"Дом", "ADR.STREET2"},
+        {"Моб.", "TEL", "TYPE=CELL"}, {"Рабочий", "TEL", "TYPE=WORK"}, {"Домашний", "TEL", "TYPE=HOME"},
+        {"Раб. 2", "TEL", "TYPE=WORK", 2}, {"Дом./раб.", "TEL", "TYPE=HOME,WORK"}, {"Тел. дом.", "TEL", "TYPE=HOME"},
+        // e-mail abbreviations
+        {"Эл. адрес", "EMAIL"}, {"э/п", "EMAIL"}, {"Э/П", "EMAIL"}, {"эл. почта", "EMAIL"}, {"Электронный адрес", "EMAIL"},
+        {"Адрес электронной почты (рабочий)", "EMAIL", "TYPE=WORK"}, {"E-mail адрес", "EMAIL"},
+        // 1C and CRM exports
+        {"Контрагент", "ORG"}, {"Наименование контрагента", "ORG"}, {"Полное наименование контрагента", "ORG"},
+        {"Юридическое лицо", "ORG"}, {"Клиент", "FN"}, {"Ответственный", "X-OTVETSTVENNYI"},
+        {"Ответственный менеджер", "X-OTVETSTVENNYI-MENEDZHER"}, {"Источник", "X-ISTOCHNIK"},
+        {"ИНН", "", "", 0}, {"Тип контакта", "X-TIP-KONTAKTA"},
+        {"Заказчик", "FN"}, {"Телефон контрагента", "TEL"}, {"Адрес клиента", "ADR.STREET"}, {"ИНН контрагента", ""},
+        {"Компания клиента", "ORG"}, {"Сайт компании", "URL"},
+        // qualifiers in parentheses, after a comma or a dash
+        {"Адрес (город)", "ADR.LOCALITY"}, {"Адрес (индекс)", "ADR.CODE"}, {"Адрес (компания)", "ADR.STREET", "TYPE=WORK"},
+        {"Телефон, рабочий", "TEL", "TYPE=WORK"}, {"Телефон - рабочий", "TEL", "TYPE=WORK"},
+        {"Город - доставка", "ADR.LOCALITY", "TYPE=доставка", 0, "доставка"},
+        {"Телефон - дача", "TEL", "TYPE=дача", 0, "дача"}, {"Phone 1 - Value", "TEL", "", 1},
+        {"Улица, номер дома", "ADR.STREET"}, {"Квартира, офис, комната, этаж", "ADR.EXTENDED"},
+        // free-form addresses named by their own words: one address each
+        {"Юридический адрес", "ADR.STREET", "TYPE=Юридический", 0, "Юридический"},
+        {"Адрес доставки", "ADR.STREET", "TYPE=доставки", 0, "доставки"},
+        {"Адрес регистрации", "ADR.STREET", "TYPE=регистрации", 0, "регистрации"},
+        {"Почтовый адрес", "ADR.STREET"}, {"Адрес", "ADR.STREET"}, {"Адрес 2", "ADR.STREET", "", 2},
+        // names in a stated order
+        {"Фамилия Имя", "N.FIO"}, {"Фамилия И.О.", "N.FIO"}, {"Фамилия, имя", "N.FIO"}, {"Last, First", "N.FIO"},
+        {"Фамилия Имя Отчество", "N.FIO"}, {"Имя Фамилия", "N.FIRSTLAST"}, {"Имя и фамилия", "N.FIRSTLAST"},
+        {"First Last", "N.FIRSTLAST"}, {"First Name Last Name", "N.FIRSTLAST"}, {"Полное имя", "FN"},
+    };
+    for (const THeaderCase& c : cases) {
+        const TColumnMeaning m = LookupHeader(c.Header);
+        EXPECT_EQ(std::make_tuple(PropOf(m), m.Params, m.Number, m.Label),
+                  std::make_tuple(std::string(c.Prop), std::string(c.Params), c.Number, std::string(c.Label)))
+            << c.Header;
+        EXPECT_EQ(m.Companion, "") << c.Header;
+    }
+}
+
+// Columns that qualify the value beside them: the property they name (an X- name for none) and the
+// parameter they give; a value column named alike is none.
+TEST(Vocabulary, CompanionColumns)
+{
+    const struct {
+        const char* Header;
+        const char* Prop;
+        const char* Companion;
+    } cases[] = {
+        {"phone_number_type", "TEL", "TYPE"}, {"Тип телефона", "TEL", "TYPE"}, {"Вид", "X-VID", "TYPE"},
+        {"Тип", "X-TIP", "TYPE"}, {"Type", "X-TYPE", "TYPE"}, {"E-mail Type", "EMAIL", "TYPE"},
+        {"Тип адреса", "ADR.STREET", "TYPE"}, {"is_main_phone_number", "TEL", "PREF"}, {"isPrimary", "X-ISPRIMARY", "PREF"},
+        {"Основной", "X-OSNOVNOI", "PREF"}, {"Признак основного", "X-PRIZNAK-OSNOVNOGO", "PREF"},
+        {"Main", "X-MAIN", "PREF"},
+        // values
+        {"Основной телефон", "TEL", ""}, {"Primary Email", "EMAIL", ""}, {"Тип контакта", "X-TIP-KONTAKTA", ""},
+        {"Вид деятельности", "X-VID-DEIATELNOSTI", ""}, {"TEL;TYPE=CELL", "TEL", ""},
+    };
+    for (const auto& c : cases) {
+        const TColumnMeaning m = LookupHeader(c.Header);
+        EXPECT_EQ(PropOf(m), c.Prop) << c.Header;
+        EXPECT_EQ(m.Companion, c.Companion) << c.Header;
+    }
+}
+
 // The names the full vCard table gives its columns are made of the vocabulary's titles and read back
 // to the same property, component, TYPE and number.
 TEST(Vocabulary, ColumnTitlesReadBack)
@@ -160,6 +229,8 @@ TEST(ContactNames, FullNamesSplitWhereTheOrderIsCertain)
         {"Петрова Анна", false, false, "", "", ""},
         {"Петрова Анна", true, true, "Петрова", "Анна", ""},
         {"Петрова Анна Сергеевна", true, true, "Петрова", "Анна", "Сергеевна"},
+        {"Petrova, Anna", true, true, "Petrova", "Anna", ""},   // a "Last, First" column
+        {"Петрова А.С.", true, true, "Петрова", "А.С.", ""},
     };
     for (const auto& c : cases) {
         TNameParts parts;
@@ -200,8 +271,33 @@ TEST(Vocabulary, LabelsNameTypes)
         {"Домашний", "HOME"}, {"домашний", "HOME"}, {"Основной", "PREF"}, {"* Рабочий", "WORK,PREF"},
         {"CELL", "CELL"}, {"Факс", "FAX"}, {"Рабочий факс", "FAX"}, {"пейджер", ""}, {"голосовой", ""},
         {"* Дача", "PREF"}, {"Дача", ""},
+        // a main flag's cells, and the words of Russian exports
+        {"true", "PREF"}, {"да", "PREF"}, {"Да", "PREF"}, {"1", "PREF"}, {"false", ""}, {"нет", ""}, {"0", ""},
+        {"Личный", "HOME"}, {"ЛИЧНЫЙ", "HOME"}, {"Служебный", "WORK"}, {"Сотовый", "CELL"}, {"РАБОЧИЙ", "WORK"},
     };
     for (const auto& c : cases) EXPECT_EQ(LabelType(c.Label), c.Type) << c.Label;
     EXPECT_EQ(TypeLabelWords("WORK"), "work");
     EXPECT_EQ(TypeLabelWords("VIDEO"), "");
+}
+
+TEST(ContactNames, GivenNameFirst)
+{
+    const struct {
+        const char* Name;
+        bool Splits;
+        const char *Family, *Given, *Additional;
+    } cases[] = {
+        {"Анна Петрова", true, "Петрова", "Анна", ""},
+        {"Анна Сергеевна Петрова", true, "Петрова", "Анна", "Сергеевна"},
+        {"Anna Maria  Petrova", true, "Petrova", "Anna", "Maria"},
+        {"Анна", true, "", "Анна", ""},
+        {"  ", false, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        TNameParts parts;
+        EXPECT_EQ(SplitGivenFirst(c.Name, parts), c.Splits) << c.Name;
+        EXPECT_EQ(std::make_tuple(parts.Family, parts.Given, parts.Additional),
+                  std::make_tuple(std::string(c.Family), std::string(c.Given), std::string(c.Additional)))
+            << c.Name;
+    }
 }

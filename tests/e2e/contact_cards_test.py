@@ -99,6 +99,22 @@ CASES = {
          "ORG": ["Yandex, LLC"], "TITLE": "Product Manager"},
         {"N": ("Орлов", "Дмитрий", "", "", ""), "FN": "Дмитрий Орлов", "ORG": ["Сбер"], "TITLE": "Аналитик"},
     ]),
+    # Companion columns: a type column and a main flag give the TYPE and PREF of the value beside them.
+    "crm-companions": ("crm.csv", [
+        {"N": ("Петрова", "Анна", "Сергеевна", "", ""), "FN": "Петрова Анна Сергеевна",
+         "TEL": [("+7 495 111-22-33", {"WORK", "PREF"})], "EMAIL": [("anna@romashka.example", {"WORK"})],
+         "ORG": ['ООО "Ромашка"'], "ADR": [(("", "", "", "Москва", "", "", ""), set())]},
+        {"N": ("Сидоров", "Пётр", "Ильич", "", ""), "FN": "Сидоров Пётр Ильич",
+         "TEL": [("+7 916 222-33-44", {"CELL"})], "EMAIL": [("petr@mail.example", {"HOME"})],
+         "ORG": ["ИП Сидоров"], "ADR": [(("", "", "", "Тверь", "", "", ""), set())]},
+    ]),
+    "phone-number-type": ("phones.csv", [
+        {"N": ("", "", "", "", ""), "FN": "Anna Petrova", "TEL": [("+7 495 111-22-33", {"WORK", "PREF"})],
+         "EMAIL": [("anna@example.com", set())]},
+        {"N": ("", "", "", "", ""), "FN": "Olga Ivanova", "TEL": [("+7 916 222-33-44", {"CELL"})]},
+        {"N": ("", "", "", "", ""), "FN": "Petr Sidorov", "TEL": [("+7 812 000-11-22", {"HOME", "PREF"})],
+         "EMAIL": [("petr@example.com", set())]},
+    ]),
 }
 NAME_CARDS = [
     {"N": ("Иванов", "Иван", "Иванович", "", ""), "FN": "Иван Иванович Иванов",
