@@ -1,12 +1,16 @@
 #pragma once
-// A worksheet whose rows are read in batches (TsWorkbook::RowsInBatches): the reader has looked at
-// the whole sheet once, without keeping its cells, and reads its rows into the worksheet when they
-// are asked for. A conversion of a large sheet then holds only the rows it is at.
+// The one iterator over the rows of the worksheet a read names (TsReadRequest::Sheet). Its caller
+// takes the first rows, a batch, or everything: how far it reads is up to the caller. A reader that
+// can hand out a large sheet's rows as they are asked for (XLSX) has looked at the whole sheet once,
+// without keeping its cells, and reads its rows into the worksheet batch by batch, so a conversion
+// holds only the rows it is at; otherwise the rows were all stored by the read (TsStoredRows).
 #include <cstdint>
 
-class TsRowBatches {
+class TsWorksheet;
+
+class TsSheetRows {
 public:
-    virtual ~TsRowBatches() = default;
+    virtual ~TsSheetRows() = default;
 
     // What the whole sheet holds, known before its rows are read: its number of cells, and the
     // last column as TsWorksheet::GetLastColIndex gives it once every row is read.
@@ -16,4 +20,16 @@ public:
     // as many as the worksheet stores when they are kept). With dropStored, the cells stored so far
     // are dropped first. False, with nothing read, once every row has been read.
     virtual bool ReadMore(bool dropStored) = 0;
+};
+
+// The rows of a sheet the read stored whole: there is nothing more to read.
+class TsStoredRows : public TsSheetRows {
+public:
+    explicit TsStoredRows(TsWorksheet& sheet) : FSheet(sheet) {}
+    uint64_t CellCount() const override;
+    uint32_t LastColIndex() const override;
+    bool ReadMore(bool) override { return false; }
+
+private:
+    TsWorksheet& FSheet;
 };

@@ -231,7 +231,7 @@ void TsWorkbook::SetDefaultFont(const std::string& name, float size) {
 // Whole workbook
 
 void TsWorkbook::Clear() {
-    FRowBatches.reset();
+    FSheetRows.reset();
     InitFonts();
     RemoveAllWorksheets();
     RemoveAllCellFormats(true);

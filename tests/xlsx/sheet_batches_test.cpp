@@ -78,7 +78,6 @@ TConvertOptions Options() {
 std::pair<std::string, TStringArray> WholeRead(const std::string& path) {
     RegisterSpreadFormats();
     TsWorkbook workbook;
-    workbook.CellsOfSheet = 0;
     try {
         workbook.ReadFromStream(LoadFileBytes(path), path);
     } catch (const std::exception& e) {

@@ -246,10 +246,9 @@ TEST(XlsxReader, FailuresOfTheRead) {
     EXPECT_EQ(ReadError(OneSheet(withDrawing, {{"xl/worksheets/_rels/sheet1.xml.rels", sheetRels},
                                                {"xl/drawings/drawing1.xml", "<xdr:wsDr/>"}})),
               "(no error)");
-    // So it must when the sheet is read in batches, as a conversion reads it.
+    // So it must when one sheet's rows are asked for, as a conversion reads them.
     TsWorkbook batched;
-    batched.CellsOfSheet = 0;
-    batched.RowsInBatches = true;
+    batched.SetRequest({.Sheet = 0});
     try {
         Read(batched, OneSheet(withDrawing, {{"xl/worksheets/_rels/sheet1.xml.rels", sheetRels}}));
         ADD_FAILURE() << "read";
@@ -633,8 +632,9 @@ TEST(XlsxReader, OnlyTheChosenSheetIsRead) {
     for (const int chosen : {0, 2, 7}) {
         SCOPED_TRACE(chosen);
         TsWorkbook wb;
-        wb.CellsOfSheet = chosen;
+        wb.SetRequest({.Sheet = chosen});
         Read(wb, package);
+        wb.ReadAllRows();
         ASSERT_EQ(wb.GetWorksheetCount(), 3);
         const int read = chosen < 3 ? chosen : 0;
         for (int i = 0; i < 3; ++i)
