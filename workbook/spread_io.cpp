@@ -65,10 +65,6 @@ void TsWorkbook::ReadFromStream(std::string_view data, const std::string& fileNa
     throw NotValidSpreadsheet(fileName, reason, kind);
 }
 
-uint64_t TsStoredRows::CellCount() const { return FSheet.GetCellCount(); }
-
-uint32_t TsStoredRows::LastColIndex() const { return FSheet.GetLastColIndex(false); }
-
 bool TsWorkbook::ReadMoreRows(bool dropStored) {
     if (!FSheetRows) return false;
     try {

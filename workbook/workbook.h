@@ -15,7 +15,7 @@
 #include "workbook/format_settings.h"
 #include "workbook/numformat.h"
 #include "workbook/numformat_list.h"
-#include "workbook/row_batches.h"
+#include "workbook/sheet_rows.h"
 #include "workbook/spread_registry.h"
 #include "workbook/units.h"
 #include "workbook/worksheet.h"

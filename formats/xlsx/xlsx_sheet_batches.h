@@ -17,7 +17,7 @@
 
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/xlsx_shared_strings.h"
-#include "workbook/row_batches.h"
+#include "workbook/sheet_rows.h"
 #include "workbook/serial_date.h"
 
 class TsCustomSpreadReader;

@@ -73,8 +73,8 @@ TConvertOptions Options() {
     return options;
 }
 
-// The file read at once, as every conversion read it before sheets were read in batches: the
-// failure's message (empty when it reads) and the warnings.
+// The file read at once, every sheet's cells stored by the read: the failure's message (empty when
+// it reads) and the warnings.
 std::pair<std::string, TStringArray> WholeRead(const std::string& path) {
     RegisterSpreadFormats();
     TsWorkbook workbook;
