@@ -19,7 +19,7 @@
 namespace {
 
 const char* const kNoContactsMessage = "В VCF не найдено контактов";
-const char* const kUnsupportedInputMessage = "Поддерживаются только CSV, XLS, XLSX и VCF";
+constexpr const char* kUnsupportedInputMessage = "Поддерживаются только CSV, XLS, XLSX и VCF";
 
 // Runs one entry point's work; running out of memory anywhere in it is reported as such. A
 // length error is a request larger than any memory (a size taken from a damaged file), so it is

@@ -3,7 +3,7 @@
 // cell of every sheet as text. Bad input must end in an exception, never a crash, hang or
 // out-of-bounds read.
 //
-// A preview (TsWorkbook::KeptRows) reads each sheet only until a whole row block lies past the
+// A preview (TsReadRequest::FirstRows) reads each sheet only until a whole row block lies past the
 // kept rows, and the shared strings only as far as the kept cells ask; what it holds must be what
 // the complete read holds at that point. So: when the complete read succeeds, the preview does too;
 // when the preview fails, the complete read fails with the same message; and each sheet of the
@@ -143,7 +143,7 @@ int FuzzBiffStream(const uint8_t* data, size_t size) {
     };
 
     TsWorkbook preview;
-    preview.KeptRows = kKept;
+    preview.SetRequest({.FirstRows = kKept});
     TStreamReader previewReader(preview);
     const std::string previewError = read(preview, previewReader);
 
@@ -166,8 +166,7 @@ int FuzzBiffStream(const uint8_t* data, size_t size) {
     }
 
     TsWorkbook oneSheet;
-    oneSheet.KeptRows = kKept;
-    oneSheet.CellsOfSheet = 0;
+    oneSheet.SetRequest({.Sheet = 0, .FirstRows = kKept});
     TStreamReader oneSheetReader(oneSheet);
     if (read(oneSheet, oneSheetReader).empty())
         for (int i = 0; i < oneSheet.GetWorksheetCount(); ++i)

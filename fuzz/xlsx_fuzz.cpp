@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // target compares the cells); it must succeed whenever the complete read does, keeping no more.
     {
         TsWorkbook preview;
-        preview.KeptRows = 1;
+        preview.SetRequest({.FirstRows = 1});
         try {
             preview.ReadFromStream(std::string_view(reinterpret_cast<const char*>(data), size), sfidOOXML);
         } catch (const std::exception&) {
@@ -37,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (cell.Row != 0) std::abort();
     }
     TsWorkbook first;
-    first.CellsOfSheet = 0;
+    first.SetRequest({.Sheet = 0});
     try {
         first.ReadFromStream(std::string_view(reinterpret_cast<const char*>(data), size), sfidOOXML);
+        first.ReadAllRows();
     } catch (const std::exception&) {
         std::abort();
     }
@@ -54,13 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
         }
     }
-    // The first sheet read in batches, as a conversion reads it: the same cells with the same texts,
-    // batch after batch, and the same log at the end.
+    // The first sheet's rows handed out batch by batch, as a conversion reads them: the cells and
+    // texts of the whole read, and (a workbook of one sheet) the same log at the end.
     if (workbook.GetWorksheetCount() > 0) {
         TsWorkbook batches;
-        batches.CellsOfSheet = 0;
-        batches.RowsInBatches = true;
-        const TsWorksheet* a = first.GetWorksheetByIndex(0);
+        batches.SetRequest({.Sheet = 0});
+        const TsWorksheet* a = workbook.GetWorksheetByIndex(0);
         uint64_t cells = 0;
         try {
             batches.ReadFromStream(std::string_view(reinterpret_cast<const char*>(data), size), sfidOOXML);
@@ -72,12 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     if (other == nullptr || b->ReadAsText(&cell) != a->ReadAsText(other)) std::abort();
                 }
             };
-            compare();  // the whole sheet, when it is not read in batches
+            compare();  // the whole sheet, when its shape has it read whole
             while (batches.ReadMoreRows(true)) compare();
         } catch (const std::exception&) {
             std::abort();
         }
-        if (cells != a->GetCellCount() || batches.ErrorLog() != first.ErrorLog()) std::abort();
+        if (cells != a->GetCellCount()) std::abort();
+        if (workbook.GetWorksheetCount() == 1 && batches.ErrorLog() != workbook.ErrorLog()) std::abort();
     }
     for (int i = 0; i < workbook.GetWorksheetCount(); ++i) {
         TsWorksheet* sheet = workbook.GetWorksheetByIndex(i);

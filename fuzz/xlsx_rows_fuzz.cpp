@@ -141,7 +141,7 @@ void CheckPreview(const std::string& package, bool rowsInOrder) {
         return;
     }
     TsWorkbook preview;
-    preview.KeptRows = kKept;
+    preview.SetRequest({.FirstRows = kKept});
     try {
         preview.ReadFromStream(package, sfidOOXML);
     } catch (const std::exception& e) {

@@ -66,25 +66,33 @@ void TsWorkbook::ReadFromStream(std::string_view data, const std::string& fileNa
 }
 
 bool TsWorkbook::ReadMoreRows(bool dropStored) {
-    if (!FRowBatches) return false;
+    if (!FSheetRows) return false;
     try {
-        if (FRowBatches->ReadMore(dropStored)) return true;
+        if (FSheetRows->ReadMore(dropStored)) return true;
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        // Only the XLSX reader reads in batches, and it is the one reader that takes a ZIP package:
-        // its reason is the one a whole read gives.
+        Clear();
+        if (FFileName.empty()) throw;
+        // Only the XLSX reader reads rows on, and it is the one reader that takes a ZIP package:
+        // its reason is the one a whole read with detection gives.
         const std::string reason = e.what();
         const auto* raised = dynamic_cast<const Exception*>(&e);
-        const TErrorKind kind = raised != nullptr ? raised->Kind() : TErrorKind::General;
-        Clear();
-        throw NotValidSpreadsheet(FFileName, reason, kind);
+        throw NotValidSpreadsheet(FFileName, reason, raised != nullptr ? raised->Kind() : TErrorKind::General);
     }
-    FRowBatches.reset();
+    FSheetRows.reset();
     return false;
 }
 
-void TsWorkbook::ReadFromStream(std::string_view data, TsSpreadFormatID formatID) { ReadWithFormat(data, formatID); }
+void TsWorkbook::ReadAllRows() {
+    while (ReadMoreRows(false)) {
+    }
+}
+
+void TsWorkbook::ReadFromStream(std::string_view data, TsSpreadFormatID formatID) {
+    FFileName.clear();
+    ReadWithFormat(data, formatID);
+}
 
 void TsWorkbook::ReadWithFormat(std::string_view data, TsSpreadFormatID formatID) {
     const TsSpreadReaderClass* cls = GetSpreadReaderClass(formatID);
@@ -98,6 +106,9 @@ void TsWorkbook::ReadWithFormat(std::string_view data, TsSpreadFormatID formatID
     try {
         reader->ReadFromStream(data);
         UpdateCaches();
+        const int count = GetWorksheetCount();
+        if (FRequest.Sheet >= 0 && count > 0 && !FSheetRows)
+            FSheetRows = std::make_unique<TsStoredRows>(*GetWorksheetByIndex(FRequest.Sheet < count ? FRequest.Sheet : 0));
         FFormatID = formatID;
     } catch (...) {
         Clear();

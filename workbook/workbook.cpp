@@ -61,14 +61,6 @@ std::u32string NameKey(std::string_view name) {
     return key;
 }
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (FoldCase(NextCodePoint(a, i)) != FoldCase(NextCodePoint(b, j))) return false;
-    }
-    return i == a.size() && j == b.size();
-}
-
 }  // namespace
 
 TsWorkbook::TsWorkbook()
@@ -231,7 +223,7 @@ void TsWorkbook::SetDefaultFont(const std::string& name, float size) {
 // Whole workbook
 
 void TsWorkbook::Clear() {
-    FRowBatches.reset();
+    FSheetRows.reset();
     InitFonts();
     RemoveAllWorksheets();
     RemoveAllCellFormats(true);

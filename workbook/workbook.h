@@ -15,10 +15,25 @@
 #include "workbook/format_settings.h"
 #include "workbook/numformat.h"
 #include "workbook/numformat_list.h"
-#include "workbook/row_batches.h"
+#include "workbook/sheet_rows.h"
 #include "workbook/spread_registry.h"
 #include "workbook/units.h"
 #include "workbook/worksheet.h"
+
+// What a read is asked for: which sheet's cells, how far into them, and what the bytes are.
+struct TsReadRequest {
+    // The worksheet whose cells are read (the first one when the file has fewer worksheets); the
+    // others get their names and nothing else. Its rows are then handed out by the workbook's
+    // SheetRows. -1 reads every sheet's cells at once.
+    int32_t Sheet = -1;
+    // Worksheets keep the cells of rows 0 to FirstRows - 1 only; the cells of later rows still
+    // count for the sheets' extents but are not stored (a preview needs only the first rows of a
+    // large sheet), and readers read little further. UNASSIGNED_INDEX keeps every row.
+    uint32_t FirstRows = UNASSIGNED_INDEX;
+    // The bytes read are a read-only file mapping: readers may give the pages they have read past
+    // back to the system (they stay in the page cache). Never set for bytes in the process's memory.
+    bool MappedBytes = false;
+};
 
 class TsWorkbook {
 public:
@@ -30,21 +45,6 @@ public:
     // Fixed settings (decimal ".", thousands ",", date separator "-", ...); never the user's locale.
     TFormatSettings FormatSettings;
     TsSizeUnits Units = suMillimeters;  // unit of column widths and row heights
-    // Worksheets created from now on keep the cells of rows 0 to KeptRows - 1 only; the cells of
-    // later rows still count for the sheets' extents but are not stored (a preview needs only the
-    // first rows of a large sheet). UNASSIGNED_INDEX keeps every row.
-    uint32_t KeptRows = UNASSIGNED_INDEX;
-    // When 0 or above, readers store the cells of this worksheet only (of the first one when the
-    // file has fewer worksheets); the others get their names and nothing else. -1 reads every sheet.
-    int32_t CellsOfSheet = -1;
-    // With CellsOfSheet chosen and every row kept: a reader that can (XLSX) reads that sheet's rows
-    // in batches instead of all at once. The read then leaves the worksheet without cells and
-    // RowBatches set; ReadMoreRows reads the rows. Readers that cannot read every row as usual.
-    bool RowsInBatches = false;
-    // The bytes read are a read-only file mapping: readers may give the pages they have read past
-    // back to the system (they stay in the page cache). Never set for bytes in the process's memory.
-    bool ReadsMappedFile = false;
-
     TsSpreadFormatID FormatID() const { return FFormatID; }
 
     // --- Worksheets ---
@@ -96,14 +96,18 @@ public:
     void AddErrorMsg(const std::string& message);
     const std::vector<std::string>& ErrorLog() const { return FErrorLog; }
 
-    // --- A sheet read in batches (RowsInBatches) ---
-    // nullptr when the read stored every row as usual, or once every batch has been read.
-    const TsRowBatches* RowBatches() const { return FRowBatches.get(); }
-    // Reads the next rows (see TsRowBatches::ReadMore); false once there are none. A fault found on
-    // the way fails as the read would have failed had it read the rows at once.
+    // --- The rows of the sheet a read names (TsReadRequest::Sheet) ---
+    // The one iterator over that sheet's rows: nullptr when the read named no sheet (or found none),
+    // or once every row has been handed out. Its rows come into the worksheet as ReadMoreRows asks.
+    const TsSheetRows* SheetRows() const { return FSheetRows.get(); }
+    // Reads the next rows into the sheet (see TsSheetRows::ReadMore); false once there are none. A
+    // fault found on the way fails as the read would have failed had it read the rows at once.
     bool ReadMoreRows(bool dropStored);
-    // For readers: the batches the read leaves behind.
-    void SetRowBatches(std::unique_ptr<TsRowBatches> batches) { FRowBatches = std::move(batches); }
+    // Reads every row still to come, keeping those stored: the sheet then holds all its cells.
+    void ReadAllRows();
+    // For readers: the iterator over the sheet's rows, when the reader hands them out itself. A read
+    // that leaves none gets one over the rows the reader stored.
+    void SetSheetRows(std::unique_ptr<TsSheetRows> rows) { FSheetRows = std::move(rows); }
 
     // --- Whole workbook ---
     void Clear();
@@ -117,9 +121,22 @@ public:
     // extension first, each in turn until one succeeds. `fileName` is used for its extension and
     // in messages. When none succeeds: EFileEncrypted when one found the file locked, otherwise
     // EWorkbookReadError ""%s" is not a valid spreadsheet file" followed by the first reader's reason.
+    // A read follows the workbook's request (Request), which the overloads taking one set first.
     void ReadFromStream(std::string_view data, const std::string& fileName);
+    void ReadFromStream(std::string_view data, const std::string& fileName, const TsReadRequest& request) {
+        FRequest = request;
+        ReadFromStream(data, fileName);
+    }
     // Reads with one format, no detection.
     void ReadFromStream(std::string_view data, TsSpreadFormatID formatID);
+    void ReadFromStream(std::string_view data, TsSpreadFormatID formatID, const TsReadRequest& request) {
+        FRequest = request;
+        ReadFromStream(data, formatID);
+    }
+    // What reads are asked for (every sheet, every row, until set); readers and the worksheets
+    // they create follow it.
+    const TsReadRequest& Request() const { return FRequest; }
+    void SetRequest(const TsReadRequest& request) { FRequest = request; }
     // IDs of the registered readers that accept the content, in detection order.
     static TsSpreadFormatIDArray GetFormatFromFileHeader(std::string_view data);
 
@@ -132,7 +149,10 @@ private:
     // Runs one reader over `data` with the state handling of a read (clear first, caches after).
     void ReadWithFormat(std::string_view data, TsSpreadFormatID formatID);
 
-    std::string FFileName;  // for the message of a fault found while reading batches
+    TsReadRequest FRequest;
+    // For the message of a fault found while reading rows on: the file name of a read with
+    // detection (whose faults say the file is no valid spreadsheet), empty for a read with one format.
+    std::string FFileName;
     TsSpreadFormatID FFormatID = -1;
     std::vector<std::unique_ptr<TsWorksheet>> FWorksheets;
     // Worksheets by case-folded name (the first of each), and the last counter that made a
@@ -146,5 +166,5 @@ private:
     int FBuiltinFontCount = 0;
     std::vector<std::string> FErrorLog;
     size_t FErrorsNotListed = 0;
-    std::unique_ptr<TsRowBatches> FRowBatches;  // destroyed before the worksheets it reads into
+    std::unique_ptr<TsSheetRows> FSheetRows;  // destroyed before the worksheets it reads into
 };

@@ -35,7 +35,7 @@ TsWorksheet::TsWorksheet(TsWorkbook* workbook)
     : DefaultColWidth(static_cast<float>(PtsToMM(72.0))),
       DefaultRowHeight(static_cast<float>(PtsToMM(15.0))),
       FWorkbook(workbook),
-      FKeptRows(workbook != nullptr ? workbook->KeptRows : UNASSIGNED_INDEX) {}
+      FKeptRows(workbook != nullptr ? workbook->Request().FirstRows : UNASSIGNED_INDEX) {}
 
 TsWorksheet::~TsWorksheet() = default;
 

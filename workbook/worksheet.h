@@ -56,7 +56,7 @@ public:
     TCell* GetCell(uint32_t row, uint32_t col);  // FindCell, else AddCell
     // Adds a zeroed cell whose format index is the row's (else the column's) format; updates the
     // cached extents. A cell already at that position is reset and returned. In a row the workbook
-    // does not keep (TsWorkbook::KeptRows) the cell is counted for the extents but not stored: the
+    // does not keep (TsReadRequest::FirstRows) the cell is counted for the extents but not stored: the
     // result is a scratch cell, valid until the next AddCell, that no lookup or iteration finds.
     TCell* AddCell(uint32_t row, uint32_t col) {
         // What readers mostly do, answered here: a cell of a kept row added to a sheet without

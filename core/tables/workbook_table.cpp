@@ -48,14 +48,14 @@ std::shared_ptr<TsWorkbook> OpenWorkbook(const std::string& path, uint32_t keptR
         bytes = LoadFileBytes(path);
         data = bytes.View();
     }
+    // Only the chosen sheet's rows are read, as far as the table asks for them: a whole sheet's rows
+    // come batch by batch where they can, so that only the rows being handed out are held.
+    TsReadRequest request;
+    request.Sheet = sheetIndex < 0 ? 0 : sheetIndex;
+    request.FirstRows = keptRows;
+    request.MappedBytes = mapped != nullptr && mapped->Mapped();
     auto workbook = std::make_shared<TsWorkbook>();
-    workbook->KeptRows = keptRows;
-    workbook->CellsOfSheet = sheetIndex < 0 ? 0 : sheetIndex;
-    // A whole sheet is wanted: it is read in batches where it can be, so that only the rows being
-    // handed out are held.
-    workbook->RowsInBatches = keptRows == UINT32_MAX;
-    workbook->ReadsMappedFile = mapped != nullptr && mapped->Mapped();
-    workbook->ReadFromStream(data, path);
+    workbook->ReadFromStream(data, path, request);
     return workbook;
 }
 
@@ -71,21 +71,16 @@ TWorkbookTable::TWorkbookTable(const std::string& path, const TConvertOptions& o
     int index = options.SheetIndex;
     if (index < 0 || index >= count) index = 0;
     FSheet = FWorkbook->GetWorksheetByIndex(index);
-    if (const TsRowBatches* batches = FWorkbook->RowBatches()) {
-        // The sheet is read in batches (the chosen sheet is the one read): what the whole sheet
-        // holds is known already, its rows not yet.
-        FColumns = static_cast<size_t>(batches->LastColIndex()) + 1;
-        FCellCount = batches->CellCount();
-        FWorkbook->ReadMoreRows(false);
-    } else {
-        FColumns = static_cast<size_t>(FSheet->GetLastColIndex(false)) + 1;
-        FCellCount = FSheet->GetCellCount();
-    }
+    // What the whole sheet holds is known before its rows are read (the chosen sheet is the one read).
+    const TsSheetRows& rows = *FWorkbook->SheetRows();
+    FColumns = static_cast<size_t>(rows.LastColIndex()) + 1;
+    FCellCount = rows.CellCount();
+    FWorkbook->ReadMoreRows(false);
     FRendered.resize(FColumns);
 
     // Rows above the table (a report heading, notes) are left out: the first rows holding text are
-    // looked at, and the table starts at its header row (FindHeaderRecord). A sheet read in batches
-    // has rows added until those rows are all there.
+    // looked at, and the table starts at its header row (FindHeaderRecord). Rows are read on until
+    // those rows are all there.
     TStringMatrix records;
     std::vector<uint32_t> rowNumbers;
     for (;;) {
@@ -218,7 +213,7 @@ bool TWorkbookTable::NextRow(std::vector<std::string_view>& row) {
             }
             if (!blank) return true;
         }
-        // A sheet read in batches goes on with its next rows, in place of those handed out.
+        // The sheet goes on with its next rows, in place of those handed out.
         if (!FWorkbook->ReadMoreRows(true)) return false;
         FNext = FSheet->Cells().begin();
         FEnd = FSheet->Cells().end();

@@ -26,7 +26,7 @@ void TsSpreadBIFF2Reader::AddBuiltinNumFormats() {
     FFirstFileFormat = 0;
 }
 
-// One sheet: the stream's records from its BOF to its EOF; a preview (TsWorkbook::KeptRows) ends
+// One sheet: the stream's records from its BOF to its EOF; a preview (TsReadRequest::FirstRows) ends
 // the read once the kept rows are read.
 void TsSpreadBIFF2Reader::ReadFromStream(std::string_view data) {
     AddBuiltinNumFormats();

@@ -27,11 +27,11 @@ void TsSpreadBIFF58Reader::InternalReadFromStream(const std::vector<std::string_
     AddBuiltinNumFormats();
     FWorksheetIndex = 0;
     RunPass(true);
-    // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) reads that sheet's first
+    // A preview of one sheet (TsReadRequest::FirstRows and Sheet) reads that sheet's first
     // rows, and the read ends there. The sheet is found where the globals say it starts, or else
     // by walking past the sheets before it.
     // (A sheet past the last one means the first, once every BOUNDSHEET record is read.)
-    int only = FWorkbook.KeptRows != UNASSIGNED_INDEX ? FWorkbook.CellsOfSheet : -1;
+    int only = FWorkbook.Request().FirstRows != UNASSIGNED_INDEX ? FWorkbook.Request().Sheet : -1;
     if (!FGlobalsPaused && only >= FWorkbook.GetWorksheetCount()) only = 0;
     if (only >= 0 && only < FWorkbook.GetWorksheetCount() && JumpToSheet(only)) {
         FWorksheetIndex = only;

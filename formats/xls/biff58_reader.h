@@ -34,7 +34,7 @@ protected:
     // RSTRING: row, column, XF index, the text, then its formatting runs.
     virtual void ReadRString() = 0;
 
-    // A preview of one sheet (TsWorkbook::KeptRows and CellsOfSheet) goes straight to that sheet's
+    // A preview of one sheet (TsReadRequest::FirstRows and Sheet) goes straight to that sheet's
     // substream where the globals say it starts (FSheetStarts), when a BOF record of this version
     // lies there right after an EOF record (the end of the globals or of the sheet before): true
     // when it did. Otherwise the read goes on as a complete read does, through every substream.

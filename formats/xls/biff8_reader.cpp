@@ -244,12 +244,12 @@ void TsSpreadBIFF8Reader::ReadSST() {
     ReadDWord();  // total number of references
     FSSTDeclared = ReadDWord();
     FSSTEnded = false;
-    if (FWorkbook.KeptRows != UNASSIGNED_INDEX) {
+    if (FWorkbook.Request().FirstRows != UNASSIGNED_INDEX) {
         FSSTAsNeeded = true;
         FSSTCursor = FIn.Mark();
         FSSTText->reserve(4096);
         // A preview of one sheet need not walk through the table's CONTINUE records.
-        FGlobalsPaused = FWorkbook.CellsOfSheet >= 0;
+        FGlobalsPaused = FWorkbook.Request().Sheet >= 0;
         return;
     }
     // The table's bytes bound its strings: a character takes at most two bytes of UTF-8 per byte

@@ -51,7 +51,7 @@ private:
     bool FSSTRead = false;
     // Reads strings at the position until the table holds `count` of them or ends.
     void ReadSSTStrings(size_t count);
-    // A preview (TsWorkbook::KeptRows) reads the table only as far as the kept cells ask: the
+    // A preview (TsReadRequest::FirstRows) reads the table only as far as the kept cells ask: the
     // strings up to `index`, read from where the table's reading stopped (FSSTCursor), the
     // position of the record being read kept.
     void ReadSSTUpTo(uint32_t index);

@@ -106,8 +106,8 @@ void TsSpreadBIFFReader::RunPass(bool globals, TSheetPass sheet) {
     int depth = 0;  // BOF...EOF nesting inside the pass
     bool handling = globals || sheet != TSheetPass::spSkip;
     // A preview's sheet pass stops handling records once the kept rows are read.
-    const bool firstRows = !globals && FWorkbook.KeptRows != UNASSIGNED_INDEX;
-    TKeptRowsStop stop(FWorkbook.KeptRows);
+    const bool firstRows = !globals && FWorkbook.Request().FirstRows != UNASSIGNED_INDEX;
+    TKeptRowsStop stop(FWorkbook.Request().FirstRows);
     TBiffRecord record;
     while (FIn.NextRecord(record)) {
         if (biff::IsBof(record.Id) && (depth == 0 || FNestedSubstreams)) {

@@ -37,7 +37,7 @@ inline bool IsBof(uint16_t id) { return id == BOF2 || id == BOF3 || id == BOF4 |
 // What a record of a sheet says about the rows it belongs to (TKeptRowsStop).
 enum class TRowMark : uint8_t { rmNone, rmRow, rmCell, rmBlockEnd };
 
-// Where a preview's sheet pass (TsWorkbook::KeptRows) has read every cell of the kept rows. A
+// Where a preview's sheet pass (TsReadRequest::FirstRows) has read every cell of the kept rows. A
 // sheet's cells come in row blocks: ROW records, then the cells of those rows (not always in row
 // order), then (from BIFF5 on) a DBCELL record; the blocks follow each other in row order. A block
 // ends at its DBCELL or at a ROW record that comes after its cells. Once a whole block holding

@@ -66,7 +66,7 @@ std::string RelationshipPartOf(std::string_view partName);
 
 class TXlsxPackage {
 public:
-    // mapped: data is a read-only file mapping (TsWorkbook::ReadsMappedFile), whose pages a streamed
+    // mapped: data is a read-only file mapping (TsReadRequest::MappedBytes), whose pages a streamed
     // part gives back as it reads past them.
     explicit TXlsxPackage(std::string_view data, bool mapped = false) : FData(data), FMapped(mapped) {}
 

@@ -44,7 +44,7 @@ void TsSpreadOOXMLReader::AddBuiltinNumFormats() {
 
 void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
     AddBuiltinNumFormats();
-    TXlsxPackage package(data, FWorkbook.ReadsMappedFile);
+    TXlsxPackage package(data, FWorkbook.Request().MappedBytes);
 
     TXlsxRelationshipList packageRels;
     ReadXlsxPart(RelationshipPartOf(""), [&] { package.ReadRelationships("", packageRels); });
@@ -68,41 +68,31 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
     // A workbook that keeps only the first rows (a preview) reads only the start of the worksheet
     // and of the shared strings, each inflated as it is read: the time and memory do not grow with
     // the sheet. Otherwise every part is inflated whole and read where it lies.
-    const bool firstRowsOnly = FWorkbook.KeptRows != UNASSIGNED_INDEX;
+    const bool firstRowsOnly = FWorkbook.Request().FirstRows != UNASSIGNED_INDEX;
     TXlsxSharedStrings strings;
     const std::string stringsPart = PartOfKind(workbookRels, "sharedStrings", folder + "sharedStrings.xml");
-    int only = FWorkbook.CellsOfSheet;
+    int only = FWorkbook.Request().Sheet;
     if (only >= count) only = 0;
     auto sheetPartOf = [&](int i) {
         const TXlsxRelationship* rel = workbookRels.Find(book.Sheets[static_cast<size_t>(i)].RelId);
         return rel != nullptr && !rel->External ? rel->Target : folder + "worksheets/sheet" + std::to_string(i + 1) + ".xml";
     };
-    if (count > 0 && only >= 0 && !firstRowsOnly && FWorkbook.RowsInBatches) {
-        // The one sheet wanted is read in batches when that gives what a whole read gives, else it
-        // is read whole below. A fault found on the way ends the read as it would end a whole read.
-        std::unique_ptr<TXlsxSheetBatches> batches = TXlsxSheetBatches::Open(
-            *this, data, stylesHeld, book.DateMode, stringsPart, sheetPartOf(only), *FWorkbook.GetWorksheetByIndex(only));
-        if (batches != nullptr) {
-            FWorkbook.SetRowBatches(std::move(batches));
-            return;
+    auto readStrings = [&] {
+        if (firstRowsOnly) {
+            ReadXlsxPart(stringsPart, [&] { strings.ReadAsNeeded(package, stringsPart, FWorkbook); });
+        } else {
+            // Of a job reading the workbook, the shared strings are about the first half.
+            const TJobStage stage(0, 500);
+            ReadXlsxPart(stringsPart, [&] { strings.Read(package, stringsPart, FWorkbook); });
         }
-    }
-    if (count > 0 && firstRowsOnly) {
-        ReadXlsxPart(stringsPart, [&] { strings.ReadAsNeeded(package, stringsPart, FWorkbook); });
-    } else if (count > 0) {
-        // Of a job reading the workbook, the shared strings are about the first half.
-        const TJobStage stage(0, 500);
-        ReadXlsxPart(stringsPart, [&] { strings.Read(package, stringsPart, FWorkbook); });
-    }
-
-    std::vector<std::string> drawings;
-    for (int i = 0; i < count; ++i) {
-        if (only >= 0 && i != only) continue;
+    };
+    auto readSheet = [&](int i) {
         const std::string partName = sheetPartOf(i);
         TsWorksheet& ws = *FWorkbook.GetWorksheetByIndex(i);
         TXlsxRelationshipList sheetRels;
         ReadXlsxPart(RelationshipPartOf(partName), [&] { package.ReadRelationships(partName, sheetRels); });
         bool present = true;
+        std::vector<std::string> drawings;
         ReadXlsxPart(partName, [&] {
             TXlsxPartParser part;
             present = firstRowsOnly ? package.OpenStreamed(partName, part) : package.Open(partName, part);
@@ -111,12 +101,26 @@ void TsSpreadOOXMLReader::ReadFromStream(std::string_view data) {
             TXlsxSheetReader reader(FWorkbook, styles, strings, book.DateMode);
             reader.Read(*part.Xml, sheetRels, ws, drawings, firstRowsOnly);
         });
-        if (!present) continue;
+        if (!present) return;
         FixCols(ws);
         FixRows(ws);
         // Drawings named by the worksheet must exist.
         for (const std::string& drawing : drawings)
             if (!package.Has(drawing)) throw EWorkbookReadError("Defective internal structure of xlsx file.");
-        drawings.clear();
+    };
+    if (count == 0) return;
+    if (only >= 0 && !firstRowsOnly) {
+        // Every row of one sheet: its rows are handed out as they are asked for, in batches where
+        // the sheet's shape lets batches give what a whole read gives. A fault found on the way
+        // ends the read as it would end a whole read.
+        FWorkbook.SetSheetRows(TXlsxSheetBatches::Open(*this, data, stylesHeld, book.DateMode, stringsPart,
+                                                       sheetPartOf(only), *FWorkbook.GetWorksheetByIndex(only), [&] {
+                                                           readStrings();
+                                                           readSheet(only);
+                                                       }));
+        return;
     }
+    readStrings();
+    for (int i = 0; i < count; ++i)
+        if (only < 0 || i == only) readSheet(i);
 }

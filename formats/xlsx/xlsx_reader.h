@@ -7,12 +7,12 @@
 // officeDocument relationship, worksheets, shared strings and styles the targets of the workbook
 // part's relationships (transitional and Strict relationship types alike). Each part has one
 // reader: xlsx_workbook_part, xlsx_styles, xlsx_shared_strings and xlsx_sheet_reader. When the
-// workbook asks for one sheet's cells only (TsWorkbook::CellsOfSheet), the other sheets' parts are
-// not read at all. When it keeps only its first rows (TsWorkbook::KeptRows, a preview), the
-// worksheet is read up to the first row past them and the shared strings only as far as those rows
-// need, both inflated as they are read. When it wants one whole sheet in batches
-// (TsWorkbook::RowsInBatches), that sheet is read by xlsx_sheet_batches where that gives the same
-// cells, and whole otherwise.
+// read names one sheet (TsReadRequest::Sheet), the other sheets' parts are not read at all. When
+// it keeps only the first rows (TsReadRequest::FirstRows, a preview), the worksheet is read up to
+// the first row past them and the shared strings only as far as those rows need, both inflated as
+// they are read. When it wants every row of one sheet, that sheet's rows are handed out by the
+// iterator of xlsx_sheet_batches, which reads them in batches where that gives the same cells, and
+// the sheet whole otherwise.
 #include <string>
 #include <string_view>
 

@@ -21,14 +21,14 @@ constexpr size_t kBatchCells = size_t(1) << 16;
 
 TXlsxSheetBatches::TXlsxSheetBatches(std::string_view data, std::shared_ptr<TXlsxStyles> styles,
                                      const std::string& stringsPart, TsWorksheet& ws)
-    : FPackage(data, ws.Workbook()->ReadsMappedFile), FStyles(std::move(styles)), FStringsPart(stringsPart), FSheet(ws) {}
+    : FPackage(data, ws.Workbook()->Request().MappedBytes), FStyles(std::move(styles)), FStringsPart(stringsPart), FSheet(ws) {}
 
 TXlsxSheetBatches::~TXlsxSheetBatches() = default;
 
-std::unique_ptr<TXlsxSheetBatches> TXlsxSheetBatches::Open(TsCustomSpreadReader& reader, std::string_view data,
-                                                           std::shared_ptr<TXlsxStyles> styles, TDateMode dateMode,
-                                                           const std::string& stringsPart,
-                                                           const std::string& sheetPart, TsWorksheet& ws) {
+std::unique_ptr<TsSheetRows> TXlsxSheetBatches::Open(TsCustomSpreadReader& reader, std::string_view data,
+                                                     std::shared_ptr<TXlsxStyles> styles, TDateMode dateMode,
+                                                     const std::string& stringsPart, const std::string& sheetPart,
+                                                     TsWorksheet& ws, const std::function<void()>& readWhole) {
     TsWorkbook& workbook = reader.Workbook();
     std::unique_ptr<TXlsxSheetBatches> batches(new TXlsxSheetBatches(data, styles, stringsPart, ws));
     TXlsxPackage& package = batches->FPackage;
@@ -38,7 +38,7 @@ std::unique_ptr<TXlsxSheetBatches> TXlsxSheetBatches::Open(TsCustomSpreadReader&
 
     // The first read, into a worksheet of its own that is thrown away: the worksheet read into
     // stays as it was, should the sheet have to be read whole after all.
-    TsWorksheet scratch(&workbook);
+    auto scratch = std::make_unique<TsWorksheet>(&workbook);
     TXlsxSheetShape shape;
     std::vector<std::string> drawings;
     bool present = true;
@@ -49,7 +49,7 @@ std::unique_ptr<TXlsxSheetBatches> TXlsxSheetBatches::Open(TsCustomSpreadReader&
             present = package.Open(sheetPart, part);
             if (!present) return;
             TXlsxSheetReader shapeReader(workbook, *styles, batches->FStrings, dateMode);
-            shapeReader.ReadShape(*part.Xml, rels, scratch, drawings, shape);
+            shapeReader.ReadShape(*part.Xml, rels, *scratch, drawings, shape);
         });
         // Drawings named by the worksheet must exist.
         for (const std::string& drawing : drawings)
@@ -62,14 +62,20 @@ std::unique_ptr<TXlsxSheetBatches> TXlsxSheetBatches::Open(TsCustomSpreadReader&
         ReadXlsxPart(stringsPart, [&] { batches->FStrings.ReadToEnd(); });
         throw;
     }
-    if (!present || !shape.InOrder || shape.SideData) return nullptr;
     // Column records that say nothing beyond the default are dropped as after a whole read; when
     // the file describes every column, what is dropped depends on the cells.
-    if (scratch.Cols().size() == reader.Limitations().MaxColCount) return nullptr;
-    reader.FixCols(scratch);
+    if (!present || !shape.InOrder || shape.SideData || scratch->Cols().size() == reader.Limitations().MaxColCount) {
+        // What the batches hold so far goes before the sheet is read whole.
+        scratch.reset();
+        batches.reset();
+        readWhole();
+        return std::make_unique<TsStoredRows>(ws);
+    }
+    reader.FixCols(*scratch);
     batches->FStrings.KeepOnly(std::move(shape.StringsToKeep));
     batches->FCellCount = shape.Cells;
-    batches->FLastCol = std::max(shape.LastCol, scratch.Cols().empty() ? 0u : scratch.Cols().rbegin()->first);
+    batches->FLastCol = std::max(shape.LastCol, scratch->Cols().empty() ? 0u : scratch->Cols().rbegin()->first);
+    scratch.reset();
 
     // The second read goes up to the cells and waits there.
     ReadXlsxPart(sheetPart, [&] {

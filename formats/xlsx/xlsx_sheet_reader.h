@@ -56,7 +56,7 @@ public:
 
     // Reads the worksheet from a parser positioned before the part's root element. The parts named
     // by drawing elements are appended to drawings. With stopAfterKeptRows the read ends after the
-    // first row holding a cell the worksheet does not keep (TsWorkbook::KeptRows): the sheet then
+    // first row holding a cell the worksheet does not keep (TsReadRequest::FirstRows): the sheet then
     // has cells left out, and nothing after it (later rows, merged ranges, hyperlinks) is read.
     void Read(TXmlPullParser& xml, const TXlsxRelationshipList& rels, TsWorksheet& ws, std::vector<std::string>& drawings,
               bool stopAfterKeptRows = false);

@@ -14,10 +14,7 @@ namespace {
 // Reads one sheet of cells (plus optional globals records) as a BIFF8 file; with `keptRows`, as a
 // preview of that sheet reads it.
 void ReadSheet(TsWorkbook& wb, const Records& cells, const Records& globals = {}, uint32_t keptRows = UNASSIGNED_INDEX) {
-    if (keptRows != UNASSIGNED_INDEX) {
-        wb.KeptRows = keptRows;
-        wb.CellsOfSheet = 0;
-    }
+    if (keptRows != UNASSIGNED_INDEX) wb.SetRequest({.Sheet = 0, .FirstRows = keptRows});
     ReadBytes(wb, "sheet.xls", CompoundFile("Workbook", Biff8Stream({{"Data", cells}}, globals)));
 }
 

@@ -1,4 +1,4 @@
-// A preview keeps the first rows of a sheet (TsWorkbook::KeptRows): the BIFF readers stop reading a
+// A preview keeps the first rows of a sheet (TsReadRequest::FirstRows): the BIFF readers stop reading a
 // sheet once those rows are read, and the BIFF8 shared string table only as far as their cells ask.
 // What the preview holds must be the first rows of a complete read.
 #include <gtest/gtest.h>
@@ -100,8 +100,7 @@ TCellTexts CellsAbove(const TsWorksheet& sheet, uint32_t rows) {
 // Reads the file keeping `kept` rows (UNASSIGNED_INDEX: a complete read) of sheet `only`
 // (-1: of every sheet); returns the error message, "" when the read succeeds.
 std::string Read(TsWorkbook& wb, const std::string& file, uint32_t kept, int only) {
-    wb.KeptRows = kept;
-    wb.CellsOfSheet = kept == UNASSIGNED_INDEX ? -1 : only;
+    wb.SetRequest({.Sheet = kept == UNASSIGNED_INDEX ? -1 : only, .FirstRows = kept});
     return ErrorOf([&] { ReadBytes(wb, "first_rows.xls", file, sfidBIFF8); });
 }
 
@@ -238,7 +237,7 @@ TEST(BiffFirstRows, Biff2PreviewHoldsTheFirstRowsOfTheCompleteRead) {
     for (uint32_t kept : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 96u}) {
         SCOPED_TRACE(kept);
         TsWorkbook preview;
-        preview.KeptRows = kept;
+        preview.SetRequest({.FirstRows = kept});
         ReadBytes(preview, "biff2.xls", r.Data(), sfidBIFF2);
         const TsWorksheet& sheet = *preview.GetWorksheetByIndex(0);
         EXPECT_EQ(CellsAbove(sheet, UNASSIGNED_INDEX), CellsAbove(*full.GetWorksheetByIndex(0), kept));

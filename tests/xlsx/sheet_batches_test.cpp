@@ -73,12 +73,11 @@ TConvertOptions Options() {
     return options;
 }
 
-// The file read at once, as every conversion read it before sheets were read in batches: the
-// failure's message (empty when it reads) and the warnings.
+// The file read at once, every sheet's cells stored by the read: the failure's message (empty when
+// it reads) and the warnings.
 std::pair<std::string, TStringArray> WholeRead(const std::string& path) {
     RegisterSpreadFormats();
     TsWorkbook workbook;
-    workbook.CellsOfSheet = 0;
     try {
         workbook.ReadFromStream(LoadFileBytes(path), path);
     } catch (const std::exception& e) {

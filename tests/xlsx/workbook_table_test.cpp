@@ -136,7 +136,7 @@ TEST(WorkbookTable, KeptRowsHoldTheCellsOfACompleteRead) {
         for (uint32_t kept : {0u, 1u, 2u}) {
             SCOPED_TRACE(testing::Message() << file << ", kept rows " << kept);
             TsWorkbook part;
-            part.KeptRows = kept;
+            part.SetRequest({.FirstRows = kept});
             ReadWorkbookFile(part, fixtures + file);
             ASSERT_EQ(part.GetWorksheetCount(), full.GetWorksheetCount());
             for (int i = 0; i < full.GetWorksheetCount(); ++i) {

@@ -247,10 +247,9 @@ TEST(XlsxReader, FailuresOfTheRead) {
     EXPECT_EQ(ReadError(OneSheet(withDrawing, {{"xl/worksheets/_rels/sheet1.xml.rels", sheetRels},
                                                {"xl/drawings/drawing1.xml", "<xdr:wsDr/>"}})),
               "(no error)");
-    // So it must when the sheet is read in batches, as a conversion reads it.
+    // So it must when one sheet's rows are asked for, as a conversion reads them.
     TsWorkbook batched;
-    batched.CellsOfSheet = 0;
-    batched.RowsInBatches = true;
+    batched.SetRequest({.Sheet = 0});
     try {
         Read(batched, OneSheet(withDrawing, {{"xl/worksheets/_rels/sheet1.xml.rels", sheetRels}}));
         ADD_FAILURE() << "read";
@@ -634,8 +633,9 @@ TEST(XlsxReader, OnlyTheChosenSheetIsRead) {
     for (const int chosen : {0, 2, 7}) {
         SCOPED_TRACE(chosen);
         TsWorkbook wb;
-        wb.CellsOfSheet = chosen;
+        wb.SetRequest({.Sheet = chosen});
         Read(wb, package);
+        wb.ReadAllRows();
         ASSERT_EQ(wb.GetWorksheetCount(), 3);
         const int read = chosen < 3 ? chosen : 0;
         for (int i = 0; i < 3; ++i)
@@ -646,6 +646,58 @@ TEST(XlsxReader, OnlyTheChosenSheetIsRead) {
 
 // Sheet names equal but for case are made unique with the first free counter, also when a
 // workbook repeats a name many times.
+// A read that names a sheet leaves one iterator over its rows, whatever the format and however far
+// the read goes: what the sheet holds is known before its rows are read, and reading every row
+// gives the cells of a read of every sheet. A sheet in order comes batch by batch, nothing stored
+// by the read; one with a merged range or rows out of order, an XLS sheet and a preview's first
+// rows are stored by the read.
+TEST(XlsxReader, ANamedSheetsRowsComeFromOneIterator) {
+    RegisterSpreadFormats();
+    const std::string rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>2</v></c></row>"
+                             "<row r=\"2\"><c r=\"B2\"><v>3</v></c></row><row r=\"3\"><c r=\"D3\"><v>4</v></c></row>";
+    const std::string outOfOrder = "<row r=\"2\"><c r=\"B2\"><v>3</v></c></row>"
+                                   "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>2</v></c></row>";
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        uint32_t FirstRows;
+        bool StoredByTheRead;
+    };
+    const std::vector<TCase> cases = {
+        {"rows in order", OneSheet(Sheet(rows)), UNASSIGNED_INDEX, false},
+        {"merged range", OneSheet(Sheet(rows, "<mergeCells><mergeCell ref=\"A1:B1\"/></mergeCells>")),
+         UNASSIGNED_INDEX, true},
+        {"rows out of order", OneSheet(Sheet(outOfOrder)), UNASSIGNED_INDEX, true},
+        {"first rows", OneSheet(Sheet(rows)), 2, true},
+        {"xls", std::string(LoadFileBytes(std::string(TESSARO_FIXTURES) + "/xls/biff8_libreoffice.xls").View()),
+         UNASSIGNED_INDEX, true},
+    };
+    auto cellsOf = [](const TsWorksheet& ws, uint32_t below) {
+        std::map<std::pair<uint32_t, uint32_t>, std::string> cells;
+        for (const TCell& cell : ws.Cells())
+            if (cell.Row < below) cells[{cell.Row, cell.Col}] = ws.ReadAsText(&cell);
+        return cells;
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TsWorkbook whole;
+        whole.ReadFromStream(c.Bytes, "sheet.xlsx");
+        TsWorksheet& all = *whole.GetWorksheetByIndex(0);
+        TsWorkbook wb;
+        wb.ReadFromStream(c.Bytes, "sheet.xlsx", {.Sheet = 0, .FirstRows = c.FirstRows});
+        TsWorksheet& ws = *wb.GetWorksheetByIndex(0);
+        ASSERT_NE(wb.SheetRows(), nullptr);
+        EXPECT_EQ(ws.GetCellCount(), c.StoredByTheRead ? wb.SheetRows()->CellCount() : 0u);
+        if (c.FirstRows == UNASSIGNED_INDEX) {
+            EXPECT_EQ(wb.SheetRows()->CellCount(), all.GetCellCount());
+            EXPECT_EQ(wb.SheetRows()->LastColIndex(), all.GetLastColIndex(false));
+        }
+        wb.ReadAllRows();
+        EXPECT_EQ(wb.SheetRows(), nullptr);
+        EXPECT_EQ(cellsOf(ws, UNASSIGNED_INDEX), cellsOf(all, c.FirstRows));
+    }
+}
+
 TEST(XlsxReader, RepeatedSheetNamesGetCounters) {
     const std::vector<std::string> names = {"Book", "book", "Book1", "BOOK", "Book"};
     TsWorkbook wb;
