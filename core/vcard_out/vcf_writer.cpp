@@ -9,8 +9,10 @@
 #include "base/errors.h"
 #include "base/output_file.h"
 #include "base/text.h"
+#include "contacts/cell_values.h"
 #include "contacts/dates.h"
 #include "contacts/names.h"
+#include "contacts/table_footer.h"
 #include "contacts/vocabulary.h"
 #include "core/convert.h"
 #include "core/csv/csv.h"
@@ -60,14 +62,20 @@ std::string_view CellOf(const std::vector<std::string_view>& row, int64_t index)
     return row[static_cast<size_t>(index)];
 }
 
+// A cell without white space of any kind at its ends; a cell of white space alone is empty.
+template <class Row>
+std::string_view CellText(const Row& row, int64_t index) {
+    return TrimSpaceView(CellOf(row, index));
+}
+
 template <class Row>
 std::string DisplayNameOf(const Row& row, const TVcfMapArray& items, int64_t rowIndex) {
     for (const TVcfMapItem& item : items) {
-        std::string_view cell = TrimView(CellOf(row, item.ColumnIndex));
+        std::string_view cell = CellText(row, item.ColumnIndex);
         if (!cell.empty()) return std::string(cell);
     }
     for (std::string_view cell : row) {
-        std::string_view trimmed = TrimView(cell);
+        std::string_view trimmed = TrimSpaceView(cell);
         if (!trimmed.empty()) return std::string(trimmed);
     }
     return "Contact " + std::to_string(rowIndex + 1);
@@ -110,9 +118,9 @@ bool IsGoogleLabelList(std::string_view value) {
 void AddGoogleLabels(TCard& card, std::string_view value) {
     while (true) {
         const size_t sep = value.find(":::");
-        std::string_view part = TrimView(value.substr(0, sep));
+        std::string_view part = TrimSpaceView(value.substr(0, sep));
         if (!AsciiEqualsIgnoreCase(part, "* myContacts") && part.size() > 2 && part[0] == '*' && part[1] == ' ')
-            part = TrimView(part.substr(2));   // Google's own labels ("* starred") lose their mark
+            part = TrimSpaceView(part.substr(2));   // Google's own labels ("* starred") lose their mark
         if (!part.empty() && !AsciiEqualsIgnoreCase(part, "* myContacts")) card.AddValueView(part);
         if (sep == std::string_view::npos) break;
         value.remove_prefix(sep + 3);
@@ -250,9 +258,10 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
             prepared.head = ParseHead(LineHead(item.PropName, params));
             if (name == "BDAY" || name == "ANNIVERSARY") prepared.kind = ikDate;
             else if (name == "CATEGORIES") prepared.kind = ikCategories;
-            else if (name == "TEL" || name == "EMAIL" || name == "URL" || name == "IMPP") prepared.kind = ikList;
+            else if (CellValueKindOf(name)) prepared.kind = ikList;
             else if (name == "N") prepared.kind = ikWholeN;
             else if (name == "ADR" || name == "ORG") prepared.kind = ikStructured;
+            if (const std::optional<TCellValueKind> kind = CellValueKindOf(name)) prepared.valueKind = *kind;
             if (name == "IMPP") {
                 // X-SERVICE-TYPE=<service> among the parameters
                 const std::string params = AsciiUpper(item.PropParams);
@@ -278,7 +287,7 @@ std::vector<int64_t> TVcfCardWriter::DateColumns() const {
 template <class Row>
 void TVcfCardWriter::AddColumnParam(TCard& card, const Item& item, const Row& row) const {
     if (item.paramColumn < 0) return;
-    const std::string_view cell = TrimView(CellOf(row, item.paramColumn));
+    const std::string_view cell = CellText(row, item.paramColumn);
     if (cell.empty()) return;
     if (item.translateType) {
         const std::string type = TypeFromLabel(cell);
@@ -331,7 +340,7 @@ void TVcfCardWriter::AddLabel(TCard& card, const Item& item, int labelGroups) {
 template <class Row>
 bool TVcfCardWriter::GroupHasValue(const Group& group, const Row& row) const {
     for (size_t member : group.members)
-        if (!TrimView(CellOf(row, prepared_[member].column)).empty()) return true;
+        if (!CellText(row, prepared_[member].column).empty()) return true;
     return false;
 }
 
@@ -343,7 +352,7 @@ void TVcfCardWriter::AddGroup(TCard& card, const Group& group, const Row& row, i
         std::string_view parts[3];
         for (size_t member : group.members) {
             const Item& item = prepared_[member];
-            const std::string_view cell = TrimView(CellOf(row, item.column));
+            const std::string_view cell = CellText(row, item.column);
             if (!cell.empty() && parts[item.component].empty()) parts[item.component] = cell;
         }
         std::string date = DateOfParts(parts[0], parts[1], parts[2]);
@@ -363,7 +372,7 @@ void TVcfCardWriter::AddGroup(TCard& card, const Group& group, const Row& row, i
         for (size_t member : group.members) {
             const Item& item = prepared_[member];
             if (item.component != component) continue;
-            const std::string_view cell = TrimView(CellOf(row, item.column));
+            const std::string_view cell = CellText(row, item.column);
             if (!cell.empty()) card.AddValueView(cell);
         }
     }
@@ -422,7 +431,7 @@ void TVcfCardWriter::AddName(TCard& card, const Row& row, int& labelGroups) cons
     for (const TKind kind : {ikWholeN, ikFullName}) {
         for (const Item& item : prepared_) {
             if (item.kind != kind) continue;
-            const std::string_view cell = TrimView(CellOf(row, item.column));
+            const std::string_view cell = CellText(row, item.column);
             if (cell.empty()) continue;
             TNameParts parts;
             const bool structured = cell.find(';') != std::string_view::npos;
@@ -447,14 +456,51 @@ void TVcfCardWriter::AddName(TCard& card, const Row& row, int& labelGroups) cons
 }
 
 template <class Row>
-void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const {
+bool TVcfCardWriter::HasValue(const Row& row) const {
+    for (const Item& item : prepared_)
+        if (!CellText(row, item.column).empty()) return true;
+    return false;
+}
+
+template <class Row>
+bool TVcfCardWriter::IsFooterRowOf(const Row& row) const {
+    std::string_view first;
+    bool figures = true;
+    for (std::string_view cell : row) {
+        const std::string_view text = TrimSpaceView(cell);
+        if (text.empty()) continue;
+        if (IsEmailValue(text)) return false;
+        if (first.empty()) first = text;
+        if (!IsFigureText(text)) figures = false;
+    }
+    if (first.empty()) return false;
+    // A number in a phone column, even a short one, is the contact's.
+    for (const Item& item : prepared_)
+        if (item.kind == ikList && item.valueKind == TCellValueKind::Phone) {
+            const std::string_view cell = CellText(row, item.column);
+            if (IsPhoneValue(cell) || (!cell.empty() && IsFigureText(cell))) return false;
+        }
+    return figures || IsFooterText(first);
+}
+
+bool TVcfCardWriter::HoldsValue(const TStringArray& row) const { return HasValue(row); }
+
+bool TVcfCardWriter::HoldsValue(const std::vector<std::string_view>& row) const { return HasValue(row); }
+
+bool TVcfCardWriter::IsFooterRow(const TStringArray& row) const { return IsFooterRowOf(row); }
+
+bool TVcfCardWriter::IsFooterRow(const std::vector<std::string_view>& row) const { return IsFooterRowOf(row); }
+
+template <class Row>
+bool TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const {
     card.Clear();
+    if (!HasValue(row)) return false;
     int labelGroups = 0;  // item1., item2. … used so far
     AddName(card, row, labelGroups);
 
     bool hasFn = false;
     for (const Item& item : prepared_) {
-        if (item.isFn && !TrimView(CellOf(row, item.column)).empty()) {
+        if (item.isFn && !CellText(row, item.column).empty()) {
             hasFn = true;
             break;
         }
@@ -467,7 +513,7 @@ void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
                 for (size_t member : groups_[static_cast<size_t>(nameGroup_)].members) {
                     const Item& item = prepared_[member];
                     if (item.component != component) continue;
-                    const std::string_view cell = TrimView(CellOf(row, item.column));
+                    const std::string_view cell = CellText(row, item.column);
                     if (cell.empty()) continue;
                     if (!name.empty()) name.push_back(' ');
                     name.append(cell);
@@ -485,7 +531,7 @@ void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
             if (!group.isN && group.firstItem == i && GroupHasValue(group, row)) AddGroup(card, group, row, labelGroups);
             continue;
         }
-        std::string_view cell = TrimView(CellOf(row, item.column));
+        std::string_view cell = CellText(row, item.column);
         if (cell.empty()) continue;
         if (item.kind == ikCategories && IsGoogleLabelList(cell)) {
             AddProperty(card, item, row, labelGroups);
@@ -499,8 +545,14 @@ void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
             AddLabel(card, item, labelGroups);
             continue;
         }
-        // Several values in one cell: Google's " ::: " in a number, address or link list, and " | "
-        // between the repeated values of our own tables. A property for each.
+        // Several values in one cell: numbers, addresses, links or accounts separated as people write
+        // them (or by Google's " ::: "), and " | " between the repeated values of our own tables,
+        // whose cells are otherwise taken as they are. A property for each.
+        if (item.kind == ikList && !joinedValues_) {
+            for (std::string_view value : SplitCellValues(item.valueKind, cell))
+                AddValueProperty(card, item, row, value, labelGroups);
+            continue;
+        }
         std::string_view separator;
         if (item.kind == ikList && cell.find(" ::: ") != std::string_view::npos)
             separator = ":::";
@@ -509,7 +561,7 @@ void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
         if (!separator.empty()) {
             while (true) {
                 const size_t sep = cell.find(separator);
-                const std::string_view part = TrimView(cell.substr(0, sep));
+                const std::string_view part = TrimSpaceView(cell.substr(0, sep));
                 if (!part.empty()) AddValueProperty(card, item, row, part, labelGroups);
                 if (sep == std::string_view::npos) break;
                 cell.remove_prefix(sep + separator.size());
@@ -518,14 +570,15 @@ void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
         }
         AddValueProperty(card, item, row, cell, labelGroups);
     }
+    return true;
 }
 
-void TVcfCardWriter::BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const {
-    BuildCardOf(card, row, rowIndex);
+bool TVcfCardWriter::BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const {
+    return BuildCardOf(card, row, rowIndex);
 }
 
-void TVcfCardWriter::BuildCard(TCard& card, const std::vector<std::string_view>& row, int64_t rowIndex) const {
-    BuildCardOf(card, row, rowIndex);
+bool TVcfCardWriter::BuildCard(TCard& card, const std::vector<std::string_view>& row, int64_t rowIndex) const {
+    return BuildCardOf(card, row, rowIndex);
 }
 
 namespace {
@@ -545,9 +598,48 @@ public:
         out_.reserve(kFlushSize + 16384);
     }
 
+    // The card of a row. A row that reads as a report's footer (a total, a signature) after a
+    // contact is held back: it becomes a card only when a contact follows it.
     template <class Row>
     void Add(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
-        writer.BuildCard(card_, row, rowIndex);
+        if (!writer.HoldsValue(row)) return;  // no card, wherever it stands
+        if (written_ > 0 && writer.IsFooterRow(row)) {
+            if (held_.size() < kMaxHeld) {
+                held_.push_back({TStringArray(row.begin(), row.end()), rowIndex});
+                return;
+            }
+        }
+        AddHeld(writer);
+        AddCard(writer, row, rowIndex);
+    }
+
+    // The rows held back as footers are left out; the warning names them by their data row number.
+    TStringArray Commit() {
+        TStringArray warnings;
+        if (!held_.empty()) {
+            std::string rows;
+            for (const THeldRow& held : held_) rows += (rows.empty() ? "" : ", ") + std::to_string(held.rowIndex + 1);
+            warnings.push_back("Строки под таблицей, не похожие на контакты (итоги, подписи), пропущены: строки " + rows);
+        }
+        if (sink_) {
+            for (std::string& warning : sink_->Commit()) warnings.push_back(std::move(warning));
+            return warnings;
+        }
+        file_->Write(out_);
+        file_->Commit();
+        return warnings;
+    }
+
+private:
+    struct THeldRow {
+        TStringArray cells;
+        int64_t rowIndex;
+    };
+
+    template <class Row>
+    void AddCard(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
+        if (!writer.BuildCard(card_, row, rowIndex)) return;
+        ++written_;
         if (sink_) {
             sink_->Add(card_);
             return;
@@ -559,15 +651,17 @@ public:
         }
     }
 
-    TStringArray Commit() {
-        if (sink_) return sink_->Commit();
-        file_->Write(out_);
-        file_->Commit();
-        return {};
+    // Rows held back as footers that a later contact shows to be part of the table.
+    void AddHeld(const TVcfCardWriter& writer) {
+        for (const THeldRow& held : held_) AddCard(writer, held.cells, held.rowIndex);
+        held_.clear();
     }
 
-private:
     static constexpr size_t kFlushSize = 1 << 18;
+    // A footer is a few lines; more rows that read as one are taken as contacts.
+    static constexpr size_t kMaxHeld = 32;
+    std::vector<THeldRow> held_;
+    int64_t written_ = 0;
     std::optional<TOutputFile> file_;
     std::optional<TCardSink> sink_;
     const TVcardWriter vcard30_{TVcardVersion::V30};

@@ -53,8 +53,8 @@ std::string CardOf(const TVcfMapArray& items, const TStringArray& row, int64_t r
 
 }  // namespace
 
-// Without an FN value the display name is the first mapped cell with a value, else the first cell
-// with a value, else "Contact <row number>".
+// Without an FN value the display name is the first mapped cell with a value, trimmed of white
+// space of any kind.
 TEST(VcfDisplayName, FallsBackInOrder) {
     const TVcfMapArray items = {Item(2, "FN"), Item(1, "TEL"), Item(7, "EMAIL")};
     const struct {
@@ -65,9 +65,8 @@ TEST(VcfDisplayName, FallsBackInOrder) {
     } cases[] = {
         {items, {"a", "b", " c "}, 0, "c"},
         {items, {"a", " b ", ""}, 0, "b"},
-        {{Item(0, "FN")}, {" ", "", "", " z "}, 0, "z"},
-        {items, {" ", ""}, 4, "Contact 5"},
-        {{Item(0, "NOTE")}, {}, 0, "Contact 1"},
+        {{Item(0, "FN"), Item(3, "NOTE")}, {" ", "", "", " z "}, 0, "z"},
+        {items, {"a", "\xC2\xA0" "b\xE2\x80\x8B", "\xE3\x80\x80"}, 0, "b"},
     };
     for (const auto& c : cases) {
         const std::string card = CardOf(c.items, c.row, c.rowIndex);
@@ -112,7 +111,6 @@ TEST(VcfWriter, CardsInMappingOrderWithGeneratedNames) {
     EXPECT_EQ(Convert(csv, items),
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Анна Петрова\nTEL;TYPE=CELL:+7 900 1\nEMAIL:anna@example.org\nEND:VCARD\n"
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:+7 900 2\nTEL;TYPE=CELL:+7 900 2\nEND:VCARD\n"
-              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Contact 3\nEND:VCARD\n"
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Bob\nEMAIL:bob@example.org\nEND:VCARD\n");
 }
 
