@@ -583,6 +583,18 @@ bool TVcfCardWriter::BuildCard(TCard& card, const std::vector<std::string_view>&
 
 namespace {
 
+// The first text of a row, cut to a few words, to name the row in a warning.
+std::string FirstTextOf(const TStringArray& row) {
+    constexpr size_t kMaxLength = 80;
+    for (const std::string& cell : row) {
+        const std::string_view text = TrimSpaceView(cell);
+        if (text.empty()) continue;
+        if (text.size() <= kMaxLength) return std::string(text);
+        return std::string(TrimSpaceView(text.substr(0, CompleteUtf8Length(text.substr(0, kMaxLength))))) + "…";
+    }
+    return {};
+}
+
 // The cards of one conversion: gathered in a buffer that goes to the (temporary) output file
 // whenever it is full, so memory stays flat however many contacts there are; the target is
 // replaced only by Commit, and an output never committed leaves nothing behind. Cards in another
@@ -613,13 +625,15 @@ public:
         AddCard(writer, row, rowIndex);
     }
 
-    // The rows held back as footers are left out; the warning names them by their data row number.
+    // The rows held back as footers are left out; the warning names them by their data row number
+    // (the one a card is numbered by, from 1 below the headers) and their first text.
     TStringArray Commit() {
         TStringArray warnings;
         if (!held_.empty()) {
             std::string rows;
-            for (const THeldRow& held : held_) rows += (rows.empty() ? "" : ", ") + std::to_string(held.rowIndex + 1);
-            warnings.push_back("Строки под таблицей, не похожие на контакты (итоги, подписи), пропущены: строки " + rows);
+            for (const THeldRow& held : held_)
+                rows += (rows.empty() ? "" : ", ") + std::to_string(held.rowIndex + 1) + " «" + FirstTextOf(held.cells) + "»";
+            warnings.push_back("Строки под таблицей, не похожие на контакты (итоги, подписи), пропущены: " + rows);
         }
         if (sink_) {
             for (std::string& warning : sink_->Commit()) warnings.push_back(std::move(warning));
