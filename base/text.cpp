@@ -36,7 +36,7 @@ size_t SpaceLengthAt(std::string_view text) {
 
 bool IsSpaceOnlyText(std::string_view text) { return TrimSpaceView(text).empty(); }
 
-std::string_view TrimSpaceView(std::string_view text) {
+std::string_view TrimSpaceViewSlow(std::string_view text) {
     while (true) {
         const size_t n = SpaceLengthAt(text);
         if (n == 0) break;

@@ -106,56 +106,61 @@ bool IsAddress(std::string_view text) {
     return IsHostName(text.substr(at + 1));
 }
 
-// The split of a cell at the separators that may part values of the kind, each piece trimmed.
-std::vector<std::string_view> PiecesOf(TCellValueKind kind, std::string_view cell) {
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    size_t i = 0;
-    while (i < cell.size()) {
-        size_t length = 0;
-        for (const TSeparator& separator : kSeparators) {
-            if (!(separator.Kinds & Bit(kind))) continue;
-            if (cell.substr(i, separator.Text.size()) == separator.Text) {
-                length = separator.Text.size();
-                break;
-            }
+// Whether a byte begins one of the separators (a cell without one is one value).
+bool BeginsSeparator(char c) {
+    static const std::array<bool, 256> begins = [] {
+        std::array<bool, 256> table{};
+        for (const TSeparator& separator : kSeparators) table[static_cast<unsigned char>(separator.Text[0])] = true;
+        return table;
+    }();
+    return begins[static_cast<unsigned char>(c)];
+}
+
+// The length of the separator of values of the kind at the start of text, 0 when none.
+size_t SeparatorLengthAt(TCellValueKind kind, std::string_view text) {
+    if (text.empty() || !BeginsSeparator(text[0])) return 0;
+    for (const TSeparator& separator : kSeparators)
+        if ((separator.Kinds & Bit(kind)) && separator.Text[0] == text[0] && text.substr(0, separator.Text.size()) == separator.Text)
+            return separator.Text.size();
+    return 0;
+}
+
+// Adds the values of one piece of a cell (no Google separator in it): the pieces between the
+// separators of the kind when every one is a complete value (an extension joined to the number
+// before it), else the piece whole.
+void AddValuesOf(TCellValueKind kind, std::string_view part, std::vector<std::string_view>& values) {
+    part = TrimSpaceView(part);
+    if (part.empty()) return;
+    const size_t begin = values.size();
+    const auto addPiece = [&](std::string_view piece) {
+        piece = TrimSpaceView(piece);
+        if (piece.empty()) return;
+        if (kind == TCellValueKind::Phone && values.size() > begin && IsPhoneExtension(piece)) {
+            // the extension of the number before it: one value, the separator kept
+            std::string_view& number = values.back();
+            number = std::string_view(number.data(), static_cast<size_t>(piece.data() + piece.size() - number.data()));
+            return;
         }
+        values.push_back(piece);
+    };
+    size_t start = 0;
+    for (size_t i = 0; i < part.size();) {
+        const size_t length = SeparatorLengthAt(kind, part.substr(i));
         if (length == 0) {
             ++i;
             continue;
         }
-        pieces.push_back(TrimSpaceView(cell.substr(start, i - start)));
+        addPiece(part.substr(start, i - start));
         i += length;
         start = i;
     }
-    pieces.push_back(TrimSpaceView(cell.substr(start)));
-    return pieces;
-}
-
-// Adds the values of one piece of a cell (no Google separator in it).
-void AddValuesOf(TCellValueKind kind, std::string_view part, std::vector<std::string_view>& values) {
-    part = TrimSpaceView(part);
-    if (part.empty()) return;
-    const std::vector<std::string_view> pieces = PiecesOf(kind, part);
-    std::vector<std::string_view> found;
-    for (std::string_view piece : pieces) {
-        if (piece.empty()) continue;
-        if (kind == TCellValueKind::Phone && !found.empty() && IsPhoneExtension(piece)) {
-            // the extension of the number before it: one value, the separator kept
-            std::string_view& number = found.back();
-            number = std::string_view(number.data(), static_cast<size_t>(piece.data() + piece.size() - number.data()));
-            continue;
-        }
-        found.push_back(piece);
-    }
-    bool complete = found.size() > 1;
-    for (std::string_view value : found)
-        if (complete && !IsCompleteValue(kind, value)) complete = false;
+    addPiece(part.substr(start));
+    bool complete = values.size() - begin > 1;
+    for (size_t i = begin; complete && i < values.size(); ++i) complete = IsCompleteValue(kind, values[i]);
     if (!complete) {
+        values.resize(begin);
         values.push_back(part);
-        return;
     }
-    values.insert(values.end(), found.begin(), found.end());
 }
 
 }  // namespace
@@ -281,4 +286,14 @@ std::vector<std::string_view> SplitCellValues(TCellValueKind kind, std::string_v
         cell.remove_prefix(sep + 3);
     }
     return values;
+}
+
+bool MayHoldSeveralValues(TCellValueKind kind, std::string_view cell) {
+    // Google's separator begins with a space, one of the bytes separators begin with.
+    for (size_t i = 0; i < cell.size(); ++i) {
+        if (!BeginsSeparator(cell[i])) continue;
+        if (SeparatorLengthAt(kind, cell.substr(i)) > 0 || cell.substr(i, kGoogleSeparator.size()) == kGoogleSeparator)
+            return true;
+    }
+    return false;
 }

@@ -34,3 +34,6 @@ bool IsCompleteValue(TCellValueKind kind, std::string_view text);
 // space) separate them only when every piece is a complete value of the kind, an extension being
 // part of the number before it. Otherwise the one value is the whole cell, trimmed.
 std::vector<std::string_view> SplitCellValues(TCellValueKind kind, std::string_view cell);
+// Whether the cell holds a separator of values of the kind at all (when not, SplitCellValues gives
+// the cell alone, trimmed).
+bool MayHoldSeveralValues(TCellValueKind kind, std::string_view cell);

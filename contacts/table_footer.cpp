@@ -1,6 +1,8 @@
 #include "contacts/table_footer.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "contacts/vocabulary.h"
@@ -23,6 +25,25 @@ constexpr TFooterRow kFooterRows[] = {
      "signed|prepared by|generated|м.п.|мп",
      false},
 };
+
+// The words of the rows, each with its row's kind (every word has at least two bytes).
+struct TFooterWord {
+    std::string_view Text;
+    bool Loose;
+};
+
+const std::vector<TFooterWord>& FooterWords() {
+    static const std::vector<TFooterWord> words = [] {
+        std::vector<TFooterWord> list;
+        for (const TFooterRow& row : kFooterRows)
+            AnyWordOf(row.Words, [&](std::string_view word) {
+                if (word.size() >= 2) list.push_back({word, row.Loose});
+                return false;
+            });
+        return list;
+    }();
+    return words;
+}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,14 +73,27 @@ bool IsFooterText(std::string_view text) {
     text = TrimSpaceView(text);
     if (text.empty()) return false;
     if (IsSignatureLine(text)) return true;
-    const std::string folded = FoldContactCase(text);
-    for (const TFooterRow& row : kFooterRows) {
-        const bool found = AnyWordOf(row.Words, [&](std::string_view word) {
-            if (std::string_view(folded).substr(0, word.size()) != word) return false;
-            const std::string_view rest = std::string_view(folded).substr(word.size());
-            return row.Loose ? IsWordEnd(rest) : IsStrictRest(rest);
-        });
-        if (found) return true;
+    // The start of the text first (four bytes fold without an allocation), then, when a word
+    // may begin there, as much as the longest word.
+    const std::string head = FoldContactCase(text.substr(0, 4));
+    bool maybe = false;
+    for (const TFooterWord& word : FooterWords()) {
+        const size_t n = std::min(word.Text.size(), head.size());
+        size_t same = 0;
+        while (same < n && head[same] == word.Text[same]) ++same;
+        if (same == n) {
+            maybe = true;
+            break;
+        }
+    }
+    if (!maybe) return false;
+    const std::string folded = FoldContactCase(text.substr(0, 64));
+    for (const TFooterWord& word : FooterWords()) {
+        if (folded.size() < word.Text.size() || folded[0] != word.Text[0] || folded[1] != word.Text[1] ||
+            std::string_view(folded).substr(0, word.Text.size()) != word.Text)
+            continue;
+        const std::string_view rest = std::string_view(folded).substr(word.Text.size());
+        if (word.Loose ? IsWordEnd(rest) : IsStrictRest(rest)) return true;
     }
     return false;
 }

@@ -464,23 +464,31 @@ bool TVcfCardWriter::HasValue(const Row& row) const {
 
 template <class Row>
 bool TVcfCardWriter::IsFooterRowOf(const Row& row) const {
+    // A number in a phone column (even a short one) or an address in an e-mail column is a
+    // contact's: most rows are decided here.
+    for (const Item& item : prepared_) {
+        if (item.kind != ikList) continue;
+        const std::string_view cell = CellText(row, item.column);
+        if (cell.empty()) continue;
+        if (item.valueKind == TCellValueKind::Phone && (IsPhoneValue(cell) || IsFigureText(cell))) return false;
+        if (item.valueKind == TCellValueKind::Email && IsEmailValue(cell)) return false;
+    }
     std::string_view first;
     bool figures = true;
     for (std::string_view cell : row) {
         const std::string_view text = TrimSpaceView(cell);
         if (text.empty()) continue;
-        if (IsEmailValue(text)) return false;
         if (first.empty()) first = text;
-        if (!IsFigureText(text)) figures = false;
-    }
-    if (first.empty()) return false;
-    // A number in a phone column, even a short one, is the contact's.
-    for (const Item& item : prepared_)
-        if (item.kind == ikList && item.valueKind == TCellValueKind::Phone) {
-            const std::string_view cell = CellText(row, item.column);
-            if (IsPhoneValue(cell) || (!cell.empty() && IsFigureText(cell))) return false;
+        if (!IsFigureText(text)) {
+            figures = false;
+            break;
         }
-    return figures || IsFooterText(first);
+    }
+    if (first.empty() || (!figures && !IsFooterText(first))) return false;
+    // An e-mail address in any column is a contact's too.
+    for (std::string_view cell : row)
+        if (IsEmailValue(cell)) return false;
+    return true;
 }
 
 bool TVcfCardWriter::HoldsValue(const TStringArray& row) const { return HasValue(row); }
@@ -548,13 +556,13 @@ bool TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
         // Several values in one cell: numbers, addresses, links or accounts separated as people write
         // them (or by Google's " ::: "), and " | " between the repeated values of our own tables,
         // whose cells are otherwise taken as they are. A property for each.
-        if (item.kind == ikList && !joinedValues_) {
+        if (item.kind == ikList && !joinedValues_ && MayHoldSeveralValues(item.valueKind, cell)) {
             for (std::string_view value : SplitCellValues(item.valueKind, cell))
                 AddValueProperty(card, item, row, value, labelGroups);
             continue;
         }
         std::string_view separator;
-        if (item.kind == ikList && cell.find(" ::: ") != std::string_view::npos)
+        if (item.kind == ikList && joinedValues_ && cell.find(" ::: ") != std::string_view::npos)
             separator = ":::";
         else if (joinedValues_ && !item.isFn && item.kind != ikWholeN && cell.find(" | ") != std::string_view::npos)
             separator = " | ";
