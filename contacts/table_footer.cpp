@@ -1,6 +1,7 @@
 #include "contacts/table_footer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,26 +11,31 @@
 
 namespace {
 
-// The words a footer line starts with (folded to lower case). Loose ones may be followed by any
-// text ("Итого по отделу: 12"); strict ones, that also begin names ("Total Fitness"), only by ':',
-// a number or nothing.
+// The words a footer line starts with (folded to lower case), and what may follow them: after a
+// loose word any text ("Итого по отделу: 12"); after a strict one, that also begins names ("Total
+// Fitness"), only ':', a number or nothing; after a signer's title, that is also a contact's
+// position ("Главный бухгалтер"), only ':' (a signature line with underscores is one anyway).
+enum class TFollow : uint8_t { Anything, NumberOrColon, Colon };
 struct TFooterRow {
     std::string_view Words;
-    bool Loose;
+    TFollow Follow;
 };
 constexpr TFooterRow kFooterRows[] = {
-    {"итого|итог|всего|в том числе|подпись|подписи|исполнитель|составил|составила|руководитель|"
-     "главный бухгалтер|отчёт сформирован|отчет сформирован|сформировано|дата формирования",
-     true},
-    {"total|totals|grand total|subtotal|sum|сумма|count|количество|кол-во|всего контактов|signature|"
-     "signed|prepared by|generated|м.п.|мп",
-     false},
+    {"итого|итог|всего|в том числе|подпись|подписи|отчёт сформирован|отчет сформирован|сформировано|"
+     "дата формирования|дата печати",
+     TFollow::Anything},
+    {"total|totals|grand total|subtotal|sum|сумма|count|количество|кол-во|signature|signed|prepared by|"
+     "generated|м.п.|мп",
+     TFollow::NumberOrColon},
+    {"исполнитель|составил|составила|ответственный|руководитель|главный бухгалтер|бухгалтер|директор|"
+     "менеджер|approved by|manager",
+     TFollow::Colon},
 };
 
 // The words of the rows, each with its row's kind (every word has at least two bytes).
 struct TFooterWord {
     std::string_view Text;
-    bool Loose;
+    TFollow Follow;
 };
 
 const std::vector<TFooterWord>& FooterWords() {
@@ -37,7 +43,7 @@ const std::vector<TFooterWord>& FooterWords() {
         std::vector<TFooterWord> list;
         for (const TFooterRow& row : kFooterRows)
             AnyWordOf(row.Words, [&](std::string_view word) {
-                if (word.size() >= 2) list.push_back({word, row.Loose});
+                if (word.size() >= 2) list.push_back({word, row.Follow});
                 return false;
             });
         return list;
@@ -93,7 +99,17 @@ bool IsFooterText(std::string_view text) {
             std::string_view(folded).substr(0, word.Text.size()) != word.Text)
             continue;
         const std::string_view rest = std::string_view(folded).substr(word.Text.size());
-        if (word.Loose ? IsWordEnd(rest) : IsStrictRest(rest)) return true;
+        switch (word.Follow) {
+            case TFollow::Anything:
+                if (IsWordEnd(rest)) return true;
+                break;
+            case TFollow::NumberOrColon:
+                if (IsStrictRest(rest)) return true;
+                break;
+            case TFollow::Colon:
+                if (!TrimSpaceView(rest).empty() && TrimSpaceView(rest).front() == ':') return true;
+                break;
+        }
     }
     return false;
 }

@@ -4,8 +4,8 @@
 #include <string_view>
 
 // Whether the first text of a row (its first non-blank cell) opens such a line: a footer word at
-// its start followed by nothing, ':' or a number (for "Итого" and "Всего", by anything), or a
-// signature line.
+// its start ("Итого" and "Всего" followed by anything, "Total" by nothing, ':' or a number, a
+// signer's title such as "Исполнитель" by ':'), or a signature line (a run of underscores).
 bool IsFooterText(std::string_view text);
 // Whether the text is a count or a sum alone ("15", "1 250,00", "12 345.67 руб." is not).
 bool IsFigureText(std::string_view text);

@@ -485,6 +485,14 @@ bool TVcfCardWriter::IsFooterRowOf(const Row& row) const {
         }
     }
     if (first.empty() || (!figures && !IsFooterText(first))) return false;
+    // A name in a name column beside that text is a contact's ("Главный бухгалтер" as a position).
+    for (const Item& item : prepared_) {
+        const bool names = item.isFn || item.kind == ikWholeN || item.kind == ikFullName ||
+                           (item.kind == ikComponent && groups_[static_cast<size_t>(item.group)].isN);
+        if (!names) continue;
+        const std::string_view cell = CellText(row, item.column);
+        if (!cell.empty() && cell.data() != first.data()) return false;
+    }
     // An e-mail address in any column is a contact's too.
     for (std::string_view cell : row)
         if (IsEmailValue(cell)) return false;

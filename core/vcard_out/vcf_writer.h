@@ -71,7 +71,8 @@ public:
 
     // Whether the row reads as a line a report puts below its table (contacts/table_footer.h): its
     // first text a total or a signature, or every text a figure; never when it holds an e-mail
-    // address or a mapped phone number. Only such rows after the last contact are left out.
+    // address, a number in a phone column or a name in a name column other than that text. Only
+    // such rows after the last contact are left out.
     bool IsFooterRow(const TStringArray& row) const;
     bool IsFooterRow(const std::vector<std::string_view>& row) const;
 

@@ -421,6 +421,12 @@ TEST(VcfWriter, FooterRowsBelowTheLastContact) {
         EXPECT_EQ(got.cards, want);
         EXPECT_EQ(got.warnings, c.left.empty() ? TStringArray() : TStringArray{kWarning + c.left});
     }
+    // A position in the first column with a name beside it is a contact.
+    EXPECT_EQ(ConvertFile("in.csv", "Position;Name\nДиректор;Ann\nИтого: 1;Bob\nИсполнитель:;\n",
+                          {Item(0, "TITLE"), Item(1, "FN")})
+                  .cards,
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nTITLE:Директор\nFN:Ann\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nTITLE:Итого: 1\nFN:Bob\nEND:VCARD\n");
     // A table of footers alone has no contact to be below: its rows stay cards.
     EXPECT_EQ(ConvertFile("in.csv", "Name\nTotal\n", {Item(0, "FN")}).cards,
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Total\nEND:VCARD\n");
