@@ -457,8 +457,8 @@ void TVcfCardWriter::AddName(TCard& card, const Row& row, int& labelGroups) cons
 
 template <class Row>
 bool TVcfCardWriter::HasValue(const Row& row) const {
-    for (const Item& item : prepared_)
-        if (!CellText(row, item.column).empty()) return true;
+    for (std::string_view cell : row)
+        if (!TrimSpaceView(cell).empty()) return true;
     return false;
 }
 
@@ -630,7 +630,7 @@ public:
     // contact is held back: it becomes a card only when a contact follows it.
     template <class Row>
     void Add(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
-        if (!writer.HoldsValue(row)) return;  // no card, wherever it stands
+        if (!writer.HoldsValue(row)) return;  // a row of white space: no card, wherever it stands
         if (written_ > 0 && writer.IsFooterRow(row)) {
             if (held_.size() < kMaxHeld) {
                 held_.push_back({TStringArray(row.begin(), row.end()), rowIndex});

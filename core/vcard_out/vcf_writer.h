@@ -49,23 +49,24 @@ std::string TypeFromLabel(std::string_view label);
 // a cell holding values joined by " | " gives a property for each; in any other table " | " is part
 // of the value. An IMPP value takes the URI scheme of its X-SERVICE-TYPE. Without an FN value the
 // display name is built from the name components ("prefix given additional family suffix"), else
-// it is the first mapped cell with a value. Cells are trimmed of white space of any kind (no-break and zero-width spaces too); a
-// row none of whose mapped cells holds anything else is no card. A TEL, EMAIL, URL, IMPP or
-// X-SOCIALPROFILE cell holding several values (contacts/cell_values.h: Google's " ::: ", or a line
-// break, ", ", "; ", " / " between complete values) gives one property per value, each with the
-// item's parameters; an item whose parameters end in X-ABLABEL=text puts its property in a group of its own
+// it is the first mapped cell with a value, else the first cell with a value. Cells are trimmed
+// of white space of any kind (no-break and zero-width spaces too); a row of such white space
+// alone is no card. A TEL, EMAIL, URL, IMPP or X-SOCIALPROFILE cell holding several values
+// (contacts/cell_values.h: Google's " ::: ", or a line break, ", ", "; ", " / " between complete
+// values) gives one property per value, each with the item's parameters; an item whose
+// parameters end in X-ABLABEL=text puts its property in a group of its own
 // (item1, item2 … in the card) followed by that group's X-ABLabel property holding the text, the
 // form phones keep a label of their own in. A CATEGORIES value with " ::: " (or Google's
 // "* myContacts" alone) becomes a list without "* myContacts".
 class TVcfCardWriter {
 public:
     explicit TVcfCardWriter(const TVcfMapArray& items, bool joinedValues = false);
-    // `card` is cleared first; its storage is reused. False (the card left empty) when no mapped
-    // cell of the row holds a value: such a row is no contact.
+    // `card` is cleared first; its storage is reused. False (the card left empty) when no cell of
+    // the row holds anything but white space: such a row is no contact.
     bool BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const;
     bool BuildCard(TCard& card, const std::vector<std::string_view>& row, int64_t rowIndex) const;
 
-    // Whether a mapped cell of the row holds a value (white space of any kind is none).
+    // Whether a cell of the row holds a value (white space of any kind is none).
     bool HoldsValue(const TStringArray& row) const;
     bool HoldsValue(const std::vector<std::string_view>& row) const;
 

@@ -54,8 +54,8 @@ std::string CardOf(const TVcfMapArray& items, const TStringArray& row, int64_t r
 
 }  // namespace
 
-// Without an FN value the display name is the first mapped cell with a value, trimmed of white
-// space of any kind.
+// Without an FN value the display name is the first mapped cell with a value, else the first cell
+// with a value, trimmed of white space of any kind.
 TEST(VcfDisplayName, FallsBackInOrder) {
     const TVcfMapArray items = {Item(2, "FN"), Item(1, "TEL"), Item(7, "EMAIL")};
     const struct {
@@ -66,7 +66,7 @@ TEST(VcfDisplayName, FallsBackInOrder) {
     } cases[] = {
         {items, {"a", "b", " c "}, 0, "c"},
         {items, {"a", " b ", ""}, 0, "b"},
-        {{Item(0, "FN"), Item(3, "NOTE")}, {" ", "", "", " z "}, 0, "z"},
+        {{Item(0, "FN")}, {" ", "", "", " z "}, 0, "z"},
         {items, {"a", "\xC2\xA0" "b\xE2\x80\x8B", "\xE3\x80\x80"}, 0, "b"},
     };
     for (const auto& c : cases) {
@@ -363,8 +363,8 @@ TEST(VcfWriter, OwnPropertyTablesKeepCommasInValues) {
               "EMAIL:a@b.ru\\, c@d.ru\nEND:VCARD\n");
 }
 
-// A row with nothing but white space of any kind in its mapped cells is no card; a value loses
-// such white space at both ends.
+// A row with nothing but white space of any kind in its cells is no card; a value loses such white
+// space at both ends.
 TEST(VcfWriter, RowsOfWhiteSpaceMakeNoCard) {
     const TVcfMapArray items = {Item(0, "FN"), Item(1, "TEL", "TYPE=CELL"), Item(2, "BDAY")};
     const struct {
@@ -374,7 +374,8 @@ TEST(VcfWriter, RowsOfWhiteSpaceMakeNoCard) {
         {{"", "", ""}, false},
         {{"\xC2\xA0", "\xC2\xA0\xC2\xA0", "\xE2\x80\x8B"}, false},
         {{"\xE3\x80\x80", "\xEF\xBB\xBF", "\xE2\x80\x83\xE2\x80\x8D\xE2\x81\x9F\xE2\x80\xAF"}, false},
-        {{"", "", "", "only an unmapped cell"}, false},
+        {{"", "", "", "\xC2\xA0"}, false},
+        {{"", "", "", "an unmapped cell"}, true},
         {{"\xC2\xA0", "1", ""}, true},
     };
     for (const auto& c : cases) {
@@ -399,7 +400,7 @@ TEST(VcfWriter, FooterRowsBelowTheLastContact) {
         std::vector<std::string> names;  // FN of the cards after Ann's
         std::string left;                // the rows named in the warning
     } cases[] = {
-        {";Итого: 2;;;20\n;;;;20\n;3;;;\n", {}, "2 «Итого: 2», 4 «3»"},  // row 3: no mapped value
+        {";Итого: 2;;;20\n;;;;20\n;3;;;\n", {}, "2 «Итого: 2», 3 «20», 4 «3»"},
         {";Total;;;\n\n;Подпись ________ / А. Б. /;;;\n", {}, "2 «Total», 3 «Подпись ________ / А. Б. /»"},
         {";Всего;;;\n2;Bob;;;\n", {"Всего", "Bob"}, ""},
         {";Итого;+7 495 000-00-00;;\n", {"Итого"}, ""},
