@@ -463,7 +463,19 @@ bool TVcfCardWriter::HasValue(const Row& row) const {
 }
 
 template <class Row>
-bool TVcfCardWriter::IsFooterRowOf(const Row& row) const {
+bool TVcfCardWriter::IsFigureRowOf(const Row& row) const {
+    bool any = false;
+    for (std::string_view cell : row) {
+        const std::string_view text = TrimSpaceView(cell);
+        if (text.empty()) continue;
+        if (!IsFigureText(text)) return false;
+        any = true;
+    }
+    return any;
+}
+
+template <class Row>
+bool TVcfCardWriter::IsFooterRowOf(const Row& row, bool figureFooters) const {
     // A number in a phone column (even a short one) or an address in an e-mail column is a
     // contact's: most rows are decided here.
     for (const Item& item : prepared_) {
@@ -484,7 +496,7 @@ bool TVcfCardWriter::IsFooterRowOf(const Row& row) const {
             break;
         }
     }
-    if (first.empty() || (!figures && !IsFooterText(first))) return false;
+    if (first.empty() || !((figures && figureFooters) || IsFooterText(first))) return false;
     // A name in a name column beside that text is a contact's ("Главный бухгалтер" as a position).
     for (const Item& item : prepared_) {
         const bool names = item.isFn || item.kind == ikWholeN || item.kind == ikFullName ||
@@ -503,9 +515,17 @@ bool TVcfCardWriter::HoldsValue(const TStringArray& row) const { return HasValue
 
 bool TVcfCardWriter::HoldsValue(const std::vector<std::string_view>& row) const { return HasValue(row); }
 
-bool TVcfCardWriter::IsFooterRow(const TStringArray& row) const { return IsFooterRowOf(row); }
+bool TVcfCardWriter::IsFooterRow(const TStringArray& row, bool figureFooters) const {
+    return IsFooterRowOf(row, figureFooters);
+}
 
-bool TVcfCardWriter::IsFooterRow(const std::vector<std::string_view>& row) const { return IsFooterRowOf(row); }
+bool TVcfCardWriter::IsFooterRow(const std::vector<std::string_view>& row, bool figureFooters) const {
+    return IsFooterRowOf(row, figureFooters);
+}
+
+bool TVcfCardWriter::IsFigureRow(const TStringArray& row) const { return IsFigureRowOf(row); }
+
+bool TVcfCardWriter::IsFigureRow(const std::vector<std::string_view>& row) const { return IsFigureRowOf(row); }
 
 template <class Row>
 bool TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const {
@@ -631,7 +651,7 @@ public:
     template <class Row>
     void Add(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
         if (!writer.HoldsValue(row)) return;  // a row of white space: no card, wherever it stands
-        if (written_ > 0 && writer.IsFooterRow(row)) {
+        if (written_ > 0 && writer.IsFooterRow(row, textRows_)) {
             if (held_.size() < kMaxHeld) {
                 held_.push_back({TStringArray(row.begin(), row.end()), rowIndex});
                 return;
@@ -670,6 +690,7 @@ private:
     void AddCard(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
         if (!writer.BuildCard(card_, row, rowIndex)) return;
         ++written_;
+        if (!textRows_) textRows_ = !writer.IsFigureRow(row);
         if (sink_) {
             sink_->Add(card_);
             return;
@@ -692,6 +713,9 @@ private:
     static constexpr size_t kMaxHeld = 32;
     std::vector<THeldRow> held_;
     int64_t written_ = 0;
+    // Whether a contact row held more than figures: only below such rows is a row of figures alone
+    // a count or a sum (in a list of numbers it is one more number).
+    bool textRows_ = false;
     std::optional<TOutputFile> file_;
     std::optional<TCardSink> sink_;
     const TVcardWriter vcard30_{TVcardVersion::V30};

@@ -71,11 +71,14 @@ public:
     bool HoldsValue(const std::vector<std::string_view>& row) const;
 
     // Whether the row reads as a line a report puts below its table (contacts/table_footer.h): its
-    // first text a total or a signature, or every text a figure; never when it holds an e-mail
-    // address, a number in a phone column or a name in a name column other than that text. Only
-    // such rows after the last contact are left out.
-    bool IsFooterRow(const TStringArray& row) const;
-    bool IsFooterRow(const std::vector<std::string_view>& row) const;
+    // first text a total or a signature, or (when figureFooters) every text a figure; never when it
+    // holds an e-mail address, a number in a phone column or a name in a name column other than
+    // that text. Only such rows after the last contact are left out.
+    bool IsFooterRow(const TStringArray& row, bool figureFooters = true) const;
+    bool IsFooterRow(const std::vector<std::string_view>& row, bool figureFooters = true) const;
+    // Whether every text of the row is a figure (a count, a sum), and there is one.
+    bool IsFigureRow(const TStringArray& row) const;
+    bool IsFigureRow(const std::vector<std::string_view>& row) const;
 
     // The columns holding dates (BDAY, ANNIVERSARY items).
     std::vector<int64_t> DateColumns() const;
@@ -121,7 +124,9 @@ private:
     template <class Row>
     bool HasValue(const Row& row) const;
     template <class Row>
-    bool IsFooterRowOf(const Row& row) const;
+    bool IsFooterRowOf(const Row& row, bool figureFooters) const;
+    template <class Row>
+    bool IsFigureRowOf(const Row& row) const;
     template <class Row>
     void AddName(TCard& card, const Row& row, int& labelGroups) const;
     template <class Row>

@@ -428,6 +428,10 @@ TEST(VcfWriter, FooterRowsBelowTheLastContact) {
                   .cards,
               "BEGIN:VCARD\nVERSION:3.0\nN:\nTITLE:Директор\nFN:Ann\nEND:VCARD\n"
               "BEGIN:VCARD\nVERSION:3.0\nN:\nTITLE:Итого: 1\nFN:Bob\nEND:VCARD\n");
+    // In a list of numbers the last ones are numbers too, not sums.
+    EXPECT_EQ(ConvertFile("in.csv", "ID;Note\n1;\n2;\n", {Item(0, "X-ID")}).cards,
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:1\nX-ID:1\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:2\nX-ID:2\nEND:VCARD\n");
     // A table of footers alone has no contact to be below: its rows stay cards.
     EXPECT_EQ(ConvertFile("in.csv", "Name\nTotal\n", {Item(0, "FN")}).cards,
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Total\nEND:VCARD\n");
