@@ -483,7 +483,7 @@ bool TVcfCardWriter::IsFooterRowOf(const Row& row, bool figureFooters) const {
         const std::string_view cell = CellText(row, item.column);
         if (cell.empty()) continue;
         if (item.valueKind == TCellValueKind::Phone && (IsPhoneValue(cell) || IsFigureText(cell))) return false;
-        if (item.valueKind == TCellValueKind::Email && IsEmailValue(cell)) return false;
+        if (item.valueKind == TCellValueKind::Email && cell.find('@') != std::string_view::npos) return false;
     }
     std::string_view first;
     bool figures = true;

@@ -14,8 +14,10 @@
 // to `outputPath`. Raises "В исходной таблице нет данных для конвертации" when there is no data row
 // and "Не задан маппинг полей для экспорта в VCF" when the mapping is empty, before any output.
 // The mapping is options.MapItems, or, when mapRule is given, its answer for the headers a
-// preview of the file shows (see ConvertFileWithMapRule). Returns the warnings of the read and of
-// the writing (telephone numbers left as they were). The options' card choices (version, one file
+// preview of the file shows (see ConvertFileWithMapRule). A row of white space alone is no card;
+// rows below the last contact that read as a report's footer (TVcfCardWriter::IsFooterRow) are
+// left out and named in a warning. Returns the warnings of the read and of the writing (footer
+// rows left out, telephone numbers left as they were). The options' card choices (version, one file
 // per contact, international numbers) are applied by TCardSink (core/vcard_out/card_files.h).
 TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                           const TVcfMapRule& mapRule = TVcfMapRule());
