@@ -192,9 +192,33 @@ bool IsPhoneExtension(std::string_view text) {
     return true;
 }
 
+// Cuts a label in front of a number: one or two words of letters, each may end in '.', then an
+// optional ':' ("моб. +7 916 …", "раб. тел.: 123-45-67", "Work: …"). Nothing is cut when what
+// follows is not the start of a number.
+std::string_view CutNumberLabel(std::string_view text) {
+    std::string_view rest = text;
+    for (int words = 0; words < 2; ++words) {
+        size_t i = 0;
+        while (i < rest.size()) {
+            const unsigned char c = static_cast<unsigned char>(rest[i]);
+            if (IsAsciiLetter(static_cast<char>(c))) ++i;
+            else if (c >= 0xC0 && c < 0xF0 && SpaceLengthAt(rest.substr(i)) == 0) ++i;  // a letter of another script
+            else if (c >= 0x80 && c < 0xC0 && i > 0) ++i;
+            else break;
+        }
+        if (i == 0) break;
+        if (i < rest.size() && (rest[i] == '.' || rest[i] == ':')) ++i;
+        rest = TrimSpaceView(rest.substr(i));
+        if (!rest.empty() && rest.front() == ':') rest = TrimSpaceView(rest.substr(1));
+        if (!rest.empty() && (IsDigit(rest.front()) || rest.front() == '+' || rest.front() == '(')) return rest;
+    }
+    return text;
+}
+
 bool IsPhoneValue(std::string_view text) {
     text = TrimSpaceView(text);
     if (StartsWithIgnoringCase(text, "tel:")) text.remove_prefix(4);
+    else if (!text.empty() && !IsDigit(text.front()) && text.front() != '+' && text.front() != '(') text = CutNumberLabel(text);
     size_t digits = 0;
     size_t i = 0;
     if (!text.empty() && text[0] == '+') i = 1;

@@ -16,7 +16,8 @@ enum class TCellValueKind : uint8_t { Phone, Email, Url, Account };
 std::optional<TCellValueKind> CellValueKindOf(std::string_view property);
 
 // A phone number: digits with the usual punctuation (spaces, '-', '.', brackets), at least five
-// digits, an optional leading '+', an optional extension ("доб. 123", "вн. 45", "ext. 7", "x7").
+// digits, an optional leading '+', an optional extension ("доб. 123", "вн. 45", "ext. 7", "x7"),
+// and in front an optional label of one or two words ("моб. +7 916 …", "факс 123-45-68").
 bool IsPhoneValue(std::string_view text);
 // An extension alone ("доб. 123", ", ext 7"): what follows a number in the same value.
 bool IsPhoneExtension(std::string_view text);
