@@ -16,6 +16,47 @@ std::string_view TrimView(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+size_t SpaceLengthAt(std::string_view text) {
+    if (text.empty()) return 0;
+    const unsigned char c0 = static_cast<unsigned char>(text[0]);
+    if (c0 <= 32) return 1;
+    if (c0 == 0xC2) return text.size() >= 2 && static_cast<unsigned char>(text[1]) == 0xA0 ? 2 : 0;
+    if (text.size() < 3 || (c0 != 0xE1 && c0 != 0xE2 && c0 != 0xE3 && c0 != 0xEF)) return 0;
+    const unsigned char c1 = static_cast<unsigned char>(text[1]);
+    const unsigned char c2 = static_cast<unsigned char>(text[2]);
+    bool space = false;
+    if (c0 == 0xE1) space = (c1 == 0x9A && c2 == 0x80);                        // U+1680
+    else if (c0 == 0xE2 && c1 == 0x80)
+        space = c2 <= 0x8D || c2 == 0xA8 || c2 == 0xA9 || c2 == 0xAF;          // U+2000-200D, 2028, 2029, 202F
+    else if (c0 == 0xE2 && c1 == 0x81) space = c2 == 0x9F || c2 == 0xA0;       // U+205F, U+2060
+    else if (c0 == 0xE3) space = c1 == 0x80 && c2 == 0x80;                     // U+3000
+    else if (c0 == 0xEF) space = c1 == 0xBB && c2 == 0xBF;                     // U+FEFF
+    return space && c2 >= 0x80 && c2 <= 0xBF ? 3 : 0;
+}
+
+bool IsSpaceOnlyText(std::string_view text) { return TrimSpaceView(text).empty(); }
+
+std::string_view TrimSpaceViewSlow(std::string_view text) {
+    while (true) {
+        const size_t n = SpaceLengthAt(text);
+        if (n == 0) break;
+        text.remove_prefix(n);
+    }
+    // From the end: a one-byte space, or a 2- or 3-byte sequence that is a space.
+    while (!text.empty()) {
+        if (static_cast<unsigned char>(text.back()) <= 32) {
+            text.remove_suffix(1);
+        } else if (text.size() >= 2 && SpaceLengthAt(text.substr(text.size() - 2)) == 2) {
+            text.remove_suffix(2);
+        } else if (text.size() >= 3 && SpaceLengthAt(text.substr(text.size() - 3)) == 3) {
+            text.remove_suffix(3);
+        } else {
+            break;
+        }
+    }
+    return text;
+}
+
 size_t CompleteUtf8Length(std::string_view data) {
     const size_t n = data.size();
     for (size_t back = 1; back <= 4 && back <= n; ++back) {

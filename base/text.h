@@ -9,6 +9,27 @@
 bool IsBlankText(std::string_view text);
 // Removes characters with codes up to 32 from both ends.
 std::string_view TrimView(std::string_view text);
+
+// The length in bytes of the white-space character at the start of text, 0 when there is none: a
+// code up to 32, or a Unicode space written in UTF-8 (no-break U+00A0, U+1680, U+2000-U+200A, the
+// zero-width U+200B-U+200D and U+2060, U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF).
+size_t SpaceLengthAt(std::string_view text);
+// True when the text holds nothing but such white space (a cell a spreadsheet exported as "&nbsp;").
+bool IsSpaceOnlyText(std::string_view text);
+// Removes such white space from both ends.
+std::string_view TrimSpaceViewSlow(std::string_view text);
+inline std::string_view TrimSpaceView(std::string_view text) {
+    if (text.empty()) return text;
+    // Most texts start and end with a letter or digit: ASCII, or a character of two bytes other
+    // than U+00A0.
+    const unsigned char first = static_cast<unsigned char>(text.front());
+    const unsigned char last = static_cast<unsigned char>(text.back());
+    const bool plainStart = first > 32 && first != 0xC2 && first != 0xE1 && first != 0xE2 && first != 0xE3 && first != 0xEF;
+    const bool plainEnd = (last > 32 && last < 0x80) ||
+                          (text.size() >= 2 && last >= 0x80 && static_cast<unsigned char>(text[text.size() - 2]) >= 0xC3 &&
+                           static_cast<unsigned char>(text[text.size() - 2]) < 0xE0);
+    return plainStart && plainEnd ? text : TrimSpaceViewSlow(text);
+}
 // The value of a hexadecimal digit (either case), -1 for any other character.
 inline int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -79,7 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TCard built;
     for (size_t r = 0; r < cells.size(); ++r) {
         std::string card;
-        writer.BuildCard(built, cells[r], static_cast<int64_t>(r));
+        if (!writer.BuildCard(built, cells[r], static_cast<int64_t>(r))) {
+            // no mapped cell holds a value: no card, and nothing in it
+            Check(built.PropertyCount() == 0);
+            continue;
+        }
+        (void)writer.IsFooterRow(cells[r]);
         vcard30.Append(card, built, static_cast<int64_t>(r) + 1);
         Check(card.rfind("BEGIN:VCARD\nVERSION:3.0\nN", 0) == 0);
         Check(card.size() >= 10 && card.compare(card.size() - 10, 10, "END:VCARD\n") == 0);

@@ -9,8 +9,10 @@
 #include "base/errors.h"
 #include "base/output_file.h"
 #include "base/text.h"
+#include "contacts/cell_values.h"
 #include "contacts/dates.h"
 #include "contacts/names.h"
+#include "contacts/table_footer.h"
 #include "contacts/vocabulary.h"
 #include "core/convert.h"
 #include "core/csv/csv.h"
@@ -60,14 +62,20 @@ std::string_view CellOf(const std::vector<std::string_view>& row, int64_t index)
     return row[static_cast<size_t>(index)];
 }
 
+// A cell without white space of any kind at its ends; a cell of white space alone is empty.
+template <class Row>
+std::string_view CellText(const Row& row, int64_t index) {
+    return TrimSpaceView(CellOf(row, index));
+}
+
 template <class Row>
 std::string DisplayNameOf(const Row& row, const TVcfMapArray& items, int64_t rowIndex) {
     for (const TVcfMapItem& item : items) {
-        std::string_view cell = TrimView(CellOf(row, item.ColumnIndex));
+        std::string_view cell = CellText(row, item.ColumnIndex);
         if (!cell.empty()) return std::string(cell);
     }
     for (std::string_view cell : row) {
-        std::string_view trimmed = TrimView(cell);
+        std::string_view trimmed = TrimSpaceView(cell);
         if (!trimmed.empty()) return std::string(trimmed);
     }
     return "Contact " + std::to_string(rowIndex + 1);
@@ -110,9 +118,9 @@ bool IsGoogleLabelList(std::string_view value) {
 void AddGoogleLabels(TCard& card, std::string_view value) {
     while (true) {
         const size_t sep = value.find(":::");
-        std::string_view part = TrimView(value.substr(0, sep));
+        std::string_view part = TrimSpaceView(value.substr(0, sep));
         if (!AsciiEqualsIgnoreCase(part, "* myContacts") && part.size() > 2 && part[0] == '*' && part[1] == ' ')
-            part = TrimView(part.substr(2));   // Google's own labels ("* starred") lose their mark
+            part = TrimSpaceView(part.substr(2));   // Google's own labels ("* starred") lose their mark
         if (!part.empty() && !AsciiEqualsIgnoreCase(part, "* myContacts")) card.AddValueView(part);
         if (sep == std::string_view::npos) break;
         value.remove_prefix(sep + 3);
@@ -253,9 +261,10 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
             prepared.head = ParseHead(LineHead(item.PropName, params));
             if (name == "BDAY" || name == "ANNIVERSARY") prepared.kind = ikDate;
             else if (name == "CATEGORIES") prepared.kind = ikCategories;
-            else if (name == "TEL" || name == "EMAIL" || name == "URL" || name == "IMPP") prepared.kind = ikList;
+            else if (CellValueKindOf(name)) prepared.kind = ikList;
             else if (name == "N") prepared.kind = ikWholeN;
             else if (name == "ADR" || name == "ORG") prepared.kind = ikStructured;
+            if (const std::optional<TCellValueKind> kind = CellValueKindOf(name)) prepared.valueKind = *kind;
             if (name == "IMPP") {
                 // X-SERVICE-TYPE=<service> among the parameters
                 const std::string params = AsciiUpper(item.PropParams);
@@ -281,7 +290,7 @@ std::vector<int64_t> TVcfCardWriter::DateColumns() const {
 template <class Row>
 void TVcfCardWriter::AddColumnParam(TCard& card, const Item& item, const Row& row) const {
     if (item.paramColumn < 0) return;
-    const std::string_view cell = TrimView(CellOf(row, item.paramColumn));
+    const std::string_view cell = CellText(row, item.paramColumn);
     if (cell.empty()) return;
     if (item.translateType) {
         const std::string type = TypeFromLabel(cell);
@@ -339,7 +348,7 @@ void TVcfCardWriter::AddLabel(TCard& card, const Item& item, int labelGroups) {
 template <class Row>
 bool TVcfCardWriter::GroupHasValue(const Group& group, const Row& row) const {
     for (size_t member : group.members)
-        if (!TrimView(CellOf(row, prepared_[member].column)).empty()) return true;
+        if (!CellText(row, prepared_[member].column).empty()) return true;
     return false;
 }
 
@@ -351,7 +360,7 @@ void TVcfCardWriter::AddGroup(TCard& card, const Group& group, const Row& row, i
         std::string_view parts[3];
         for (size_t member : group.members) {
             const Item& item = prepared_[member];
-            const std::string_view cell = TrimView(CellOf(row, item.column));
+            const std::string_view cell = CellText(row, item.column);
             if (!cell.empty() && parts[item.component].empty()) parts[item.component] = cell;
         }
         std::string date = DateOfParts(parts[0], parts[1], parts[2]);
@@ -371,7 +380,7 @@ void TVcfCardWriter::AddGroup(TCard& card, const Group& group, const Row& row, i
         for (size_t member : group.members) {
             const Item& item = prepared_[member];
             if (item.component != component) continue;
-            const std::string_view cell = TrimView(CellOf(row, item.column));
+            const std::string_view cell = CellText(row, item.column);
             if (!cell.empty()) card.AddValueView(cell);
         }
     }
@@ -430,7 +439,7 @@ void TVcfCardWriter::AddName(TCard& card, const Row& row, int& labelGroups) cons
     for (const TKind kind : {ikWholeN, ikFullName}) {
         for (const Item& item : prepared_) {
             if (item.kind != kind) continue;
-            const std::string_view cell = TrimView(CellOf(row, item.column));
+            const std::string_view cell = CellText(row, item.column);
             if (cell.empty()) continue;
             TNameParts parts;
             const bool structured = cell.find(';') != std::string_view::npos;
@@ -457,14 +466,87 @@ void TVcfCardWriter::AddName(TCard& card, const Row& row, int& labelGroups) cons
 }
 
 template <class Row>
-void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const {
+bool TVcfCardWriter::HasValue(const Row& row) const {
+    for (std::string_view cell : row)
+        if (!TrimSpaceView(cell).empty()) return true;
+    return false;
+}
+
+template <class Row>
+bool TVcfCardWriter::IsFigureRowOf(const Row& row) const {
+    bool any = false;
+    for (std::string_view cell : row) {
+        const std::string_view text = TrimSpaceView(cell);
+        if (text.empty()) continue;
+        if (!IsFigureText(text)) return false;
+        any = true;
+    }
+    return any;
+}
+
+template <class Row>
+bool TVcfCardWriter::IsFooterRowOf(const Row& row, bool figureFooters) const {
+    // A number in a phone column (even a short one) or an address in an e-mail column is a
+    // contact's: most rows are decided here.
+    for (const Item& item : prepared_) {
+        if (item.kind != ikList) continue;
+        const std::string_view cell = CellText(row, item.column);
+        if (cell.empty()) continue;
+        if (item.valueKind == TCellValueKind::Phone && (IsPhoneValue(cell) || IsFigureText(cell))) return false;
+        if (item.valueKind == TCellValueKind::Email && cell.find('@') != std::string_view::npos) return false;
+    }
+    std::string_view first;
+    bool figures = true;
+    for (std::string_view cell : row) {
+        const std::string_view text = TrimSpaceView(cell);
+        if (text.empty()) continue;
+        if (first.empty()) first = text;
+        if (!IsFigureText(text)) {
+            figures = false;
+            break;
+        }
+    }
+    if (first.empty() || !((figures && figureFooters) || IsFooterText(first))) return false;
+    // A name in a name column beside that text is a contact's ("Главный бухгалтер" as a position).
+    for (const Item& item : prepared_) {
+        const bool names = item.isFn || item.kind == ikWholeN || item.kind == ikFullName ||
+                           (item.kind == ikComponent && groups_[static_cast<size_t>(item.group)].isN);
+        if (!names) continue;
+        const std::string_view cell = CellText(row, item.column);
+        if (!cell.empty() && cell.data() != first.data()) return false;
+    }
+    // An e-mail address in any column is a contact's too.
+    for (std::string_view cell : row)
+        if (IsEmailValue(cell)) return false;
+    return true;
+}
+
+bool TVcfCardWriter::HoldsValue(const TStringArray& row) const { return HasValue(row); }
+
+bool TVcfCardWriter::HoldsValue(const std::vector<std::string_view>& row) const { return HasValue(row); }
+
+bool TVcfCardWriter::IsFooterRow(const TStringArray& row, bool figureFooters) const {
+    return IsFooterRowOf(row, figureFooters);
+}
+
+bool TVcfCardWriter::IsFooterRow(const std::vector<std::string_view>& row, bool figureFooters) const {
+    return IsFooterRowOf(row, figureFooters);
+}
+
+bool TVcfCardWriter::IsFigureRow(const TStringArray& row) const { return IsFigureRowOf(row); }
+
+bool TVcfCardWriter::IsFigureRow(const std::vector<std::string_view>& row) const { return IsFigureRowOf(row); }
+
+template <class Row>
+bool TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const {
     card.Clear();
+    if (!HasValue(row)) return false;
     int labelGroups = 0;  // item1., item2. … used so far
     AddName(card, row, labelGroups);
 
     bool hasFn = false;
     for (const Item& item : prepared_) {
-        if (item.isFn && !TrimView(CellOf(row, item.column)).empty()) {
+        if (item.isFn && !CellText(row, item.column).empty()) {
             hasFn = true;
             break;
         }
@@ -477,7 +559,7 @@ void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
                 for (size_t member : groups_[static_cast<size_t>(nameGroup_)].members) {
                     const Item& item = prepared_[member];
                     if (item.component != component) continue;
-                    const std::string_view cell = TrimView(CellOf(row, item.column));
+                    const std::string_view cell = CellText(row, item.column);
                     if (cell.empty()) continue;
                     if (!name.empty()) name.push_back(' ');
                     name.append(cell);
@@ -495,7 +577,7 @@ void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
             if (!group.isN && group.firstItem == i && GroupHasValue(group, row)) AddGroup(card, group, row, labelGroups);
             continue;
         }
-        std::string_view cell = TrimView(CellOf(row, item.column));
+        std::string_view cell = CellText(row, item.column);
         if (cell.empty()) continue;
         if (item.kind == ikCategories && IsGoogleLabelList(cell)) {
             AddProperty(card, item, row, labelGroups);
@@ -509,17 +591,23 @@ void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
             AddLabel(card, item, labelGroups);
             continue;
         }
-        // Several values in one cell: Google's " ::: " in a number, address or link list, and " | "
-        // between the repeated values of our own tables. A property for each.
+        // Several values in one cell: numbers, addresses, links or accounts separated as people write
+        // them (or by Google's " ::: "), and " | " between the repeated values of our own tables,
+        // whose cells are otherwise taken as they are. A property for each.
+        if (item.kind == ikList && !joinedValues_ && MayHoldSeveralValues(item.valueKind, cell)) {
+            for (std::string_view value : SplitCellValues(item.valueKind, cell))
+                AddValueProperty(card, item, row, value, labelGroups);
+            continue;
+        }
         std::string_view separator;
-        if (item.kind == ikList && cell.find(" ::: ") != std::string_view::npos)
+        if (item.kind == ikList && joinedValues_ && cell.find(" ::: ") != std::string_view::npos)
             separator = ":::";
         else if (joinedValues_ && !item.isFn && item.kind != ikWholeN && cell.find(" | ") != std::string_view::npos)
             separator = " | ";
         if (!separator.empty()) {
             while (true) {
                 const size_t sep = cell.find(separator);
-                const std::string_view part = TrimView(cell.substr(0, sep));
+                const std::string_view part = TrimSpaceView(cell.substr(0, sep));
                 if (!part.empty()) AddValueProperty(card, item, row, part, labelGroups);
                 if (sep == std::string_view::npos) break;
                 cell.remove_prefix(sep + separator.size());
@@ -528,17 +616,30 @@ void TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
         }
         AddValueProperty(card, item, row, cell, labelGroups);
     }
+    return true;
 }
 
-void TVcfCardWriter::BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const {
-    BuildCardOf(card, row, rowIndex);
+bool TVcfCardWriter::BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const {
+    return BuildCardOf(card, row, rowIndex);
 }
 
-void TVcfCardWriter::BuildCard(TCard& card, const std::vector<std::string_view>& row, int64_t rowIndex) const {
-    BuildCardOf(card, row, rowIndex);
+bool TVcfCardWriter::BuildCard(TCard& card, const std::vector<std::string_view>& row, int64_t rowIndex) const {
+    return BuildCardOf(card, row, rowIndex);
 }
 
 namespace {
+
+// The first text of a row, cut to a few words, to name the row in a warning.
+std::string FirstTextOf(const TStringArray& row) {
+    constexpr size_t kMaxLength = 80;
+    for (const std::string& cell : row) {
+        const std::string_view text = TrimSpaceView(cell);
+        if (text.empty()) continue;
+        if (text.size() <= kMaxLength) return std::string(text);
+        return std::string(TrimSpaceView(text.substr(0, CompleteUtf8Length(text.substr(0, kMaxLength))))) + "…";
+    }
+    return {};
+}
 
 // The cards of one conversion: gathered in a buffer that goes to the (temporary) output file
 // whenever it is full, so memory stays flat however many contacts there are; the target is
@@ -555,9 +656,51 @@ public:
         out_.reserve(kFlushSize + 16384);
     }
 
+    // The card of a row. A row that reads as a report's footer (a total, a signature) after a
+    // contact is held back: it becomes a card only when a contact follows it.
     template <class Row>
     void Add(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
-        writer.BuildCard(card_, row, rowIndex);
+        if (!writer.HoldsValue(row)) return;  // a row of white space: no card, wherever it stands
+        if (written_ > 0 && writer.IsFooterRow(row, textRows_)) {
+            if (held_.size() < kMaxHeld) {
+                held_.push_back({TStringArray(row.begin(), row.end()), rowIndex});
+                return;
+            }
+        }
+        AddHeld(writer);
+        AddCard(writer, row, rowIndex);
+    }
+
+    // The rows held back as footers are left out; the warning names them by their data row number
+    // (the one a card is numbered by, from 1 below the headers) and their first text.
+    TStringArray Commit() {
+        TStringArray warnings;
+        if (!held_.empty()) {
+            std::string rows;
+            for (const THeldRow& held : held_)
+                rows += (rows.empty() ? "" : ", ") + std::to_string(held.rowIndex + 1) + " «" + FirstTextOf(held.cells) + "»";
+            warnings.push_back("Строки под таблицей, не похожие на контакты (итоги, подписи), пропущены: " + rows);
+        }
+        if (sink_) {
+            for (std::string& warning : sink_->Commit()) warnings.push_back(std::move(warning));
+            return warnings;
+        }
+        file_->Write(out_);
+        file_->Commit();
+        return warnings;
+    }
+
+private:
+    struct THeldRow {
+        TStringArray cells;
+        int64_t rowIndex;
+    };
+
+    template <class Row>
+    void AddCard(const TVcfCardWriter& writer, const Row& row, int64_t rowIndex) {
+        if (!writer.BuildCard(card_, row, rowIndex)) return;
+        ++written_;
+        if (!textRows_) textRows_ = !writer.IsFigureRow(row);
         if (sink_) {
             sink_->Add(card_, rowIndex + 1);
             return;
@@ -569,15 +712,20 @@ public:
         }
     }
 
-    TStringArray Commit() {
-        if (sink_) return sink_->Commit();
-        file_->Write(out_);
-        file_->Commit();
-        return {};
+    // Rows held back as footers that a later contact shows to be part of the table.
+    void AddHeld(const TVcfCardWriter& writer) {
+        for (const THeldRow& held : held_) AddCard(writer, held.cells, held.rowIndex);
+        held_.clear();
     }
 
-private:
     static constexpr size_t kFlushSize = 1 << 18;
+    // A footer is a few lines; more rows that read as one are taken as contacts.
+    static constexpr size_t kMaxHeld = 32;
+    std::vector<THeldRow> held_;
+    int64_t written_ = 0;
+    // Whether a contact row held more than figures: only below such rows is a row of figures alone
+    // a count or a sum (in a list of numbers it is one more number).
+    bool textRows_ = false;
     std::optional<TOutputFile> file_;
     std::optional<TCardSink> sink_;
     const TVcardWriter vcard30_{TVcardVersion::V30};

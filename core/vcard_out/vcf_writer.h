@@ -7,14 +7,17 @@
 #include <vector>
 
 #include "contacts/card.h"
+#include "contacts/cell_values.h"
 #include "core/records.h"
 
 // Loads the whole table of `inputPath` (CSV, or a workbook sheet) and writes one card per data row
 // to `outputPath`. Raises "В исходной таблице нет данных для конвертации" when there is no data row
 // and "Не задан маппинг полей для экспорта в VCF" when the mapping is empty, before any output.
 // The mapping is options.MapItems, or, when mapRule is given, its answer for the headers a
-// preview of the file shows (see ConvertFileWithMapRule). Returns the warnings of the read and of
-// the writing (telephone numbers left as they were). The options' card choices (version, one file
+// preview of the file shows (see ConvertFileWithMapRule). A row of white space alone is no card;
+// rows below the last contact that read as a report's footer (TVcfCardWriter::IsFooterRow) are
+// left out and named in a warning. Returns the warnings of the read and of the writing (footer
+// rows left out, telephone numbers left as they were). The options' card choices (version, one file
 // per contact, international numbers) are applied by TCardSink (core/vcard_out/card_files.h).
 TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                           const TVcfMapRule& mapRule = TVcfMapRule());
@@ -49,18 +52,36 @@ std::string TypeFromLabel(std::string_view label);
 // a cell holding values joined by " | " gives a property for each; in any other table " | " is part
 // of the value. An IMPP value takes the URI scheme of its X-SERVICE-TYPE. Without an FN value the
 // display name is built from the name components ("prefix given additional family suffix"), else
-// it is the first mapped cell with a value, else the first cell with a value, else "Contact <row
-// number>". A TEL, EMAIL or URL value holding Google's " ::: " separator gives one property per
-// value; an item whose parameters end in X-ABLABEL=text puts its property in a group of its own
+// it is the first mapped cell with a value, else the first cell with a value. Cells are trimmed
+// of white space of any kind (no-break and zero-width spaces too); a row of such white space
+// alone is no card. A TEL, EMAIL, URL, IMPP or X-SOCIALPROFILE cell holding several values
+// (contacts/cell_values.h: Google's " ::: ", or a line break, ", ", "; ", " / " between complete
+// values) gives one property per value, each with the item's parameters; an item whose
+// parameters end in X-ABLABEL=text puts its property in a group of its own
 // (item1, item2 … in the card) followed by that group's X-ABLabel property holding the text, the
 // form phones keep a label of their own in. A CATEGORIES value with " ::: " (or Google's
 // "* myContacts" alone) becomes a list without "* myContacts".
 class TVcfCardWriter {
 public:
     explicit TVcfCardWriter(const TVcfMapArray& items, bool joinedValues = false);
-    // `card` is cleared first; its storage is reused.
-    void BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const;
-    void BuildCard(TCard& card, const std::vector<std::string_view>& row, int64_t rowIndex) const;
+    // `card` is cleared first; its storage is reused. False (the card left empty) when no cell of
+    // the row holds anything but white space: such a row is no contact.
+    bool BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const;
+    bool BuildCard(TCard& card, const std::vector<std::string_view>& row, int64_t rowIndex) const;
+
+    // Whether a cell of the row holds a value (white space of any kind is none).
+    bool HoldsValue(const TStringArray& row) const;
+    bool HoldsValue(const std::vector<std::string_view>& row) const;
+
+    // Whether the row reads as a line a report puts below its table (contacts/table_footer.h): its
+    // first text a total or a signature, or (when figureFooters) every text a figure; never when it
+    // holds an e-mail address, a number in a phone column or a name in a name column other than
+    // that text. Only such rows after the last contact are left out.
+    bool IsFooterRow(const TStringArray& row, bool figureFooters = true) const;
+    bool IsFooterRow(const std::vector<std::string_view>& row, bool figureFooters = true) const;
+    // Whether every text of the row is a figure (a count, a sum), and there is one.
+    bool IsFigureRow(const TStringArray& row) const;
+    bool IsFigureRow(const std::vector<std::string_view>& row) const;
 
     // The columns holding dates (BDAY, ANNIVERSARY items).
     std::vector<int64_t> DateColumns() const;
@@ -92,6 +113,7 @@ private:
         int64_t typeColumn = -1;   // a second column whose cell's label gives TYPE values
         std::string service = {};  // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
         std::string label = {}; // X-ABLABEL=…: the property goes in a group of its own with this label
+        TCellValueKind valueKind = TCellValueKind::Phone;  // ikList: what a complete value is
     };
     struct Group {
         size_t firstItem;
@@ -103,7 +125,13 @@ private:
 
     static THead ParseHead(std::string_view text);
     template <class Row>
-    void BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const;
+    bool BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) const;
+    template <class Row>
+    bool HasValue(const Row& row) const;
+    template <class Row>
+    bool IsFooterRowOf(const Row& row, bool figureFooters) const;
+    template <class Row>
+    bool IsFigureRowOf(const Row& row) const;
     template <class Row>
     void AddName(TCard& card, const Row& row, int& labelGroups) const;
     template <class Row>

@@ -5,6 +5,7 @@
 #include "core/convert.h"
 #include "core/vcard_out/vcard_version.h"
 #include "tests/core/test_util.h"
+#include "tests/xlsx_table_file.h"
 #include "base/errors.h"
 
 namespace {
@@ -54,7 +55,7 @@ std::string CardOf(const TVcfMapArray& items, const TStringArray& row, int64_t r
 }  // namespace
 
 // Without an FN value the display name is the first mapped cell with a value, else the first cell
-// with a value, else "Contact <row number>".
+// with a value, trimmed of white space of any kind.
 TEST(VcfDisplayName, FallsBackInOrder) {
     const TVcfMapArray items = {Item(2, "FN"), Item(1, "TEL"), Item(7, "EMAIL")};
     const struct {
@@ -66,8 +67,7 @@ TEST(VcfDisplayName, FallsBackInOrder) {
         {items, {"a", "b", " c "}, 0, "c"},
         {items, {"a", " b ", ""}, 0, "b"},
         {{Item(0, "FN")}, {" ", "", "", " z "}, 0, "z"},
-        {items, {" ", ""}, 4, "Contact 5"},
-        {{Item(0, "NOTE")}, {}, 0, "Contact 1"},
+        {items, {"a", "\xC2\xA0" "b\xE2\x80\x8B", "\xE3\x80\x80"}, 0, "b"},
     };
     for (const auto& c : cases) {
         const std::string card = CardOf(c.items, c.row, c.rowIndex);
@@ -112,7 +112,6 @@ TEST(VcfWriter, CardsInMappingOrderWithGeneratedNames) {
     EXPECT_EQ(Convert(csv, items),
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Анна Петрова\nTEL;TYPE=CELL:+7 900 1\nEMAIL:anna@example.org\nEND:VCARD\n"
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:+7 900 2\nTEL;TYPE=CELL:+7 900 2\nEND:VCARD\n"
-              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Contact 3\nEND:VCARD\n"
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Bob\nEMAIL:bob@example.org\nEND:VCARD\n");
 }
 
@@ -301,4 +300,149 @@ TEST(VcfWriter, GoogleValueListsGiveALineEach) {
                       {Item(0, "TEL", "TYPE=CELL"), Item(1, "email"), Item(2, "NOTE"), Item(0, "X-TEL")}),
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:1 ::: 2 :::\nTEL;TYPE=CELL:1\nTEL;TYPE=CELL:2\nEMAIL:a@x\nEMAIL:b@x\n"
               "NOTE:x ::: y\nX-TEL:1 ::: 2 :::\nEND:VCARD\n");
+}
+
+namespace {
+
+struct TConverted {
+    std::string cards;
+    TStringArray warnings;
+};
+
+TConverted ConvertFile(const std::string& name, const std::string& bytes, const TVcfMapArray& items) {
+    ScratchDir dir;
+    TConvertOptions options;
+    options.MapItems = items;
+    const std::string out = dir.File("out.vcf");
+    const TStringArray warnings = WriteVcfFile(dir.Write(name, bytes), out, options);
+    return {ReadAll(out), warnings};
+}
+
+std::string CardsOfXlsx(const TTableData& table, const TVcfMapArray& items, TStringArray& warnings) {
+    ScratchDir dir;
+    const std::string in = dir.File("in.xlsx");
+    WriteXlsxFile(table, in);
+    TConvertOptions options;
+    options.MapItems = items;
+    const std::string out = dir.File("out.vcf");
+    warnings = WriteVcfFile(in, out, options);
+    return ReadAll(out);
+}
+
+}  // namespace
+
+// Several values in a cell of a repeatable property: a property each, every one with the item's
+// parameters, its label group and the type from its parameter column.
+TEST(VcfWriter, SeveralValuesInACellEachWithTheItemsParameters) {
+    const std::string csv =
+        "Name;Phones;Kind;Mail;IM;Social;Note\n"
+        "Anna;+7 916 111-22-33, +7 495 222-33-44;Mobile;\"a@example.ru; b@example.ru\";anna.p, anna_p2;"
+        "https://vk.com/anna ::: https://t.me/anna;x, y\n";
+    const TVcfMapArray items = {Item(0, "FN"),
+                                FromColumn(1, "TEL", "X-ABLABEL=Дача", "TYPE", 2),
+                                Item(3, "EMAIL", "TYPE=WORK"),
+                                Item(4, "IMPP", "X-SERVICE-TYPE=Skype"),
+                                Item(5, "X-SOCIALPROFILE", "TYPE=vk"),
+                                Item(6, "NOTE")};
+    EXPECT_EQ(Convert(csv, items),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Anna\n"
+              "item1.TEL;TYPE=CELL:+7 916 111-22-33\nitem1.X-ABLabel:Дача\n"
+              "item2.TEL;TYPE=CELL:+7 495 222-33-44\nitem2.X-ABLabel:Дача\n"
+              "EMAIL;TYPE=WORK:a@example.ru\nEMAIL;TYPE=WORK:b@example.ru\n"
+              "IMPP;X-SERVICE-TYPE=Skype:skype:anna.p\nIMPP;X-SERVICE-TYPE=Skype:skype:anna_p2\n"
+              "X-SOCIALPROFILE;TYPE=vk:https://vk.com/anna\nX-SOCIALPROFILE;TYPE=vk:https://t.me/anna\n"
+              "NOTE:x\\, y\nEND:VCARD\n");
+}
+
+// A property table of our own holds one value per " | ": commas and semicolons in it are the
+// value's, so the card comes back as it was.
+TEST(VcfWriter, OwnPropertyTablesKeepCommasInValues) {
+    EXPECT_EQ(Convert("FN;TEL;EMAIL\nAnn;\"+7 916 111-22-33, +7 495 222-33-44 | 3\";a@b.ru, c@d.ru\n",
+                      {Item(0, "FN"), Item(1, "TEL"), Item(2, "EMAIL")}),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Ann\nTEL:+7 916 111-22-33\\, +7 495 222-33-44\nTEL:3\n"
+              "EMAIL:a@b.ru\\, c@d.ru\nEND:VCARD\n");
+}
+
+// A row with nothing but white space of any kind in its cells is no card; a value loses such white
+// space at both ends.
+TEST(VcfWriter, RowsOfWhiteSpaceMakeNoCard) {
+    const TVcfMapArray items = {Item(0, "FN"), Item(1, "TEL", "TYPE=CELL"), Item(2, "BDAY")};
+    const struct {
+        TStringArray row;
+        bool card;
+    } cases[] = {
+        {{"", "", ""}, false},
+        {{"\xC2\xA0", "\xC2\xA0\xC2\xA0", "\xE2\x80\x8B"}, false},
+        {{"\xE3\x80\x80", "\xEF\xBB\xBF", "\xE2\x80\x83\xE2\x80\x8D\xE2\x81\x9F\xE2\x80\xAF"}, false},
+        {{"", "", "", "\xC2\xA0"}, false},
+        {{"", "", "", "an unmapped cell"}, true},
+        {{"\xC2\xA0", "1", ""}, true},
+    };
+    for (const auto& c : cases) {
+        TCard card;
+        EXPECT_EQ(TVcfCardWriter(items).BuildCard(card, c.row, 1), c.card) << c.row[1];
+        EXPECT_EQ(card.PropertyCount() > 0, c.card);
+    }
+    EXPECT_EQ(Convert("Name;Phone;Birthday\n\xC2\xA0\xD0\x90\xD0\xBD\xD0\xBD\xD0\xB0\xE2\x80\x8B;\xC2\xA0;\xC2\xA0\n"
+                      "\xC2\xA0;\xC2\xA0;\xC2\xA0\n",
+                      items),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Анна\nEND:VCARD\n");
+}
+
+// Rows below the last contact that read as a report's footer are no cards and are named in a
+// warning; the same text among contacts, before any, or with a phone or address, is a contact's.
+TEST(VcfWriter, FooterRowsBelowTheLastContact) {
+    const TVcfMapArray items = {Item(1, "FN"), Item(2, "TEL"), Item(3, "EMAIL")};
+    const std::string head = "№;Name;Phone;Mail;Sum\n1;Ann;+7 916 111-22-33;;10\n";
+    const char* const kWarning = "Строки под таблицей, не похожие на контакты (итоги, подписи), пропущены: ";
+    const struct {
+        std::string rows;
+        std::vector<std::string> names;  // FN of the cards after Ann's
+        std::string left;                // the rows named in the warning
+    } cases[] = {
+        {";Итого: 2;;;20\n;;;;20\n;3;;;\n", {}, "2 «Итого: 2», 3 «20», 4 «3»"},
+        {";Total;;;\n\n;Подпись ________ / А. Б. /;;;\n", {}, "2 «Total», 3 «Подпись ________ / А. Б. /»"},
+        {";Всего;;;\n2;Bob;;;\n", {"Всего", "Bob"}, ""},
+        {";Итого;+7 495 000-00-00;;\n", {"Итого"}, ""},
+        {";Итого;;total@example.ru;\n", {"Итого"}, ""},
+        {";Итого;12;;\n", {"Итого"}, ""},
+        {";Total Fitness;;;\n;Итоговая;;;\n", {"Total Fitness", "Итоговая"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        const TConverted got = ConvertFile("in.csv", head + c.rows, items);
+        std::string want = "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Ann\nTEL:+7 916 111-22-33\nEND:VCARD\n";
+        for (const std::string& name : c.names) {
+            want += "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:" + name + "\n";
+            if (c.rows.find("+7 495") != std::string::npos) want += "TEL:+7 495 000-00-00\n";
+            if (c.rows.find("total@") != std::string::npos) want += "EMAIL:total@example.ru\n";
+            if (c.rows.find(";12;") != std::string::npos) want += "TEL:12\n";
+            want += "END:VCARD\n";
+        }
+        EXPECT_EQ(got.cards, want);
+        EXPECT_EQ(got.warnings, c.left.empty() ? TStringArray() : TStringArray{kWarning + c.left});
+    }
+    // A position in the first column with a name beside it is a contact.
+    EXPECT_EQ(ConvertFile("in.csv", "Position;Name\nДиректор;Ann\nИтого: 1;Bob\nИсполнитель:;\n",
+                          {Item(0, "TITLE"), Item(1, "FN")})
+                  .cards,
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nTITLE:Директор\nFN:Ann\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nTITLE:Итого: 1\nFN:Bob\nEND:VCARD\n");
+    // In a list of numbers the last ones are numbers too, not sums.
+    EXPECT_EQ(ConvertFile("in.csv", "ID;Note\n1;\n2;\n", {Item(0, "X-ID")}).cards,
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:1\nX-ID:1\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:2\nX-ID:2\nEND:VCARD\n");
+    // A table of footers alone has no contact to be below: its rows stay cards.
+    EXPECT_EQ(ConvertFile("in.csv", "Name\nTotal\n", {Item(0, "FN")}).cards,
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Total\nEND:VCARD\n");
+}
+
+TEST(VcfWriter, FooterRowsOfAWorkbook) {
+    TTableData table;
+    table.Headers = {"ФИО", "Телефон"};
+    table.Rows = {{"Петрова Анна", "+7 916 111-22-33"}, {"\xC2\xA0", "\xC2\xA0"}, {"Итого: 1", ""}};
+    TStringArray warnings;
+    EXPECT_EQ(CardsOfXlsx(table, {Item(0, "FN"), Item(1, "TEL")}, warnings),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:Петрова Анна\nTEL:+7 916 111-22-33\nEND:VCARD\n");
+    EXPECT_EQ(warnings, TStringArray{"Строки под таблицей, не похожие на контакты (итоги, подписи), пропущены: 3 «Итого: 1»"});
 }

@@ -115,6 +115,31 @@ CASES = {
         {"N": ("", "", "", "", ""), "FN": "Petr Sidorov", "TEL": [("+7 812 000-11-22", {"HOME", "PREF"})],
          "EMAIL": [("petr@example.com", set())]},
     ]),
+    # Several numbers or addresses in one cell, each a value of its own with the column's TYPE; an
+    # extension stays with its number.
+    "crm-several-values": ("contacts.csv", [
+        {"N": ("Петрова", "Анна", "", "", ""), "FN": "Анна Петрова",
+         "TEL": [("+7 495 100-20-30 доб. 101", {"WORK"}), ("+7 495 100-20-31", {"WORK"}),
+                 ("+7 916 111-22-33", {"CELL"}), ("+7 926 444-55-66", {"CELL"})],
+         "EMAIL": [("anna@vector.example", {"WORK"}), ("a.petrova@vector.example", {"WORK"})],
+         "ORG": ['ООО "Вектор"']},
+        {"N": ("Смирнов", "Иван", "", "", ""), "FN": "Иван Смирнов",
+         "TEL": [("8 (812) 555-12-12, вн. 45", {"WORK"}), ("+7 900 000-00-01", {"CELL"}),
+                 ("+7 900 000-00-02", {"CELL"})],
+         "EMAIL": [("ivan@example.ru", {"WORK"}), ("ivan.smirnov@example.ru", {"WORK"})]},
+        {"N": ("Кузнецова", "Ольга", "", "", ""), "FN": "Ольга Кузнецова",
+         "TEL": [("+7 903 123-45-67", {"CELL"}), ("+7 903 765-43-21", {"CELL"})],
+         "EMAIL": [("olga@example.ru", {"WORK"})], "ORG": ["ИП Кузнецова"]},
+    ]),
+    # A report: a title above the table, a total and a signature below it, which are no contacts.
+    "report-with-totals": ("report.csv", [
+        {"N": ("Петрова", "Анна", "", "", ""), "FN": "Анна Петрова", "ORG": ["ООО Вектор"],
+         "TEL": [("+7 495 100-20-30", {"CELL"})], "EMAIL": [("anna@vector.example", set())]},
+        {"N": ("Орлов", "Дмитрий", "", "", ""), "FN": "Дмитрий Орлов", "ORG": ["ИП Орлов"],
+         "TEL": [("+7 916 000-11-22", {"CELL"})]},
+        {"N": ("Смирнова", "Ирина", "", "", ""), "FN": "Ирина Смирнова", "ORG": ["АО Ромашка"],
+         "EMAIL": [("irina@romashka.example", set())]},
+    ]),
 }
 NAME_CARDS = [
     {"N": ("Иванов", "Иван", "Иванович", "", ""), "FN": "Иван Иванович Иванов",
