@@ -99,6 +99,17 @@ CASES = {
          "ORG": ["Yandex, LLC"], "TITLE": "Product Manager"},
         {"N": ("Орлов", "Дмитрий", "", "", ""), "FN": "Дмитрий Орлов", "ORG": ["Сбер"], "TITLE": "Аналитик"},
     ]),
+    # One-column lists: the header is the first line, commas and semicolons in the values are data,
+    # and two addresses in one e-mail cell are two e-mails.
+    "one-column-list": ("list.csv", [
+        {"N": ("", "", "", "", ""), "FN": "Петрова, Анна"},
+        {"N": ("", "", "", "", ""), "FN": "Сидоров Пётр Ильич"},
+        {"N": ("", "", "", "", ""), "FN": "Иванова, Мария"},
+    ]),
+    "one-column-email": ("list.csv", [
+        {"N": ("", "", "", "", ""), "FN": "c@d.ru; e@f.ru", "EMAIL": [("c@d.ru", set()), ("e@f.ru", set())]},
+        {"N": ("", "", "", "", ""), "FN": "anna@example.org", "EMAIL": [("anna@example.org", set())]},
+    ]),
     # Companion columns: a type column and a main flag give the TYPE and PREF of the value beside them.
     "crm-companions": ("crm.csv", [
         {"N": ("Петрова", "Анна", "Сергеевна", "", ""), "FN": "Петрова Анна Сергеевна",
