@@ -246,6 +246,21 @@ char HeaderLineDelimiter(const std::vector<std::string_view>& lines, size_t head
 
 }  // namespace
 
+// Excel's first line "sep=X" names the delimiter of the file; the line itself is no record.
+// Returns the length of that line with its line break (0 when the text does not begin with one) and
+// sets delimiter to X.
+size_t SepLineLength(std::string_view text, char& delimiter) {
+    if (text.size() < 5 || !AsciiEqualsIgnoreCase(text.substr(0, 4), "sep=")) return 0;
+    const char named = text[4];
+    if (named == '\r' || named == '\n') return 0;
+    size_t end = 5;
+    if (end < text.size() && text[end] == '\r') ++end;
+    if (end < text.size() && text[end] == '\n') ++end;
+    if (end == 5 && end < text.size()) return 0;  // more on the line: not Excel's line
+    delimiter = named;
+    return end;
+}
+
 char DetectCsvDelimiterInText(std::string_view text) {
     const std::vector<std::string_view> lines = FirstLines(text);
     // Each line split at the delimiter it holds most looks for the header row.
@@ -338,13 +353,15 @@ std::optional<TTableData> TryLoadCsvHead(const std::string& path, const TConvert
         }
     }
 
-    char delimiter = options.Delimiter;
+    char named = 0;
+    const std::string_view table = std::string_view(text).substr(SepLineLength(text, named));
+    char delimiter = options.Delimiter != 0 ? options.Delimiter : named;
     if (delimiter == 0) {
-        if (!DelimiterLinesAreComplete(text)) return std::nullopt;
-        delimiter = DetectCsvDelimiterInText(text);
+        if (!DelimiterLinesAreComplete(table)) return std::nullopt;
+        delimiter = DetectCsvDelimiterInText(table);
     }
     const size_t limit = RecordLimit(options, maxRows);
-    TCsvRecordReader reader(text, delimiter);
+    TCsvRecordReader reader(table, delimiter);
     TStringMatrix rows;
     TStringArray fields;
     while (rows.size() < limit) {
@@ -366,9 +383,12 @@ TTableData LoadCsvTable(const std::string& path, const TConvertOptions& options,
 
 TTableData ParseCsvTable(std::string bytes, const TConvertOptions& options, int32_t maxRows) {
     const std::string text = DecodeTextBytes(std::move(bytes), options.Encoding);
-    const char delimiter = options.Delimiter != 0 ? options.Delimiter : DetectCsvDelimiterInText(text);
+    char named = 0;
+    const std::string_view table = std::string_view(text).substr(SepLineLength(text, named));
+    const char delimiter =
+        options.Delimiter != 0 ? options.Delimiter : named != 0 ? named : DetectCsvDelimiterInText(table);
     const size_t limit = RecordLimit(options, maxRows);
-    TCsvRecordReader reader(text, delimiter);
+    TCsvRecordReader reader(table, delimiter);
     TStringMatrix rows;
     TStringArray fields;
     while (rows.size() < limit && reader.Next(fields)) {
@@ -397,8 +417,14 @@ TCsvFileReader::TCsvFileReader(const std::string& path, const TConvertOptions& o
         if (reading.MarkBytes == 0) file_->Rewind();
     }
 
-    // The delimiter: from the options, else from the line that decides it, read whole.
-    delimiter_ = options.Delimiter;
+    // The delimiter: from the options, else from Excel's "sep=" line, else from the line that
+    // decides it, read whole.
+    while (!atEnd_ && window_.Size() < 8) Refill(0);
+    char named = 0;
+    const size_t sepLine = SepLineLength(window_.View(), named);
+    window_.DropFront(sepLine);
+    unchecked_ = sepLine < unchecked_ ? unchecked_ - sepLine : 0;
+    delimiter_ = options.Delimiter != 0 ? options.Delimiter : named;
     if (delimiter_ == 0) {
         while (!atEnd_ && !DelimiterLinesAreComplete(window_.View())) Refill(0);
         delimiter_ = DetectCsvDelimiterInText(window_.View());

@@ -25,6 +25,11 @@ struct THeaderCase {
 };
 
 const THeaderCase kHeaderCases[] = {
+    // Excel's first line "sep=X" names the delimiter and is no record.
+    {"Excel's sep line", "sep=;\r\nФамилия, имя;Телефон\r\nПетрова, Анна;+7 916 111-22-33\r\n",
+     {"Фамилия, имя", "Телефон"}, {"Петрова, Анна", "+7 916 111-22-33"}, 1},
+    {"Excel's sep line naming a TAB", "SEP=\t\nName\tE-mail, work\nAnn\ta@b.ru\n", {"Name", "E-mail, work"},
+     {"Ann", "a@b.ru"}, 1},
     // One-column lists: the header line holds no delimiter, so none splits the values.
     {"one column of names with commas", "ФИО\nПетрова, Анна\nСидоров Пётр\nИванова Мария\n",
      {"ФИО"}, {"Петрова, Анна"}, 3},
