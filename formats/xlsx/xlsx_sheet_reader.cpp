@@ -312,8 +312,13 @@ void TXlsxSheetReader::ApplyRowRecord(const TXmlPullParser& xml, uint32_t rowCou
     uint32_t index = rowCounter;
     const std::string_view rText = xml.Attr("r");
     if (!rText.empty()) {
-        const int64_t r = ParseIntOrFail(rText);
-        if (r >= 1 && r <= kMaxRows) index = static_cast<uint32_t>(r - 1);
+        // A row number that is no number is one bad record: the row goes on from the one before.
+        int64_t r = 0;
+        if (!TryParseInt(rText, r)) {
+            if (FShape == nullptr)  // the pass that only learns the sheet's shape reports nothing
+                FWorkbook.AddErrorMsg("Error reading row " + std::to_string(static_cast<uint64_t>(rowCounter) + 1) +
+                                      ": \"" + std::string(rText) + "\" is not a valid row number.");
+        } else if (r >= 1 && r <= kMaxRows) index = static_cast<uint32_t>(r - 1);
     }
     TRow record;
     bool used = false;
@@ -384,7 +389,7 @@ void TXlsxSheetReader::ReadCell(TXmlPullParser& xml, uint32_t rowCounter, uint32
         else if (n[0] == 's') FStyle = xml.AttrValue(i);
         else if (n[0] == 't') FType = xml.AttrValue(i);
     }
-    if (!xml.ReadsInPlace()) {  // the values would not outlive the next event
+    if (!xml.ReadsInPlace() || xml.AttrValuesDecoded()) {  // the values would not outlive the next event
         FRef = FHold[0].assign(FRef);
         FStyle = FHold[1].assign(FStyle);
         FType = FHold[2].assign(FType);

@@ -51,8 +51,11 @@ public:
     // A text longer than the window comes in pieces: true when the next event goes on with it.
     bool TextGoesOn() const { return FTextGoesOn; }
     // True for a parser over text held in memory (OfText): what it hands out stays valid as long
-    // as that text.
+    // as that text, but for attribute values that had to be decoded (AttrValuesDecoded).
     bool ReadsInPlace() const { return FOwned == nullptr; }
+    // xeStart: whether some attribute value of the element was decoded (an entity or a character
+    // reference in it): such values live in the parser and change with the next start tag.
+    bool AttrValuesDecoded() const { return !FAttrText.empty(); }
     // How far into the text the parser has got, and the text's size when it is known (0 else):
     // the progress of a long read.
     uint64_t Offset() const { return FBase + FPos; }

@@ -152,6 +152,25 @@ TEST(SheetBatches, LateCellWarningsAndColumns) {
     EXPECT_EQ(result.Warnings, log);
 }
 
+// A row number that is no number, late in the sheet, is one bad record: a warning, as the whole read
+// gives it, and the row read on from the row before.
+TEST(SheetBatches, LateBadRowNumberIsAWarning) {
+    ScratchDir dir;
+    const std::string path = SavePackage(
+        dir, "late.xlsx",
+        SheetPart([](size_t r) { return 2 * r; }, [](size_t r) { return 2 * r + 1; },
+                  "<row r=\"x\"><c r=\"A30001\" t=\"s\"><v>0</v></c></row>"),
+        StringsPart(2 * kRows));
+    const auto [failure, log] = WholeRead(path);
+    ASSERT_EQ(failure, "");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "Error reading row 30001: \"x\" is not a valid row number.");
+    const TTableData table = LoadWorkbookTable(path, Options(), 0);
+    ASSERT_EQ(table.Rows.size(), kRows + 1);
+    EXPECT_EQ(table.Rows.back(), (TStringArray{"s0", "", ""}));
+    EXPECT_EQ(ConvertFile(path, dir.File("late.vcf"), Options()).Warnings, log);
+}
+
 // A fault past the first batch fails the conversion with the message reading the whole file gives,
 // and leaves the output as it was; a fault in the shared strings counts first, as their part is
 // read first when the file is read at once.
@@ -169,11 +188,9 @@ TEST(SheetBatches, LateFaultsFailAsAWholeReadDoes) {
     const std::vector<TCase> cases = {
         {"end tag that does not match", SheetPart(first, second, "<row r=\"30001\"><c r=\"A30001\"><v>1</v></c></rows>"),
          goodStrings},
-        {"row number that is no number", SheetPart(first, second, "<row r=\"x\"><c r=\"A30001\"><v>1</v></c></row>"),
-         goodStrings},
         {"unclosed element at the end", goodSheet.substr(0, goodSheet.size() - 13), goodStrings},
         {"strings part broken after the strings used", goodSheet, badStrings},
-        {"both parts broken", SheetPart(first, second, "<row r=\"x\"></row>"), badStrings},
+        {"both parts broken", SheetPart(first, second, "<row r=\"30001\"></rows>"), badStrings},
     };
     const std::string output = dir.File("out.vcf");
     for (const TCase& c : cases) {

@@ -232,7 +232,6 @@ TEST(XlsxReader, BooleansErrorsAndValuesThatDoNotParse) {
 TEST(XlsxReader, FailuresOfTheRead) {
     const std::string ok = "<row><c><v>1</v></c></row>";
     EXPECT_EQ(ReadError(Zip({{"xl/other.xml", "<a/>"}})), "Defective internal structure of xlsx file.");
-    EXPECT_NE(ReadError(OneSheet(Sheet("<row r=\"x\"><c><v>3</v></c></row>"))), "(no error)");
     EXPECT_NE(ReadError(OneSheet("<worksheet><sheetData><row></sheetData>")), "(no error)");  // malformed XML
     EXPECT_EQ(ReadError(OneSheet(Sheet(ok))), "(no error)");
 
@@ -420,8 +419,8 @@ TEST(XlsxReader, WorksheetMarkupReadsAsItsText) {
          "sheet S rows 0 cols 0\n0,0 k0 f0 g0 []\nlog Error reading cell A1: shared string 7 does not exist.\n"},
         {"<row><c t=\"d\"><v>2023-01-01</v></c></row>",
          "sheet S rows 0 cols 0\n0,0 k4 f1 g0 [2023-01-01]\n"},
-        {"<row r=\"zz\"><c><v>1</v></c></row>",
-         "error: \"zz\" is not a valid integer value."},
+        {"<row r=\"zz\"><c><v>1</v></c></row>",  // one bad row number: a warning, the row read
+         "sheet S rows 0 cols 0\n0,0 k2 f0 g0 [1]\nlog Error reading row 1: \"zz\" is not a valid row number.\n"},
         {"<row><c><v>1</v></c></row><row><c><v>2</v></x></row>",
          "error: mismatched end tag in xl/worksheets/sheet1.xml at offset 208"},
         {"<row><c><v>1</v></c></row><row><c r=\"A2\"b=\"1\"><v>2</v></c></row>",
@@ -521,6 +520,17 @@ TEST(XlsxReader, OneBadCellNeverRefusesTheWorkbook) {
         expectedLog.insert(expectedLog.end(), log.begin(), log.end());
         EXPECT_EQ(wb.ErrorLog(), expectedLog);
     }
+}
+
+// Attribute values written with references are decoded; the cell's type keeps its decoded value
+// while the elements inside the cell are read (they reuse the parser's room for decoded values).
+TEST(XlsxReader, CellTypeWrittenWithReferences) {
+    TsWorkbook wb;
+    Read(wb, OneSheet(Sheet("<row r=\"1\"><c r=\"A1\" t=\"inline&#83;tr\"><is><r a=\"&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;\">"
+                            "<t>one</t></r><r><t xml:space=\"pre&#115;erve\"> two</t></r></is></c>"
+                            "<c r=\"B1\" t=\"&#115;tr\"><v>three</v></c></row>")));
+    EXPECT_EQ(Grid(*wb.GetWorksheetByIndex(0)).back(), (std::vector<std::string>{"one two", "three"}));
+    EXPECT_TRUE(wb.ErrorLog().empty());
 }
 
 // "_xHHHH_" escapes in shared strings, inline strings and rich-text runs.
