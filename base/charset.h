@@ -4,17 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/noncopyable.h"
+
 // True when iconv knows the character set name (e.g. "CP1251", "WINDOWS-1251", "UTF-16LE", "CP437").
 bool IsKnownCharset(const std::string& charset);
 
 // Converts text in one character set to UTF-8 through one iconv handle opened once, for readers
 // that convert many short values in the same set.
-class TUtf8Converter {
+class TUtf8Converter : private TNonCopyable {
 public:
     explicit TUtf8Converter(const std::string& charset);
     ~TUtf8Converter();
-    TUtf8Converter(const TUtf8Converter&) = delete;
-    TUtf8Converter& operator=(const TUtf8Converter&) = delete;
 
     // Whether iconv knows the character set; Append must not be called when it does not.
     bool Known() const { return known_; }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "base/noncopyable.h"
+
 class TMappedFile;
 
 // A text to read in pieces: the text itself, and the mapped file it lies in when it is a part of
@@ -27,12 +29,10 @@ using TPieceCut = size_t (*)(std::string_view window);
 // Hands out the bytes [begin, end) of a text as pieces that end where `cut` says (the last piece at
 // `end`). A stretch that `cut` cannot end within 16 MB (a broken file) is handed out as it stands in
 // the text, not copied.
-class TTextPieces {
+class TTextPieces : private TNonCopyable {
 public:
     TTextPieces(const TPieceSource& source, size_t begin, size_t end, TPieceCut cut);
     ~TTextPieces();
-    TTextPieces(const TTextPieces&) = delete;
-    TTextPieces& operator=(const TTextPieces&) = delete;
 
     // The next piece, valid until the next call; false at the end.
     bool Next(std::string_view& piece);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/noncopyable.h"
+
 // Reads the whole file as raw bytes. A file that cannot be opened or read raises Exception.
 std::string ReadFileBytes(const std::string& path);
 
@@ -13,12 +15,10 @@ std::string ReadFileBytes(const std::string& path);
 // be mapped (an empty file, a pipe) is read into memory instead. Errors as ReadFileBytes. The file
 // must not shrink while it is mapped.
 class TFileReader;
-class TMappedFile {
+class TMappedFile : private TNonCopyable {
 public:
     explicit TMappedFile(const std::string& path);
     ~TMappedFile();
-    TMappedFile(const TMappedFile&) = delete;
-    TMappedFile& operator=(const TMappedFile&) = delete;
 
     std::string_view View() const { return view_; }
     // Whether View() is the mapping itself (its pages may be given back with madvise).
@@ -36,16 +36,11 @@ private:
 };
 
 // A file read piece by piece from its start; errors as ReadFileBytes.
-class TFileReader {
+class TFileReader : private TNonCopyable {
 public:
     explicit TFileReader(const std::string& path);
     ~TFileReader();
-    TFileReader(const TFileReader&) = delete;
-    TFileReader& operator=(const TFileReader&) = delete;
 
-    // The file's size when it was opened (0 for what is not a regular file).
-    size_t SizeHint() const { return sizeHint_; }
-    int Descriptor() const { return fd_; }
     // Reads up to `count` bytes into `into`; fewer only at the end of the file (0 there). Each
     // read reports how far into the file it got to the current job (JobAdvance), so a cancelled
     // job stops here.
@@ -54,6 +49,9 @@ public:
     size_t Append(std::string& out, size_t count);
     // Back to the first byte.
     void Rewind();
+    // The file's size when it was opened (0 for what is not a regular file).
+    size_t SizeHint() const { return sizeHint_; }
+    int Descriptor() const { return fd_; }
 
 private:
     std::string path_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/errors.h"
+#include "base/noncopyable.h"
 
 // Raised inside the job at its next report once the job is cancelled. Everything the job made is
 // given up on the way out (an output file under construction is removed), so nothing is left.
@@ -36,12 +37,10 @@ private:
 };
 
 // Makes job the calling thread's current job for the scope's lifetime.
-class TJobScope {
+class TJobScope : private TNonCopyable {
 public:
     explicit TJobScope(TJobProgress& job);
     ~TJobScope();
-    TJobScope(const TJobScope&) = delete;
-    TJobScope& operator=(const TJobScope&) = delete;
 
 private:
     TJobProgress* FPrevious;
@@ -49,12 +48,10 @@ private:
 
 // Reports from now on describe the part [from, to) of the current job, in thousandths, until the
 // stage ends; then the enclosing stage goes on. Nothing happens without a current job.
-class TJobStage {
+class TJobStage : private TNonCopyable {
 public:
     TJobStage(int from, int to);
     ~TJobStage();
-    TJobStage(const TJobStage&) = delete;
-    TJobStage& operator=(const TJobStage&) = delete;
 
 private:
     int FFrom = 0, FTo = 1000;

@@ -3,15 +3,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/noncopyable.h"
+
 // An output file under construction. The bytes go to a uniquely named temporary file in the
 // target's folder; Commit renames it over the target. Until then the target is untouched, and a
 // file that is never committed (an error, an exception) has its temporary file removed.
-class TOutputFile {
+class TOutputFile : private TNonCopyable {
 public:
     explicit TOutputFile(const std::string& path);
     ~TOutputFile();
-    TOutputFile(const TOutputFile&) = delete;
-    TOutputFile& operator=(const TOutputFile&) = delete;
 
     void Write(std::string_view bytes);
     void Commit();

@@ -12,14 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/noncopyable.h"
 #include "workbook/cell.h"
 
-class TsCells {
+class TsCells : private TNonCopyable {
 public:
-    TsCells() = default;
-    TsCells(const TsCells&) = delete;
-    TsCells& operator=(const TsCells&) = delete;
-
     // The cell at (row, col) or nullptr.
     TCell* Find(uint32_t row, uint32_t col) const;
     // Adds a zeroed cell at (row, col). If a cell is already there, it is reset to a zeroed cell

@@ -1,5 +1,6 @@
 #include "workbook/numformat_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -152,10 +153,24 @@ void TsNumFormatParser::AddCharAt(TsNumFormatToken token) {
     AddText(token, ch);
 }
 
+template <class Step>
+void TsNumFormatParser::Walk(Step step) {
+    while (!AtEnd() && FStatus == psOK) {
+        if (!step(Cur())) return;
+        Next();
+    }
+}
+
+std::string TsNumFormatParser::TakeUntil(std::string_view stops) {
+    const size_t from = std::min(FPos, FStr.size());
+    while (!AtEnd() && stops.find(static_cast<char>(Cur())) == std::string_view::npos) Next();
+    return FStr.substr(from, FPos - from);
+}
+
 // Main walk: each dispatch leaves the position on the last byte it consumed.
 void TsNumFormatParser::Parse() {
-    while (!AtEnd() && FStatus == psOK) {
-        switch (Cur()) {
+    Walk([this](unsigned char c) {
+        switch (c) {
         case '"': ScanQuotedText(); break;
         case ':': AddText(ntDateTimeSep, ":"); break;
         case ';': NewSection(); break;
@@ -164,13 +179,12 @@ void TsNumFormatParser::Parse() {
         case '[': ScanBrackets(); break;
         default: ScanGeneral(); break;
         }
-        Next();
-    }
+        return true;
+    });
 }
 
 void TsNumFormatParser::ScanGeneral() {
-    while (!AtEnd() && FStatus == psOK) {
-        unsigned char c = Cur();
+    Walk([&](unsigned char c) {
         switch (c) {
         case ' ': AddText(ntSpace, " "); break;
         case '"': ScanQuotedText(); break;
@@ -182,7 +196,7 @@ void TsNumFormatParser::ScanGeneral() {
             Next();
             AddCharAt(ntFill);
             break;
-        case ';': NewSection(); return;
+        case ';': NewSection(); return false;
         case '@': AddText(ntTextPlaceholder, "@"); break;
         case 'A': case 'a': ScanAmPm(); break;
         case 'D': case 'H': case 'M': case 'N': case 'Y':
@@ -199,8 +213,8 @@ void TsNumFormatParser::ScanGeneral() {
             break;
         default: AddCharAt(ntLiteral); break;
         }
-        Next();
-    }
+        return true;
+    });
 }
 
 int32_t TsNumFormatParser::CountFollowing(unsigned char c) {
@@ -215,8 +229,7 @@ int32_t TsNumFormatParser::CountFollowing(unsigned char c) {
 void TsNumFormatParser::ScanNumber() {
     bool afterPoint = false;
     bool afterSlash = false;
-    while (!AtEnd() && FStatus == psOK) {
-        unsigned char c = Cur();
+    Walk([&](unsigned char c) {
         switch (c) {
         case '#': {
             if (!afterPoint && !afterSlash && Peek(1) == ',') {
@@ -307,15 +320,14 @@ void TsNumFormatParser::ScanNumber() {
             break;
         case 'G':
         case 'g': ScanGeneralWord(); break;
-        default: Back(); return;
+        default: Back(); return false;
         }
-        Next();
-    }
+        return true;
+    });
 }
 
 void TsNumFormatParser::ScanDateTime() {
-    while (!AtEnd() && FStatus == psOK) {
-        unsigned char c = Cur();
+    Walk([&](unsigned char c) {
         switch (c) {
         case ',':
         case '-': AddText(ntLiteral, std::string(1, static_cast<char>(c))); break;
@@ -356,10 +368,10 @@ void TsNumFormatParser::ScanDateTime() {
             Next();
             AddCharAt(ntEscaped);
             break;
-        default: Back(); return;
+        default: Back(); return false;
         }
-        Next();
-    }
+        return true;
+    });
 }
 
 // On entry the position is on "["; on exit on the closing "]" (or at the end).
@@ -396,10 +408,7 @@ void TsNumFormatParser::ScanBrackets() {
         text.assign(static_cast<size_t>(n), static_cast<char>(first));
         Next();
     }
-    while (!AtEnd() && Cur() != ']') {
-        text += static_cast<char>(Cur());
-        Next();
-    }
+    text += TakeUntil("]");
     if (AtEnd()) {
         FStatus = psErrNoValidBracketContent;
         return;
@@ -461,19 +470,11 @@ void TsNumFormatParser::ScanCondition() {
 // On entry the position is on "$"; on exit on the byte that ended the scan ("]" when well formed).
 void TsNumFormatParser::ScanCurrency() {
     Next();
-    std::string symbol;
-    while (!AtEnd() && Cur() != '-' && Cur() != ']') {
-        symbol += static_cast<char>(Cur());
-        Next();
-    }
+    const std::string symbol = TakeUntil("-]");
     if (!symbol.empty()) AddText(ntCurrency, symbol);
     if (!AtEnd() && Cur() == '-') {
         Next();
-        std::string code;
-        while (!AtEnd() && Cur() != ']') {
-            code += static_cast<char>(Cur());
-            Next();
-        }
+        const std::string code = TakeUntil("]");
         if (!code.empty()) AddText(ntLocaleCode, code);
     }
 }
@@ -491,11 +492,7 @@ void TsNumFormatParser::ScanAmPm() {
 // On entry the position is on the opening quote; on exit on the closing one.
 void TsNumFormatParser::ScanQuotedText() {
     Next();
-    std::string text;
-    while (!AtEnd() && Cur() != '"') {
-        text += static_cast<char>(Cur());
-        Next();
-    }
+    const std::string text = TakeUntil("\"");
     if (AtEnd()) {
         FStatus = psErrQuoteNotClosed;
         return;
@@ -569,30 +566,27 @@ void TsNumFormatParser::CheckSection(int index) {
     bool hasMonthOrMinute = false;
     int32_t lastIntCount = 0;
     bool haveInt = false;
+    // Adds a kind that a section may have once; false (with the status set) for the second time.
+    auto addOnce = [&](TsNumFormatKind kind, int status) {
+        if (sec.Kind & kind) {
+            FStatus = status;
+            return false;
+        }
+        sec.Kind |= kind;
+        return true;
+    };
     for (TsNumFormatElement& el : sec.Elements) {
         switch (el.Token) {
         case ntPercent: sec.Kind |= skPercent; break;
         case ntExpChar:
-            if (sec.Kind & skExponent) {
-                FStatus = psErrMultipleExpChars;
-                return;
-            }
-            sec.Kind |= skExponent;
+            if (!addOnce(skExponent, psErrMultipleExpChars)) return;
             break;
         case ntCurrency:
-            if (sec.Kind & skCurrency) {
-                FStatus = psErrMultipleCurrencySymbols;
-                return;
-            }
-            sec.Kind |= skCurrency;
+            if (!addOnce(skCurrency, psErrMultipleCurrencySymbols)) return;
             sec.CurrencySymbol = el.TextValue;
             break;
         case ntFracSlash:
-            if (sec.Kind & skFraction) {
-                FStatus = psErrMultipleFracSymbols;
-                return;
-            }
-            sec.Kind |= skFraction;
+            if (!addOnce(skFraction, psErrMultipleFracSymbols)) return;
             if (haveInt) sec.FracInt = lastIntCount;
             break;
         case ntYear:

@@ -3,6 +3,7 @@
 // throws: it stops at the first problem with a non-zero Status() and keeps what it parsed so far.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "workbook/format_settings.h"
@@ -63,6 +64,14 @@ private:
     void AddText(TsNumFormatToken token, const std::string& text) { AddElement(token, 0, text); }
     void NewSection();
 
+    // Hands the characters from the current one on to `step` until the end, an error, or a step that
+    // answers false. A step leaves the position on the last byte it consumed (on the one before its
+    // character when it hands that character back).
+    template <class Step>
+    void Walk(Step step);
+    // The bytes from the current one up to the first of `stops`, leaving the position on that byte
+    // (or at the end when there is none).
+    std::string TakeUntil(std::string_view stops);
     void Parse();
     void ScanGeneral();
     void ScanNumber();

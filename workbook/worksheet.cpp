@@ -241,23 +241,33 @@ void TsWorksheet::WriteHeldTextSlow(TCell* cell, std::string_view text, const Ts
 }
 
 namespace {
-void SetValueKind(TCell* cell, TsContentKind kind) {
+// Gives a cell (when there is one) a value other than text: its kind, no held text, and the value
+// in its member of the value union, whose other bytes are zero. False without a cell.
+template <class T>
+bool SetValue(TCell* cell, TsContentKind kind, T TCell::*member, T value) {
+    if (cell == nullptr) return false;
     cell->ContentKind = kind;
     cell->TextLength = 0;
+    cell->NumberValue = 0.0;
+    cell->*member = value;
+    return true;
+}
+
+// Puts a number format into the cell's format, or with `used` false takes the number format out
+// (nf is then nfGeneral and the format string is not kept).
+void SetNumberFormat(TsWorkbook& workbook, TCell& cell, bool used, TsNumberFormat nf,
+                     const std::string& formatString) {
+    TsCellFormat fmt = workbook.GetCellFormat(cell.FormatIndex);
+    fmt.SetUsed(uffNumberFormat, used);
+    fmt.NumberFormat = nf;
+    fmt.NumberFormatStr = used ? formatString : std::string();
+    fmt.NumberFormatIndex = used ? workbook.AddNumberFormat(formatString) : -1;
+    cell.FormatIndex = workbook.AddCellFormat(fmt);
 }
 }  // namespace
 
-TCell* TsWorksheet::WriteNumber(uint32_t row, uint32_t col, double value) {
-    TCell* cell = GetCell(row, col);
-    WriteNumber(cell, value);
-    return cell;
-}
-
 void TsWorksheet::WriteNumber(TCell* cell, double value) {
-    if (cell == nullptr) return;
-    SetValueKind(cell, ckNumber);
-    cell->NumberValue = value;
-    ChangedCell(cell->Row, cell->Col);
+    if (SetValue(cell, ckNumber, &TCell::NumberValue, value)) ChangedCell(cell->Row, cell->Col);
 }
 
 void TsWorksheet::WriteNumber(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString) {
@@ -267,34 +277,12 @@ void TsWorksheet::WriteNumber(TCell* cell, double value, TsNumberFormat nf, cons
     TsNumFormatParser parser(formatString, FWorkbook->FormatSettings);
     if (parser.Status() != psOK) throw EWorkbookError("No valid number format string (" + formatString + ").");
     if (parser.IsDateTimeFormat()) throw EWorkbookError("Trying to use an incompatible number format.");
-
-    TsCellFormat fmt = FWorkbook->GetCellFormat(cell->FormatIndex);
-    if (nf != nfGeneral) {
-        fmt.NumberFormatIndex = FWorkbook->AddNumberFormat(formatString);
-        fmt.NumberFormat = nf;
-        fmt.NumberFormatStr = formatString;
-        fmt.SetUsed(uffNumberFormat, true);
-    } else {
-        fmt.SetUsed(uffNumberFormat, false);
-        fmt.NumberFormatIndex = -1;
-        fmt.NumberFormat = nfGeneral;
-        fmt.NumberFormatStr.clear();
-    }
-    cell->FormatIndex = FWorkbook->AddCellFormat(fmt);
+    SetNumberFormat(*FWorkbook, *cell, nf != nfGeneral, nf, formatString);
     ChangedCell(cell->Row, cell->Col);
-}
-
-TCell* TsWorksheet::WriteDateTime(uint32_t row, uint32_t col, double value) {
-    TCell* cell = GetCell(row, col);
-    WriteDateTime(cell, value);
-    return cell;
 }
 
 void TsWorksheet::WriteDateTime(TCell* cell, double value) {
-    if (cell == nullptr) return;
-    SetValueKind(cell, ckDateTime);
-    cell->DateTimeValue = value;
-    ChangedCell(cell->Row, cell->Col);
+    if (SetValue(cell, ckDateTime, &TCell::DateTimeValue, value)) ChangedCell(cell->Row, cell->Col);
 }
 
 void TsWorksheet::WriteDateTime(TCell* cell, double value, TsNumberFormat nf, const std::string& formatString) {
@@ -317,30 +305,29 @@ void TsWorksheet::WriteDateTime(TCell* cell, double value, TsNumberFormat nf, co
             throw EWorkbookError("Trying to use an incompatible date/time format (" + fmtStr + ").");
         if (nf == nfCustom) nf = parser.NumFormat();
     }
-
-    TsCellFormat fmt = FWorkbook->GetCellFormat(cell->FormatIndex);
-    fmt.SetUsed(uffNumberFormat, true);
-    fmt.NumberFormat = nf;
-    fmt.NumberFormatStr = fmtStr;
-    fmt.NumberFormatIndex = FWorkbook->AddNumberFormat(fmtStr);
-    cell->FormatIndex = FWorkbook->AddCellFormat(fmt);
+    SetNumberFormat(*FWorkbook, *cell, true, nf, fmtStr);
     ChangedCell(cell->Row, cell->Col);
+}
+
+// The forms that find or add the cell first.
+TCell* TsWorksheet::WriteNumber(uint32_t row, uint32_t col, double value) {
+    TCell* cell = GetCell(row, col);
+    WriteNumber(cell, value);
+    return cell;
+}
+
+TCell* TsWorksheet::WriteDateTime(uint32_t row, uint32_t col, double value) {
+    TCell* cell = GetCell(row, col);
+    WriteDateTime(cell, value);
+    return cell;
 }
 
 void TsWorksheet::WriteBoolValue(TCell* cell, bool value) {
-    if (cell == nullptr) return;
-    SetValueKind(cell, ckBool);
-    cell->NumberValue = 0.0;
-    cell->BoolValue = value;
-    ChangedCell(cell->Row, cell->Col);
+    if (SetValue(cell, ckBool, &TCell::BoolValue, value)) ChangedCell(cell->Row, cell->Col);
 }
 
 void TsWorksheet::WriteErrorValue(TCell* cell, TsErrorValue value) {
-    if (cell == nullptr) return;
-    SetValueKind(cell, ckError);
-    cell->NumberValue = 0.0;
-    cell->ErrorValue = value;
-    ChangedCell(cell->Row, cell->Col);
+    if (SetValue(cell, ckError, &TCell::ErrorValue, value)) ChangedCell(cell->Row, cell->Col);
 }
 
 void TsWorksheet::WriteBlank(TCell* cell) {
@@ -349,8 +336,7 @@ void TsWorksheet::WriteBlank(TCell* cell) {
         WriteText(cell, "");
         return;
     }
-    SetValueKind(cell, ckEmpty);
-    cell->NumberValue = 0.0;
+    SetValue(cell, ckEmpty, &TCell::NumberValue, 0.0);
     FRichText.erase(Key(cell));
     ChangedCell(cell->Row, cell->Col);
 }
@@ -483,20 +469,18 @@ TCol* TsWorksheet::AddCol(uint32_t col) {
 
 void TsWorksheet::RemoveCol(uint32_t col) { FCols.erase(col); }
 
+// The record as given, at its own position.
 void TsWorksheet::WriteRowInfo(uint32_t row, const TRow& data) {
-    TRow* r = GetRow(row);
-    r->Height = data.Height;
-    r->SizeType = data.SizeType;
-    r->FormatIndex = data.FormatIndex;
-    r->RowColOptions = data.RowColOptions;
+    TRow& stored = *GetRow(row);
+    stored = data;
+    stored.Row = row;
 }
 
+// The record as given, at its own position.
 void TsWorksheet::WriteColInfo(uint32_t col, const TCol& data) {
-    TCol* c = GetCol(col);
-    c->Width = data.Width;
-    c->SizeType = data.SizeType;
-    c->FormatIndex = data.FormatIndex;
-    c->RowColOptions = data.RowColOptions;
+    TCol& stored = *GetCol(col);
+    stored = data;
+    stored.Col = col;
 }
 
 void TsWorksheet::WriteDefaultRowHeight(float height, TsSizeUnits units) {

@@ -306,6 +306,11 @@ TEST(Workbook, FormattedNumberAndDateWriters) {
     EXPECT_EQ(f->NumberFormatIndex, wb.AddNumberFormat("0.00"));
     ws->WriteNumber(n, 3, nfGeneral, "");
     EXPECT_EQ(wb.GetPointerToCellFormat(n->FormatIndex)->NumberFormatIndex, -1);
+    ws->WriteNumber(n, 3, nfGeneral, "0.00");
+    const TsCellFormat* general = wb.GetPointerToCellFormat(n->FormatIndex);
+    EXPECT_FALSE(general->IsUsed(uffNumberFormat));
+    EXPECT_EQ(general->NumberFormatIndex, -1);
+    EXPECT_EQ(general->NumberFormatStr, "") << "a general number keeps no format string";
     EXPECT_EQ(MessageOf([&] { ws->WriteNumber(n, 1, nfShortDate, "d/m/y"); }),
               "Trying to use an incompatible number format.");
     EXPECT_EQ(MessageOf([&] { ws->WriteNumber(n, 1, nfCustom, "\"abc"); }),
