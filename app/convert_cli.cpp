@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 #include "core/convert.h"
 #include "core/input_kind.h"
@@ -85,6 +86,56 @@ int32_t ParseSheet(const std::string& value) {
     return n;
 }
 
+// The options: a flag sets its field, an option with a value parses it into its field.
+struct TCliOption {
+    std::string_view Short;  // "" when the option has only the long name
+    std::string_view Long;
+    void (*Flag)(TCliArgs&);
+    void (*Value)(TCliArgs&, const std::string&);
+};
+
+constexpr TCliOption kCliOptions[] = {
+    {"-h", "--help", [](TCliArgs& c) { c.Help = true; }, nullptr},
+    {"", "--version", [](TCliArgs& c) { c.Version = true; }, nullptr},
+    {"", "--preview", [](TCliArgs& c) { c.Preview = true; }, nullptr},
+    {"", "--no-header", [](TCliArgs& c) { c.Options.FirstRowIsHeader = false; }, nullptr},
+    {"", "--pro", [](TCliArgs& c) { c.Pro = true; }, nullptr},
+    {"", "--simple", [](TCliArgs& c) { c.Simple = true; }, nullptr},
+    {"-d", "--delimiter", nullptr, [](TCliArgs& c, const std::string& v) { c.Options.Delimiter = ParseDelimiter(v); }},
+    {"-e", "--encoding", nullptr, [](TCliArgs& c, const std::string& v) { c.Options.Encoding = ParseEncoding(v); }},
+    {"-s", "--sheet", nullptr, [](TCliArgs& c, const std::string& v) { c.Options.SheetIndex = ParseSheet(v); }},
+    {"", "--vcf-output", nullptr,
+     [](TCliArgs& c, const std::string& v) {
+         if (v != "csv" && v != "xlsx") throw UsageError("unknown VCF output '" + v + "' (csv or xlsx)");
+         c.VcfOutput = v == "xlsx" ? TOutputKind::Xlsx : TOutputKind::Csv;
+     }},
+    {"", "--vcf-table", nullptr,
+     [](TCliArgs& c, const std::string& v) {
+         if (v != "property" && v != "full") throw UsageError("unknown VCF table layout '" + v + "' (property or full)");
+         c.Options.VcfTable = v == "full" ? TVcfTableLayout::Full : TVcfTableLayout::Property;
+     }},
+    {"", "--csv-bom", [](TCliArgs& c) { c.Options.CsvBom = true; }, nullptr},
+    {"", "--vcard", nullptr, [](TCliArgs& c, const std::string& v) { c.Options.VcardVersion = ParseVcardVersion(v); }},
+    {"", "--vcard-charset", nullptr,
+     [](TCliArgs& c, const std::string& v) {
+         c.Options.VcardCharset = ParseVcardCharset(v);
+         c.CharsetGiven = true;
+     }},
+    {"", "--one-file-per-contact", [](TCliArgs& c) { c.Options.OneFilePerContact = true; }, nullptr},
+    {"", "--phones", nullptr, [](TCliArgs& c, const std::string& v) { c.Options.PhoneRegion = ParsePhones(v); }},
+    {"-m", "--map", nullptr,
+     [](TCliArgs& c, const std::string& v) {
+         if (v.find('=') == std::string::npos) throw UsageError("--map needs COLUMN=PROP[;PARAMS], not '" + v + "'");
+         c.Maps.push_back(v);
+     }},
+};
+
+const TCliOption* FindOption(const std::string& name) {
+    for (const TCliOption& option : kCliOptions)
+        if (name == option.Long || name == option.Short) return &option;
+    return nullptr;
+}
+
 TCliArgs ParseArgs(const std::vector<std::string>& args) {
     TCliArgs cli;
     bool optionsEnded = false;
@@ -116,62 +167,14 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError("option " + name + " needs a value");
             return args[++i];
         };
-        auto noValue = [&]() {
-            if (inlineValue) throw UsageError("option " + name + " takes no value");
-        };
 
-        if (name == "-h" || name == "--help") {
-            noValue();
-            cli.Help = true;
-        } else if (name == "--version") {
-            noValue();
-            cli.Version = true;
-        } else if (name == "--preview") {
-            noValue();
-            cli.Preview = true;
-        } else if (name == "--no-header") {
-            noValue();
-            cli.Options.FirstRowIsHeader = false;
-        } else if (name == "--pro") {
-            noValue();
-            cli.Pro = true;
-        } else if (name == "--simple") {
-            noValue();
-            cli.Simple = true;
-        } else if (name == "-d" || name == "--delimiter") {
-            cli.Options.Delimiter = ParseDelimiter(takeValue());
-        } else if (name == "-e" || name == "--encoding") {
-            cli.Options.Encoding = ParseEncoding(takeValue());
-        } else if (name == "-s" || name == "--sheet") {
-            cli.Options.SheetIndex = ParseSheet(takeValue());
-        } else if (name == "--vcf-output") {
-            std::string value = takeValue();
-            if (value != "csv" && value != "xlsx") throw UsageError("unknown VCF output '" + value + "' (csv or xlsx)");
-            cli.VcfOutput = value == "xlsx" ? TOutputKind::Xlsx : TOutputKind::Csv;
-        } else if (name == "--vcf-table") {
-            std::string value = takeValue();
-            if (value != "property" && value != "full")
-                throw UsageError("unknown VCF table layout '" + value + "' (property or full)");
-            cli.Options.VcfTable = value == "full" ? TVcfTableLayout::Full : TVcfTableLayout::Property;
-        } else if (name == "--csv-bom") {
-            noValue();
-            cli.Options.CsvBom = true;
-        } else if (name == "--vcard") {
-            cli.Options.VcardVersion = ParseVcardVersion(takeValue());
-        } else if (name == "--vcard-charset") {
-            cli.Options.VcardCharset = ParseVcardCharset(takeValue());
-            cli.CharsetGiven = true;
-        } else if (name == "--one-file-per-contact") {
-            noValue();
-            cli.Options.OneFilePerContact = true;
-        } else if (name == "--phones") {
-            cli.Options.PhoneRegion = ParsePhones(takeValue());
-        } else if (name == "-m" || name == "--map") {
-            std::string value = takeValue();
-            if (value.find('=') == std::string::npos) throw UsageError("--map needs COLUMN=PROP[;PARAMS], not '" + value + "'");
-            cli.Maps.push_back(value);
+        const TCliOption* option = FindOption(name);
+        if (!option) throw UsageError("unknown option " + name);
+        if (option->Flag) {
+            if (inlineValue) throw UsageError("option " + name + " takes no value");
+            option->Flag(cli);
         } else {
-            throw UsageError("unknown option " + name);
+            option->Value(cli, takeValue());
         }
     }
     if (cli.Help || cli.Version) return cli;

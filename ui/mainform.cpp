@@ -809,16 +809,13 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
     const TConvertOptions options = BuildOptionsFromUI();
     const std::string path = LocalPath(FInputFile);
     TTableData preview;
-    TErrorRecord error;
-    switch (RunJob([&] { preview = LoadPreviewData(path, options, kPreviewRows); }, error)) {
+    switch (RunJob([&] { preview = LoadPreviewData(path, options, kPreviewRows); }, QStringLiteral("Отменено"),
+                   QStringLiteral("Ошибка"))) {
     case TJobRunner::joDone:
         break;
     case TJobRunner::joCancelled:
-        SetStatus(QStringLiteral("Отменено"));
         return plCancelled;
     default:
-        SetStatus(QStringLiteral("Ошибка"));
-        ShowMessage(mkError, QStringLiteral("Ошибка"), Utf8(UserErrorText(error)));
         return plFailed;
     }
     FPreview = std::move(preview);
@@ -1045,18 +1042,9 @@ void TMainForm::ConvertClick()
     if (cardFiles && OutputKindOf(output) == TOutputKind::Zip)
         options.OutputKind = TOutputKind::Zip;
     const bool cardFolder = cardFiles && options.OutputKind != TOutputKind::Zip;
-    TErrorRecord error;
-    switch (RunJob([&] { result = ConvertFile(input, output, options); }, error)) {
-    case TJobRunner::joDone:
-        break;
-    case TJobRunner::joCancelled:
-        SetStatus(QStringLiteral("Конвертация отменена"));
+    if (RunJob([&] { result = ConvertFile(input, output, options); }, QStringLiteral("Конвертация отменена"),
+               QStringLiteral("Ошибка конвертации")) != TJobRunner::joDone)
         return;
-    default:
-        SetStatus(QStringLiteral("Ошибка"));
-        ShowMessage(mkError, QStringLiteral("Ошибка конвертации"), Utf8(UserErrorText(error)));
-        return;
-    }
     SetStatus(QStringLiteral("Готово"));
     if (FDirection == cdTableToVcf) {
         const std::string leftOut = LeftOutWarning(FPreview.Headers, options.MapItems);
@@ -1124,12 +1112,19 @@ void TMainForm::GridProMapSelectCell(int column, int row)
 // ---------------------------------------------------------------------------------------------------
 // Dropping a file onto the window opens it like the open dialog does.
 
-int TMainForm::RunJob(const std::function<void()>& work, TErrorRecord& error)
+int TMainForm::RunJob(const std::function<void()>& work, const QString& cancelledStatus, const QString& errorTitle)
 {
+    TErrorRecord error;
     const TJobRunner::TOutcome outcome = FJobs->Run(work, error);
     if (FCloseAfterJob) {
         FCloseAfterJob = false;
         QTimer::singleShot(0, this, &QWidget::close);
+    }
+    if (outcome == TJobRunner::joCancelled) {
+        SetStatus(cancelledStatus);
+    } else if (outcome != TJobRunner::joDone) {
+        SetStatus(QStringLiteral("Ошибка"));
+        ShowMessage(mkError, errorTitle, Utf8(UserErrorText(error)));
     }
     return outcome;
 }

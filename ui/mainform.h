@@ -140,8 +140,9 @@ private:
     bool FLoading = false;
     TJobRunner* FJobs = nullptr;
     bool FCloseAfterJob = false;
-    // Runs work as a job; after one cancelled by closing the window, the window closes.
-    int RunJob(const std::function<void()>& work, TErrorRecord& error);
+    // Runs work as a job; after one cancelled by closing the window, the window closes. A cancelled job
+    // sets the status cancelledStatus; a failed one sets "Ошибка" and shows its message under errorTitle.
+    int RunJob(const std::function<void()>& work, const QString& cancelledStatus, const QString& errorTitle);
 
     QLabel* LabelTitle = nullptr;
     QLabel* LabelSubtitle = nullptr;

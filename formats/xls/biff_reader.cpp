@@ -398,15 +398,19 @@ void TsSpreadBIFFReader::PutBlank(const TCellAt& at) {
 
 void TsSpreadBIFFReader::ReadBlank() { PutBlank(ReadCellAt()); }
 
-// Row, first column, then an XF index per column while more than the last column's word is left.
-void TsSpreadBIFFReader::ReadMulBlank() {
+template <class TPut>
+void TsSpreadBIFFReader::ReadMulCells(int64_t valueBytes, TPut put) {
     TCellAt at;
     at.Row = ReadWord();
     at.Col = ReadWord();
-    for (; BytesLeft() > 2; ++at.Col) {
+    for (; BytesLeft() > 2 + valueBytes; ++at.Col) {
         at.XF = ReadWord();
-        PutBlank(at);
+        put(at);
     }
+}
+
+void TsSpreadBIFFReader::ReadMulBlank() {
+    ReadMulCells(0, [this](const TCellAt& at) { PutBlank(at); });
 }
 
 void TsSpreadBIFFReader::ReadBool() {
@@ -431,15 +435,10 @@ void TsSpreadBIFFReader::ReadRKValue() {
     PutNumber(at, DecodeRKValue(ReadDWord()), TNumberRule::nrDateTimeOrText);
 }
 
-// Row, first column, then (XF index, RK value) per column while more than the last column's word is left.
 void TsSpreadBIFFReader::ReadMulRKValues() {
-    TCellAt at;
-    at.Row = ReadWord();
-    at.Col = ReadWord();
-    for (; BytesLeft() > 6; ++at.Col) {
-        at.XF = ReadWord();
+    ReadMulCells(4, [this](const TCellAt& at) {
         PutNumber(at, DecodeRKValue(ReadDWord()), TNumberRule::nrDateTimeOrText);
-    }
+    });
 }
 
 void TsSpreadBIFFReader::ReadLabel() {

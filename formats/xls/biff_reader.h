@@ -203,6 +203,10 @@ protected:
     void ReadNumber();
     void ReadRKValue();
     void ReadMulRKValues();
+    // MULBLANK and MULRK: row, first column, then per column an XF index and `valueBytes` more
+    // bytes, which put(at) reads, while more than the last column's word is left.
+    template <class TPut>
+    void ReadMulCells(int64_t valueBytes, TPut put);
     // LABEL: row, column, XF index, the version's string with a 16-bit length.
     void ReadLabel();
     // Stores the 8-byte cached result of a FORMULA record.

@@ -69,21 +69,31 @@ TEST(PhoneNumber, Regions) {
     }
 }
 
+namespace {
+
+TVcfMapItem Item(int32_t column, const char* name, const char* params = "") {
+    TVcfMapItem item;
+    item.ColumnIndex = column;
+    item.PropName = name;
+    item.PropParams = params;
+    return item;
+}
+
+// Conversion options with these columns and numbers put into the international form of region RU.
+TConvertOptions RussianPhones(std::vector<TVcfMapItem> items) {
+    TConvertOptions options;
+    options.PhoneRegion = "RU";
+    options.MapItems = std::move(items);
+    return options;
+}
+
+}  // namespace
+
 // Through the converter: formatted TEL lines, everything else as it was, one warning counting the
 // values left as they are and naming their contacts.
 TEST(PhoneNumber, ConversionRewritesTelLinesAndCountsTheRest) {
     ScratchDir dir;
-    TConvertOptions options;
-    options.PhoneRegion = "RU";
-    TVcfMapItem name, phone, other;
-    name.ColumnIndex = 0;
-    name.PropName = "FN";
-    phone.ColumnIndex = 1;
-    phone.PropName = "TEL";
-    phone.PropParams = "TYPE=CELL";
-    other.ColumnIndex = 2;
-    other.PropName = "NOTE";
-    options.MapItems = {name, phone, other};
+    const TConvertOptions options = RussianPhones({Item(0, "FN"), Item(1, "TEL", "TYPE=CELL"), Item(2, "NOTE")});
     const std::string input = dir.Write("in.csv",
                                         "Имя;Телефон;Заметка\nИван;8 (916) 123-45-67;89161234567\nПётр;не помню;\n"
                                         "Анна;112;\nОля;;\n");
@@ -102,16 +112,7 @@ TEST(PhoneNumber, ConversionRewritesTelLinesAndCountsTheRest) {
 // A contact with two numbers left is named once; past the third contact the rest are counted.
 TEST(PhoneNumber, WarningNamesTheFirstContacts) {
     ScratchDir dir;
-    TConvertOptions options;
-    options.PhoneRegion = "RU";
-    TVcfMapItem name, phone, second;
-    name.ColumnIndex = 0;
-    name.PropName = "FN";
-    phone.ColumnIndex = 1;
-    phone.PropName = "TEL";
-    second.ColumnIndex = 2;
-    second.PropName = "TEL";
-    options.MapItems = {name, phone, second};
+    const TConvertOptions options = RussianPhones({Item(0, "FN"), Item(1, "TEL"), Item(2, "TEL")});
     const std::string input = dir.Write("in.csv",
                                         "Имя;Телефон;Телефон 2\nИван Петров;нет;тоже нет\nПётр;+7 916 123-45-67;\n"
                                         "\"Петрова, Анна\";112;\n;000;\nОля;1;\nЮля;2;\n");

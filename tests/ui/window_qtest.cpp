@@ -234,6 +234,14 @@ private:
     }
     bool Shown(const char* name) { return Find<QWidget>(name)->isVisibleTo(Form.get()); }
     QString TempPath(const char* name) { return Temp->filePath(QLatin1String(name)); }
+    // The user converts, choosing `name` in the temporary folder as the output; its path.
+    QString ConvertTo(const char* name)
+    {
+        const QString output = TempPath(name);
+        Dialogs->FileAnswers.push_back(output);
+        Click("BtnConvert");
+        return output;
+    }
     QString CopyToTemp(const char* fixture, const char* name)
     {
         const QString target = TempPath(name);
@@ -499,9 +507,7 @@ private slots:
         ChooseFile(Fixture("contacts.csv"));
         Pick("ComboMapOrg", 0);        // no ORG
         Pick("ComboMapCategories", 6);  // the login as categories, by hand
-        const QString output = TempPath("out.vcf");
-        Dialogs->FileAnswers.push_back(output);
-        Click("BtnConvert");
+        const QString output = ConvertTo("out.vcf");
 
         QCOMPARE(Dialogs->FileRequests.size(), size_t(2));
         const auto& save = Dialogs->FileRequests.back();
@@ -575,9 +581,7 @@ private slots:
         ChooseFile(Fixture("headers_only.csv"));
         QCOMPARE(Find<QLabel>("LabelPreviewInfo")->text(), QStringLiteral("Показаны первые 0 строк файла"));
         QCOMPARE(Grid("GridPreview")->rowCount(), 1);
-        const QString output = TempPath("none.vcf");
-        Dialogs->FileAnswers.push_back(output);
-        Click("BtnConvert");
+        const QString output = ConvertTo("none.vcf");
         QCOMPARE(Form->StatusText(), QStringLiteral("Ошибка"));
         QCOMPARE(LastMessage().Kind, mkError);
         QCOMPARE(LastMessage().Title, QStringLiteral("Ошибка конвертации"));
@@ -651,9 +655,7 @@ private slots:
                                  "GroupPreview"})
             QVERIFY2(!Shown(name), name);
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.csv"));
-        const QString output = TempPath("contacts.csv");
-        Dialogs->FileAnswers.push_back(output);
-        Click("BtnConvert");
+        const QString output = ConvertTo("contacts.csv");
         QCOMPARE(Dialogs->FileRequests.back().Filters, QStringList{QStringLiteral("CSV (*.csv)")});
         QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
         const QString reference = TempPath("reference.csv");
@@ -698,9 +700,7 @@ private slots:
         QCOMPARE(options.VcfTable, TVcfTableLayout::Full);
         QVERIFY(options.CsvBom);
 
-        const QString output = TempPath("full.csv");
-        Dialogs->FileAnswers.push_back(output);
-        Click("BtnConvert");
+        const QString output = ConvertTo("full.csv");
         QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
         const QString reference = TempPath("reference.csv");
         ConvertFile(Fixture("contacts.vcf").toStdString(), reference.toStdString(), options);
@@ -751,9 +751,7 @@ private slots:
         file.close();
         ChooseFile(vcf);
         Pick("ComboVcfOutput", 1);
-        const QString output = TempPath("long.xlsx");
-        Dialogs->FileAnswers.push_back(output);
-        Click("BtnConvert");
+        const QString output = ConvertTo("long.xlsx");
         QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
         QCOMPARE(LastMessage().Kind, mkInformation);
         QCOMPARE(LastMessage().Title, QStringLiteral("Готово"));
@@ -1012,9 +1010,7 @@ private slots:
                 seen.push_back(value);
         });
         poll.start();
-        const QString output = TempPath("large.vcf");
-        Dialogs->FileAnswers.push_back(output);
-        Click("BtnConvert");
+        const QString output = ConvertTo("large.vcf");
         poll.stop();
         QCOMPARE(LastMessage().Title, QStringLiteral("Готово"));
         QVERIFY2(!seen.empty(), "no progress was shown");
