@@ -9,22 +9,6 @@
 #include "base/ascii_case.h"
 #include "workbook/workbook.h"
 
-namespace {
-
-// The usual form of indexes: one to nine digits, nothing else.
-bool ParsePlainDigits(std::string_view s, int64_t& value) {
-    if (s.empty() || s.size() > 9) return false;
-    int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    value = v;
-    return true;
-}
-
-}  // namespace
-
 void ApplyFontProperty(TsFont& font, std::string_view name, std::string_view val, std::string_view rgb) {
     if (name == "name" || name == "rFont") {
         if (!val.empty()) font.FontName = val;
@@ -169,7 +153,7 @@ void TXlsxStyles::Read(TXlsxPackage& package, std::string_view partName) {
 
 int TXlsxStyles::FormatIndexOfStyle(std::string_view s) {
     int64_t id = 0;
-    if (!ParsePlainDigits(s, id) && !TryParseInt(s, id)) return -1;
+    if (!TryParseIndex(s, id)) return -1;
     if (id < 0 || id >= static_cast<int64_t>(FXfs.size())) return -1;
     int& cached = FXfIndexes[static_cast<size_t>(id)];
     if (cached < 0) cached = FWorkbook.AddCellFormat(FXfs[static_cast<size_t>(id)]);
