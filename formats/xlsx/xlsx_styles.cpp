@@ -128,18 +128,13 @@ void TXlsxStyles::Read(TXlsxPackage& package, std::string_view partName) {
             if (pugi::xml_node a = ChildNamed(x, "alignment")) {
                 if (IsTrue(Attr(a, "wrapText"))) fmt.SetUsed(uffWordWrap, true);
                 const std::string_view h = Attr(a, "horizontal");
-                static const std::pair<std::string_view, TsHorAlignment> kHor[] = {
-                    {"left", haLeft}, {"center", haCenter}, {"right", haRight},
-                    {"justify", haJustified}, {"distributed", haDistributed}, {"fill", haFilled}};
-                for (const auto& [text, value] : kHor)
+                for (const auto& [text, value] : kXlsxHorAlignments)
                     if (h == text) {
                         fmt.HorAlignment = value;
                         fmt.SetUsed(uffHorAlign, true);
                     }
                 const std::string_view v = Attr(a, "vertical");
-                static const std::pair<std::string_view, TsVertAlignment> kVert[] = {
-                    {"top", vaTop}, {"center", vaCenter}, {"bottom", vaBottom}};
-                for (const auto& [text, value] : kVert)
+                for (const auto& [text, value] : kXlsxVertAlignments)
                     if (v == text) {
                         fmt.VertAlignment = value;
                         fmt.SetUsed(uffVertAlign, true);
