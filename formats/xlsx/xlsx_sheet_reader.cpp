@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-
+#include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/xlsx_shared_strings.h"
 #include "formats/xlsx/xlsx_styles.h"
@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr uint32_t kMaxRows = 1048576;
-constexpr uint32_t kMaxCols = 16384;
 // A hyperlink range larger than this is applied to the cells that exist in it only.
 constexpr uint64_t kMaxHyperlinkCells = 65536;
 
@@ -242,8 +240,8 @@ bool TXlsxSheetReader::ReadSheet(TXmlPullParser& xml, const TXlsxRelationshipLis
         if (!ParseCellRangeString(item.Ref, r1, c1, r2, c2)) continue;
         if (r1 > r2) std::swap(r1, r2);
         if (c1 > c2) std::swap(c1, c2);
-        r2 = std::min(r2, kMaxRows - 1);
-        c2 = std::min(c2, kMaxCols - 1);
+        r2 = std::min(r2, kXlsxMaxRows - 1);
+        c2 = std::min(c2, kXlsxMaxCols - 1);
         if (r1 > r2 || c1 > c2) continue;
         const uint64_t area = (uint64_t(r2) - r1 + 1) * (uint64_t(c2) - c1 + 1);
         if (area > kMaxHyperlinkCells) {
@@ -287,7 +285,7 @@ void TXlsxSheetReader::ReadCols(TXmlPullParser& xml, TsWorksheet& ws, uint32_t l
         xml.SkipElement();
         if (!used) continue;
         first = std::max<int64_t>(first, 1);
-        last = std::min<int64_t>({last, static_cast<int64_t>(kMaxCols), static_cast<int64_t>(lastCol) + 1});
+        last = std::min<int64_t>({last, static_cast<int64_t>(kXlsxMaxCols), static_cast<int64_t>(lastCol) + 1});
         for (int64_t col = first; col <= last; ++col) {
             record.Col = static_cast<uint32_t>(col - 1);
             ws.WriteColInfo(record.Col, record);
@@ -300,7 +298,7 @@ void TXlsxSheetReader::ApplyRowRecord(const TXmlPullParser& xml, uint32_t rowCou
     const std::string_view rText = xml.Attr("r");
     if (!rText.empty()) {
         const int64_t r = ParseIntOrFail(rText);
-        if (r >= 1 && r <= kMaxRows) index = static_cast<uint32_t>(r - 1);
+        if (r >= 1 && r <= kXlsxMaxRows) index = static_cast<uint32_t>(r - 1);
     }
     TRow record;
     bool used = false;
@@ -403,7 +401,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
     uint32_t row = rowCounter, col = colCounter;
     if (!FRef.empty()) {
         uint32_t r, k;
-        if (ParseCellString(FRef, r, k) && r < kMaxRows && k < kMaxCols) {
+        if (ParseCellString(FRef, r, k) && r < kXlsxMaxRows && k < kXlsxMaxCols) {
             row = r;
             col = k;
         }
