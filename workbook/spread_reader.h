@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/noncopyable.h"
 #include "workbook/cell_format.h"
 #include "workbook/spread_registry.h"
 
@@ -23,12 +24,10 @@ struct TsSpreadsheetFormatLimitations {
     int32_t MaxCharsInTextCell = 2147483647;
 };
 
-class TsCustomSpreadReader {
+class TsCustomSpreadReader : private TNonCopyable {
 public:
     explicit TsCustomSpreadReader(TsWorkbook& workbook);
     virtual ~TsCustomSpreadReader();
-    TsCustomSpreadReader(const TsCustomSpreadReader&) = delete;
-    TsCustomSpreadReader& operator=(const TsCustomSpreadReader&) = delete;
 
     // Reads the whole file's bytes into the workbook.
     virtual void ReadFromStream(std::string_view data) = 0;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/noncopyable.h"
 #include "workbook/cell.h"
 #include "workbook/cells.h"
 #include "workbook/format_settings.h"
@@ -31,12 +32,10 @@ struct TsCellRange {
     uint32_t Col2 = 0;
 };
 
-class TsWorksheet {
+class TsWorksheet : private TNonCopyable {
 public:
     // Worksheets are created by TsWorkbook::AddWorksheet.
     explicit TsWorksheet(TsWorkbook* workbook);
-    TsWorksheet(const TsWorksheet&) = delete;
-    TsWorksheet& operator=(const TsWorksheet&) = delete;
     ~TsWorksheet();
 
     const std::string& Name() const { return FName; }

@@ -121,6 +121,26 @@ std::string_view RelIdAttr(const pugi::xml_node& node);
 bool IsTrue(std::string_view s);   // "1" or "true" (any case)
 bool IsFalse(std::string_view s);  // "0" or "false" (any case)
 bool TryParseInt(std::string_view s, int64_t& value);
+// An index attribute: the usual one to nine plain digits are read on the spot, anything else as
+// TryParseInt reads it.
+inline bool TryParseIndex(std::string_view s, int64_t& value) {
+    if (!s.empty() && s.size() <= 9) {
+        int64_t v = 0;
+        bool plain = true;
+        for (char c : s) {
+            if (c < '0' || c > '9') {
+                plain = false;
+                break;
+            }
+            v = v * 10 + (c - '0');
+        }
+        if (plain) {
+            value = v;
+            return true;
+        }
+    }
+    return TryParseInt(s, value);
+}
 // Numbers with "." as decimal separator and an optional exponent; blanks around are ignored.
 bool TryParseNumber(std::string_view s, double& value);
 // Integer and number attributes whose failure ends the read.

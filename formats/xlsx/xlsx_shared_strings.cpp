@@ -113,39 +113,27 @@ bool TXlsxSharedStrings::ReadNext(TXmlPullParser& xml, TsWorkbook& workbook) {
     std::string& text = FText;
     std::string& scratch = FScratch;
     TsRichTextParams& runs = FRunsOfText;
-    for (;;) {
-        const TXmlPullParser::TEvent e = xml.Next();
-        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) return false;
-        if (e != TXmlPullParser::xeStart) continue;
+    while (xml.NextChild()) {
         if (xml.LocalName() != "si") {
             xml.SkipElement();
             continue;
         }
         text.clear();
         runs.clear();
-        for (;;) {
-            const TXmlPullParser::TEvent f = xml.Next();
-            if (f == TXmlPullParser::xeEnd || f == TXmlPullParser::xeEof) break;
-            if (f != TXmlPullParser::xeStart) continue;
+        while (xml.NextChild()) {
             const std::string_view name = xml.LocalName();
             if (name == "t") {
                 // A t element holds the whole string: it replaces what runs collected so far.
                 text.clear();
                 AppendElementText(xml, text, scratch);
             } else if (name == "r") {
-                for (;;) {
-                    const TXmlPullParser::TEvent g = xml.Next();
-                    if (g == TXmlPullParser::xeEnd || g == TXmlPullParser::xeEof) break;
-                    if (g != TXmlPullParser::xeStart) continue;
+                while (xml.NextChild()) {
                     const std::string_view part = xml.LocalName();
                     if (part == "t") {
                         AppendElementText(xml, text, scratch);
                     } else if (part == "rPr") {
                         TsFont font = DefaultXlsxFont(workbook);
-                        for (;;) {
-                            const TXmlPullParser::TEvent h = xml.Next();
-                            if (h == TXmlPullParser::xeEnd || h == TXmlPullParser::xeEof) break;
-                            if (h != TXmlPullParser::xeStart) continue;
+                        while (xml.NextChild()) {
                             ApplyFontProperty(font, xml.LocalName(), xml.Attr("val"), xml.Attr("rgb"));
                             xml.SkipElement();
                         }
@@ -172,4 +160,5 @@ bool TXlsxSharedStrings::ReadNext(TXmlPullParser& xml, TsWorkbook& workbook) {
         }
         return true;
     }
+    return false;
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-
+#include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/xlsx_shared_strings.h"
 #include "formats/xlsx/xlsx_styles.h"
@@ -18,23 +18,28 @@
 
 namespace {
 
-constexpr uint32_t kMaxRows = 1048576;
-constexpr uint32_t kMaxCols = 16384;
 // A hyperlink range larger than this is applied to the cells that exist in it only.
 constexpr uint64_t kMaxHyperlinkCells = 65536;
 
 bool IsKind(std::string_view type, char kind) { return type.size() == 1 && type[0] == kind; }
 
-// The usual form of indexes: one to nine digits, nothing else.
-bool ParsePlainDigits(std::string_view s, int64_t& value) {
-    if (s.empty() || s.size() > 9) return false;
-    int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
+// The style (a cell-format index) and the hidden flag of a <col> or <row> record; true when either
+// of them was set.
+template <class TRecord>
+bool ApplyStyleAndHidden(TXlsxStyles& styles, std::string_view style, std::string_view hidden, TRecord& record) {
+    bool used = false;
+    if (!style.empty()) {
+        const int fmt = styles.FormatIndexOfStyle(style);
+        if (fmt > 0) {
+            record.FormatIndex = fmt;
+            used = true;
+        }
     }
-    value = v;
-    return true;
+    if (IsTrue(hidden)) {
+        record.RowColOptions |= croHidden;
+        used = true;
+    }
+    return used;
 }
 
 // Reads digits at s[pos]: exactly count of them.
@@ -171,10 +176,7 @@ bool TXlsxSheetReader::ReadSheet(TXmlPullParser& xml, const TXlsxRelationshipLis
     bool rowsRead = false, colsRead = false, dimensionRead = false, formatRead = false;
     std::vector<TsCellRange> merged;
     std::vector<THyperlinkItem> links;
-    for (;;) {
-        const TXmlPullParser::TEvent e = xml.Next();
-        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
-        if (e != TXmlPullParser::xeStart) continue;
+    while (xml.NextChild()) {
         const std::string_view name = xml.LocalName();
         if (name == "sheetData" && !rowsRead) {
             rowsRead = true;
@@ -203,10 +205,7 @@ bool TXlsxSheetReader::ReadSheet(TXmlPullParser& xml, const TXlsxRelationshipLis
                 if (!rel->External) drawings.push_back(rel->Target);
         } else if (name == "mergeCells" || name == "hyperlinks") {
             const bool isMerge = name == "mergeCells";
-            for (;;) {
-                const TXmlPullParser::TEvent f = xml.Next();
-                if (f == TXmlPullParser::xeEnd || f == TXmlPullParser::xeEof) break;
-                if (f != TXmlPullParser::xeStart) continue;
+            while (xml.NextChild()) {
                 const std::string_view child = xml.LocalName();
                 if (isMerge && child == "mergeCell") {
                     uint32_t r1, c1, r2, c2;
@@ -241,8 +240,8 @@ bool TXlsxSheetReader::ReadSheet(TXmlPullParser& xml, const TXlsxRelationshipLis
         if (!ParseCellRangeString(item.Ref, r1, c1, r2, c2)) continue;
         if (r1 > r2) std::swap(r1, r2);
         if (c1 > c2) std::swap(c1, c2);
-        r2 = std::min(r2, kMaxRows - 1);
-        c2 = std::min(c2, kMaxCols - 1);
+        r2 = std::min(r2, kXlsxMaxRows - 1);
+        c2 = std::min(c2, kXlsxMaxCols - 1);
         if (r1 > r2 || c1 > c2) continue;
         const uint64_t area = (uint64_t(r2) - r1 + 1) * (uint64_t(c2) - c1 + 1);
         if (area > kMaxHyperlinkCells) {
@@ -264,10 +263,7 @@ bool TXlsxSheetReader::ReadSheet(TXmlPullParser& xml, const TXlsxRelationshipLis
 
 void TXlsxSheetReader::ReadCols(TXmlPullParser& xml, TsWorksheet& ws, uint32_t lastCol) {
     const double defaultWidth = ws.ReadDefaultColWidth(suChars);
-    for (;;) {
-        const TXmlPullParser::TEvent e = xml.Next();
-        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
-        if (e != TXmlPullParser::xeStart) continue;
+    while (xml.NextChild()) {
         if (xml.LocalName() != "col") {
             xml.SkipElement();
             continue;
@@ -285,22 +281,11 @@ void TXlsxSheetReader::ReadCols(TXmlPullParser& xml, TsWorksheet& ws, uint32_t l
                 used = true;
             }
         }
-        const std::string_view style = xml.Attr("style");
-        if (!style.empty()) {
-            const int fmt = FStyles.FormatIndexOfStyle(style);
-            if (fmt > 0) {
-                record.FormatIndex = fmt;
-                used = true;
-            }
-        }
-        if (IsTrue(xml.Attr("hidden"))) {
-            record.RowColOptions |= croHidden;
-            used = true;
-        }
+        if (ApplyStyleAndHidden(FStyles, xml.Attr("style"), xml.Attr("hidden"), record)) used = true;
         xml.SkipElement();
         if (!used) continue;
         first = std::max<int64_t>(first, 1);
-        last = std::min<int64_t>({last, static_cast<int64_t>(kMaxCols), static_cast<int64_t>(lastCol) + 1});
+        last = std::min<int64_t>({last, static_cast<int64_t>(kXlsxMaxCols), static_cast<int64_t>(lastCol) + 1});
         for (int64_t col = first; col <= last; ++col) {
             record.Col = static_cast<uint32_t>(col - 1);
             ws.WriteColInfo(record.Col, record);
@@ -318,7 +303,7 @@ void TXlsxSheetReader::ApplyRowRecord(const TXmlPullParser& xml, uint32_t rowCou
             if (FShape == nullptr)  // the pass that only learns the sheet's shape reports nothing
                 FWorkbook.AddErrorMsg("Error reading row " + std::to_string(static_cast<uint64_t>(rowCounter) + 1) +
                                       ": \"" + std::string(rText) + "\" is not a valid row number.");
-        } else if (r >= 1 && r <= kMaxRows) index = static_cast<uint32_t>(r - 1);
+        } else if (r >= 1 && r <= kXlsxMaxRows) index = static_cast<uint32_t>(r - 1);
     }
     TRow record;
     bool used = false;
@@ -329,18 +314,9 @@ void TXlsxSheetReader::ApplyRowRecord(const TXmlPullParser& xml, uint32_t rowCou
         record.SizeType = IsTrue(xml.Attr("customHeight")) ? rhtCustom : rhtAuto;
         used = true;
     }
-    const std::string_view s = xml.Attr("s");
-    if (IsTrue(xml.Attr("customFormat")) && !s.empty()) {
-        const int fmt = FStyles.FormatIndexOfStyle(s);
-        if (fmt > 0) {
-            record.FormatIndex = fmt;
-            used = true;
-        }
-    }
-    if (IsTrue(xml.Attr("hidden"))) {
-        record.RowColOptions |= croHidden;
-        used = true;
-    }
+    // A row's style counts only when customFormat says so.
+    const std::string_view style = IsTrue(xml.Attr("customFormat")) ? xml.Attr("s") : std::string_view();
+    if (ApplyStyleAndHidden(FStyles, style, xml.Attr("hidden"), record)) used = true;
     if (used && FShape == nullptr) {
         record.Row = index;
         ws.WriteRowInfo(index, record);
@@ -356,10 +332,7 @@ bool TXlsxSheetReader::ReadRows(TXmlPullParser& xml, TsWorksheet& ws, bool stopA
 }
 
 bool TXlsxSheetReader::ReadRow(TXmlPullParser& xml, TsWorksheet& ws) {
-    for (;;) {
-        TXmlPullParser::TEvent e = xml.Next();
-        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) return false;
-        if (e != TXmlPullParser::xeStart) continue;
+    while (xml.NextChild()) {
         if (xml.LocalName() != "row") {
             xml.SkipElement();
             continue;
@@ -367,16 +340,14 @@ bool TXlsxSheetReader::ReadRow(TXmlPullParser& xml, TsWorksheet& ws) {
         ApplyRowRecord(xml, FRowCounter, ws);
         if (FShape != nullptr) FShape->NoteRowElement();
         uint32_t colCounter = 0;
-        for (;;) {
-            e = xml.Next();
-            if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
-            if (e != TXmlPullParser::xeStart) continue;
+        while (xml.NextChild()) {
             if (xml.LocalName() == "c") ReadCell(xml, FRowCounter, colCounter, ws);
             else xml.SkipElement();
         }
         ++FRowCounter;
         return true;
     }
+    return false;
 }
 
 void TXlsxSheetReader::ReadCell(TXmlPullParser& xml, uint32_t rowCounter, uint32_t& colCounter, TsWorksheet& ws) {
@@ -395,34 +366,27 @@ void TXlsxSheetReader::ReadCell(TXmlPullParser& xml, uint32_t rowCounter, uint32
         FType = FHold[2].assign(FType);
     }
     FValue.clear();
-    for (;;) {
-        TXmlPullParser::TEvent e = xml.Next();
-        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
-        if (e != TXmlPullParser::xeStart) continue;
+    // A t element of an inline string: its text, decoded, goes on the value.
+    const auto appendText = [&] {
+        FScratch.clear();
+        AppendXmlElementText(xml, FScratch);
+        AppendXStringDecoded(FValue, FScratch);
+    };
+    while (xml.NextChild()) {
         const std::string_view name = xml.LocalName();
         if (name == "v") {
             FValue.clear();
             AppendXmlElementText(xml, FValue);
         } else if (name == "is") {
             // A string held in the cell itself, appended to what was collected so far.
-            for (;;) {
-                e = xml.Next();
-                if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
-                if (e != TXmlPullParser::xeStart) continue;
+            while (xml.NextChild()) {
                 const std::string_view part = xml.LocalName();
                 if (part == "t") {
-                    FScratch.clear();
-                    AppendXmlElementText(xml, FScratch);
-                    AppendXStringDecoded(FValue, FScratch);
+                    appendText();
                 } else if (part == "r" && FType == "inlineStr") {
-                    for (;;) {
-                        e = xml.Next();
-                        if (e == TXmlPullParser::xeEnd || e == TXmlPullParser::xeEof) break;
-                        if (e != TXmlPullParser::xeStart) continue;
+                    while (xml.NextChild()) {
                         if (xml.LocalName() == "t") {
-                            FScratch.clear();
-                            AppendXmlElementText(xml, FScratch);
-                            AppendXStringDecoded(FValue, FScratch);
+                            appendText();
                         } else {
                             xml.SkipElement();
                         }
@@ -442,7 +406,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
     uint32_t row = rowCounter, col = colCounter;
     if (!FRef.empty()) {
         uint32_t r, k;
-        if (ParseCellString(FRef, r, k) && r < kMaxRows && k < kMaxCols) {
+        if (ParseCellString(FRef, r, k) && r < kXlsxMaxRows && k < kXlsxMaxCols) {
             row = r;
             col = k;
         }
@@ -451,7 +415,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
     if (FShape != nullptr) {
         FShape->NoteCell(row, col);
         int64_t index = 0;
-        if (IsKind(FType, 's') && (ParsePlainDigits(FValue, index) || TryParseInt(FValue, index)) && index >= 0)
+        if (IsKind(FType, 's') && TryParseIndex(FValue, index) && index >= 0)
             FShape->NoteString(static_cast<size_t>(index));
         return;
     }
@@ -489,7 +453,7 @@ void TXlsxSheetReader::StoreCell(uint32_t rowCounter, uint32_t& colCounter, TsWo
         }
     } else if (IsKind(type, 's')) {
         int64_t index = 0;
-        if (!ParsePlainDigits(value, index) && !TryParseInt(value, index)) {
+        if (!TryParseIndex(value, index)) {
             FWorkbook.AddErrorMsg("Error reading cell " + GetCellString(row, col) +
                                   ": Failure to extract SST index from value \"" + FValue + "\"");
             return;

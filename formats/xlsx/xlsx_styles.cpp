@@ -9,22 +9,6 @@
 #include "base/ascii_case.h"
 #include "workbook/workbook.h"
 
-namespace {
-
-// The usual form of indexes: one to nine digits, nothing else.
-bool ParsePlainDigits(std::string_view s, int64_t& value) {
-    if (s.empty() || s.size() > 9) return false;
-    int64_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-        v = v * 10 + (c - '0');
-    }
-    value = v;
-    return true;
-}
-
-}  // namespace
-
 void ApplyFontProperty(TsFont& font, std::string_view name, std::string_view val, std::string_view rgb) {
     if (name == "name" || name == "rFont") {
         if (!val.empty()) font.FontName = val;
@@ -144,18 +128,13 @@ void TXlsxStyles::Read(TXlsxPackage& package, std::string_view partName) {
             if (pugi::xml_node a = ChildNamed(x, "alignment")) {
                 if (IsTrue(Attr(a, "wrapText"))) fmt.SetUsed(uffWordWrap, true);
                 const std::string_view h = Attr(a, "horizontal");
-                static const std::pair<std::string_view, TsHorAlignment> kHor[] = {
-                    {"left", haLeft}, {"center", haCenter}, {"right", haRight},
-                    {"justify", haJustified}, {"distributed", haDistributed}, {"fill", haFilled}};
-                for (const auto& [text, value] : kHor)
+                for (const auto& [text, value] : kXlsxHorAlignments)
                     if (h == text) {
                         fmt.HorAlignment = value;
                         fmt.SetUsed(uffHorAlign, true);
                     }
                 const std::string_view v = Attr(a, "vertical");
-                static const std::pair<std::string_view, TsVertAlignment> kVert[] = {
-                    {"top", vaTop}, {"center", vaCenter}, {"bottom", vaBottom}};
-                for (const auto& [text, value] : kVert)
+                for (const auto& [text, value] : kXlsxVertAlignments)
                     if (v == text) {
                         fmt.VertAlignment = value;
                         fmt.SetUsed(uffVertAlign, true);
@@ -169,7 +148,7 @@ void TXlsxStyles::Read(TXlsxPackage& package, std::string_view partName) {
 
 int TXlsxStyles::FormatIndexOfStyle(std::string_view s) {
     int64_t id = 0;
-    if (!ParsePlainDigits(s, id) && !TryParseInt(s, id)) return -1;
+    if (!TryParseIndex(s, id)) return -1;
     if (id < 0 || id >= static_cast<int64_t>(FXfs.size())) return -1;
     int& cached = FXfIndexes[static_cast<size_t>(id)];
     if (cached < 0) cached = FWorkbook.AddCellFormat(FXfs[static_cast<size_t>(id)]);

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "workbook/cell_format.h"
@@ -14,6 +15,21 @@ class TsWorkbook;
 class TXlsxPackage;
 namespace pugi {
 class xml_node;
+}
+
+// The names alignments have in the styles part, read and written alike.
+inline constexpr std::pair<const char*, TsHorAlignment> kXlsxHorAlignments[] = {
+    {"left", haLeft}, {"center", haCenter}, {"right", haRight},
+    {"justify", haJustified}, {"distributed", haDistributed}, {"fill", haFilled}};
+inline constexpr std::pair<const char*, TsVertAlignment> kXlsxVertAlignments[] = {
+    {"top", vaTop}, {"center", vaCenter}, {"bottom", vaBottom}};
+
+// The name of value in one of those tables; nullptr when it has none.
+template <class TValue, size_t N>
+const char* XlsxNameOf(const std::pair<const char*, TValue> (&names)[N], TValue value) {
+    for (const auto& [text, v] : names)
+        if (v == value) return text;
+    return nullptr;
 }
 
 // One property element of a font ("b", "sz", "rFont", "color", ...) applied to font.

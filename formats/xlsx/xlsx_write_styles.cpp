@@ -1,6 +1,7 @@
 // xl/styles.xml
 #include "formats/xlsx/xlsx_write_parts.h"
 
+#include "formats/xlsx/xlsx_styles.h"
 #include "base/ascii_case.h"
 #include "workbook/numformat_builders.h"
 #include "workbook/workbook.h"
@@ -24,37 +25,20 @@ int NumFormatIdOf(const TsWorkbook& workbook, const std::vector<std::string>& nu
     return 0;
 }
 
+// The textRotation values of the rotations the styles part can hold.
+constexpr std::pair<const char*, TsTextRotation> kTextRotations[] = {
+    {"90", rt90DegreeCounterClockwiseRotation}, {"180", rt90DegreeClockwiseRotation}, {"255", rtStacked}};
+
 const char* TextRotationValue(const TsCellFormat& fmt) {
-    if (!fmt.IsUsed(uffTextRotation)) return nullptr;
-    switch (fmt.TextRotation) {
-        case rt90DegreeCounterClockwiseRotation: return "90";
-        case rt90DegreeClockwiseRotation: return "180";
-        case rtStacked: return "255";
-        default: return nullptr;
-    }
+    return fmt.IsUsed(uffTextRotation) ? XlsxNameOf(kTextRotations, fmt.TextRotation) : nullptr;
 }
 
 const char* HorizontalValue(const TsCellFormat& fmt) {
-    if (!fmt.IsUsed(uffHorAlign)) return nullptr;
-    switch (fmt.HorAlignment) {
-        case haLeft: return "left";
-        case haCenter: return "center";
-        case haRight: return "right";
-        case haJustified: return "justify";
-        case haDistributed: return "distributed";
-        case haFilled: return "fill";
-        default: return nullptr;
-    }
+    return fmt.IsUsed(uffHorAlign) ? XlsxNameOf(kXlsxHorAlignments, fmt.HorAlignment) : nullptr;
 }
 
 const char* VerticalValue(const TsCellFormat& fmt) {
-    if (!fmt.IsUsed(uffVertAlign)) return nullptr;
-    switch (fmt.VertAlignment) {
-        case vaTop: return "top";
-        case vaCenter: return "center";
-        case vaBottom: return "bottom";
-        default: return nullptr;
-    }
+    return fmt.IsUsed(uffVertAlign) ? XlsxNameOf(kXlsxVertAlignments, fmt.VertAlignment) : nullptr;
 }
 
 const char* ReadingOrderValue(const TsCellFormat& fmt) {

@@ -63,6 +63,15 @@ public:
     void SetSizeHint(uint64_t size) { FSizeHint = size; }
     // Elements open after the last event (1 inside the root element).
 
+    // Reads on to the next child element of the element open now, passing over text: true at its
+    // xeStart; false once that element ends (its xeEnd consumed) or the text does.
+    bool NextChild() {
+        for (;;) {
+            const TEvent e = Next();
+            if (e == xeStart) return true;
+            if (e != xeText) return false;
+        }
+    }
     // After xeStart: reads on to the end of that element (its xeEnd is consumed).
     void SkipElement();
     // After xeStart of an element that holds nothing but text with nothing to decode, its end tag

@@ -55,6 +55,21 @@ void AppendCodeUnitEscape(std::string& out, uint32_t unit) {
     out.append(buf, sizeof buf);
 }
 
+// The character reference written for each byte that text does not carry as it is; empty for the
+// rest. A raw CR would read back as LF, and so would a raw LF inside an attribute value.
+constexpr auto kXmlEntities = [] {
+    std::array<std::string_view, 256> t{};
+    t['&'] = "&amp;";
+    t['<'] = "&lt;";
+    t['>'] = "&gt;";
+    t['"'] = "&quot;";
+    t['\''] = "&apos;";
+    t['%'] = "&#37;";
+    t['\n'] = "&#10;";
+    t['\r'] = "&#13;";
+    return t;
+}();
+
 // Bytes that a string's text cannot simply copy: XML specials, '_', controls and every non-ASCII byte.
 constexpr auto kXStringAttention = [] {
     std::array<bool, 256> t{};
@@ -98,30 +113,16 @@ bool AppendXStringText(std::string& out, std::string_view text) {
             }
             continue;
         }
-        const char* replacement;
-        switch (b) {
-            case '&': replacement = "&amp;"; break;
-            case '<': replacement = "&lt;"; break;
-            case '>': replacement = "&gt;"; break;
-            case '"': replacement = "&quot;"; break;
-            case '\'': replacement = "&apos;"; break;
-            case '%': replacement = "&#37;"; break;
-            case '\r': replacement = "&#13;"; break;  // a raw CR would read back as LF
-            case '_':
-                if (!StartsEscapeLiteral(text, i)) {
-                    ++i;
-                    continue;
-                }
-                replacement = "_x005F_";
-                break;
-            default:
-                flush(i);
-                AppendCodeUnitEscape(out, b);
-                plain = ++i;
-                continue;
+        if (b == '_' && !StartsEscapeLiteral(text, i)) {
+            ++i;
+            continue;
         }
         flush(i);
-        out.append(replacement);
+        const std::string_view entity = b == '_' ? std::string_view("_x005F_") : kXmlEntities[b];
+        if (entity.empty())
+            AppendCodeUnitEscape(out, b);
+        else
+            out.append(entity);
         plain = ++i;
     }
     flush(text.size());
@@ -131,27 +132,11 @@ bool AppendXStringText(std::string& out, std::string_view text) {
 void AppendXMLText(std::string& out, std::string_view text, bool escapeLineEndings) {
     size_t plain = 0;  // start of the run of characters copied unchanged
     for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const char* replacement;
-        switch (c) {
-            case '&': replacement = "&amp;"; break;
-            case '<': replacement = "&lt;"; break;
-            case '>': replacement = "&gt;"; break;
-            case '"': replacement = "&quot;"; break;
-            case '\'': replacement = "&apos;"; break;
-            case '%': replacement = "&#37;"; break;
-            case '\n':
-                if (!escapeLineEndings) continue;
-                replacement = "&#10;";
-                break;
-            case '\r':
-                if (!escapeLineEndings) continue;
-                replacement = "&#13;";
-                break;
-            default: continue;
-        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::string_view entity = kXmlEntities[c];
+        if (entity.empty() || (!escapeLineEndings && (c == '\n' || c == '\r'))) continue;
         out.append(text.data() + plain, i - plain);
-        out.append(replacement);
+        out.append(entity);
         plain = i + 1;
     }
     out.append(text.data() + plain, text.size() - plain);

@@ -103,6 +103,19 @@ struct TWrittenEntry {
     uint64_t Size = 0, Compressed = 0, Offset = 0;
 };
 
+// The fields a local header and a central header share, from the flags to the name length; sizes
+// too large for 32 bits are written as 0xFFFFFFFF.
+void PutSharedHeaderFields(std::string& out, const TWrittenEntry& w, bool compressedBig, bool sizeBig) {
+    Put16(out, w.Flags);
+    Put16(out, w.Method);
+    Put16(out, w.DosTime);
+    Put16(out, w.DosDate);
+    Put32(out, w.Crc);
+    Put32(out, compressedBig ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Compressed));
+    Put32(out, sizeBig ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Size));
+    Put16(out, static_cast<uint16_t>(w.Name.size()));
+}
+
 }  // namespace
 
 void TZipper::SaveToSink(const TZipSink& sink) {
@@ -173,14 +186,7 @@ void TZipper::SaveToSink(const TZipSink& sink) {
         header.clear();
         Put32(header, kZipLocalSig);
         Put16(header, zip64 ? 45 : 20);
-        Put16(header, w.Flags);
-        Put16(header, w.Method);
-        Put16(header, w.DosTime);
-        Put16(header, w.DosDate);
-        Put32(header, w.Crc);
-        Put32(header, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Compressed));
-        Put32(header, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Size));
-        Put16(header, static_cast<uint16_t>(w.Name.size()));
+        PutSharedHeaderFields(header, w, zip64, zip64);
         Put16(header, zip64 ? 20 : 0);
         header += w.Name;
         if (zip64) {
@@ -212,14 +218,7 @@ void TZipper::SaveToSink(const TZipSink& sink) {
         Put32(directory, kZipCentralSig);
         Put16(directory, static_cast<uint16_t>((kMadeByHost << 8) | needed));
         Put16(directory, needed);
-        Put16(directory, w.Flags);
-        Put16(directory, w.Method);
-        Put16(directory, w.DosTime);
-        Put16(directory, w.DosDate);
-        Put32(directory, w.Crc);
-        Put32(directory, compressedBig ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Compressed));
-        Put32(directory, sizeBig ? 0xFFFFFFFFu : static_cast<uint32_t>(w.Size));
-        Put16(directory, static_cast<uint16_t>(w.Name.size()));
+        PutSharedHeaderFields(directory, w, compressedBig, sizeBig);
         Put16(directory, extra > 0 ? extra + 4 : 0);
         Put16(directory, 0);  // comment length
         Put16(directory, 0);  // disk number start

@@ -400,6 +400,28 @@ TEST(XlsxTableStream, SheetNameLongerThanASheetHolds) {
     TXlsxTableStream fits("Имя листа на 31 символ ровно...", 1, 1);  // 31 characters, more bytes
 }
 
+// A string's text: XML specials and CR as references, other controls, U+FFFF and bytes of no
+// UTF-8 sequence as "_xHHHH_", and an underscore only where it would start such an escape.
+TEST(XlsxXmlText, XStringEscaping) {
+    const struct {
+        std::string Text;
+        std::string Written;
+        bool Exact;
+    } cases[] = {
+        {"a&b<c>d\"e'f%g", "a&amp;b&lt;c&gt;d&quot;e&apos;f&#37;g", true},
+        {"a\r\nb\tc", "a&#13;\nb\tc", true},
+        {std::string("x\x01y\0z", 5), "x_x0001_y_x0000_z", true},
+        {"_x0041_ _x004_ _y", "_x005F_x0041_ _x004_ _y", true},
+        {"\xEF\xBF\xBF \xD0\x9F", "_xFFFF_ \xD0\x9F", true},
+        {"a\xFF" "b", "a_x00FF_b", false},
+    };
+    for (const auto& c : cases) {
+        std::string out = "<";
+        EXPECT_EQ(AppendXStringText(out, c.Text), c.Exact) << c.Written;
+        EXPECT_EQ(out, "<" + c.Written);
+    }
+}
+
 TEST(XlsxXmlText, EscapingAndCellNames) {
     EXPECT_EQ(XmlText("a\r\nb", true), "a&#13;&#10;b");
     EXPECT_EQ(XmlText("a\r\nb", false), "a\r\nb");

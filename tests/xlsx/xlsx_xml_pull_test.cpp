@@ -152,3 +152,28 @@ TEST(XmlPull, ElementTextDoesNotDependOnTheWindow) {
     TXmlPullParser dribbled = Fed(text, 0, 5);
     EXPECT_EQ(texts(dribbled), expected);
 }
+
+// NextChild passes over text between elements, stops at each child's start and, once the open
+// element ends, consumes its end and leaves the parser in the parent; at the end of the text it
+// stays false.
+TEST(XmlPull, NextChildWalksTheChildrenOfTheOpenElement) {
+    const std::string text = "<root>lead<a>in a<deep/></a> between <b x=\"1\"/>tail</root>";
+    for (size_t window : {size_t(0), size_t(3)}) {
+        TXmlPullParser xml = window == 0 ? TXmlPullParser::OfText(text) : Fed(text, 0, window);
+        ASSERT_TRUE(xml.NextChild());
+        EXPECT_EQ(xml.Name(), "root");
+        ASSERT_TRUE(xml.NextChild());
+        EXPECT_EQ(xml.Name(), "a");
+        ASSERT_TRUE(xml.NextChild());
+        EXPECT_EQ(xml.Name(), "deep");
+        EXPECT_FALSE(xml.NextChild());  // the end of the empty <deep/>
+        EXPECT_FALSE(xml.NextChild());  // the end of <a>, text "in a" passed over
+        ASSERT_TRUE(xml.NextChild());
+        EXPECT_EQ(xml.Name(), "b");
+        EXPECT_EQ(xml.Attr("x"), "1");
+        xml.SkipElement();
+        EXPECT_FALSE(xml.NextChild());  // "tail", then the end of <root>
+        EXPECT_FALSE(xml.NextChild());  // the end of the text
+        EXPECT_FALSE(xml.NextChild());
+    }
+}
