@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "contacts/cell_values.h"
 #include "contacts/dates.h"
+#include "contacts/full_column.h"
 #include "contacts/names.h"
 #include "contacts/table_footer.h"
 #include "contacts/vocabulary.h"
@@ -25,6 +26,11 @@
 
 namespace {
 
+// One of our own tables of cards, in the property or the full layout.
+bool IsOwnTable(const TStringArray& headers) {
+    return IsVcardPropertyTable(headers) || !FullLayoutMappings(headers).empty();
+}
+
 const char* const kNoData = "В исходной таблице нет данных для конвертации";
 const char* const kNoMapping = "Не задан маппинг полей для экспорта в VCF";
 
@@ -37,22 +43,6 @@ std::string LineHead(std::string_view name, std::string_view params) {
         head.append(trimmedParams);
     }
     return head;
-}
-
-// Splits at `separator` outside double quotes.
-std::vector<std::string_view> SplitOutsideQuotes(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    bool quoted = false;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '"') quoted = !quoted;
-        else if (text[i] == separator && !quoted) {
-            parts.push_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    parts.push_back(text.substr(start));
-    return parts;
 }
 
 std::string_view CellOf(const TStringArray& row, int64_t index) { return GetCell(row, index); }
@@ -211,8 +201,8 @@ TVcfCardWriter::THead TVcfCardWriter::ParseHead(std::string_view text) {
     return head;
 }
 
-TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
-    : items_(items), joinedValues_(joinedValues) {
+TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues, bool ownTable)
+    : items_(items), joinedValues_(joinedValues), ownTable_(ownTable) {
     std::unordered_map<std::string, int32_t> groupOf;  // property, parameters and their source -> group
     for (const TVcfMapItem& item : items) {
         if (!item.Enabled || IsBlankText(item.PropName)) continue;
@@ -265,6 +255,7 @@ TVcfCardWriter::TVcfCardWriter(const TVcfMapArray& items, bool joinedValues)
             else if (name == "N") prepared.kind = ikWholeN;
             else if (name == "ADR" || name == "ORG") prepared.kind = ikStructured;
             if (const std::optional<TCellValueKind> kind = CellValueKindOf(name)) prepared.valueKind = *kind;
+            prepared.textList = name == "CATEGORIES" || name == "NICKNAME";
             if (name == "IMPP") {
                 // X-SERVICE-TYPE=<service> among the parameters
                 const std::string params = AsciiUpper(item.PropParams);
@@ -591,6 +582,18 @@ bool TVcfCardWriter::BuildCardOf(TCard& card, const Row& row, int64_t rowIndex) 
             AddLabel(card, item, labelGroups);
             continue;
         }
+        // Our own tables hold a text list's values joined by ',': one property of those values.
+        if (item.textList && ownTable_ && cell.find(',') != std::string_view::npos) {
+            AddProperty(card, item, row, labelGroups);
+            card.AddComponent();
+            for (size_t comma = cell.find(','); comma != std::string_view::npos; comma = cell.find(',')) {
+                card.AddValueView(cell.substr(0, comma));
+                cell.remove_prefix(comma + 1);
+            }
+            card.AddValueView(cell);
+            AddLabel(card, item, labelGroups);
+            continue;
+        }
         // Several values in one cell: numbers, addresses, links or accounts separated as people write
         // them (or by Google's " ::: "), and " | " between the repeated values of our own tables,
         // whose cells are otherwise taken as they are. A property for each.
@@ -759,7 +762,7 @@ TStringArray WriteCsvCards(const std::string& inputPath, const std::string& outp
     if (head.size() <= first) throw Exception(kNoData);
     if (items.empty()) throw Exception(kNoMapping);
 
-    const TVcfCardWriter writer(items, IsVcardPropertyTable(headers));
+    const TVcfCardWriter writer(items, IsVcardPropertyTable(headers), IsOwnTable(headers));
     TCardOutput output(outputPath, options);
     int64_t rowIndex = 0;
     for (size_t i = first; i < head.size(); ++i) output.Add(writer, head[i], rowIndex++);
@@ -777,7 +780,7 @@ TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outpu
     // only once a data row and a mapping are known to exist.
     TWorkbookTable table(inputPath, options);
     const TVcfMapArray items = ResolveMapItems(mapRule, table.Headers(), options);
-    const TVcfCardWriter writer(items, IsVcardPropertyTable(table.Headers()));
+    const TVcfCardWriter writer(items, IsVcardPropertyTable(table.Headers()), IsOwnTable(table.Headers()));
     table.SetIsoDateColumns(writer.DateColumns());
     std::unique_ptr<TCardOutput> output;
     int64_t rowIndex = 0;

@@ -63,7 +63,9 @@ std::string TypeFromLabel(std::string_view label);
 // "* myContacts" alone) becomes a list without "* myContacts".
 class TVcfCardWriter {
 public:
-    explicit TVcfCardWriter(const TVcfMapArray& items, bool joinedValues = false);
+    // joinedValues: one of our own property tables; ownTable: one of our own tables in either
+    // layout, whose CATEGORIES and NICKNAME cells hold their values joined by ','.
+    explicit TVcfCardWriter(const TVcfMapArray& items, bool joinedValues = false, bool ownTable = false);
     // `card` is cleared first; its storage is reused. False (the card left empty) when no cell of
     // the row holds anything but white space: such a row is no contact.
     bool BuildCard(TCard& card, const TStringArray& row, int64_t rowIndex) const;
@@ -114,6 +116,7 @@ private:
         std::string service = {};  // IMPP: the X-SERVICE-TYPE, for the URI scheme of the value
         std::string label = {}; // X-ABLABEL=…: the property goes in a group of its own with this label
         TCellValueKind valueKind = TCellValueKind::Phone;  // ikList: what a complete value is
+        bool textList = false;  // CATEGORIES, NICKNAME: a list of texts
     };
     struct Group {
         size_t firstItem;
@@ -153,4 +156,5 @@ private:
     std::vector<Group> groups_;
     int32_t nameGroup_ = -1;  // the first group of N components
     bool joinedValues_ = false;  // " | " separates the repeated values of a cell
+    bool ownTable_ = false;      // ',' separates the values of a CATEGORIES or NICKNAME cell
 };

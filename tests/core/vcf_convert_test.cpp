@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "contacts/proposal.h"
 #include "core/convert.h"
 #include "core/csv/csv.h"
 #include "core/text_file.h"
@@ -82,6 +83,26 @@ TEST(VcfConvert, VcfToCsvToVcfKeepsEveryValue) {
     TTableData again = ReadVcfTable(vcf);
     EXPECT_EQ(again.Headers, original.Headers);
     EXPECT_EQ(again.Rows, original.Rows);
+}
+
+// CATEGORIES and NICKNAME are lists: our own tables hold their values joined by ',', and the cards
+// read back from either layout have the same values, not one value with its commas escaped.
+TEST(VcfConvert, TextListsComeBackAsLists) {
+    for (const TVcfTableLayout layout : {TVcfTableLayout::Property, TVcfTableLayout::Full}) {
+        ScratchDir dir;
+        TConvertOptions there;
+        there.VcfTable = layout;
+        ConvertFile(kFixtures + "text_lists.vcf", dir.File("table.csv"), there);
+        const TVcfMapRule automatic = [](const TStringArray& headers) {
+            const TMappingProposal proposal = ProposeMapping(headers);
+            return proposal.UsePro ? BuildProMapItems(headers, proposal.ProRows) : BuildSimpleMapItems(proposal.Simple);
+        };
+        ConvertFileWithMapRule(dir.File("table.csv"), dir.File("again.vcf"), TConvertOptions{}, automatic);
+        const std::string cards = ReadAll(dir.File("again.vcf"));
+        EXPECT_NE(cards.find("\nCATEGORIES:Друзья,Работа,Дача\n"), std::string::npos) << cards;
+        EXPECT_NE(cards.find("\nNICKNAME:Аня,Анечка\n"), std::string::npos) << cards;
+        EXPECT_NE(cards.find("\nCATEGORIES:VIP\n"), std::string::npos) << cards;
+    }
 }
 
 // Files as phones and mail programs export them (made by make_device_cards.py), each through the
