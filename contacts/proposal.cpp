@@ -487,7 +487,8 @@ private:
     // The value column a companion at `column` qualifies: a numbered companion ("Тип телефона 2") the
     // value of its number; else the nearest column before it that is no companion itself, else the
     // nearest after it, when that column holds a property told apart by TYPE (the companion's own
-    // property, when its header names one); -1 for none.
+    // property, when its header names one), else the nearest column of the property it names; -1
+    // for none.
     int32_t ValueBeside(const std::vector<TDecision>& decisions, size_t column) const
     {
         const TColumnMeaning& companion = FMeanings[column];
@@ -507,7 +508,20 @@ private:
             if (i >= 0 && static_cast<size_t>(i) < decisions.size() && fits(static_cast<size_t>(i)))
                 return static_cast<int32_t>(i);
         }
-        return -1;
+        // A companion that names its property ("phone_number_type") qualifies the nearest column of
+        // that property, when other columns stand between them.
+        if (companion.Custom)
+            return -1;
+        int32_t nearest = -1;
+        for (size_t i = 0; i < decisions.size(); ++i) {
+            if (!FMeanings[i].Companion.empty() || !fits(i))
+                continue;
+            const size_t distance = i < column ? column - i : i - column;
+            if (nearest < 0 || distance < (static_cast<size_t>(nearest) < column ? column - static_cast<size_t>(nearest)
+                                                                                 : static_cast<size_t>(nearest) - column))
+                nearest = static_cast<int32_t>(i);
+        }
+        return nearest;
     }
 
     // Companion columns give the TYPE of the value beside them ("Тип телефона": work, mobile) or its

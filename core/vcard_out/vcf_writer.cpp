@@ -278,16 +278,39 @@ std::vector<int64_t> TVcfCardWriter::DateColumns() const {
     return columns;
 }
 
+namespace {
+
+// Adds the values of a TYPE list read from a cell to the card's last property, as one parameter
+// `name`, leaving out those the property has already (a work phone whose type column says work).
+void AddTypeValues(TCard& card, std::string_view name, std::string_view type) {
+    if (type.empty()) return;
+    const TCardProperty property = card.Property(card.PropertyCount() - 1);
+    auto has = [&](std::string_view value) {
+        for (size_t k = 0; k < property.ParamCount(); ++k) {
+            const TCardParam param = property.Param(k);
+            if (!AsciiEqualsIgnoreCase(param.Name(), name)) continue;
+            for (size_t v = 0; v < param.ValueCount(); ++v)
+                if (AsciiEqualsIgnoreCase(param.Value(v), value)) return true;
+        }
+        return false;
+    };
+    std::vector<std::string_view> fresh;  // decided before the card grows
+    for (std::string_view value : SplitOutsideQuotes(type, ','))
+        if (!has(value)) fresh.push_back(value);
+    if (fresh.empty()) return;
+    card.AddParam(name);
+    for (std::string_view value : fresh) card.AddParamValue(value);
+}
+
+}  // namespace
+
 template <class Row>
 void TVcfCardWriter::AddColumnParam(TCard& card, const Item& item, const Row& row) const {
     if (item.paramColumn < 0) return;
     const std::string_view cell = CellText(row, item.paramColumn);
     if (cell.empty()) return;
     if (item.translateType) {
-        const std::string type = TypeFromLabel(cell);
-        if (type.empty()) return;
-        card.AddParam(item.paramName);
-        for (std::string_view value : SplitOutsideQuotes(type, ',')) card.AddParamValue(value);
+        AddTypeValues(card, item.paramName, TypeFromLabel(cell));
         return;
     }
     // Any other parameter takes the text, without quotes and control characters, quoted when it
@@ -323,10 +346,7 @@ void TVcfCardWriter::AddProperty(TCard& card, const Item& item, const Row& row, 
     }
     AddColumnParam(card, item, row);
     if (item.typeColumn < 0) return;
-    if (const std::string type = TypeFromLabel(TrimView(CellOf(row, item.typeColumn))); !type.empty()) {
-        card.AddParam("TYPE");
-        for (std::string_view value : SplitOutsideQuotes(type, ',')) card.AddParamValue(value);
-    }
+    AddTypeValues(card, "TYPE", TypeFromLabel(TrimView(CellOf(row, item.typeColumn))));
 }
 
 // The X-ABLabel property of the group an item with a label of its own is in.

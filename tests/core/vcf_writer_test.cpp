@@ -251,6 +251,10 @@ TEST(VcfWriter, ParameterFromLabelColumn) {
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:2\nTEL;TYPE=FAX:2\nEMAIL;X-A=1:b@x\nX-EVENT;X-LABEL=Day:2\nEND:VCARD\n"
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:3\nTEL;TYPE=PREF:3\nEMAIL;X-A=1:c@x\nX-EVENT:3\nEND:VCARD\n"
               "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:4\nTEL:4\nX-EVENT:4\nEND:VCARD\n");
+    // A type the item's own parameters already give is not written twice.
+    EXPECT_EQ(Convert("Phone;Kind\n1;work\n2;mobile\n", {FromColumn(0, "TEL", "TYPE=WORK", "TYPE", 1)}),
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:1\nTEL;TYPE=WORK:1\nEND:VCARD\n"
+              "BEGIN:VCARD\nVERSION:3.0\nN:\nFN:2\nTEL;TYPE=WORK;TYPE=CELL:2\nEND:VCARD\n");
 }
 
 TEST(VcfWriter, LabelsToTypes) {
