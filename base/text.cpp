@@ -34,7 +34,6 @@ size_t SpaceLengthAt(std::string_view text) {
     return space && c2 >= 0x80 && c2 <= 0xBF ? 3 : 0;
 }
 
-bool IsSpaceOnlyText(std::string_view text) { return TrimSpaceView(text).empty(); }
 
 std::string_view TrimSpaceViewSlow(std::string_view text) {
     while (true) {

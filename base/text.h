@@ -14,8 +14,6 @@ std::string_view TrimView(std::string_view text);
 // code up to 32, or a Unicode space written in UTF-8 (no-break U+00A0, U+1680, U+2000-U+200A, the
 // zero-width U+200B-U+200D and U+2060, U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF).
 size_t SpaceLengthAt(std::string_view text);
-// True when the text holds nothing but such white space (a cell a spreadsheet exported as "&nbsp;").
-bool IsSpaceOnlyText(std::string_view text);
 // Removes such white space from both ends.
 std::string_view TrimSpaceViewSlow(std::string_view text);
 inline std::string_view TrimSpaceView(std::string_view text) {
