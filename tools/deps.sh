@@ -1,5 +1,5 @@
 # Sourced by ./run and ./test: installs the Debian packages that are missing (apt-get, as root).
-build_packages="g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libpugixml-dev libmimalloc-dev nettle-dev qt6-base-dev fonts-dejavu-core libphonenumber-dev"
+build_packages="g++ cmake ninja-build pkg-config zlib1g-dev libdeflate-dev libpugixml-dev libmimalloc-dev nettle-dev qt6-base-dev qt6-translations-l10n fonts-dejavu-core libphonenumber-dev"
 # desktop-file-utils checks the desktop entry; dpkg-dev gives the Debian package its dependencies.
 test_packages="libgtest-dev python3 python3-openpyxl python3-vobject libebook-contacts1.2-dev desktop-file-utils dpkg-dev"
 
