@@ -61,7 +61,7 @@ size_t CompleteUtf8Length(std::string_view data) {
     for (size_t back = 1; back <= 4 && back <= n; ++back) {
         const unsigned char c = static_cast<unsigned char>(data[n - back]);
         if ((c & 0xC0) == 0x80) continue;
-        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        const size_t need = Utf8SequenceLength(c);
         return need > back ? n - back : n;
     }
     return n;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/charset.h"
+
 namespace {
 
 // The FN as one line of at most kMaxNameBytes bytes: line breaks, tabs and other control characters
@@ -17,11 +19,7 @@ std::string OneLineName(std::string_view name) {
             continue;
         }
         // The whole UTF-8 sequence this byte starts (a stray continuation byte alone).
-        size_t length = 1;
-        if (c >= 0xf0) length = 4;
-        else if (c >= 0xe0) length = 3;
-        else if (c >= 0xc0) length = 2;
-        length = std::min(length, name.size() - i);
+        const size_t length = std::min(Utf8SequenceLength(c), name.size() - i);
         if (line.size() + length > TNamedContacts::kMaxNameBytes) {
             cut = true;
             break;
