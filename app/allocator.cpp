@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include <mimalloc.h>
-#include <sys/mman.h>
+
+#include "base/platform.h"
 
 namespace {
 
@@ -22,5 +23,5 @@ void ConfigureAllocator() {
     void* probe = mi_malloc(16);
     const uintptr_t segment = reinterpret_cast<uintptr_t>(probe) & ~(kSegmentSize - 1);
     mi_free(probe);
-    madvise(reinterpret_cast<void*>(segment), kSegmentSize, MADV_HUGEPAGE);
+    AdviseHugePages(reinterpret_cast<void*>(segment), kSegmentSize, kSegmentSize);
 }

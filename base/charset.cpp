@@ -3,9 +3,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iconv.h>
+#include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #if defined(__x86_64__)
@@ -15,58 +21,16 @@
 
 #include "base/errors.h"
 
+// The decoders behind TUtf8Converter: OpenDecoder gives one for a character set name (nullptr when
+// the name is unknown), Decode appends the UTF-8 form of some bytes, a byte sequence that cannot be
+// decoded becoming one U+FFFD per byte, and CloseDecoder ends it.
 namespace {
 
-class IconvHandle {
-public:
-    explicit IconvHandle(const std::string& charset)
-        : handle_(iconv_open("UTF-8", charset.c_str())) {}
-    ~IconvHandle() {
-        if (valid()) iconv_close(handle_);
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    bool valid() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return handle_; }
-
-private:
-    iconv_t handle_;
-};
-
-// ASCII without the bytes that switch seven-bit sets such as ISO-2022-JP into another mode (SO, SI,
-// ESC): text any set that agrees with ASCII reads as itself.
-bool IsUnshiftedAscii(std::string_view bytes) {
-    for (unsigned char c : bytes)
-        if (c >= 0x80 || c == 0x0E || c == 0x0F || c == 0x1B) return false;
-    return true;
-}
-
-// True when the character set maps every ASCII byte to itself (UTF-7, UTF-16, EBCDIC and the like
-// do not). Asked of iconv once per name and remembered.
-bool AgreesWithAscii(const std::string& charset) {
-    thread_local std::vector<std::pair<std::string, bool>> known;
-    for (const auto& [name, agrees] : known)
-        if (name == charset) return agrees;
-    std::string ascii;
-    for (int c = 1; c < 128; ++c) ascii.push_back(static_cast<char>(c));
-    bool agrees = false;
-    IconvHandle cd(charset);
-    if (cd.valid()) {
-        std::string out(ascii.size() * 4, '\0');
-        char* in = ascii.data();
-        size_t inLeft = ascii.size();
-        char* outPtr = out.data();
-        size_t outLeft = out.size();
-        agrees = iconv(cd.get(), &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && inLeft == 0 &&
-                 std::string_view(out.data(), static_cast<size_t>(outPtr - out.data())) == ascii;
-    }
-    if (known.size() < 64) known.emplace_back(charset, agrees);
-    return agrees;
-}
+void* OpenDecoder(const std::string& charset);
+void CloseDecoder(void* decoder);
+void Decode(void* decoder, std::string& out, std::string_view bytes);
 
 }  // namespace
-
-bool IsKnownCharset(const std::string& charset) { return IconvHandle(charset).valid(); }
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
@@ -87,30 +51,216 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+#if defined(_WIN32)
+// Windows has no iconv: the code pages come from Windows itself (MultiByteToWideChar), which knows
+// every code page a Windows user's files were written in, with no table of our own to keep. Each
+// character is decoded on its own, so that a byte it cannot read becomes one U+FFFD and the rest
+// goes on as on Linux.
 namespace {
 
-iconv_t AsIconv(void* handle) { return static_cast<iconv_t>(handle); }
-const iconv_t kNoHandle = reinterpret_cast<iconv_t>(-1);
+enum class TDecoding { SingleByte, MultiByte, Whole, Utf8, Utf16, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
 
-}  // namespace
+struct TWindowsDecoder {
+    UINT CodePage = 0;
+    TDecoding Decoding = TDecoding::SingleByte;
+    char32_t Bytes[256] = {};  // a single-byte code page's characters; U+FFFFFFFF where undefined
+};
 
-TUtf8Converter::TUtf8Converter(const std::string& charset) : handle_(iconv_open("UTF-8", charset.c_str())) {
-    known_ = AsIconv(handle_) != kNoHandle;
-    if (known_) agreesWithAscii_ = ::AgreesWithAscii(charset);
+constexpr char32_t kUndefined = 0xFFFFFFFF;
+
+std::string UpperAscii(const std::string& name) {
+    std::string upper = name;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
 }
 
-TUtf8Converter::~TUtf8Converter() {
-    if (known_) iconv_close(AsIconv(handle_));
+// The number after one of the prefixes ("CP1251", "WINDOWS-1251", "IBM866"), or 0.
+UINT NumberAfter(const std::string& name, std::initializer_list<const char*> prefixes) {
+    for (const char* prefix : prefixes) {
+        const size_t length = std::strlen(prefix);
+        if (name.compare(0, length, prefix) != 0 || name.size() == length || name.size() > length + 5) continue;
+        UINT number = 0;
+        for (size_t i = length; i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') return 0;
+            number = number * 10 + static_cast<UINT>(name[i] - '0');
+        }
+        return number;
+    }
+    return 0;
 }
 
-void TUtf8Converter::Append(std::string& out, std::string_view bytes) {
-    // Character sets that agree with ASCII need no work for plain ASCII input.
-    if (agreesWithAscii_ && IsUnshiftedAscii(bytes)) {
-        out.append(bytes);
+// The decoding of the Unicode forms, or the Windows code page of a character set name (0: none).
+UINT CodePageOf(const std::string& charset, TDecoding& decoding) {
+    static const std::pair<const char*, TDecoding> kUnicode[] = {
+        {"UTF-8", TDecoding::Utf8},        {"UTF8", TDecoding::Utf8},         {"UTF-16", TDecoding::Utf16},
+        {"UCS-2", TDecoding::Utf16},       {"UTF-16LE", TDecoding::Utf16Le},  {"UCS-2LE", TDecoding::Utf16Le},
+        {"UTF-16BE", TDecoding::Utf16Be},  {"UCS-2BE", TDecoding::Utf16Be},   {"UTF-32LE", TDecoding::Utf32Le},
+        {"UCS-4LE", TDecoding::Utf32Le},   {"UTF-32BE", TDecoding::Utf32Be},  {"UCS-4BE", TDecoding::Utf32Be},
+        {"UTF-32", TDecoding::Utf32Be},    {"UCS-4", TDecoding::Utf32Be}};
+    static const std::pair<const char*, UINT> kNamed[] = {
+        {"KOI8-R", 20866},      {"KOI8-U", 21866},        {"KOI8-RU", 21866},      {"US-ASCII", 20127},
+        {"ASCII", 20127},       {"ANSI_X3.4-1968", 20127}, {"LATIN1", 28591},       {"MACINTOSH", 10000},
+        {"MAC", 10000},         {"MACROMAN", 10000},      {"MACCYRILLIC", 10007},  {"X-MAC-CYRILLIC", 10007},
+        {"SHIFT_JIS", 932},     {"SHIFT-JIS", 932},       {"SJIS", 932},           {"WINDOWS-31J", 932},
+        {"MS_KANJI", 932},      {"EUC-JP", 20932},        {"GBK", 936},            {"GB2312", 936},
+        {"EUC-CN", 936},        {"GB18030", 54936},       {"BIG5", 950},           {"BIG-5", 950},
+        {"EUC-KR", 949},        {"UHC", 949},             {"UTF-7", 65000},        {"ISO-2022-JP", 50220}};
+    const std::string name = UpperAscii(charset);
+    for (const auto& [alias, form] : kUnicode)
+        if (name == alias) {
+            decoding = form;
+            return CP_UTF8;
+        }
+    for (const auto& [alias, codePage] : kNamed)
+        if (name == alias) return codePage;
+    const UINT latin = NumberAfter(name, {"ISO-8859-", "ISO8859-", "ISO_8859-"});
+    if (latin >= 1 && latin <= 16) return 28590 + latin;
+    return NumberAfter(name, {"CP", "WINDOWS-", "IBM", "MS"});
+}
+
+void* OpenDecoder(const std::string& charset) {
+    auto decoder = std::make_unique<TWindowsDecoder>();
+    decoder->CodePage = CodePageOf(charset, decoder->Decoding);
+    if (decoder->CodePage == 0 || !IsValidCodePage(decoder->CodePage)) return nullptr;
+    if (decoder->CodePage == CP_UTF8) return decoder.release();
+    CPINFO info {};
+    if (!GetCPInfo(decoder->CodePage, &info)) return nullptr;
+    if (info.MaxCharSize == 1) {
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            wchar_t wide[2];
+            const int got = MultiByteToWideChar(decoder->CodePage, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2);
+            decoder->Bytes[b] = got == 1 ? static_cast<char32_t>(wide[0]) : kUndefined;
+        }
+    } else {
+        // Shifting and four-byte sets (UTF-7, ISO-2022-JP, GB18030) are decoded whole.
+        const bool lead = info.LeadByte[0] != 0;
+        decoder->Decoding = info.MaxCharSize == 2 && lead ? TDecoding::MultiByte : TDecoding::Whole;
+    }
+    return decoder.release();
+}
+
+void CloseDecoder(void* decoder) { delete static_cast<TWindowsDecoder*>(decoder); }
+
+void AppendWide(std::string& out, const wchar_t* wide, int count) {
+    for (int i = 0; i < count; ++i) {
+        char32_t unit = static_cast<char16_t>(wide[i]);
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char16_t>(wide[++i]) - 0xDC00);
+        AppendUtf8(out, unit);
+    }
+}
+
+// The character at bytes[i] of a Unicode form: its code point and length, or length 0 when it is
+// not well-formed or breaks off.
+char32_t DecodeUnicode(TDecoding form, std::string_view bytes, size_t i, size_t& length);
+
+uint32_t Unit(std::string_view bytes, size_t i, size_t size, bool little) {
+    uint32_t value = 0;
+    for (size_t k = 0; k < size; ++k) {
+        const uint32_t byte = static_cast<unsigned char>(bytes[i + (little ? size - 1 - k : k)]);
+        value = (value << 8) | byte;
+    }
+    return value;
+}
+
+char32_t DecodeUnicode(TDecoding form, std::string_view bytes, size_t i, size_t& length) {
+    length = 0;
+    if (form == TDecoding::Utf8) {
+        const size_t valid = ValidUtf8Length(bytes.substr(i, 4));
+        if (valid == 0) return 0;
+        const size_t n = Utf8SequenceLength(static_cast<unsigned char>(bytes[i]));
+        char32_t cp = n == 1 ? static_cast<unsigned char>(bytes[i]) : static_cast<unsigned char>(bytes[i]) & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        length = n;
+        return cp;
+    }
+    const bool little = form == TDecoding::Utf16Le || form == TDecoding::Utf32Le;
+    if (form == TDecoding::Utf32Le || form == TDecoding::Utf32Be) {
+        if (i + 4 > bytes.size()) return 0;
+        const uint32_t cp = Unit(bytes, i, 4, little);
+        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+        length = 4;
+        return cp;
+    }
+    if (i + 2 > bytes.size()) return 0;
+    const uint32_t unit = Unit(bytes, i, 2, little);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return 0;
+    if (unit < 0xD800 || unit > 0xDBFF) {
+        length = 2;
+        return unit;
+    }
+    if (i + 4 > bytes.size()) return 0;
+    const uint32_t low = Unit(bytes, i + 2, 2, little);
+    if (low < 0xDC00 || low > 0xDFFF) return 0;
+    length = 4;
+    return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+}
+
+void Decode(void* handle, std::string& out, std::string_view bytes) {
+    const TWindowsDecoder& decoder = *static_cast<const TWindowsDecoder*>(handle);
+    if (decoder.Decoding == TDecoding::Whole) {
+        const int count = MultiByteToWideChar(decoder.CodePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+        std::vector<wchar_t> wide(static_cast<size_t>(count > 0 ? count : 0));
+        if (count > 0) MultiByteToWideChar(decoder.CodePage, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), count);
+        AppendWide(out, wide.data(), count);
         return;
     }
-    const size_t start = out.size();
-    iconv_t cd = AsIconv(handle_);
+    TDecoding form = decoder.Decoding;
+    size_t i = 0;
+    if (form == TDecoding::Utf16) {
+        // A byte order mark tells the order; without one, the bytes are big-endian.
+        form = TDecoding::Utf16Be;
+        if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+            form = TDecoding::Utf16Le, i = 2;
+        else if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE && static_cast<unsigned char>(bytes[1]) == 0xFF)
+            i = 2;
+    }
+    while (i < bytes.size()) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[i]);
+        if (form == TDecoding::SingleByte) {
+            const char32_t cp = decoder.Bytes[byte];
+            AppendUtf8(out, cp == kUndefined ? 0xFFFD : cp);
+            ++i;
+            continue;
+        }
+        if (form == TDecoding::MultiByte) {
+            const size_t length = IsDBCSLeadByteEx(decoder.CodePage, byte) ? 2 : 1;
+            wchar_t wide[2];
+            const int got = i + length <= bytes.size()
+                                ? MultiByteToWideChar(decoder.CodePage, MB_ERR_INVALID_CHARS, bytes.data() + i,
+                                                      static_cast<int>(length), wide, 2)
+                                : 0;
+            if (got > 0) {
+                AppendWide(out, wide, got);
+                i += length;
+            } else {
+                AppendUtf8(out, 0xFFFD);
+                ++i;
+            }
+            continue;
+        }
+        size_t length = 0;
+        const char32_t cp = DecodeUnicode(form, bytes, i, length);
+        AppendUtf8(out, length == 0 ? 0xFFFD : cp);
+        i += length == 0 ? 1 : length;
+    }
+}
+
+}  // namespace
+#else
+namespace {
+
+void* OpenDecoder(const std::string& charset) {
+    const iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    return cd == reinterpret_cast<iconv_t>(-1) ? nullptr : static_cast<void*>(cd);
+}
+
+void CloseDecoder(void* decoder) { iconv_close(static_cast<iconv_t>(decoder)); }
+
+void Decode(void* decoder, std::string& out, std::string_view bytes) {
+    iconv_t cd = static_cast<iconv_t>(decoder);
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     out.reserve(out.size() + bytes.size() * 2 + 16);
     char* in = const_cast<char*>(bytes.data());
@@ -134,6 +284,62 @@ void TUtf8Converter::Append(std::string& out, std::string_view bytes) {
     size_t outLeft = sizeof buffer;
     iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
     out.append(buffer, static_cast<size_t>(outPtr - buffer));
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+// ASCII without the bytes that switch seven-bit sets such as ISO-2022-JP into another mode (SO, SI,
+// ESC): text any set that agrees with ASCII reads as itself.
+bool IsUnshiftedAscii(std::string_view bytes) {
+    for (unsigned char c : bytes)
+        if (c >= 0x80 || c == 0x0E || c == 0x0F || c == 0x1B) return false;
+    return true;
+}
+
+// True when the character set maps every ASCII byte to itself (UTF-7, UTF-16, EBCDIC and the like
+// do not). Asked of the decoder once per name and remembered.
+bool AgreesWithAscii(const std::string& charset, void* decoder) {
+    thread_local std::vector<std::pair<std::string, bool>> known;
+    for (const auto& [name, agrees] : known)
+        if (name == charset) return agrees;
+    std::string ascii;
+    for (int c = 1; c < 128; ++c) ascii.push_back(static_cast<char>(c));
+    std::string out;
+    Decode(decoder, out, ascii);
+    const bool agrees = out == ascii;
+    if (known.size() < 64) known.emplace_back(charset, agrees);
+    return agrees;
+}
+
+}  // namespace
+
+bool IsKnownCharset(const std::string& charset) {
+    void* decoder = OpenDecoder(charset);
+    if (decoder == nullptr) return false;
+    CloseDecoder(decoder);
+    return true;
+}
+
+TUtf8Converter::TUtf8Converter(const std::string& charset) : handle_(OpenDecoder(charset)) {
+    known_ = handle_ != nullptr;
+    if (known_) agreesWithAscii_ = ::AgreesWithAscii(charset, handle_);
+}
+
+TUtf8Converter::~TUtf8Converter() {
+    if (known_) CloseDecoder(handle_);
+}
+
+void TUtf8Converter::Append(std::string& out, std::string_view bytes) {
+    // Character sets that agree with ASCII need no work for plain ASCII input.
+    if (agreesWithAscii_ && IsUnshiftedAscii(bytes)) {
+        out.append(bytes);
+        return;
+    }
+    const size_t start = out.size();
+    Decode(handle_, out, bytes);
     // iconv's own UTF-8 decoder (reached through any alias of UTF-8) passes on sequences that are
     // not UTF-8 (five- and six-byte forms): what it wrote is checked like any other text.
     const std::string_view added = std::string_view(out).substr(start);

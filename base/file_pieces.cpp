@@ -1,10 +1,7 @@
 #include "base/file_pieces.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "base/file_read.h"
 #include "base/job_progress.h"
@@ -29,7 +26,7 @@ TTextPieces::TTextPieces(const TPieceSource& source, size_t begin, size_t end, T
         const auto text = reinterpret_cast<uintptr_t>(text_.data());
         const auto map = reinterpret_cast<uintptr_t>(mapped.data());
         if (text >= map && text + text_.size() <= map + mapped.size()) {
-            descriptor_ = source.File->Descriptor();
+            file_ = source.File->Handle();
             offset_ = text - map;
         }
     }
@@ -78,9 +75,8 @@ void TTextPieces::Fill(size_t from, size_t count) {
     }
     char* into = data_.get() + size_;
     size_t got = 0;
-    while (descriptor_ >= 0 && got < count) {
-        const ssize_t n = pread(descriptor_, into + got, count - got, static_cast<off_t>(offset_ + from + got));
-        if (n < 0 && errno == EINTR) continue;
+    while (file_ != kNoFile && got < count) {
+        const int64_t n = FileReadAt(file_, into + got, count - got, offset_ + from + got);
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // Reading a text a piece at a time into one reused buffer. When the text lies in a file mapping
-// (TMappedFile), the pieces are read from the open file (pread) rather than touched in the mapping:
+// (TMappedFile), the pieces are read from the open file (FileReadAt) rather than touched in the mapping:
 // reading a page that way costs about half of what touching it in the mapping for the first time
 // does, the buffer stays in the processor's cache, and the process never holds the file's pages.
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/noncopyable.h"
+#include "base/platform.h"
 
 class TMappedFile;
 
@@ -43,7 +44,7 @@ private:
     void Fill(size_t from, size_t count);
 
     std::string_view text_;
-    int descriptor_ = -1;  // the mapped file the text lies in, or -1
+    TFileHandle file_ = kNoFile;  // the mapped file the text lies in, or kNoFile
     uint64_t offset_ = 0;  // where the text begins in that file
     TPieceCut cut_;
     size_t pieceSize_;

@@ -2,45 +2,41 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/errors.h"
 #include "base/job_progress.h"
+#include "base/platform.h"
 
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-    throw Exception(what + " \"" + path + "\": " + std::strerror(error), TErrorKind::NotReadable);
+    throw Exception(what + " \"" + path + "\": " + ErrorText(error), TErrorKind::NotReadable);
 }
 
 
 }  // namespace
 
 TFileReader::TFileReader(const std::string& path) : path_(path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) Fail("Cannot open file", path, errno);
-    struct stat st {};
-    if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        close(fd_);
+    int error = 0;
+    file_ = OpenForReading(path, error);
+    if (file_ == kNoFile) Fail("Cannot open file", path, error);
+    TPathStatus status;
+    if (!StatusOfFile(file_, status, error) || status.Directory) {
+        if (status.Directory) error = EISDIR;
+        CloseFile(file_);
         Fail("Cannot read file", path, error);
     }
-    if (S_ISREG(st.st_mode) && st.st_size > 0) sizeHint_ = static_cast<size_t>(st.st_size);
+    sizeHint_ = static_cast<size_t>(status.Size);
 }
 
-TFileReader::~TFileReader() { close(fd_); }
+TFileReader::~TFileReader() { CloseFile(file_); }
 
 TMappedFile::TMappedFile(const std::string& path) : file_(std::make_unique<TFileReader>(path)) {
     TFileReader& file = *file_;
     const size_t size = file.SizeHint();
     if (size > 0) {
-        void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.Descriptor(), 0);
-        if (map != MAP_FAILED) {
-            madvise(map, size, MADV_SEQUENTIAL);  // parts are read from start to end: read well ahead
+        const void* map = MapForReading(file.Handle(), size);
+        if (map != nullptr) {
             map_ = map;
             mapSize_ = size;
             view_ = std::string_view(static_cast<const char*>(map), size);
@@ -53,20 +49,18 @@ TMappedFile::TMappedFile(const std::string& path) : file_(std::make_unique<TFile
     file_.reset();
 }
 
-int TMappedFile::Descriptor() const { return map_ != nullptr ? file_->Descriptor() : -1; }
+TFileHandle TMappedFile::Handle() const { return map_ != nullptr ? file_->Handle() : kNoFile; }
 
 TMappedFile::~TMappedFile() {
-    if (map_ != nullptr) munmap(map_, mapSize_);
+    if (map_ != nullptr) Unmap(map_, mapSize_);
 }
 
 size_t TFileReader::Read(char* into, size_t count) {
     size_t have = 0;
     while (have < count) {
-        const ssize_t got = read(fd_, into + have, count - have);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            Fail("Cannot read file", path_, errno);
-        }
+        int error = 0;
+        const int64_t got = FileRead(file_, into + have, count - have, error);
+        if (got < 0) Fail("Cannot read file", path_, error);
         if (got == 0) break;
         have += static_cast<size_t>(got);
     }
@@ -90,7 +84,8 @@ size_t TFileReader::Append(std::string& out, size_t count) {
 }
 
 void TFileReader::Rewind() {
-    if (lseek(fd_, 0, SEEK_SET) < 0) Fail("Cannot read file", path_, errno);
+    int error = 0;
+    if (!FileRewind(file_, error)) Fail("Cannot read file", path_, error);
     read_ = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/noncopyable.h"
+#include "base/platform.h"
 
 // Reads the whole file as raw bytes. A file that cannot be opened or read raises Exception.
 std::string ReadFileBytes(const std::string& path);
@@ -21,15 +22,15 @@ public:
     ~TMappedFile();
 
     std::string_view View() const { return view_; }
-    // Whether View() is the mapping itself (its pages may be given back with madvise).
+    // Whether View() is the mapping itself (its pages may be given back with GiveBackPages).
     bool Mapped() const { return map_ != nullptr; }
     // The open file behind a mapping, for reading a part of it into a buffer of the reader's own
-    // (pread); -1 when not mapped.
-    int Descriptor() const;
+    // (FileReadAt); kNoFile when not mapped.
+    TFileHandle Handle() const;
 
 private:
     std::unique_ptr<TFileReader> file_;
-    void* map_ = nullptr;
+    const void* map_ = nullptr;
     size_t mapSize_ = 0;
     std::string read_;  // the bytes of a file that could not be mapped
     std::string_view view_;
@@ -51,11 +52,11 @@ public:
     void Rewind();
     // The file's size when it was opened (0 for what is not a regular file).
     size_t SizeHint() const { return sizeHint_; }
-    int Descriptor() const { return fd_; }
+    TFileHandle Handle() const { return file_; }
 
 private:
     std::string path_;
-    int fd_ = -1;
+    TFileHandle file_ = kNoFile;
     size_t sizeHint_ = 0;
     size_t read_ = 0;  // bytes read so far (the progress of a job reading the file)
 };

@@ -1,107 +1,76 @@
 #include "base/output_file.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/errors.h"
+#include "base/platform.h"
 
 namespace {
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-    throw Exception(what + " \"" + path + "\": " + std::strerror(error), TErrorKind::NotWritable);
-}
-
-// A symbolic link at the target is followed, so the file it points to is replaced, not the link.
-std::string ResolveTarget(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char* resolved = realpath(path.c_str(), nullptr);
-        if (resolved != nullptr) {
-            std::string result(resolved);
-            std::free(resolved);
-            return result;
-        }
-    }
-    return path;
-}
-
-std::string BaseNameOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Permissions a newly created file would get: 0666 less the process umask.
-mode_t DefaultFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+    throw Exception(what + " \"" + path + "\": " + ErrorText(error), TErrorKind::NotWritable);
 }
 
 }  // namespace
 
 TOutputFile::TOutputFile(const std::string& path) : path_(path) {
     if (path.empty()) throw Exception("Cannot write file \"\": empty file name", TErrorKind::NotWritable);
-    target_ = ResolveTarget(path);
+    // A symbolic link at the target is followed, so the file it points to is replaced, not the link.
+    target_ = ResolveSymbolicLink(path);
 
-    struct stat existing {};
-    const bool exists = stat(target_.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) Fail("Cannot write file", path_, EISDIR);
+    const TPathStatus existing = StatusOfPath(target_);
+    if (existing.Directory) Fail("Cannot write file", path_, EISDIR);
 
-    const std::string folder = FolderOf(target_);
-    tempName_ = (folder == "/" ? std::string("/") : folder + "/") + "." + BaseNameOf(target_) + ".tmp-XXXXXX";
-    fd_ = mkstemp(tempName_.data());
-    if (fd_ < 0) Fail("Cannot create a temporary file in", folder, errno);
+    tempName_ = TemporaryNameBeside(target_);
+    int error = 0;
+    file_ = CreateTemporaryFile(tempName_, error);
+    if (file_ == kNoFile) Fail("Cannot create a temporary file in", FolderOfPath(target_), error);
     // An existing file keeps its permissions; a new one gets the usual ones.
-    const mode_t mode = exists ? static_cast<mode_t>(existing.st_mode & 07777) : DefaultFileMode();
-    if (fchmod(fd_, mode) != 0) {
-        int error = errno;
-        close(fd_);
-        fd_ = -1;
-        unlink(tempName_.c_str());
+    error = SetNewFilePermissions(file_, existing.Exists ? target_ : std::string());
+    if (error != 0) {
+        CloseFile(file_);
+        file_ = kNoFile;
+        RemoveFile(tempName_);
         Fail("Cannot write file", path_, error);
     }
 }
 
 TOutputFile::~TOutputFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!committed_) unlink(tempName_.c_str());
+    CloseFile(file_);
+    if (!committed_) RemoveFile(tempName_);
 }
 
 void TOutputFile::Write(std::string_view bytes) {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         throw Exception("Cannot write file \"" + path_ + "\": already closed", TErrorKind::NotWritable);
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t written = write(fd_, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            Fail("Cannot write file", path_, errno);
-        }
-        data += written;
-        left -= static_cast<size_t>(written);
-    }
+    int error = 0;
+    if (!FileWrite(file_, bytes.data(), bytes.size(), error)) Fail("Cannot write file", path_, error);
 }
 
 void TOutputFile::Commit() {
-    if (fd_ < 0)
+    if (file_ == kNoFile)
         throw Exception("Cannot write file \"" + path_ + "\": already closed", TErrorKind::NotWritable);
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) Fail("Cannot write file", path_, errno);
-    if (rename(tempName_.c_str(), target_.c_str()) != 0) Fail("Cannot write file", path_, errno);
+    const TFileHandle file = file_;
+    file_ = kNoFile;
+    int error = CloseFileChecked(file);
+    if (error != 0) Fail("Cannot write file", path_, error);
+    error = ReplacePath(tempName_, target_);
+    if (error != 0) Fail("Cannot write file", path_, error);
     committed_ = true;
+}
+
+std::string FolderOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of(kPathSeparators);
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string TemporaryNameBeside(const std::string& path) {
+    const size_t slash = path.find_last_of(kPathSeparators);
+    const std::string folder = FolderOfPath(path);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return (folder == "/" ? std::string("/") : folder + "/") + "." + base + ".tmp-XXXXXX";
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
@@ -110,9 +79,4 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     file.Commit();
 }
 
-bool IsSameExistingFile(const std::string& first, const std::string& second) {
-    struct stat a {};
-    struct stat b {};
-    if (stat(first.c_str(), &a) != 0 || stat(second.c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+bool IsSameExistingFile(const std::string& first, const std::string& second) { return IsSameFile(first, second); }

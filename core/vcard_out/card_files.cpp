@@ -1,12 +1,6 @@
 #include "core/vcard_out/card_files.h"
 
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <vector>
 
 #include "contacts/vocabulary.h"
@@ -15,25 +9,15 @@
 #include "formats/xlsx/zip_writer.h"
 #include "base/ascii_case.h"
 #include "base/errors.h"
+#include "base/output_file.h"
+#include "base/platform.h"
 
 namespace {
 
 constexpr size_t kFlushSize = 1 << 18;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-    throw Exception(what + " \"" + path + "\": " + std::strerror(error));
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    throw Exception(what + " \"" + path + "\": " + ErrorText(error));
 }
 
 bool IsReservedDeviceName(std::string_view base) {
@@ -100,23 +84,24 @@ bool NeedsCardSink(const TConvertOptions& options) {
 class TCardFolder {
 public:
     explicit TCardFolder(const std::string& target) : target_(target) {
-        while (target_.size() > 1 && target_.back() == '/') target_.pop_back();
-        struct stat st {};
-        if (stat(target_.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode))
+        while (target_.size() > 1 && std::strchr(kPathSeparators, target_.back()) != nullptr) target_.pop_back();
+        const TPathStatus existing = StatusOfPath(target_);
+        if (existing.Exists) {
+            if (!existing.Directory)
                 throw Exception("Файл «" + target_ + "» уже существует: для карточек по одной в файле нужна папка");
             if (!IsEmptyFolder(target_))
                 throw Exception("Папка «" + target_ + "» уже существует и не пуста: выберите другое имя");
         }
-        const std::string folder = FolderOf(target_);
-        temp_ = (folder == "/" ? std::string("/") : folder + "/") + "." + BaseNameOf(target_) + ".tmp-XXXXXX";
-        if (mkdtemp(temp_.data()) == nullptr) Fail("Cannot create a temporary folder in", folder, errno);
+        temp_ = TemporaryNameBeside(target_);
+        int error = 0;
+        if (!CreateTemporaryFolder(temp_, error))
+            Fail("Cannot create a temporary folder in", FolderOfPath(target_), error);
     }
 
     ~TCardFolder() {
         if (committed_) return;
-        for (const std::string& name : files_) unlink((temp_ + "/" + name).c_str());
-        rmdir(temp_.c_str());
+        for (const std::string& name : files_) RemoveFile(temp_ + "/" + name);
+        RemoveFolder(temp_);
     }
 
     TCardFolder(const TCardFolder&) = delete;
@@ -124,49 +109,28 @@ public:
 
     void Write(const std::string& name, std::string_view bytes) {
         const std::string path = temp_ + "/" + name;
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) Fail("Cannot write file", target_ + "/" + name, errno);
+        int error = 0;
+        const TFileHandle file = CreateNewFile(path, error);
+        if (file == kNoFile) Fail("Cannot write file", target_ + "/" + name, error);
         files_.push_back(name);
-        const char* data = bytes.data();
-        size_t left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = write(fd, data, left);
-            if (written < 0) {
-                if (errno == EINTR) continue;
-                const int error = errno;
-                close(fd);
-                Fail("Cannot write file", target_ + "/" + name, error);
-            }
-            data += written;
-            left -= static_cast<size_t>(written);
+        if (!FileWrite(file, bytes.data(), bytes.size(), error)) {
+            CloseFile(file);
+            Fail("Cannot write file", target_ + "/" + name, error);
         }
-        if (close(fd) != 0) Fail("Cannot write file", target_ + "/" + name, errno);
+        error = CloseFileChecked(file);
+        if (error != 0) Fail("Cannot write file", target_ + "/" + name, error);
     }
 
     void Commit() {
         // The usual permissions of a new folder, not the private ones of a temporary one.
-        const mode_t mask = umask(0);
-        umask(mask);
-        if (chmod(temp_.c_str(), static_cast<mode_t>(0777 & ~mask)) != 0) Fail("Cannot write folder", target_, errno);
-        if (rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot write folder", target_, errno);
+        int error = SetNewFolderPermissions(temp_);
+        if (error != 0) Fail("Cannot write folder", target_, error);
+        error = ReplacePath(temp_, target_);
+        if (error != 0) Fail("Cannot write folder", target_, error);
         committed_ = true;
     }
 
 private:
-    static bool IsEmptyFolder(const std::string& path) {
-        DIR* dir = opendir(path.c_str());
-        if (dir == nullptr) return false;
-        bool empty = true;
-        while (const dirent* entry = readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-                empty = false;
-                break;
-            }
-        }
-        closedir(dir);
-        return empty;
-    }
-
     std::string target_;
     std::string temp_;
     std::vector<std::string> files_;

@@ -3,13 +3,10 @@
 #include <cstdint>
 #include <ctime>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <libdeflate.h>
 
 #include "base/charset.h"
+#include "base/platform.h"
 
 ECompressionError::~ECompressionError() = default;
 EDecompressionError::~EDecompressionError() = default;
@@ -54,16 +51,8 @@ uint32_t ZipCrc32(uint32_t crc, const void* data, size_t size) {
 }
 
 void AdviseLargeBuffer(const void* data, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-    if (size < 2 * kHugePage) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
-#else
-    (void)data;
-    (void)size;
-#endif
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (size >= 2 * kHugePage) AdviseHugePages(data, size, kHugePage);
 }
 
 TZipFileEntry::TZipFileEntry() : DateTime(ZipDateTimeNow()) {}
