@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <vector>
 #if defined(_WIN32)
 #include <windows.h>
+
+#include "base/platform.h"
 #else
 #include <iconv.h>
 #endif
@@ -248,9 +251,59 @@ void Decode(void* handle, std::string& out, std::string_view bytes) {
     }
 }
 
+// Each character on its own, so the first that the code page lacks is known.
+TEncodeResult EncodeSingleByte(std::string_view text, const std::string& charset, std::string& out,
+                               std::string& unmappable) {
+    TDecoding decoding = TDecoding::SingleByte;
+    const UINT codePage = CodePageOf(charset, decoding);
+    if (codePage == 0 || codePage == CP_UTF8 || !IsValidCodePage(codePage)) return TEncodeResult::UnknownCharset;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t length = std::min(Utf8SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
+        const std::wstring wide = WideFromUtf8(text.substr(i, length));
+        char bytes[8];
+        BOOL usedDefault = FALSE;
+        const int got = wide.empty() || ValidUtf8Length(text.substr(i, length)) != length
+                            ? 0
+                            : WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                                                  bytes, sizeof bytes, nullptr, &usedDefault);
+        if (got != 1 || usedDefault) {
+            unmappable.assign(text.substr(i, length));
+            return TEncodeResult::Unmappable;
+        }
+        out.push_back(bytes[0]);
+        i += length;
+    }
+    return TEncodeResult::Done;
+}
+
 }  // namespace
 #else
 namespace {
+
+TEncodeResult EncodeSingleByte(std::string_view text, const std::string& charset, std::string& out,
+                               std::string& unmappable) {
+    iconv_t cd = iconv_open(charset.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return TEncodeResult::UnknownCharset;
+    const size_t start = out.size();
+    out.resize(start + text.size());
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* to = out.data() + start;
+    size_t toLeft = text.size();
+    // Each character takes one byte at most, so the output never runs short: a failure is a
+    // character the set does not hold (or, in text that is not UTF-8, a broken one).
+    const size_t result = iconv(cd, &in, &inLeft, &to, &toLeft);
+    iconv_close(cd);
+    out.resize(out.size() - toLeft);
+    if (result == static_cast<size_t>(-1)) {
+        const size_t at = text.size() - inLeft;
+        const size_t length = std::min(Utf8SequenceLength(static_cast<unsigned char>(text[at])), inLeft);
+        unmappable.assign(text.substr(at, length));
+        return TEncodeResult::Unmappable;
+    }
+    return TEncodeResult::Done;
+}
 
 void* OpenDecoder(const std::string& charset) {
     const iconv_t cd = iconv_open("UTF-8", charset.c_str());
@@ -349,6 +402,12 @@ void TUtf8Converter::Append(std::string& out, std::string_view bytes) {
         out.resize(start + valid);
         AppendRepairedUtf8(out, rest);
     }
+}
+
+TEncodeResult ConvertFromUtf8(std::string_view text, const std::string& charset, std::string& out,
+                              std::string& unmappable) {
+    out.clear();
+    return EncodeSingleByte(text, charset, out, unmappable);
 }
 
 std::string ConvertToUtf8(std::string_view bytes, const std::string& charset) {

@@ -35,6 +35,12 @@ private:
 // set raises Exception with the message "Unknown character set: <name>".
 std::string ConvertToUtf8(std::string_view bytes, const std::string& charset);
 
+// Converts UTF-8 text into a character set of one byte per character (e.g. "CP1251") into `out`.
+// Unmappable: the set lacks a character, the first of which is put into `unmappable`.
+enum class TEncodeResult { Done, Unmappable, UnknownCharset };
+TEncodeResult ConvertFromUtf8(std::string_view text, const std::string& charset, std::string& out,
+                              std::string& unmappable);
+
 // True when the bytes form well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 // The length of the UTF-8 sequence a byte starts, by the byte alone: 1 below C0 (ASCII, or a byte

@@ -5,13 +5,14 @@
 #include <stdexcept>
 #include <string>
 
-#include <stdlib.h>
+#include "base/platform.h"
 
 class ScratchDir {
 public:
     ScratchDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "tessaro-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        int error = 0;
+        if (!CreateTemporaryFolder(pattern, error)) throw std::runtime_error("no scratch folder: " + ErrorText(error));
         path_ = pattern;
     }
     ~ScratchDir() {

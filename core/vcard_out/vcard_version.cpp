@@ -1,6 +1,5 @@
 #include "core/vcard_out/vcard_version.h"
 
-#include <iconv.h>
 
 #include <algorithm>
 #include <vector>
@@ -536,25 +535,9 @@ bool Utf8ToWindows1251(std::string_view text, std::string& out, std::string& unm
         out.assign(text);
         return true;
     }
-    iconv_t cd = iconv_open("CP1251", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw Exception("Кодировка Windows-1251 недоступна");
-    out.resize(text.size());
-    char* in = const_cast<char*>(text.data());
-    size_t inLeft = text.size();
-    char* to = out.data();
-    size_t toLeft = out.size();
-    // Each character takes one byte at most, so the output never runs short: a failure is a
-    // character the set does not hold (or, in text that is not UTF-8, a broken one).
-    const size_t result = iconv(cd, &in, &inLeft, &to, &toLeft);
-    iconv_close(cd);
-    out.resize(out.size() - toLeft);
-    if (result == static_cast<size_t>(-1)) {
-        const size_t at = text.size() - inLeft;
-        const size_t length = std::min(Utf8SequenceLength(static_cast<unsigned char>(text[at])), inLeft);
-        unmappable.assign(text.substr(at, length));
-        return false;
-    }
-    return true;
+    const TEncodeResult result = ConvertFromUtf8(text, "CP1251", out, unmappable);
+    if (result == TEncodeResult::UnknownCharset) throw Exception("Кодировка Windows-1251 недоступна");
+    return result == TEncodeResult::Done;
 }
 
 TVcardWriter::TVcardWriter(TVcardVersion version, TVcardCharset charset) : version_(version), charset_(charset) {}

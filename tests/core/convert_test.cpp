@@ -1,7 +1,9 @@
 #include "core/convert.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -413,6 +415,7 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
     EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(input, dir.File("out.vcf"), options); }), kOutOfMemoryMessage);
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.vcf")));
 
+#if !defined(_WIN32)  // the address-space limit is a POSIX one
     // A real shortage: a small vCard file whose table needs about a gigabyte (4096 columns times
     // 8192 cards), with little address space left. Loading the whole table runs out; converting it
     // to a workbook streams its rows and fits in that room.
@@ -438,4 +441,5 @@ TEST(Convert, RunningOutOfMemoryIsReportedAsSuch) {
     toXlsx.OutputKind = TOutputKind::Xlsx;
     EXPECT_EXIT(withLittleRoom([&] { ConvertFile(vcf, dir.File("out.xlsx"), toXlsx); }), testing::ExitedWithCode(0),
                 "^\\(no error\\)$");
+#endif
 }

@@ -28,3 +28,9 @@ if(TESSARO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TESSARO_WINE})
 endif()
 
+
+# mingw-w64 declares the POSIX localtime_r and gmtime_r when asked for them; the cross-built
+# libphonenumber guards its state with std::mutex, and its headers must be told so.
+# M_PI and the other constants of <cmath> come with _USE_MATH_DEFINES.
+set(CMAKE_C_FLAGS_INIT "-D_POSIX_THREAD_SAFE_FUNCTIONS -D_USE_MATH_DEFINES")
+set(CMAKE_CXX_FLAGS_INIT "-D_POSIX_THREAD_SAFE_FUNCTIONS -D_USE_MATH_DEFINES -DI18N_PHONENUMBERS_USE_STDMUTEX")
