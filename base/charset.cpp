@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 #if defined(_WIN32)
@@ -130,11 +131,16 @@ void* OpenDecoder(const std::string& charset) {
     CPINFO info {};
     if (!GetCPInfo(decoder->CodePage, &info)) return nullptr;
     if (info.MaxCharSize == 1) {
+        // Windows fills the holes of its own code pages (0x98 of Windows-1251, 0x81 of Windows-1252)
+        // with the C1 control of the same number; those bytes are undefined, as they are on Linux.
+        // The ISO 8859 sets hold the C1 controls as characters.
+        const bool iso8859 = decoder->CodePage > 28590 && decoder->CodePage <= 28606;
         for (int b = 0; b < 256; ++b) {
             const char byte = static_cast<char>(b);
             wchar_t wide[2];
             const int got = MultiByteToWideChar(decoder->CodePage, MB_ERR_INVALID_CHARS, &byte, 1, wide, 2);
-            decoder->Bytes[b] = got == 1 ? static_cast<char32_t>(wide[0]) : kUndefined;
+            const bool hole = !iso8859 && b >= 0x80 && b <= 0x9F && got == 1 && wide[0] == b;
+            decoder->Bytes[b] = got == 1 && !hole ? static_cast<char32_t>(wide[0]) : kUndefined;
         }
     } else {
         // Shifting and four-byte sets (UTF-7, ISO-2022-JP, GB18030) are decoded whole.
@@ -267,7 +273,10 @@ TEncodeResult EncodeSingleByte(std::string_view text, const std::string& charset
                             ? 0
                             : WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
                                                   bytes, sizeof bytes, nullptr, &usedDefault);
-        if (got != 1 || usedDefault) {
+        // The C1 controls stand in the holes of Windows' tables (see OpenDecoder): not characters.
+        const bool hole = !(codePage > 28590 && codePage <= 28606) && wide.size() == 1 && wide[0] >= 0x80 &&
+                          wide[0] <= 0x9F;
+        if (got != 1 || usedDefault || hole) {
             unmappable.assign(text.substr(i, length));
             return TEncodeResult::Unmappable;
         }
@@ -353,16 +362,22 @@ bool IsUnshiftedAscii(std::string_view bytes) {
 }
 
 // True when the character set maps every ASCII byte to itself (UTF-7, UTF-16, EBCDIC and the like
-// do not). Asked of the decoder once per name and remembered.
+// do not). Asked of the decoder once per name and remembered for the whole process (a cache per
+// thread would be destroyed at each worker's end, which the Windows runtime does not survive).
 bool AgreesWithAscii(const std::string& charset, void* decoder) {
-    thread_local std::vector<std::pair<std::string, bool>> known;
-    for (const auto& [name, agrees] : known)
-        if (name == charset) return agrees;
+    static std::mutex mutex;
+    static std::vector<std::pair<std::string, bool>> known;
+    {
+        const std::lock_guard lock(mutex);
+        for (const auto& [name, agrees] : known)
+            if (name == charset) return agrees;
+    }
     std::string ascii;
     for (int c = 1; c < 128; ++c) ascii.push_back(static_cast<char>(c));
     std::string out;
     Decode(decoder, out, ascii);
     const bool agrees = out == ascii;
+    const std::lock_guard lock(mutex);
     if (known.size() < 64) known.emplace_back(charset, agrees);
     return agrees;
 }

@@ -34,3 +34,9 @@ endif()
 # M_PI and the other constants of <cmath> come with _USE_MATH_DEFINES.
 set(CMAKE_C_FLAGS_INIT "-D_POSIX_THREAD_SAFE_FUNCTIONS -D_USE_MATH_DEFINES")
 set(CMAKE_CXX_FLAGS_INIT "-D_POSIX_THREAD_SAFE_FUNCTIONS -D_USE_MATH_DEFINES -DI18N_PHONENUMBERS_USE_STDMUTEX")
+
+# Every program links the manifest that makes UTF-8 its ANSI code page (tools/windows/build compiles
+# utf8-manifest.rc into the prefix).
+if(EXISTS ${TESSARO_WIN_PREFIX}/lib/tessaro-utf8-manifest.o)
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "${TESSARO_WIN_PREFIX}/lib/tessaro-utf8-manifest.o")
+endif()
