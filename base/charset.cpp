@@ -62,7 +62,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 // goes on as on Linux.
 namespace {
 
-enum class TDecoding { SingleByte, MultiByte, Whole, Utf8, Utf16, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
+enum class TDecoding { SingleByte, MultiByte, Whole, Iso2022Jp, Utf8, Utf16, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
 
 struct TWindowsDecoder {
     UINT CodePage = 0;
@@ -72,10 +72,14 @@ struct TWindowsDecoder {
 
 constexpr char32_t kUndefined = 0xFFFFFFFF;
 
+// A character set name in capitals, without the characters names never hold (as the C library
+// spells them on Linux: "utf\xA28" is "UTF8").
 std::string UpperAscii(const std::string& name) {
-    std::string upper = name;
-    for (char& c : upper)
+    std::string upper;
+    for (char c : name) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c != 0 && std::strchr("-_.:,/", c) != nullptr)) upper.push_back(c);
+    }
     return upper;
 }
 
@@ -109,7 +113,7 @@ UINT CodePageOf(const std::string& charset, TDecoding& decoding) {
         {"SHIFT_JIS", 932},     {"SHIFT-JIS", 932},       {"SJIS", 932},           {"WINDOWS-31J", 932},
         {"MS_KANJI", 932},      {"EUC-JP", 20932},        {"GBK", 936},            {"GB2312", 936},
         {"EUC-CN", 936},        {"GB18030", 54936},       {"BIG5", 950},           {"BIG-5", 950},
-        {"EUC-KR", 949},        {"UHC", 949},             {"UTF-7", 65000},        {"ISO-2022-JP", 50220}};
+        {"EUC-KR", 949},        {"UHC", 949},             {"UTF-7", 65000}};
     const std::string name = UpperAscii(charset);
     for (const auto& [alias, form] : kUnicode)
         if (name == alias) {
@@ -118,6 +122,11 @@ UINT CodePageOf(const std::string& charset, TDecoding& decoding) {
         }
     for (const auto& [alias, codePage] : kNamed)
         if (name == alias) return codePage;
+    // ISO-2022-JP is read here through Windows-31J (wine has no code page 50220).
+    if (name == "ISO-2022-JP" || name == "CSISO2022JP") {
+        decoding = TDecoding::Iso2022Jp;
+        return 932;
+    }
     const UINT latin = NumberAfter(name, {"ISO-8859-", "ISO8859-", "ISO_8859-"});
     if (latin >= 1 && latin <= 16) return 28590 + latin;
     return NumberAfter(name, {"CP", "WINDOWS-", "IBM", "MS"});
@@ -127,7 +136,7 @@ void* OpenDecoder(const std::string& charset) {
     auto decoder = std::make_unique<TWindowsDecoder>();
     decoder->CodePage = CodePageOf(charset, decoder->Decoding);
     if (decoder->CodePage == 0 || !IsValidCodePage(decoder->CodePage)) return nullptr;
-    if (decoder->CodePage == CP_UTF8) return decoder.release();
+    if (decoder->CodePage == CP_UTF8 || decoder->Decoding == TDecoding::Iso2022Jp) return decoder.release();
     CPINFO info {};
     if (!GetCPInfo(decoder->CodePage, &info)) return nullptr;
     if (info.MaxCharSize == 1) {
@@ -207,6 +216,60 @@ char32_t DecodeUnicode(TDecoding form, std::string_view bytes, size_t i, size_t&
     return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
 }
 
+// ISO-2022-JP: ASCII, JIS X 0201 Roman and JIS X 0208 switched by escape sequences, each text
+// starting in ASCII. A JIS X 0208 pair is read as the Windows-31J pair of the same character. A
+// byte that fits nowhere becomes U+FFFD and reading goes on in ASCII, as on Linux.
+void DecodeIso2022Jp(std::string& out, std::string_view bytes) {
+    enum { Ascii, Roman, Kanji } set = Ascii;
+    size_t i = 0;
+    auto fail = [&] {
+        AppendUtf8(out, 0xFFFD);
+        ++i;
+        set = Ascii;
+    };
+    while (i < bytes.size()) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1B) {
+            const std::string_view escape = bytes.substr(i + 1, 2);
+            if (escape == "(B") set = Ascii;
+            else if (escape == "(J") set = Roman;
+            else if (escape == "$@" || escape == "$B") set = Kanji;
+            else {
+                fail();
+                continue;
+            }
+            i += 3;
+            continue;
+        }
+        if (c >= 0x80) {
+            fail();
+            continue;
+        }
+        if (set == Kanji && c >= 0x21 && c <= 0x7E) {
+            const unsigned char second = i + 1 < bytes.size() ? static_cast<unsigned char>(bytes[i + 1]) : 0;
+            if (second < 0x21 || second > 0x7E) {
+                fail();
+                continue;
+            }
+            const char pair[2] = {static_cast<char>((c + 1) / 2 + (c <= 0x5E ? 0x70 : 0xB0)),
+                                  static_cast<char>(second + ((c & 1) != 0 ? (second < 0x60 ? 0x1F : 0x20) : 0x7E))};
+            wchar_t wide[2];
+            const int got = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, pair, 2, wide, 2);
+            if (got <= 0) {
+                fail();
+                continue;
+            }
+            AppendWide(out, wide, got);
+            i += 2;
+            continue;
+        }
+        if (set == Roman && c == 0x5C) AppendUtf8(out, 0xA5);        // YEN SIGN
+        else if (set == Roman && c == 0x7E) AppendUtf8(out, 0x203E);  // OVERLINE
+        else out.push_back(static_cast<char>(c));
+        ++i;
+    }
+}
+
 void Decode(void* handle, std::string& out, std::string_view bytes) {
     const TWindowsDecoder& decoder = *static_cast<const TWindowsDecoder*>(handle);
     if (decoder.Decoding == TDecoding::Whole) {
@@ -214,6 +277,10 @@ void Decode(void* handle, std::string& out, std::string_view bytes) {
         std::vector<wchar_t> wide(static_cast<size_t>(count > 0 ? count : 0));
         if (count > 0) MultiByteToWideChar(decoder.CodePage, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), count);
         AppendWide(out, wide.data(), count);
+        return;
+    }
+    if (decoder.Decoding == TDecoding::Iso2022Jp) {
+        DecodeIso2022Jp(out, bytes);
         return;
     }
     TDecoding form = decoder.Decoding;
@@ -262,7 +329,7 @@ TEncodeResult EncodeSingleByte(std::string_view text, const std::string& charset
                                std::string& unmappable) {
     TDecoding decoding = TDecoding::SingleByte;
     const UINT codePage = CodePageOf(charset, decoding);
-    if (codePage == 0 || codePage == CP_UTF8 || !IsValidCodePage(codePage)) return TEncodeResult::UnknownCharset;
+    if (codePage == 0 || codePage == CP_UTF8 || decoding != TDecoding::SingleByte || !IsValidCodePage(codePage)) return TEncodeResult::UnknownCharset;
     size_t i = 0;
     while (i < text.size()) {
         const size_t length = std::min(Utf8SequenceLength(static_cast<unsigned char>(text[i])), text.size() - i);
