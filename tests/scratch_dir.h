@@ -22,7 +22,9 @@ public:
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // A UTF-8 name joined as text: a std::filesystem::path made from a narrow string would read it in
+    // another encoding on Windows.
+    std::string File(const std::string& name) const { return path_.string() + "/" + name; }
     std::string Write(const std::string& name, const std::string& bytes) const {
         std::string p = File(name);
         std::ofstream(p, std::ios::binary) << bytes;
