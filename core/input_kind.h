@@ -3,10 +3,19 @@
 // the window and the command-line preview all ask here. The workbook kinds are the extensions the
 // format registry has readers for.
 #include <string>
+#include <string_view>
 
 enum class TInputKind { Csv, Vcf, Xls, Xlsx, Other };
 
 TInputKind InputKindOf(const std::string& path);
+
+// The kind the first bytes of a file show, whatever its name: a ZIP package is XLSX, a compound
+// document or a bare BIFF2 stream is XLS, text that starts with BEGIN:VCARD (after a byte order
+// mark and blank lines) is VCF, other text without NUL bytes is CSV; Other for anything else.
+// Used when a file cannot be read as what its extension says, to offer reading it as what it is.
+TInputKind InputKindOfContent(std::string_view head);
+// InputKindOfContent of the file's first bytes; Other when the file cannot be read.
+TInputKind InputKindByContent(const std::string& path);
 
 // The kind of output a path names, by the same rule: a table written for VCF input is XLSX when
 // the output's name ends in .xlsx, else CSV; cards written one file per contact go into a .zip

@@ -96,6 +96,26 @@ TEST(Convert, InputKindComesFromTheExtension) {
         EXPECT_EQ(IsWorkbookInput(InputKindOf(path)), !GetSpreadFormatsFromFileName(path).empty()) << path;
 }
 
+TEST(Convert, InputKindOfContentLooksAtTheFirstBytes) {
+    struct Case {
+        std::string_view head;
+        TInputKind kind;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"PK\x03\x04\x14\x00"sv, TInputKind::Xlsx},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00"sv, TInputKind::Xls},
+        {"\x09\x00\x04\x00\x00\x00\x10\x00"sv, TInputKind::Xls},
+        {"\xEF\xBB\xBF\r\n  Begin:VCard\r\nVERSION:3.0"sv, TInputKind::Vcf},
+        {"\xEF\xBB\xBFИмя;Телефон\r\n"sv, TInputKind::Csv},
+        {"BEGIN:VCARD"sv.substr(0, 5), TInputKind::Csv},
+        {""sv, TInputKind::Csv},
+        {"name\0phone"sv, TInputKind::Other},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InputKindOfContent(c.head), c.kind) << c.head;
+    EXPECT_EQ(InputKindByContent("/nonexistent/dir/file.xlsx"), TInputKind::Other);
+}
+
 TEST(Convert, OutputKindComesFromTheExtension) {
     EXPECT_EQ(OutputKindOf("out.XLSX"), TOutputKind::Xlsx);
     EXPECT_EQ(OutputKindOf("out.csv"), TOutputKind::Csv);
