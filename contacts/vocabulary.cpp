@@ -692,9 +692,9 @@ std::vector<TPropertyChoice> PropertyChoices()
                 add(std::string(property) + '.' + kComponentTitles[i].Component, kComponentTitles[i].Title);
     };
     for (size_t r = 0; r < kVocabularyRowCount; ++r) {
-        const string_view property = kVocabularyRows[r].Property;
-        const string_view title = PropertyTitle(property);
-        if (!title.empty()) add(std::string(property), title);
+        const TVocabularyRow& row = kVocabularyRows[r];
+        const string_view property = row.Property;
+        if (*row.Title && !*row.Component) add(std::string(property), row.Title);
         addComponents(property);
     }
     for (size_t i = 0; i < kComponentTitleCount; ++i) addComponents(kComponentTitles[i].Property);

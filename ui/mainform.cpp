@@ -250,6 +250,7 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items
     // As narrow as a few letters of its items when the window is small; wider ones take the room.
     result->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     result->setMinimumContentsLength(width / 20);
+    result->setMaximumWidth(width * 2);
     result->setToolTip(QString::fromUtf8(tip));
     return result;
 }
@@ -357,7 +358,7 @@ void TMainForm::BuildUI()
     client->setObjectName(QStringLiteral("Client"));
     auto* layout = new QVBoxLayout(client);
     layout->setContentsMargins(16, 10, 16, 4);
-    layout->setSpacing(8);
+    layout->setSpacing(6);
 
     BuildTitle(client, layout);
     BuildSourceGroup(client, layout);
@@ -644,7 +645,7 @@ void TMainForm::BuildProPage()
     row->addWidget(GridProMap, 1);
     row->addLayout(buttons);
     auto* page = new QVBoxLayout(TabPro);
-    page->setContentsMargins(16, 8, 16, 8);
+    page->setContentsMargins(12, 6, 12, 6);
     page->setSpacing(6);
     page->addWidget(LabelProHint);
     page->addLayout(row, 1);

@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QHeaderView>
+#include <QFocusEvent>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <vector>
@@ -18,6 +20,7 @@ QString Utf8(std::string_view text)
 }
 
 const QColor kMissingColour(0xFF, 0xD8, 0xD8);
+const int kWidths[TProMapGrid::pcCount] = {60, 240, 180, 180};
 
 }  // namespace
 
@@ -142,10 +145,8 @@ TProMapGrid::TProMapGrid(QWidget* parent) : QTableWidget(parent), FColumns(new T
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
-    horizontalHeader()->setStretchLastSection(true);
-    const int widths[pcCount] = {60, 240, 180, 180};
     for (int c = 0; c < pcCount; ++c)
-        setColumnWidth(c, widths[c]);
+        setColumnWidth(c, kWidths[c]);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setTabKeyNavigation(false);
@@ -276,6 +277,28 @@ void TProMapGrid::keyPressEvent(QKeyEvent* event)
         return;
     }
     QTableWidget::keyPressEvent(event);
+}
+
+void TProMapGrid::focusInEvent(QFocusEvent* event)
+{
+    QTableWidget::focusInEvent(event);
+    if (rowCount() > 0 && (!currentIndex().isValid() || selectedItems().isEmpty()))
+        setCurrentCell(std::max(currentRow(), 0), currentIndex().isValid() ? currentColumn() : int(pcColumn));
+}
+
+void TProMapGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    int base = 0;
+    for (const int width : kWidths)
+        base += width;
+    const int room = viewport()->width();
+    if (room <= base)
+        return;
+    const int extra = room - base;
+    setColumnWidth(pcColumn, kWidths[pcColumn] + extra * 2 / 5);
+    setColumnWidth(pcProperty, kWidths[pcProperty] + extra * 2 / 5);
+    setColumnWidth(pcParameters, room - columnWidth(pcEnable) - columnWidth(pcColumn) - columnWidth(pcProperty));
 }
 
 void TProMapGrid::MarkRow(int row)

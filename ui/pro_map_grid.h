@@ -44,6 +44,10 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Coming in with the keyboard, the first row's column cell is the current one when none is.
+    void focusInEvent(QFocusEvent* event) override;
+    // The column, property and parameter columns share the width beyond their own sizes.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void MarkRow(int row);

@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(Grid("GridProMap")->rowCount(), 1);
         QCOMPARE(ProRow(0), (QStringList{"1", "", "", ""}));
         QCOMPARE(HeaderText("GridProMap", 2), QStringLiteral("Свойство VCF"));
-        QCOMPARE(Grid("GridProMap")->columnWidth(1), 240);
+        QVERIFY(Grid("GridProMap")->columnWidth(1) >= 240);
         for (const char* name : {"ComboMapFN", "ComboMapTel", "ComboMapEmail", "ComboMapCategories", "ComboMapOrg"})
             QCOMPARE(Combo(name)->count(), 0);
         QCOMPARE(Combo("ComboDelimiter")->currentText(), QStringLiteral("Авто"));
