@@ -91,7 +91,7 @@ QString RegionCaption(const std::string& code)
     return caption + QStringLiteral(" (+%1)").arg(PhoneCountryCode(code));
 }
 
-QSettings CardSettings()
+QSettings RememberedSettings()
 {
     return QSettings(QStringLiteral("Tessaro"), QStringLiteral("Tessaro Offline"));
 }
@@ -387,7 +387,7 @@ void TMainForm::BuildUI()
 // the screen.
 void TMainForm::PlaceWindow()
 {
-    if (restoreGeometry(CardSettings().value(QStringLiteral("window/geometry")).toByteArray()))
+    if (restoreGeometry(RememberedSettings().value(QStringLiteral("window/geometry")).toByteArray()))
         return;
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
@@ -736,7 +736,7 @@ void TMainForm::SetFocusOrder()
 
 void TMainForm::LoadCardChoices()
 {
-    QSettings settings = CardSettings();
+    QSettings settings = RememberedSettings();
     const QString version = settings.value(QStringLiteral("cards/version"), QStringLiteral("3.0")).toString();
     int position = 0;
     for (size_t i = 0; i < std::size(kVcardChoices); ++i)
@@ -760,7 +760,7 @@ void TMainForm::LoadCardChoices()
 void TMainForm::CardChoiceChanged()
 {
     ComboPhoneRegion->setEnabled(CheckPhones->isChecked());
-    QSettings settings = CardSettings();
+    QSettings settings = RememberedSettings();
     const int version = std::max(ComboVcardVersion->currentIndex(), 0);
     settings.setValue(QStringLiteral("cards/version"), QLatin1String(kVcardChoices[version].Key));
     settings.setValue(QStringLiteral("cards/oneFilePerContact"), CheckOneFilePerContact->isChecked());
@@ -770,7 +770,7 @@ void TMainForm::CardChoiceChanged()
 
 void TMainForm::FormatChoiceChanged()
 {
-    QSettings settings = CardSettings();
+    QSettings settings = RememberedSettings();
     settings.setValue(QStringLiteral("formats/vcfOutput"), std::max(ComboVcfOutput->currentIndex(), 0));
     settings.setValue(QStringLiteral("formats/vcfTable"), std::max(ComboVcfTable->currentIndex(), 0));
     settings.setValue(QStringLiteral("formats/csvForExcel"), CheckCsvBom->isChecked());
@@ -1232,7 +1232,7 @@ void TMainForm::OpenInputFile(const QString& path)
         TErrorRecord error;
         const TPreviewLoad load = LoadCurrentPreview(&error);
         if (load == plLoaded) {
-            CardSettings().setValue(QStringLiteral("folders/input"), QFileInfo(path).absolutePath());
+            RememberedSettings().setValue(QStringLiteral("folders/input"), QFileInfo(path).absolutePath());
             SetLoadedStatus(QStringLiteral("Выбран файл: ") + DescribeDirection(FDirection));
             return;
         }
@@ -1256,7 +1256,7 @@ void TMainForm::OpenInputFile(const QString& path)
 
 void TMainForm::ChooseFileClick()
 {
-    const QString folder = CardSettings().value(QStringLiteral("folders/input")).toString();
+    const QString folder = RememberedSettings().value(QStringLiteral("folders/input")).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         OpenDialog->setDirectory(folder);
     const QString path = FDialogs->RunFileDialog(*OpenDialog);
@@ -1349,7 +1349,7 @@ void TMainForm::ConvertClick()
     SaveDialog->setNameFilters(NameFiltersFromPipeList(filter));
     SaveDialog->setDefaultSuffix(GetOutputExtension().mid(1));
     // Beside the input, or in the folder the last result went to.
-    QString folder = CardSettings().value(QStringLiteral("folders/output")).toString();
+    QString folder = RememberedSettings().value(QStringLiteral("folders/output")).toString();
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QFileInfo(FInputFile).absolutePath();
     SaveDialog->setDirectory(folder);
@@ -1380,7 +1380,7 @@ void TMainForm::ConvertClick()
             },
             QStringLiteral("Конвертация отменена"), QStringLiteral("Ошибка конвертации")) != TJobRunner::joDone)
         return;
-    CardSettings().setValue(QStringLiteral("folders/output"), QFileInfo(outputPath).absolutePath());
+    RememberedSettings().setValue(QStringLiteral("folders/output"), QFileInfo(outputPath).absolutePath());
     if (FDirection == cdTableToVcf) {
         const std::string leftOut = LeftOutWarning(FPreview.Headers, options.MapItems);
         if (!leftOut.empty())
@@ -1544,7 +1544,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    CardSettings().setValue(QStringLiteral("window/geometry"), saveGeometry());
+    RememberedSettings().setValue(QStringLiteral("window/geometry"), saveGeometry());
     QMainWindow::closeEvent(event);
 }
 
