@@ -554,8 +554,6 @@ void TMainForm::BuildCardChoices(QBoxLayout* checks)
     ComboPhoneRegion->setToolTip(QStringLiteral("Регион номеров без кода страны"));
     for (const std::string& code : PhoneRegionCodes())
         ComboPhoneRegion->addItem(RegionCaption(code), QString::fromStdString(code));
-    ComboPhoneRegion->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ComboPhoneRegion->setMinimumContentsLength(6);
     checks->addWidget(CheckOneFilePerContact);
     checks->addWidget(CheckPhones);
     checks->addSpacing(-8);

@@ -1540,8 +1540,7 @@ private slots:
         Dialogs->AnswerYes = false;
         Click("BtnClear");
         ChooseFile(Fixture("contacts.csv"));
-        Form->resize(Form->minimumSize());
-        QCOMPARE(Form->size(), Form->minimumSize());
+        ResizeForm(Form->minimumSize());
         save(Form.get(), "9_minimum_size");
         Form->resize(980, 920);
         ChooseFile(Fixture("three_sheets.xlsx"));
