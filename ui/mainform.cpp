@@ -114,15 +114,10 @@ QString PlaceholderColumnTitle(int index)
     return QStringLiteral("Колонка %1").arg(index + 1);
 }
 
-// The selected position of a selector whose text may have been typed: the current item when its text
-// is shown, else the first item with exactly the shown text, else -1.
+// The selected position of a selector; -1 while it has none (an empty one).
 int SelectedPosition(const QComboBox* combo)
 {
-    const QString text = combo->currentText();
-    const int current = combo->currentIndex();
-    if (current >= 0 && combo->itemText(current) == text)
-        return current;
-    return combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return combo->currentIndex();
 }
 
 void SetSelected(QComboBox* combo, int position)
@@ -1064,7 +1059,6 @@ void TMainForm::UpdateUIState()
         w->setVisible(table);
 
     if (vcf) {
-        // A typed text that names no item reads as the first item, CSV.
         const int position = SelectedPosition(ComboVcfOutput);
         SetStatus(QStringLiteral("Режим: VCF -> ") + ComboVcfOutput->itemText(position == 1 ? 1 : 0));
     } else if (table) {
@@ -1111,7 +1105,6 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview(TErrorRecord* failure)
         if (preview.Rows.size() > static_cast<size_t>(kPreviewRows))
             preview.Rows.resize(kPreviewRows);
     };
-    TErrorRecord error;
     const int outcome = failure ? RunQuietJob(work, *failure)
                                 : RunJob(work, QStringLiteral("Отменено"), QStringLiteral("Ошибка"));
     if (outcome == TJobRunner::joCancelled)
