@@ -547,6 +547,8 @@ void TMainForm::BuildCardChoices(QBoxLayout* checks)
     ComboPhoneRegion = new QComboBox(GroupParams);
     ComboPhoneRegion->setObjectName(QStringLiteral("ComboPhoneRegion"));
     ComboPhoneRegion->setToolTip(QStringLiteral("Регион номеров без кода страны"));
+    ComboPhoneRegion->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboPhoneRegion->setMinimumContentsLength(12);
     for (const std::string& code : PhoneRegionCodes())
         ComboPhoneRegion->addItem(RegionCaption(code), QString::fromStdString(code));
     checks->addWidget(CheckOneFilePerContact);
@@ -1518,9 +1520,11 @@ void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QMainWindow::resizeEvent(event);
     // The check boxes of the parameters go on two rows when one would need more than the width.
+    // The row's widgets and spacing, beside the margins of the window's content, of the group and
+    // the room of a scroll bar.
     const int oneRow = CheckHeader->sizeHint().width() + CheckOneFilePerContact->sizeHint().width() +
-                       CheckPhones->sizeHint().width() + ComboPhoneRegion->minimumSizeHint().width() + 80;
-    const auto direction = width() - 60 >= oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+                       CheckPhones->sizeHint().width() + ComboPhoneRegion->minimumSizeHint().width() + 34;
+    const auto direction = width() - 72 >= oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (FChecks->direction() != direction) {
         FChecks->setDirection(direction);
         FChecks->setSpacing(direction == QBoxLayout::LeftToRight ? 14 : 6);

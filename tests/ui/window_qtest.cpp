@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -1417,6 +1418,10 @@ private slots:
             QTableWidget* grid = Grid(name);
             return grid->viewport()->height() / grid->rowHeight(0);
         };
+        // At its opening size on a laptop's screen the window shows everything without scrolling.
+        ResizeForm(TMainForm::OpeningSize(QSize(1366, 768) - QSize(16, 48)));
+        QVERIFY(!Find<QAbstractScrollArea>("ClientScroll")->verticalScrollBar()->isVisible());
+        QVERIFY(!Find<QAbstractScrollArea>("ClientScroll")->horizontalScrollBar()->isVisible());
         ResizeForm(Form->minimumSize());
         const int proAtMinimum = visibleRows("GridProMap");
         const int previewAtMinimum = visibleRows("GridPreview");
