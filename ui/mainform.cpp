@@ -37,6 +37,7 @@
 
 #include "core/convert.h"
 #include "core/input_kind.h"
+#include "base/job_progress.h"
 #include "ui/job_runner.h"
 #include "ui/pro_map_grid.h"
 #include "core/vcard_out/phone_number.h"
@@ -206,8 +207,10 @@ QString CountText(int64_t count, const char* one, const char* few, const char* m
     return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(form);
 }
 
-// The cards written to a vCard file, or to the files of a folder; -1 when they cannot be counted.
-int64_t CountWrittenCards(const QString& path)
+// The cards of a vCard file, or of the files of a folder: the lines that begin one (embedded cards
+// too, which are rows of their own in a table); -1 when they cannot be counted. A job that counts
+// can be cancelled.
+int64_t CountCards(const QString& path)
 {
     const QFileInfo info(path);
     QStringList files;
@@ -221,9 +224,15 @@ int64_t CountWrittenCards(const QString& path)
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly))
             return -1;
-        while (!file.atEnd())
-            if (file.readLine().startsWith("BEGIN:VCARD"))
+        for (uint64_t lines = 0; !file.atEnd(); ++lines) {
+            QByteArray line = file.readLine();
+            if (lines == 0 && line.startsWith("\xEF\xBB\xBF"))
+                line.remove(0, 3);
+            if (line.size() >= 11 && qstrnicmp(line.constData(), "BEGIN:VCARD", 11) == 0)
                 ++cards;
+            if (lines % 4096 == 0)
+                JobAdvance(0, 0);
+        }
     }
     return cards;
 }
@@ -1100,12 +1109,10 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview(TErrorRecord* failure)
     const bool cards = FInputKind == TInputKind::Vcf;
     TTableData preview;
     size_t cardCount = 0;
-    // A vCard file is read whole, to count its cards; its first rows are shown.
     auto work = [&] {
-        preview = LoadPreviewData(path, options, cards ? 0 : kPreviewRows);
-        cardCount = cards ? preview.Rows.size() : 0;
-        if (preview.Rows.size() > static_cast<size_t>(kPreviewRows))
-            preview.Rows.resize(kPreviewRows);
+        preview = LoadPreviewData(path, options, kPreviewRows);
+        if (cards)
+            cardCount = static_cast<size_t>(std::max<int64_t>(CountCards(FInputFile), 0));
     };
     const int outcome = failure ? RunQuietJob(work, *failure)
                                 : RunJob(work, QStringLiteral("Отменено"), QStringLiteral("Ошибка"));
@@ -1369,7 +1376,7 @@ void TMainForm::ConvertClick()
             [&] {
                 result = ConvertFile(input, output, options);
                 if (countWritten)
-                    cards = CountWrittenCards(outputPath);
+                    cards = CountCards(outputPath);
             },
             QStringLiteral("Конвертация отменена"), QStringLiteral("Ошибка конвертации")) != TJobRunner::joDone)
         return;
