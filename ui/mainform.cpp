@@ -1,5 +1,7 @@
 #include "ui/mainform.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCheckBox>
@@ -1225,6 +1227,15 @@ void TMainForm::OpenInputFile(const QString& path)
     const QString previousFile = FInputFile;
     const TInputKind previousKind = FInputKind;
     TInputKind kind = path.isEmpty() ? TInputKind::Other : InputKindOf(LocalPath(path));
+    // A file whose content is plainly another kind (workbook bytes named .csv, a vCard file named
+    // .csv) is offered as what it is before it is read; other text named as a workbook only after
+    // reading it as named failed.
+    std::optional<TContentKind> content = path.isEmpty() ? std::nullopt : ContentKindInstead(LocalPath(path), kind);
+    if (content && content->BeforeReading) {
+        if (AskReadAs(path, kind, content->Kind))
+            kind = content->Kind;
+        content.reset();
+    }
     for (;;) {
         SetInputFile(path, kind);
         FDirection = DetectDirection();
@@ -1243,9 +1254,9 @@ void TMainForm::OpenInputFile(const QString& path)
             return;
         }
         SetStatus(QStringLiteral("Ошибка"));
-        const TInputKind content = InputKindByContent(LocalPath(path));
-        if (content != kind && content != TInputKind::Other && AskReadAs(path, kind, content)) {
-            kind = content;
+        if (content && AskReadAs(path, kind, content->Kind)) {
+            kind = content->Kind;
+            content.reset();
             continue;
         }
         ReportError(QStringLiteral("Ошибка"),

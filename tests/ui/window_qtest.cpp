@@ -707,6 +707,18 @@ private slots:
         QVERIFY(Shown("ComboDelimiter"));
         QCOMPARE(Form->Preview().Headers, TStringArray{"This is not a workbook at all."});
 
+        // Workbook bytes named .csv are offered as the workbook before anything is read.
+        const QString book = TempPath("book.csv");
+        QFile::remove(book);
+        QVERIFY(QFile::copy(Fixture("one_sheet.xlsx"), book));
+        const size_t asked = Dialogs->Messages.size();
+        ChooseFile(book);
+        QCOMPARE(Dialogs->Messages.size(), asked + 1);
+        QCOMPARE(LastMessage().Text, QStringLiteral("Файл «book.csv» по содержимому — таблица Excel (XLSX), а не "
+                                                    "текст CSV. Открыть его как XLSX?"));
+        QCOMPARE(Form->BuildOptionsFromUI().InputKind, TInputKind::Xlsx);
+        QVERIFY(Shown("ComboSheet"));
+
         // With no file before, the form is cleared and nothing can be converted.
         Click("BtnClear");
         Dialogs->AnswerYes = false;
