@@ -1,0 +1,519 @@
+#include "core/duplicates.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+#include <utility>
+
+#include "base/ascii_case.h"
+#include "base/errors.h"
+#include "base/text.h"
+#include "contacts/vocabulary.h"
+#include "core/convert.h"
+#include "core/named_contacts.h"
+
+namespace {
+
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+constexpr uint8_t kHoldsPhone = 1;
+constexpr uint8_t kHoldsEmail = 2;
+// A number that does not parse is compared by its digits; fewer than these (an internal extension,
+// "112") say nothing about who the contact is.
+constexpr size_t kMinPhoneDigits = 5;
+constexpr size_t kChunkSize = size_t{4} << 20;
+
+// Properties a card holds once: of merged cards the first is kept.
+const std::string_view kSingleProperties[] = {"BDAY", "ANNIVERSARY", "GENDER", "KIND", "UID",
+                                              "REV",  "PRODID",      "CLASS",  "SORT-STRING", "PHOTO"};
+
+bool IsSingleProperty(std::string_view name) {
+    for (std::string_view single : kSingleProperties)
+        if (AsciiEqualsIgnoreCase(name, single)) return true;
+    return false;
+}
+
+// --- The compact form of a card: counts and lengths as LEB128 numbers, texts as their bytes ---------
+
+void PutNumber(std::string& out, size_t n) {
+    while (n >= 0x80) {
+        out.push_back(static_cast<char>((n & 0x7f) | 0x80));
+        n >>= 7;
+    }
+    out.push_back(static_cast<char>(n));
+}
+
+void PutText(std::string& out, std::string_view text) {
+    PutNumber(out, text.size());
+    out.append(text);
+}
+
+void Encode(const TCard& card, std::string& out) {
+    out.clear();
+    PutNumber(out, card.PropertyCount());
+    for (size_t p = 0; p < card.PropertyCount(); ++p) {
+        const TCardProperty property = card.Property(p);
+        PutText(out, property.Group());
+        PutText(out, property.Name());
+        PutNumber(out, property.ParamCount());
+        for (size_t k = 0; k < property.ParamCount(); ++k) {
+            const TCardParam param = property.Param(k);
+            PutText(out, param.Name());
+            PutNumber(out, param.ValueCount());
+            for (size_t v = 0; v < param.ValueCount(); ++v) PutText(out, param.Value(v));
+        }
+        PutNumber(out, property.ComponentCount());
+        for (size_t c = 0; c < property.ComponentCount(); ++c) {
+            PutNumber(out, property.ValueCount(c));
+            for (size_t v = 0; v < property.ValueCount(c); ++v) PutText(out, property.Value(c, v));
+        }
+    }
+}
+
+// Reads what Encode wrote (bytes of this process, so a short read is a fault of the code).
+class TReader {
+public:
+    explicit TReader(std::string_view bytes) : rest_(bytes) {}
+
+    size_t Number() {
+        size_t n = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            if (rest_.empty()) Fail();
+            const unsigned char byte = static_cast<unsigned char>(rest_.front());
+            rest_.remove_prefix(1);
+            n |= static_cast<size_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0) return n;
+        }
+        Fail();
+    }
+    std::string_view Text() {
+        const size_t size = Number();
+        if (size > rest_.size()) Fail();
+        const std::string_view text = rest_.substr(0, size);
+        rest_.remove_prefix(size);
+        return text;
+    }
+
+private:
+    [[noreturn]] static void Fail() { throw Exception("Merged card store is damaged"); }
+    std::string_view rest_;
+};
+
+void CopyProperty(TCard& out, const TCardProperty& property, std::string_view group) {
+    out.AddProperty(group, property.Name());
+    for (size_t k = 0; k < property.ParamCount(); ++k) {
+        const TCardParam param = property.Param(k);
+        out.AddParam(param.Name());
+        for (size_t v = 0; v < param.ValueCount(); ++v) out.AddParamValue(param.Value(v));
+    }
+    for (size_t c = 0; c < property.ComponentCount(); ++c) {
+        out.AddComponent();
+        for (size_t v = 0; v < property.ValueCount(c); ++v) out.AddValue(property.Value(c, v));
+    }
+}
+
+uint64_t HashKey(std::string_view key) {
+    const uint64_t hash = std::hash<std::string_view>()(key);
+    return hash == 0 ? 1 : hash;
+}
+
+// The FN compared: letter case aside, ё as е, runs of white space as one space.
+void NameKey(std::string_view name, std::string& key) {
+    key.clear();
+    const std::string folded = FoldContactCase(name);
+    for (size_t i = 0; i < folded.size();) {
+        const size_t space = SpaceLengthAt(std::string_view(folded).substr(i));
+        if (space > 0) {
+            if (!key.empty() && key.back() != ' ') key.push_back(' ');
+            i += space;
+            continue;
+        }
+        if (folded.compare(i, 2, "ё") == 0) {
+            key += "е";
+            i += 2;
+            continue;
+        }
+        key.push_back(folded[i++]);
+    }
+    if (!key.empty() && key.back() == ' ') key.pop_back();
+}
+
+// How full a name is: its words, then its bytes.
+std::pair<size_t, size_t> Fullness(std::string_view text) {
+    size_t words = 0;
+    bool inWord = false;
+    for (char c : text) {
+        const bool letter = c != ' ' && c != ';' && c != ',' && c != '\t' && c != '\n';
+        if (letter && !inWord) ++words;
+        inWord = letter;
+    }
+    return {words, text.size()};
+}
+
+}  // namespace
+
+// Open addressing from a key's hash to a card (or any 32-bit index); the table doubles at half full.
+class TDuplicateMerger::THashIndex {
+public:
+    // The index stored under `hash`, or kNone.
+    uint32_t Find(uint64_t hash) const {
+        if (hashes_.empty()) return kNone;
+        for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            if (hashes_[at] == 0) return kNone;
+            if (hashes_[at] == hash) return values_[at];
+        }
+    }
+    void Insert(uint64_t hash, uint32_t value) {
+        if ((size_ + 1) * 2 > hashes_.size()) Grow();
+        size_t at = hash & mask_;
+        while (hashes_[at] != 0) at = (at + 1) & mask_;
+        hashes_[at] = hash;
+        values_[at] = value;
+        ++size_;
+    }
+
+private:
+    void Grow() {
+        std::vector<uint64_t> hashes(std::max<size_t>(1024, hashes_.size() * 2), 0);
+        std::vector<uint32_t> values(hashes.size());
+        mask_ = hashes.size() - 1;
+        for (size_t i = 0; i < hashes_.size(); ++i) {
+            if (hashes_[i] == 0) continue;
+            size_t at = hashes_[i] & mask_;
+            while (hashes[at] != 0) at = (at + 1) & mask_;
+            hashes[at] = hashes_[i];
+            values[at] = values_[i];
+        }
+        hashes_ = std::move(hashes);
+        values_ = std::move(values);
+    }
+
+    std::vector<uint64_t> hashes_;  // 0: a free slot
+    std::vector<uint32_t> values_;
+    size_t mask_ = 0;
+    size_t size_ = 0;
+};
+
+TDuplicateMerger::TDuplicateMerger(std::string_view phoneRegion)
+    : phones_(std::in_place, phoneRegion.empty() ? std::string_view(kDefaultPhoneRegion) : phoneRegion),
+      keys_(std::make_unique<THashIndex>()) {}
+
+TDuplicateMerger::~TDuplicateMerger() = default;
+
+const char* TDuplicateMerger::Keep(std::string_view bytes) {
+    if (chunks_.empty() || chunkSize_ - chunkUsed_ < bytes.size()) {
+        chunkSize_ = std::max(kChunkSize, bytes.size());
+        chunks_.push_back(std::make_unique<char[]>(chunkSize_));
+        chunkUsed_ = 0;
+    }
+    char* at = chunks_.back().get() + chunkUsed_;
+    if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+    chunkUsed_ += bytes.size();
+    return at;
+}
+
+uint32_t TDuplicateMerger::Find(uint32_t card) {
+    while (parent_[card] != card) {
+        parent_[card] = parent_[parent_[card]];
+        card = parent_[card];
+    }
+    return card;
+}
+
+// The set of the earlier card is the root: a contact's root is its first card.
+void TDuplicateMerger::Unite(uint32_t a, uint32_t b) {
+    a = Find(a);
+    b = Find(b);
+    if (a == b) return;
+    if (b < a) std::swap(a, b);
+    parent_[b] = a;
+    holds_[a] |= holds_[b];
+}
+
+void TDuplicateMerger::AddKey(uint64_t hash, uint32_t card) {
+    const uint32_t earlier = keys_->Find(hash);
+    if (earlier == kNone) keys_->Insert(hash, card);
+    else Unite(earlier, card);
+}
+
+namespace {
+
+// The key of a telephone number: the digits of its international form (an extension's after an
+// 'x'), or the digits as written when it does not read as a number. False when it holds too few.
+bool PhoneKey(const TPhoneFormatter& phones, std::string_view text, std::string& key) {
+    std::string formatted;
+    key.assign("t");
+    if (phones.Format(text, formatted)) {
+        for (char c : formatted)
+            if ((c >= '0' && c <= '9') || c == 'x') key.push_back(c);
+        return true;
+    }
+    for (char c : text)
+        if (c >= '0' && c <= '9') key.push_back(c);
+    return key.size() - 1 >= kMinPhoneDigits;
+}
+
+// The key of an e-mail address: trimmed, letter case aside; false for a value that is no address.
+bool EmailKey(std::string_view text, std::string& key) {
+    const std::string_view address = TrimSpaceView(text);
+    if (address.find('@') == std::string_view::npos) return false;
+    key = "e" + AsciiLower(FoldContactCase(address));
+    return true;
+}
+
+}  // namespace
+
+void TDuplicateMerger::Add(const TCard& card, int64_t row) {
+    if (cards_.size() >= kNone) throw Exception(kOutOfMemoryMessage, TErrorKind::OutOfMemory);
+    const uint32_t index = static_cast<uint32_t>(cards_.size());
+    Encode(card, encoded_);
+    cards_.push_back({Keep(encoded_), encoded_.size(), row});
+    parent_.push_back(index);
+    holds_.push_back(0);
+    nameHash_.push_back(0);
+    for (size_t p = 0; p < card.PropertyCount(); ++p) {
+        const TCardProperty property = card.Property(p);
+        const std::string_view name = property.Name();
+        const bool phone = AsciiEqualsIgnoreCase(name, "TEL");
+        const bool email = AsciiEqualsIgnoreCase(name, "EMAIL");
+        const bool fn = AsciiEqualsIgnoreCase(name, "FN") && property.Group().empty();
+        if (!phone && !email && !fn) continue;
+        text_.clear();
+        property.AppendText(text_);
+        if (fn) {
+            NameKey(text_, key_);
+            if (!key_.empty() && nameHash_[index] == 0) nameHash_[index] = HashKey(key_);
+            continue;
+        }
+        if (phone ? !PhoneKey(*phones_, text_, key_) : !EmailKey(text_, key_)) continue;
+        holds_[Find(index)] |= phone ? kHoldsPhone : kHoldsEmail;
+        AddKey(HashKey(key_), index);
+    }
+}
+
+// Cards of one FN join when their sets hold no numbers on both sides nor addresses on both sides
+// (two sets that shared one would be one set already). A name's groups are its first card's set, and
+// stacks of those that hold no phone and of those that hold no e-mail, where a set holding only the
+// other finds a place in constant time (a group that has since taken what it lacked is dropped from
+// its stack when met).
+void TDuplicateMerger::JoinByNames() {
+    struct TNameGroups {
+        uint32_t First;
+        uint32_t NoPhone = kNone;  // the top of a stack linked through `below`
+        uint32_t NoEmail = kNone;
+    };
+    std::vector<TNameGroups> names;
+    std::vector<uint32_t> below(cards_.size(), kNone);
+    THashIndex index;
+    for (uint32_t card = 0; card < cards_.size(); ++card) {
+        if (nameHash_[card] == 0) continue;
+        const uint32_t at = index.Find(nameHash_[card]);
+        if (at == kNone) {
+            index.Insert(nameHash_[card], static_cast<uint32_t>(names.size()));
+            names.push_back({card});
+            continue;
+        }
+        TNameGroups& groups = names[at];
+        const uint32_t root = Find(card);
+        auto fits = [&](uint32_t group) {
+            const uint32_t other = Find(group);
+            return other == root || (holds_[other] & holds_[root]) == 0;
+        };
+        if (fits(groups.First)) {
+            Unite(groups.First, card);
+            continue;
+        }
+        const uint8_t holds = holds_[root];
+        uint32_t* stack = holds == kHoldsPhone ? &groups.NoPhone : holds == kHoldsEmail ? &groups.NoEmail : nullptr;
+        if (stack != nullptr) {
+            while (*stack != kNone && !fits(*stack)) *stack = below[*stack];
+            if (*stack != kNone) {
+                Unite(*stack, card);
+                continue;
+            }
+        }
+        // A group of its own, offered to the sets that hold what it lacks.
+        uint32_t* offered = holds == kHoldsPhone ? &groups.NoEmail : holds == kHoldsEmail ? &groups.NoPhone : nullptr;
+        if (offered != nullptr) {
+            below[card] = *offered;
+            *offered = card;
+        }
+    }
+}
+
+void TDuplicateMerger::Decode(uint32_t card, TCard& out) const {
+    out.Clear();
+    TReader in(std::string_view(cards_[card].Data, cards_[card].Size));
+    const size_t properties = in.Number();
+    for (size_t p = 0; p < properties; ++p) {
+        const std::string_view group = in.Text();
+        out.AddProperty(group, in.Text());
+        const size_t params = in.Number();
+        for (size_t k = 0; k < params; ++k) {
+            out.AddParam(in.Text());
+            const size_t values = in.Number();
+            for (size_t v = 0; v < values; ++v) out.AddParamValue(in.Text());
+        }
+        const size_t components = in.Number();
+        for (size_t c = 0; c < components; ++c) {
+            out.AddComponent();
+            const size_t values = in.Number();
+            for (size_t v = 0; v < values; ++v) out.AddValue(in.Text());
+        }
+    }
+}
+
+void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& out) {
+    std::vector<TCard> cards(members.size());
+    for (size_t k = 0; k < members.size(); ++k) Decode(members[k], cards[k]);
+
+    // The fullest FN and N, the distinct notes and categories of all the cards.
+    struct TChoice {
+        const TCard* Card = nullptr;
+        size_t Property = 0;
+        std::pair<size_t, size_t> Fullness{0, 0};
+    };
+    TChoice fn, n;
+    std::string notes;
+    std::unordered_set<std::string> seenNotes;
+    std::vector<std::string_view> categories;
+    std::unordered_set<std::string> seenCategories;
+    for (const TCard& card : cards) {
+        for (size_t p = 0; p < card.PropertyCount(); ++p) {
+            const TCardProperty property = card.Property(p);
+            const std::string_view name = property.Name();
+            text_.clear();
+            property.AppendText(text_);
+            const bool isFn = property.Group().empty() && AsciiEqualsIgnoreCase(name, "FN");
+            if (isFn || (property.Group().empty() && AsciiEqualsIgnoreCase(name, "N"))) {
+                TChoice& choice = isFn ? fn : n;
+                const std::pair<size_t, size_t> fullness = Fullness(text_);
+                if (choice.Card == nullptr || fullness > choice.Fullness) choice = {&card, p, fullness};
+            } else if (AsciiEqualsIgnoreCase(name, "NOTE")) {
+                const std::string_view note = TrimSpaceView(text_);
+                if (!note.empty() && seenNotes.emplace(note).second) {
+                    if (!notes.empty()) notes.push_back('\n');
+                    notes.append(note);
+                }
+            } else if (AsciiEqualsIgnoreCase(name, "CATEGORIES")) {
+                for (size_t c = 0; c < property.ComponentCount(); ++c)
+                    for (size_t v = 0; v < property.ValueCount(c); ++v) {
+                        const std::string_view value = TrimSpaceView(property.Value(c, v));
+                        if (!value.empty() && seenCategories.insert(FoldContactCase(value)).second)
+                            categories.push_back(value);
+                    }
+            }
+        }
+    }
+
+    // The properties in the order of the cards, each value once; a group of a later card that the
+    // merged card uses already is renamed.
+    out.Clear();
+    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> groupsUsed;
+    bool fnDone = false, nDone = false, notesDone = false, categoriesDone = false;
+    int nextItem = 1;
+    for (size_t k = 0; k < cards.size(); ++k) {
+        const TCard& card = cards[k];
+        std::vector<std::pair<std::string, std::string>> renamed;  // this card's group -> the one written
+        std::unordered_set<std::string> groupsWritten;             // this card's groups with a property written
+        auto groupFor = [&](std::string_view group) -> std::string {
+            if (group.empty()) return {};
+            const std::string folded = AsciiLower(group);
+            for (const auto& [from, to] : renamed)
+                if (from == folded) return to;
+            std::string to(group);
+            if (k > 0 && groupsUsed.count(AsciiLower(to)) > 0) {
+                do to = "item" + std::to_string(nextItem++);
+                while (groupsUsed.count(to) > 0);
+            }
+            groupsUsed.insert(AsciiLower(to));
+            renamed.emplace_back(folded, to);
+            return to;
+        };
+        for (size_t p = 0; p < card.PropertyCount(); ++p) {
+            const TCardProperty property = card.Property(p);
+            const std::string name = AsciiUpper(property.Name());
+            const std::string_view group = property.Group();
+            if (group.empty() && (name == "FN" || name == "N")) {
+                bool& done = name == "FN" ? fnDone : nDone;
+                const TChoice& choice = name == "FN" ? fn : n;
+                if (!done) CopyProperty(out, choice.Card->Property(choice.Property), {});
+                done = true;
+                continue;
+            }
+            if (name == "NOTE" || name == "CATEGORIES") {
+                bool& done = name == "NOTE" ? notesDone : categoriesDone;
+                if (done) continue;
+                done = true;
+                if (name == "NOTE" ? notes.empty() : categories.empty()) continue;
+                out.AddProperty(groupFor(group), property.Name());
+                for (size_t i = 0; i < property.ParamCount(); ++i) {
+                    const TCardParam param = property.Param(i);
+                    out.AddParam(param.Name());
+                    for (size_t v = 0; v < param.ValueCount(); ++v) out.AddParamValue(param.Value(v));
+                }
+                out.AddComponent();
+                if (name == "NOTE") out.AddValue(notes);
+                else
+                    for (std::string_view category : categories) out.AddValue(category);
+                continue;
+            }
+            if (name == "X-ABLABEL") {
+                // A label goes with the value of its group, or not at all.
+                if (!group.empty() && groupsWritten.count(AsciiLower(group)) > 0) CopyProperty(out, property, groupFor(group));
+                continue;
+            }
+            text_.clear();
+            property.AppendText(text_);
+            std::string key = IsSingleProperty(name) ? name : name + '\n';
+            if (!IsSingleProperty(name)) {
+                if (name == "TEL" && PhoneKey(*phones_, text_, key_)) key += key_;
+                else if (name == "EMAIL" && EmailKey(text_, key_)) key += key_;
+                else key += text_;
+            }
+            if (!seen.insert(std::move(key)).second) continue;
+            if (!group.empty()) groupsWritten.insert(AsciiLower(group));
+            CopyProperty(out, property, groupFor(group));
+        }
+    }
+}
+
+void TDuplicateMerger::Emit(const std::function<void(TCard& card, int64_t row)>& out) {
+    keys_.reset();
+    JoinByNames();
+    nameHash_ = {};
+    // Each contact's cards in order, linked from its first card (its root).
+    const uint32_t count = static_cast<uint32_t>(cards_.size());
+    std::vector<uint32_t> next(count, kNone);
+    std::vector<uint32_t> last(count, kNone);
+    for (uint32_t card = 0; card < count; ++card) {
+        const uint32_t root = Find(card);
+        if (root != card) next[last[root]] = card;
+        last[root] = card;
+    }
+    last = {};
+    TCard card;
+    std::vector<uint32_t> members;
+    TNamedContacts merged;
+    size_t mergedCards = 0;
+    for (uint32_t first = 0; first < count; ++first) {
+        if (parent_[first] != first) continue;
+        members.clear();
+        for (uint32_t member = first; member != kNone; member = next[member]) members.push_back(member);
+        if (members.size() == 1) {
+            Decode(first, card);
+        } else {
+            MergeInto(members, card);
+            mergedCards += members.size();
+            text_.clear();
+            const size_t fn = card.FindUngrouped("FN");
+            if (fn < card.PropertyCount()) card.Property(fn).AppendText(text_);
+            merged.Add(cards_[first].Row, text_);
+        }
+        out(card, cards_[first].Row);
+    }
+    if (merged.Count() > 0)
+        warning_ = "Повторяющиеся контакты объединены (общий телефон, e-mail или имя): карточек — " +
+                   std::to_string(mergedCards) + ", контактов из них — " + std::to_string(merged.Count()) + merged.Text();
+}
