@@ -1,8 +1,12 @@
 #include "core/duplicates.h"
 
+#include <phonenumbers/phonenumberutil.h>
+
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 
@@ -12,6 +16,10 @@
 #include "contacts/vocabulary.h"
 #include "core/convert.h"
 #include "core/named_contacts.h"
+#include "core/vcard_out/phone_number.h"
+
+using i18n::phonenumbers::PhoneNumber;
+using i18n::phonenumbers::PhoneNumberUtil;
 
 namespace {
 
@@ -22,6 +30,10 @@ constexpr uint8_t kHoldsEmail = 2;
 // "112") say nothing about who the contact is.
 constexpr size_t kMinPhoneDigits = 5;
 constexpr size_t kChunkSize = size_t{4} << 20;
+// Keys are found for this many cards at a time, on several threads: reading a number is most of
+// the work of merging.
+constexpr size_t kKeyRound = size_t{1} << 16;
+constexpr size_t kMaxKeyThreads = 8;
 
 // Properties a card holds once: of merged cards the first is kept.
 const std::string_view kSingleProperties[] = {"BDAY", "ANNIVERSARY", "GENDER", "KIND", "UID",
@@ -195,8 +207,7 @@ private:
 };
 
 TDuplicateMerger::TDuplicateMerger(std::string_view phoneRegion)
-    : phones_(std::in_place, phoneRegion.empty() ? std::string_view(kDefaultPhoneRegion) : phoneRegion),
-      keys_(std::make_unique<THashIndex>()) {}
+    : phones_(std::make_unique<TPhoneKeys>(phoneRegion.empty() ? std::string_view(kDefaultPhoneRegion) : phoneRegion)) {}
 
 TDuplicateMerger::~TDuplicateMerger() = default;
 
@@ -230,28 +241,85 @@ void TDuplicateMerger::Unite(uint32_t a, uint32_t b) {
     holds_[a] |= holds_[b];
 }
 
-void TDuplicateMerger::AddKey(uint64_t hash, uint32_t card) {
-    const uint32_t earlier = keys_->Find(hash);
-    if (earlier == kNone) keys_->Insert(hash, card);
-    else Unite(earlier, card);
-}
-
 namespace {
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 // The key of a telephone number: the digits of its international form (an extension's after an
-// 'x'), or the digits as written when it does not read as a number. False when it holds too few.
-bool PhoneKey(const TPhoneFormatter& phones, std::string_view text, std::string& key) {
-    std::string formatted;
-    key.assign("t");
-    if (phones.Format(text, formatted)) {
-        for (char c : formatted)
-            if ((c >= '0' && c <= '9') || c == 'x') key.push_back(c);
+// 'x'), or the digits as written when it does not read as a number; none for fewer than
+// kMinPhoneDigits digits. Reading a number is the most work of merging, so the forms most lists
+// hold, digits and separators alone, are keyed from the metadata without a full parse, to the same
+// key: "+<the region's code> …" (a national number that starts neither with 0 nor with the national
+// prefix is taken as it stands, valid or not: either way its key is its digits), "<national
+// prefix> …" and a national number without it (keyed when valid for the region's code). Anything
+// else goes through the formatter.
+class TDuplicateMerger::TPhoneKeys {
+public:
+    explicit TPhoneKeys(std::string_view region) : formatter_(region) {
+        const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
+        code_ = util.GetCountryCodeForRegion(formatter_.Region());
+        codeText_ = std::to_string(code_);
+        util.GetNddPrefixForRegion(formatter_.Region(), true, &prefix_);
+    }
+
+    bool Key(std::string_view text, std::string& key) const {
+        key.assign("t");
+        if (FastKey(text, key)) return key.size() - 1 >= kMinPhoneDigits;
+        key.assign("t");
+        std::string formatted;
+        if (formatter_.Format(text, formatted)) {
+            for (char c : formatted)
+                if (IsDigit(c) || c == 'x') key.push_back(c);
+            return true;
+        }
+        for (char c : text)
+            if (IsDigit(c)) key.push_back(c);
+        return key.size() - 1 >= kMinPhoneDigits;
+    }
+
+private:
+    bool FastKey(std::string_view text, std::string& key) const {
+        std::string_view rest = TrimSpaceView(text);
+        const bool plus = !rest.empty() && rest.front() == '+';
+        if (plus) rest.remove_prefix(1);
+        std::string digits;
+        for (char c : rest) {
+            if (IsDigit(c)) digits.push_back(c);
+            else if (c != ' ' && c != '-' && c != '(' && c != ')' && c != '.') return false;
+        }
+        if (digits.empty() || digits.size() > kMaxDigits || prefix_.empty()) return false;
+        const auto national = [&](std::string_view number) {
+            return !number.empty() && number.front() != '0' && number.front() != prefix_.front();
+        };
+        const bool startsWithCode = digits.compare(0, codeText_.size(), codeText_) == 0;
+        if (plus) {
+            if (!startsWithCode || !national(std::string_view(digits).substr(codeText_.size()))) return false;
+            key += digits;
+            return true;
+        }
+        std::string_view number = digits;
+        if (number.compare(0, prefix_.size(), prefix_) == 0) number.remove_prefix(prefix_.size());
+        else if (startsWithCode) return false;
+        if (!national(number)) return false;
+        PhoneNumber parsed;
+        parsed.set_country_code(code_);
+        parsed.set_national_number(std::stoull(std::string(number)));
+        if (!PhoneNumberUtil::GetInstance()->IsValidNumber(parsed)) return false;
+        key += codeText_;
+        key += number;
         return true;
     }
-    for (char c : text)
-        if (c >= '0' && c <= '9') key.push_back(c);
-    return key.size() - 1 >= kMinPhoneDigits;
-}
+
+    static constexpr size_t kMaxDigits = 17;
+    TPhoneFormatter formatter_;
+    int code_ = 0;
+    std::string codeText_;
+    std::string prefix_;  // the national prefix ("8" in Russia)
+};
+
+namespace {
 
 // The key of an e-mail address: trimmed, letter case aside; false for a value that is no address.
 bool EmailKey(std::string_view text, std::string& key) {
@@ -265,29 +333,82 @@ bool EmailKey(std::string_view text, std::string& key) {
 
 void TDuplicateMerger::Add(const TCard& card, int64_t row) {
     if (cards_.size() >= kNone) throw Exception(kOutOfMemoryMessage, TErrorKind::OutOfMemory);
-    const uint32_t index = static_cast<uint32_t>(cards_.size());
     Encode(card, encoded_);
     cards_.push_back({Keep(encoded_), encoded_.size(), row});
-    parent_.push_back(index);
-    holds_.push_back(0);
-    nameHash_.push_back(0);
-    for (size_t p = 0; p < card.PropertyCount(); ++p) {
-        const TCardProperty property = card.Property(p);
-        const std::string_view name = property.Name();
-        const bool phone = AsciiEqualsIgnoreCase(name, "TEL");
-        const bool email = AsciiEqualsIgnoreCase(name, "EMAIL");
-        const bool fn = AsciiEqualsIgnoreCase(name, "FN") && property.Group().empty();
-        if (!phone && !email && !fn) continue;
-        text_.clear();
-        property.AppendText(text_);
-        if (fn) {
-            NameKey(text_, key_);
-            if (!key_.empty() && nameHash_[index] == 0) nameHash_[index] = HashKey(key_);
-            continue;
+}
+
+// The keys of cards [begin, end): each number, e-mail address and the FN, in the order of the card.
+void TDuplicateMerger::FindKeys(uint32_t begin, uint32_t end, std::vector<TKey>& keys) const {
+    TCard card;
+    std::string text, key;
+    keys.clear();
+    for (uint32_t index = begin; index < end; ++index) {
+        Decode(index, card);
+        for (size_t p = 0; p < card.PropertyCount(); ++p) {
+            const TCardProperty property = card.Property(p);
+            const std::string_view name = property.Name();
+            const bool phone = AsciiEqualsIgnoreCase(name, "TEL");
+            const bool email = AsciiEqualsIgnoreCase(name, "EMAIL");
+            const bool fn = AsciiEqualsIgnoreCase(name, "FN") && property.Group().empty();
+            if (!phone && !email && !fn) continue;
+            text.clear();
+            property.AppendText(text);
+            if (fn) {
+                NameKey(text, key);
+                if (!key.empty()) keys.push_back({index, 0, HashKey(key)});
+                continue;
+            }
+            if (phone ? !phones_->Key(text, key) : !EmailKey(text, key)) continue;
+            keys.push_back({index, phone ? kHoldsPhone : kHoldsEmail, HashKey(key)});
         }
-        if (phone ? !PhoneKey(*phones_, text_, key_) : !EmailKey(text_, key_)) continue;
-        holds_[Find(index)] |= phone ? kHoldsPhone : kHoldsEmail;
-        AddKey(HashKey(key_), index);
+    }
+}
+
+// Sets of cards sharing a number or an address, and the hash of each card's first FN.
+void TDuplicateMerger::JoinByKeys() {
+    const uint32_t count = static_cast<uint32_t>(cards_.size());
+    parent_.resize(count);
+    for (uint32_t card = 0; card < count; ++card) parent_[card] = card;
+    holds_.assign(count, 0);
+    nameHash_.assign(count, 0);
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxKeyThreads);
+    std::vector<std::vector<TKey>> parts(threads);
+    std::vector<std::exception_ptr> failures(threads);
+    THashIndex index;
+    for (uint32_t begin = 0; begin < count;) {
+        const uint32_t end = static_cast<uint32_t>(std::min<size_t>(count, begin + kKeyRound));
+        const uint32_t step = (end - begin + threads - 1) / threads;
+        {
+            std::vector<std::jthread> workers;
+            for (size_t t = 1; t < threads && begin + t * step < end; ++t) {
+                const uint32_t from = static_cast<uint32_t>(begin + t * step);
+                const uint32_t to = std::min(end, from + step);
+                workers.emplace_back([this, from, to, &parts, &failures, t] {
+                    try {
+                        FindKeys(from, to, parts[t]);
+                    } catch (...) {
+                        failures[t] = std::current_exception();
+                    }
+                });
+            }
+            FindKeys(begin, std::min(end, begin + step), parts[0]);
+            for (size_t t = workers.size() + 1; t < threads; ++t) parts[t].clear();
+        }
+        for (const std::exception_ptr& failure : failures)
+            if (failure) std::rethrow_exception(failure);
+        // Applied in the order of the cards, as if found one card after another.
+        for (const std::vector<TKey>& keys : parts)
+            for (const TKey& key : keys) {
+                if (key.Kind == 0) {
+                    if (nameHash_[key.Card] == 0) nameHash_[key.Card] = key.Hash;
+                    continue;
+                }
+                holds_[Find(key.Card)] |= key.Kind;
+                const uint32_t earlier = index.Find(key.Hash);
+                if (earlier == kNone) index.Insert(key.Hash, key.Card);
+                else Unite(earlier, key.Card);
+            }
+        begin = end;
     }
 }
 
@@ -468,7 +589,7 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
             property.AppendText(text_);
             std::string key = IsSingleProperty(name) ? name : name + '\n';
             if (!IsSingleProperty(name)) {
-                if (name == "TEL" && PhoneKey(*phones_, text_, key_)) key += key_;
+                if (name == "TEL" && phones_->Key(text_, key_)) key += key_;
                 else if (name == "EMAIL" && EmailKey(text_, key_)) key += key_;
                 else key += text_;
             }
@@ -480,7 +601,7 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
 }
 
 void TDuplicateMerger::Emit(const std::function<void(TCard& card, int64_t row)>& out) {
-    keys_.reset();
+    JoinByKeys();
     JoinByNames();
     nameHash_ = {};
     // Each contact's cards in order, linked from its first card (its root).

@@ -6,18 +6,17 @@
 //
 // Every card of a conversion is kept until the last one is known, so each is held compact: its
 // properties encoded in one byte arena, and per card only where it sits, its row and a few
-// integers of the union-find. Keys are hashed (64 bits) and never kept as text; each card is looked
-// at a constant number of times, so merging stays linear in the number of cards.
+// integers of the union-find. Keys are found once the last card is in, a round of cards at a time
+// on several threads, hashed (64 bits) and never kept as text; each card is looked at a constant
+// number of times, so merging stays linear in the number of cards.
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "contacts/card.h"
-#include "core/vcard_out/phone_number.h"
 
 class TDuplicateMerger {
 public:
@@ -50,17 +49,24 @@ private:
         size_t Size;
         int64_t Row;
     };
+    struct TKey {
+        uint32_t Card;
+        uint8_t Kind;  // kHoldsPhone, kHoldsEmail, or 0 for the FN
+        uint64_t Hash;
+    };
     class THashIndex;
+    class TPhoneKeys;
 
     uint32_t Find(uint32_t card);
     void Unite(uint32_t a, uint32_t b);
-    void AddKey(uint64_t hash, uint32_t card);
+    void FindKeys(uint32_t begin, uint32_t end, std::vector<TKey>& keys) const;
+    void JoinByKeys();
     void JoinByNames();
     void Decode(uint32_t card, TCard& out) const;
     void MergeInto(const std::vector<uint32_t>& members, TCard& out);
     const char* Keep(std::string_view bytes);
 
-    std::optional<TPhoneFormatter> phones_;
+    std::unique_ptr<TPhoneKeys> phones_;
     std::vector<std::unique_ptr<char[]>> chunks_;
     size_t chunkUsed_ = 0;
     size_t chunkSize_ = 0;
@@ -68,7 +74,6 @@ private:
     std::vector<uint32_t> parent_;
     std::vector<uint8_t> holds_;      // of each card's set (valid at a root): kHoldsPhone | kHoldsEmail
     std::vector<uint64_t> nameHash_;  // of each card's FN, 0 when it has none
-    std::unique_ptr<THashIndex> keys_;
     std::string encoded_;  // the card being kept
     std::string text_;     // a value, a key
     std::string key_;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/vcard_out/phone_number.h"
+
 #include <string>
 #include <vector>
 
@@ -172,4 +174,32 @@ TEST(DuplicateMerger, CardsNobodyDuplicatesComeOutAsTheyWentIn) {
     EXPECT_EQ(merged.Cards[0], LinesOf(CardOf(card)));
     EXPECT_EQ(merged.Cards[1], (std::vector<std::string>{"FN:Другой"}));
     EXPECT_EQ(merged.Warning, "");
+}
+
+TEST(DuplicateMerger, NumbersAreComparedAsTheirInternationalForm) {
+    // Every pair of these is one contact exactly when the formatter gives both the same
+    // international form, or, for what it does not read as a number, when their digits are equal.
+    const std::vector<std::string> numbers = {
+        "+7 916 123-45-67", "+7 (916) 123-45-67", "+79161234567", "8 916 123 45 67", "8(916)1234567",
+        "89161234567", "79161234567", "916 123-45-67", "9161234567", "+7 916 123-45-67 доб. 12",
+        "8 916 123-45-67 ext 12", "+7 812 123-45-67", "8 812 123-45-67", "812 123-45-67", "+7 701 123 4567",
+        "8 701 123 4567", "+7 000 123-45-67", "8 000 123-45-67", "000 123-45-67", "+44 20 7031 3000",
+        "+44 (0) 20 7031 3000", "8 10 44 20 7031 3000", "+1 650 253 0000", "+7 8 916 123-45-67",
+        "+380 44 123 4567", "123-45-67", "8-800-555-35-35", "+7 800 555 35 35", "0 916 123 45 67",
+    };
+    const TPhoneFormatter formatter(kDefaultPhoneRegion);
+    auto reference = [&](const std::string& text) {
+        std::string formatted;
+        if (formatter.Format(text, formatted)) return formatted;
+        std::string digits = "digits ";
+        for (char c : text)
+            if (c >= '0' && c <= '9') digits.push_back(c);
+        return digits;
+    };
+    for (size_t a = 0; a < numbers.size(); ++a)
+        for (size_t b = a + 1; b < numbers.size(); ++b) {
+            SCOPED_TRACE(numbers[a] + " | " + numbers[b]);
+            const TMerged merged = Merge({{"FN:А", "TEL:" + numbers[a]}, {"FN:Б", "TEL:" + numbers[b]}});
+            EXPECT_EQ(merged.Cards.size() == 1, reference(numbers[a]) == reference(numbers[b]));
+        }
 }
