@@ -1,6 +1,7 @@
 #include "core/convert.h"
 
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <optional>
 #include <random>
@@ -162,7 +163,8 @@ TStringArray ConvertMergedVcf(const std::string& inputPath, const std::string& o
     TCardSink sink(cards ? outputPath : merged.Path(), cardOptions);
     TDuplicateMerger merger(options.PhoneRegion);
     TMergerRowSink reader(merger);
-    StreamVcfFullFile(inputPath, reader);
+    // No table is written from these rows, so no table size bounds them: the merger holds the cards.
+    StreamVcfFullFile(inputPath, reader, std::numeric_limits<size_t>::max());
     if (merger.CardCount() == 0) throw Exception(kNoContactsMessage);
     merger.Emit([&](TCard& card, int64_t row) { sink.Add(card, row); });
     TStringArray warnings;

@@ -111,13 +111,18 @@ private:
     std::string_view rest_;
 };
 
-void CopyProperty(TCard& out, const TCardProperty& property, std::string_view group) {
+// Adds the property's name and parameters, in `group`, to `out`; its value is the caller's.
+void CopyHead(TCard& out, const TCardProperty& property, std::string_view group) {
     out.AddProperty(group, property.Name());
     for (size_t k = 0; k < property.ParamCount(); ++k) {
         const TCardParam param = property.Param(k);
         out.AddParam(param.Name());
         for (size_t v = 0; v < param.ValueCount(); ++v) out.AddParamValue(param.Value(v));
     }
+}
+
+void CopyProperty(TCard& out, const TCardProperty& property, std::string_view group) {
+    CopyHead(out, property, group);
     for (size_t c = 0; c < property.ComponentCount(); ++c) {
         out.AddComponent();
         for (size_t v = 0; v < property.ValueCount(c); ++v) out.AddValue(property.Value(c, v));
@@ -281,7 +286,8 @@ public:
 
 private:
     bool FastKey(std::string_view text, std::string& key) const {
-        std::string_view rest = TrimSpaceView(text);
+        if (text.size() > kMaxFastText) return false;
+        std::string_view rest = text.substr(std::min(text.size(), text.find_first_not_of(' ')));
         const bool plus = !rest.empty() && rest.front() == '+';
         if (plus) rest.remove_prefix(1);
         std::string digits;
@@ -313,6 +319,7 @@ private:
     }
 
     static constexpr size_t kMaxDigits = 17;
+    static constexpr size_t kMaxFastText = 64;
     TPhoneFormatter formatter_;
     int code_ = 0;
     std::string codeText_;
@@ -568,12 +575,7 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
                 if (done) continue;
                 done = true;
                 if (name == "NOTE" ? notes.empty() : categories.empty()) continue;
-                out.AddProperty(groupFor(group), property.Name());
-                for (size_t i = 0; i < property.ParamCount(); ++i) {
-                    const TCardParam param = property.Param(i);
-                    out.AddParam(param.Name());
-                    for (size_t v = 0; v < param.ValueCount(); ++v) out.AddParamValue(param.Value(v));
-                }
+                CopyHead(out, property, groupFor(group));
                 out.AddComponent();
                 if (name == "NOTE") out.AddValue(notes);
                 else
@@ -585,10 +587,13 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
                 if (!group.empty() && groupsWritten.count(AsciiLower(group)) > 0) CopyProperty(out, property, groupFor(group));
                 continue;
             }
-            text_.clear();
-            property.AppendText(text_);
-            std::string key = IsSingleProperty(name) ? name : name + '\n';
+            // What makes a value the same: the name alone for a property held once, else the
+            // name and the value (a number's or an address's key).
+            std::string key = name;
             if (!IsSingleProperty(name)) {
+                text_.clear();
+                property.AppendText(text_);
+                key.push_back('\n');
                 if (name == "TEL" && phones_->Key(text_, key_)) key += key_;
                 else if (name == "EMAIL" && EmailKey(text_, key_)) key += key_;
                 else key += text_;
