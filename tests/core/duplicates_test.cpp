@@ -138,6 +138,22 @@ TEST(DuplicateMerger, JoinsChainsAndKeepsConflictingNamesApart) {
               "(строка 1 «Иван Петров»)");
 }
 
+TEST(DuplicateMerger, CardsOfOneNameFillTheGroupThatLacksWhatTheyHold) {
+    // Two Иван with different numbers are two contacts; each address-only card of the name joins
+    // the first of them that holds no address yet.
+    const TMerged merged = Merge({
+        {"FN:Иван", "TEL:+7 916 000-00-01"},
+        {"FN:Иван", "TEL:+7 916 000-00-02"},
+        {"FN:Иван", "EMAIL:first@x.ru"},
+        {"FN:Иван", "EMAIL:second@x.ru"},
+        {"FN:Иван", "EMAIL:third@x.ru"},
+    });
+    ASSERT_EQ(merged.Cards.size(), 3u);
+    EXPECT_EQ(merged.Cards[0], (std::vector<std::string>{"FN:Иван", "TEL:+7 916 000-00-01", "EMAIL:first@x.ru"}));
+    EXPECT_EQ(merged.Cards[1], (std::vector<std::string>{"FN:Иван", "TEL:+7 916 000-00-02", "EMAIL:second@x.ru"}));
+    EXPECT_EQ(merged.Cards[2], (std::vector<std::string>{"FN:Иван", "EMAIL:third@x.ru"}));
+}
+
 TEST(DuplicateMerger, MergedCardKeepsEveryDistinctValueOnce) {
     const TMerged merged = Merge({
         {"N:Петров;Иван;;;", "FN:Иван Петров", "TEL;TYPE=CELL:8 916 123-45-67", "ADR:;;Ленина 1;Москва;;;",
