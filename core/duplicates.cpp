@@ -534,13 +534,37 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
         }
     }
 
-    // The properties in the order of the cards, each value once; a group of a later card that the
-    // merged card uses already is renamed.
-    out.Clear();
+    // The properties of the first card in their order, each value once; a later card's value that
+    // is new goes after the last property of its name (a label after its group's value), else at
+    // the end, and a group that the merged card uses already is renamed.
+    struct TEntry {
+        TCardProperty Property;
+        std::string Name;   // upper case
+        std::string Group;  // as written
+        enum : uint8_t { Copy, Notes, Categories } Value = Copy;
+    };
+    std::vector<TEntry> entries;
     std::unordered_set<std::string> seen;
-    std::unordered_set<std::string> groupsUsed;
+    std::unordered_set<std::string> groupsUsed;  // lower case
     bool fnDone = false, nDone = false, notesDone = false, categoriesDone = false;
     int nextItem = 1;
+    const auto place = [&](TEntry entry, bool later) {
+        size_t at = entries.size();
+        if (later) {
+            const bool label = entry.Name == "X-ABLABEL";
+            for (size_t i = entries.size(); i-- > 0;) {
+                if (label ? AsciiEqualsIgnoreCase(entries[i].Group, entry.Group) : entries[i].Name == entry.Name) {
+                    // After that property's group as a whole (a value and its label).
+                    at = i + 1;
+                    while (!label && !entries[i].Group.empty() && at < entries.size() &&
+                           AsciiEqualsIgnoreCase(entries[at].Group, entries[i].Group))
+                        ++at;
+                    break;
+                }
+            }
+        }
+        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+    };
     for (size_t k = 0; k < cards.size(); ++k) {
         const TCard& card = cards[k];
         std::vector<std::pair<std::string, std::string>> renamed;  // this card's group -> the one written
@@ -561,12 +585,12 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
         };
         for (size_t p = 0; p < card.PropertyCount(); ++p) {
             const TCardProperty property = card.Property(p);
-            const std::string name = AsciiUpper(property.Name());
+            std::string name = AsciiUpper(property.Name());
             const std::string_view group = property.Group();
             if (group.empty() && (name == "FN" || name == "N")) {
                 bool& done = name == "FN" ? fnDone : nDone;
                 const TChoice& choice = name == "FN" ? fn : n;
-                if (!done) CopyProperty(out, choice.Card->Property(choice.Property), {});
+                if (!done) place({choice.Card->Property(choice.Property), std::move(name), {}}, k > 0);
                 done = true;
                 continue;
             }
@@ -575,16 +599,14 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
                 if (done) continue;
                 done = true;
                 if (name == "NOTE" ? notes.empty() : categories.empty()) continue;
-                CopyHead(out, property, groupFor(group));
-                out.AddComponent();
-                if (name == "NOTE") out.AddValue(notes);
-                else
-                    for (std::string_view category : categories) out.AddValue(category);
+                const auto value = name == "NOTE" ? TEntry::Notes : TEntry::Categories;
+                place({property, std::move(name), groupFor(group), value}, k > 0);
                 continue;
             }
             if (name == "X-ABLABEL") {
                 // A label goes with the value of its group, or not at all.
-                if (!group.empty() && groupsWritten.count(AsciiLower(group)) > 0) CopyProperty(out, property, groupFor(group));
+                if (!group.empty() && groupsWritten.count(AsciiLower(group)) > 0)
+                    place({property, std::move(name), groupFor(group)}, k > 0);
                 continue;
             }
             // What makes a value the same: the name alone for a property held once, else the
@@ -600,8 +622,21 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
             }
             if (!seen.insert(std::move(key)).second) continue;
             if (!group.empty()) groupsWritten.insert(AsciiLower(group));
-            CopyProperty(out, property, groupFor(group));
+            place({property, std::move(name), groupFor(group)}, k > 0);
         }
+    }
+
+    out.Clear();
+    for (const TEntry& entry : entries) {
+        if (entry.Value == TEntry::Copy) {
+            CopyProperty(out, entry.Property, entry.Group);
+            continue;
+        }
+        CopyHead(out, entry.Property, entry.Group);
+        out.AddComponent();
+        if (entry.Value == TEntry::Notes) out.AddValue(notes);
+        else
+            for (std::string_view category : categories) out.AddValue(category);
     }
 }
 

@@ -33,8 +33,9 @@ public:
 
     // Hands out one card per contact, in the order of each contact's first card, with the row of
     // that card. A card that is no one else's duplicate comes out as it went in. A merged card holds
-    // the properties of its first card in their order, then what the others add: every distinct
-    // number, address, link, category and other value once; one FN and one N, the fullest of them
+    // the properties of its first card in their order, and what the others add, each after the last
+    // property of its name (at the end when there is none): every distinct number, address, link,
+    // category and other value once; one FN and one N, the fullest of them
     // (the most words, then the longest); the distinct notes joined by a line break in one NOTE; of
     // a property a card has at most once (BDAY, UID, …) the first. May be called once.
     void Emit(const std::function<void(TCard& card, int64_t row)>& out);

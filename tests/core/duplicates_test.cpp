@@ -168,17 +168,17 @@ TEST(DuplicateMerger, MergedCardKeepsEveryDistinctValueOnce) {
                                    "N:Петров;Иван;Сергеевич;;",
                                    "FN:Петров Иван Сергеевич",
                                    "TEL;TYPE=CELL:8 916 123-45-67",
+                                   "TEL:+7 495 000-00-01",
                                    "ADR:;;Ленина 1;Москва;;;",
+                                   "ADR:;;Тверская 2;Москва;;;",
                                    "NOTE:клиент\nзвонить после 18",
                                    "CATEGORIES:Работа,VIP,Друзья",
                                    "BDAY:1980-01-02",
                                    "item1.URL:https://a.ru",
                                    "item1.X-ABLabel:сайт",
-                                   "TEL:+7 495 000-00-01",
-                                   "ADR:;;Тверская 2;Москва;;;",
-                                   "EMAIL:ivan@p.ru",
                                    "item2.URL:https://b.ru",
                                    "item2.X-ABLabel:блог",
+                                   "EMAIL:ivan@p.ru",
                                }));
 }
 
