@@ -332,7 +332,7 @@ namespace {
 bool EmailKey(std::string_view text, std::string& key) {
     const std::string_view address = TrimSpaceView(text);
     if (address.find('@') == std::string_view::npos) return false;
-    key = "e" + AsciiLower(FoldContactCase(address));
+    key = "e" + FoldContactCase(address);
     return true;
 }
 
