@@ -7,6 +7,7 @@
 #include <exception>
 #include <limits>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -60,26 +61,29 @@ void PutText(std::string& out, std::string_view text) {
     out.append(text);
 }
 
+// One property; `group` stands for its own, and without `withValue` it has no components.
+void EncodeProperty(std::string& out, const TCardProperty& property, std::string_view group, bool withValue = true) {
+    PutText(out, group);
+    PutText(out, property.Name());
+    PutNumber(out, property.ParamCount());
+    for (size_t k = 0; k < property.ParamCount(); ++k) {
+        const TCardParam param = property.Param(k);
+        PutText(out, param.Name());
+        PutNumber(out, param.ValueCount());
+        for (size_t v = 0; v < param.ValueCount(); ++v) PutText(out, param.Value(v));
+    }
+    const size_t components = withValue ? property.ComponentCount() : 0;
+    PutNumber(out, components);
+    for (size_t c = 0; c < components; ++c) {
+        PutNumber(out, property.ValueCount(c));
+        for (size_t v = 0; v < property.ValueCount(c); ++v) PutText(out, property.Value(c, v));
+    }
+}
+
 void Encode(const TCard& card, std::string& out) {
     out.clear();
     PutNumber(out, card.PropertyCount());
-    for (size_t p = 0; p < card.PropertyCount(); ++p) {
-        const TCardProperty property = card.Property(p);
-        PutText(out, property.Group());
-        PutText(out, property.Name());
-        PutNumber(out, property.ParamCount());
-        for (size_t k = 0; k < property.ParamCount(); ++k) {
-            const TCardParam param = property.Param(k);
-            PutText(out, param.Name());
-            PutNumber(out, param.ValueCount());
-            for (size_t v = 0; v < param.ValueCount(); ++v) PutText(out, param.Value(v));
-        }
-        PutNumber(out, property.ComponentCount());
-        for (size_t c = 0; c < property.ComponentCount(); ++c) {
-            PutNumber(out, property.ValueCount(c));
-            for (size_t v = 0; v < property.ValueCount(c); ++v) PutText(out, property.Value(c, v));
-        }
-    }
+    for (size_t p = 0; p < card.PropertyCount(); ++p) EncodeProperty(out, card.Property(p), card.Property(p).Group());
 }
 
 // Reads what Encode wrote (bytes of this process, so a short read is a fault of the code).
@@ -111,21 +115,21 @@ private:
     std::string_view rest_;
 };
 
-// Adds the property's name and parameters, in `group`, to `out`; its value is the caller's.
-void CopyHead(TCard& out, const TCardProperty& property, std::string_view group) {
-    out.AddProperty(group, property.Name());
-    for (size_t k = 0; k < property.ParamCount(); ++k) {
-        const TCardParam param = property.Param(k);
-        out.AddParam(param.Name());
-        for (size_t v = 0; v < param.ValueCount(); ++v) out.AddParamValue(param.Value(v));
+// Appends one property EncodeProperty wrote to `out`.
+void DecodeProperty(TReader& in, TCard& out) {
+    const std::string_view group = in.Text();
+    out.AddProperty(group, in.Text());
+    const size_t params = in.Number();
+    for (size_t k = 0; k < params; ++k) {
+        out.AddParam(in.Text());
+        const size_t values = in.Number();
+        for (size_t v = 0; v < values; ++v) out.AddParamValue(in.Text());
     }
-}
-
-void CopyProperty(TCard& out, const TCardProperty& property, std::string_view group) {
-    CopyHead(out, property, group);
-    for (size_t c = 0; c < property.ComponentCount(); ++c) {
+    const size_t components = in.Number();
+    for (size_t c = 0; c < components; ++c) {
         out.AddComponent();
-        for (size_t v = 0; v < property.ValueCount(c); ++v) out.AddValue(property.Value(c, v));
+        const size_t values = in.Number();
+        for (size_t v = 0; v < values; ++v) out.AddValue(in.Text());
     }
 }
 
@@ -473,51 +477,45 @@ void TDuplicateMerger::Decode(uint32_t card, TCard& out) const {
     out.Clear();
     TReader in(std::string_view(cards_[card].Data, cards_[card].Size));
     const size_t properties = in.Number();
-    for (size_t p = 0; p < properties; ++p) {
-        const std::string_view group = in.Text();
-        out.AddProperty(group, in.Text());
-        const size_t params = in.Number();
-        for (size_t k = 0; k < params; ++k) {
-            out.AddParam(in.Text());
-            const size_t values = in.Number();
-            for (size_t v = 0; v < values; ++v) out.AddParamValue(in.Text());
-        }
-        const size_t components = in.Number();
-        for (size_t c = 0; c < components; ++c) {
-            out.AddComponent();
-            const size_t values = in.Number();
-            for (size_t v = 0; v < values; ++v) out.AddValue(in.Text());
-        }
-    }
+    for (size_t p = 0; p < properties; ++p) DecodeProperty(in, out);
 }
 
+// The members are read one at a time, twice: first for the fullest FN and N and the distinct notes
+// and categories, then for the properties kept, each encoded into a buffer of the merge; the
+// merged card is built from that buffer. Memory goes with what the merged card holds, not with
+// how many cards it is made of.
 void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& out) {
-    std::vector<TCard> cards(members.size());
-    for (size_t k = 0; k < members.size(); ++k) Decode(members[k], cards[k]);
-
-    // The fullest FN and N, the distinct notes and categories of all the cards.
+    TCard card;
     struct TChoice {
-        const TCard* Card = nullptr;
-        size_t Property = 0;
+        std::string Encoded;  // the property, empty when no card has one
         std::pair<size_t, size_t> Fullness{0, 0};
     };
     TChoice fn, n;
     std::string notes;
     std::unordered_set<std::string> seenNotes;
-    std::vector<std::string_view> categories;
+    std::vector<std::string> categories;
     std::unordered_set<std::string> seenCategories;
-    for (const TCard& card : cards) {
+    for (uint32_t member : members) {
+        Decode(member, card);
         for (size_t p = 0; p < card.PropertyCount(); ++p) {
             const TCardProperty property = card.Property(p);
             const std::string_view name = property.Name();
-            text_.clear();
-            property.AppendText(text_);
             const bool isFn = property.Group().empty() && AsciiEqualsIgnoreCase(name, "FN");
-            if (isFn || (property.Group().empty() && AsciiEqualsIgnoreCase(name, "N"))) {
+            const bool isN = property.Group().empty() && AsciiEqualsIgnoreCase(name, "N");
+            const bool isNote = AsciiEqualsIgnoreCase(name, "NOTE");
+            if (isFn || isN || isNote) {
+                text_.clear();
+                property.AppendText(text_);
+            }
+            if (isFn || isN) {
                 TChoice& choice = isFn ? fn : n;
                 const std::pair<size_t, size_t> fullness = Fullness(text_);
-                if (choice.Card == nullptr || fullness > choice.Fullness) choice = {&card, p, fullness};
-            } else if (AsciiEqualsIgnoreCase(name, "NOTE")) {
+                if (choice.Encoded.empty() || fullness > choice.Fullness) {
+                    choice.Encoded.clear();
+                    EncodeProperty(choice.Encoded, property, {});
+                    choice.Fullness = fullness;
+                }
+            } else if (isNote) {
                 const std::string_view note = TrimSpaceView(text_);
                 if (!note.empty() && seenNotes.emplace(note).second) {
                     if (!notes.empty()) notes.push_back('\n');
@@ -528,7 +526,7 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
                     for (size_t v = 0; v < property.ValueCount(c); ++v) {
                         const std::string_view value = TrimSpaceView(property.Value(c, v));
                         if (!value.empty() && seenCategories.insert(FoldContactCase(value)).second)
-                            categories.push_back(value);
+                            categories.emplace_back(value);
                     }
             }
         }
@@ -536,37 +534,53 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
 
     // The properties of the first card in their order, each value once; a later card's value that
     // is new goes after the last property of its name (a label after its group's value), else at
-    // the end, and a group that the merged card uses already is renamed.
-    struct TEntry {
-        TCardProperty Property;
-        std::string Name;   // upper case
-        std::string Group;  // as written
-        enum : uint8_t { Copy, Notes, Categories } Value = Copy;
+    // the end, and a group that the merged card uses already is renamed. The order is a list linked
+    // through Next, so that a value goes in its place in constant time.
+    enum TValue : uint8_t { kOwnValue, kNotes, kCategories };
+    struct TNode {
+        size_t Begin;  // of the encoded property in `kept`
+        TValue Value;
+        uint32_t Next;
     };
-    std::vector<TEntry> entries;
+    std::string kept;
+    std::vector<TNode> nodes;
+    uint32_t head = kNone, tail = kNone;
+    std::unordered_map<std::string, uint32_t> lastOfName;   // upper case name -> its last node
+    std::unordered_map<std::string, uint32_t> lastOfGroup;  // lower case group -> its last node
+    std::vector<std::string> groupOf;                       // of each node, lower case
+    const auto place = [&](const std::string& name, const std::string& group, bool later, TValue value, size_t begin) {
+        const uint32_t node = static_cast<uint32_t>(nodes.size());
+        nodes.push_back({begin, value, kNone});
+        const std::string folded = AsciiLower(group);
+        groupOf.push_back(folded);
+        uint32_t after = tail;
+        if (later) {
+            const bool label = name == "X-ABLABEL";
+            std::unordered_map<std::string, uint32_t>& index = label ? lastOfGroup : lastOfName;
+            const auto anchor = index.find(label ? folded : name);
+            if (anchor != index.end()) {
+                after = anchor->second;
+                // After that property's group as a whole (a value and its label).
+                if (!groupOf[after].empty()) after = lastOfGroup[groupOf[after]];
+            }
+        }
+        if (after == kNone) {
+            head = tail = node;
+        } else {
+            nodes[node].Next = nodes[after].Next;
+            nodes[after].Next = node;
+            if (after == tail) tail = node;
+        }
+        lastOfName[name] = node;
+        const auto last = lastOfGroup.find(folded);
+        if (!folded.empty() && (!later || last == lastOfGroup.end() || last->second == after)) lastOfGroup[folded] = node;
+    };
     std::unordered_set<std::string> seen;
     std::unordered_set<std::string> groupsUsed;  // lower case
     bool fnDone = false, nDone = false, notesDone = false, categoriesDone = false;
     int nextItem = 1;
-    const auto place = [&](TEntry entry, bool later) {
-        size_t at = entries.size();
-        if (later) {
-            const bool label = entry.Name == "X-ABLABEL";
-            for (size_t i = entries.size(); i-- > 0;) {
-                if (label ? AsciiEqualsIgnoreCase(entries[i].Group, entry.Group) : entries[i].Name == entry.Name) {
-                    // After that property's group as a whole (a value and its label).
-                    at = i + 1;
-                    while (!label && !entries[i].Group.empty() && at < entries.size() &&
-                           AsciiEqualsIgnoreCase(entries[at].Group, entries[i].Group))
-                        ++at;
-                    break;
-                }
-            }
-        }
-        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
-    };
-    for (size_t k = 0; k < cards.size(); ++k) {
-        const TCard& card = cards[k];
+    for (size_t k = 0; k < members.size(); ++k) {
+        Decode(members[k], card);
         std::vector<std::pair<std::string, std::string>> renamed;  // this card's group -> the one written
         std::unordered_set<std::string> groupsWritten;             // this card's groups with a property written
         auto groupFor = [&](std::string_view group) -> std::string {
@@ -583,14 +597,23 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
             renamed.emplace_back(folded, to);
             return to;
         };
+        const auto keep = [&](const TCardProperty& property, const std::string& name, TValue value) {
+            const std::string group = groupFor(property.Group());
+            const size_t begin = kept.size();
+            EncodeProperty(kept, property, group, value == kOwnValue);
+            place(name, group, k > 0, value, begin);
+        };
         for (size_t p = 0; p < card.PropertyCount(); ++p) {
             const TCardProperty property = card.Property(p);
-            std::string name = AsciiUpper(property.Name());
+            const std::string name = AsciiUpper(property.Name());
             const std::string_view group = property.Group();
             if (group.empty() && (name == "FN" || name == "N")) {
                 bool& done = name == "FN" ? fnDone : nDone;
-                const TChoice& choice = name == "FN" ? fn : n;
-                if (!done) place({choice.Card->Property(choice.Property), std::move(name), {}}, k > 0);
+                if (!done) {
+                    const size_t begin = kept.size();
+                    kept += (name == "FN" ? fn : n).Encoded;
+                    place(name, {}, k > 0, kOwnValue, begin);
+                }
                 done = true;
                 continue;
             }
@@ -599,14 +622,12 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
                 if (done) continue;
                 done = true;
                 if (name == "NOTE" ? notes.empty() : categories.empty()) continue;
-                const auto value = name == "NOTE" ? TEntry::Notes : TEntry::Categories;
-                place({property, std::move(name), groupFor(group), value}, k > 0);
+                keep(property, name, name == "NOTE" ? kNotes : kCategories);
                 continue;
             }
             if (name == "X-ABLABEL") {
                 // A label goes with the value of its group, or not at all.
-                if (!group.empty() && groupsWritten.count(AsciiLower(group)) > 0)
-                    place({property, std::move(name), groupFor(group)}, k > 0);
+                if (!group.empty() && groupsWritten.count(AsciiLower(group)) > 0) keep(property, name, kOwnValue);
                 continue;
             }
             // What makes a value the same: the name alone for a property held once, else the
@@ -622,21 +643,19 @@ void TDuplicateMerger::MergeInto(const std::vector<uint32_t>& members, TCard& ou
             }
             if (!seen.insert(std::move(key)).second) continue;
             if (!group.empty()) groupsWritten.insert(AsciiLower(group));
-            place({property, std::move(name), groupFor(group)}, k > 0);
+            keep(property, name, kOwnValue);
         }
     }
 
     out.Clear();
-    for (const TEntry& entry : entries) {
-        if (entry.Value == TEntry::Copy) {
-            CopyProperty(out, entry.Property, entry.Group);
-            continue;
-        }
-        CopyHead(out, entry.Property, entry.Group);
+    for (uint32_t node = head; node != kNone; node = nodes[node].Next) {
+        TReader in(std::string_view(kept).substr(nodes[node].Begin));
+        DecodeProperty(in, out);
+        if (nodes[node].Value == kOwnValue) continue;
         out.AddComponent();
-        if (entry.Value == TEntry::Notes) out.AddValue(notes);
+        if (nodes[node].Value == kNotes) out.AddValue(notes);
         else
-            for (std::string_view category : categories) out.AddValue(category);
+            for (const std::string& category : categories) out.AddValue(category);
     }
 }
 
