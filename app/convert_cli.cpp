@@ -122,6 +122,7 @@ constexpr TCliOption kCliOptions[] = {
          c.CharsetGiven = true;
      }},
     {"", "--one-file-per-contact", [](TCliArgs& c) { c.Options.OneFilePerContact = true; }, nullptr},
+    {"", "--merge-duplicates", [](TCliArgs& c) { c.Options.MergeDuplicates = true; }, nullptr},
     {"", "--phones", nullptr, [](TCliArgs& c, const std::string& v) { c.Options.PhoneRegion = ParsePhones(v); }},
     {"-m", "--map", nullptr,
      [](TCliArgs& c, const std::string& v) {
@@ -340,6 +341,11 @@ std::string ConvertCliUsage() {
            "                                            (+7 916 123-45-67); numbers without a country\n"
            "                                            code are read as REGION's (default RU); what is\n"
            "                                            not a number stays as it is, with a warning\n"
+           "      --merge-duplicates                    cards of one contact become one: the same\n"
+           "                                            phone number (in international form), e-mail\n"
+           "                                            address, or full name without a differing\n"
+           "                                            phone or e-mail; every distinct value is kept;\n"
+           "                                            VCF input with a .vcf OUTPUT gives cards\n"
            "      --pro                                 the automatic Pro mapping (one row per column)\n"
            "      --simple                              the automatic Simple mapping, also for a\n"
            "                                            recognised contact export\n"

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/csv/csv.h"
+#include "core/duplicates_vcf.h"
 #include "core/input_kind.h"
 #include "base/output_file.h"
 #include "core/text_file.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-const char* const kNoContactsMessage = "В VCF не найдено контактов";
 constexpr const char* kUnsupportedInputMessage = "Поддерживаются только CSV, XLS, XLSX и VCF";
 
 // Runs one entry point's work; running out of memory anywhere in it is reported as such. A
@@ -102,7 +102,9 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
     // input would replace it with the result: refused before anything is read.
     if (IsSameExistingFile(inputPath, outputPath)) throw Exception(kOutputIsInputMessage);
     TConvertResult result;
-    if (table)
+    if (!table && options.MergeDuplicates)
+        result.Warnings = ConvertVcfMerged(inputPath, outputPath, options);
+    else if (table)
         result.Warnings = WriteVcfFile(inputPath, outputPath, options, mapRule);
     else if (OutputKindFor(outputPath, options) != TOutputKind::Xlsx) {
         TCsvRowSink csv(outputPath, options.CsvBom);

@@ -11,6 +11,8 @@ inline constexpr int32_t kPreviewRowCount = 8;
 
 // Raised before anything is read or written when the output path names the input file.
 inline constexpr const char* kOutputIsInputMessage = "Файл результата совпадает с исходным файлом: выберите другое имя";
+// Raised when a vCard file to be converted holds no card.
+inline constexpr const char* kNoContactsMessage = "В VCF не найдено контактов";
 // Raised instead of whatever a read or a conversion was doing when memory ran out.
 inline constexpr const char* kOutOfMemoryMessage = "Недостаточно памяти для обработки файла";
 

@@ -510,6 +510,22 @@ def case_million_property_vcard(binary, d):
     expect(proc.returncode in (0, 1), f'exit status {proc.returncode}')
 
 
+def case_half_a_million_cards_of_one_contact_merged(binary, d):
+    p = os.path.join(d, 'one.csv')
+    with open(p, 'w') as f:
+        f.write('ФИО;Телефон;Адрес;Примечание\n')
+        for i in range(500000):
+            f.write(f'Иван Петров;+7 916 123-45-67;ул. Ленина, {i};клиент\n')
+    out = os.path.join(d, 'out.vcf')
+    proc = run(binary, ['--merge-duplicates', p, out])
+    succeeds(proc)
+    text = open(out, encoding='utf-8').read()
+    expect(text.count('BEGIN:VCARD') == 1, 'not one card')
+    expect(text.count('\nADR') == 500000, 'an address lost')
+    expect(text.count('\nNOTE:клиент\n') == 1, 'not one note')
+    expect(len(warnings(proc)) == 1, 'no warning of the merge')
+
+
 CASES = [(name[5:], fn) for name, fn in sorted(globals().items()) if name.startswith('case_')]
 
 
