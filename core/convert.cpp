@@ -15,7 +15,10 @@
 #include "core/text_file.h"
 #include "core/vcard_in/vcf_full_table.h"
 #include "core/vcard_in/vcf_reader.h"
+#include "core/vcard_out/card_files.h"
 #include "core/vcard_out/vcf_writer.h"
+#include "contacts/vocabulary.h"
+#include "core/vcard_in/vcf_file_text.h"
 #include "core/tables/workbook_table.h"
 #include "core/tables/xlsx_table_file.h"
 #include "base/errors.h"
@@ -127,26 +130,56 @@ void WriteRows(Sink& sink, TTableData& table) {
     for (TStringArray& row : table.Rows) sink.Row(row);
 }
 
+// The cards of card inputs written as cards, in one sink: an LDIF entry's card as it is built, a
+// vCard file's cards through its full table, which reads back into the same cards.
+TConvertResult WriteCardsOfInputs(const std::vector<TInputItem>& inputs, const std::string& outputPath,
+                                  const TConvertOptions& options, const char* noContacts) {
+    TConvertResult result;
+    auto warn = [&](const TInputItem& input, std::string warning) {
+        result.Warnings.push_back(inputs.size() > 1 ? "«" + input.Name + "»: " + warning : std::move(warning));
+    };
+    std::optional<TCardSink> sink;
+    int64_t row = 0;
+    auto take = [&](TCard& card) {
+        if (!sink) sink.emplace(outputPath, options);
+        sink->Add(card, ++row);
+    };
+    TCard card;
+    for (const TInputItem& input : inputs) {
+        if (input.Kind == TInputKind::Ldif) {
+            for (std::string& warning : input.Held ? ForEachLdifCard(input.Bytes, take) : ForEachLdifFileCard(input.Path, take))
+                warn(input, std::move(warning));
+            continue;
+        }
+        std::optional<TVcfFileText> file;
+        std::optional<TVcfMemoryText> held;
+        if (input.Held) held.emplace(input.Bytes);
+        else file.emplace(input.Path);
+        TTableData table = ReadVcfFullSource(held ? held->Source() : file->Vcf());
+        const TVcfMapArray items = OwnTableMapItems(table.Headers);
+        const TVcfCardWriter writer(items, IsVcardPropertyTable(table.Headers), true);
+        for (size_t i = 0; i < table.Rows.size(); ++i) {
+            TStringArray& cells = table.Rows[i];
+            if (cells.size() < table.Headers.size()) cells.resize(table.Headers.size());
+            if (writer.BuildCard(card, cells, static_cast<int64_t>(i))) take(card);
+        }
+    }
+    if (!sink) throw Exception(noContacts);
+    for (std::string& warning : sink->Commit()) result.Warnings.push_back(std::move(warning));
+    return result;
+}
+
 // The cards of card inputs (vCard, LDIF, an archive's entries) into one table or one vCard file.
 TConvertResult ConvertCards(const std::vector<TInputItem>& inputs, const std::string& outputPath,
                             const TConvertOptions& options) {
-    TJoinedCards joined(options.SourceColumn && inputs.size() > 1);
     bool onlyLdif = true;
-    for (const TInputItem& input : inputs) {
-        joined.Add(input);
-        onlyLdif = onlyLdif && input.Kind == TInputKind::Ldif;
-    }
+    for (const TInputItem& input : inputs) onlyLdif = onlyLdif && input.Kind == TInputKind::Ldif;
     const char* const noContacts = onlyLdif ? kNoLdifContactsMessage : kNoContactsMessage;
+    if (CardsGoToCards(outputPath, options)) return WriteCardsOfInputs(inputs, outputPath, options, noContacts);
+    TJoinedCards joined(options.SourceColumn && inputs.size() > 1, inputs.size() > 1);
+    for (const TInputItem& input : inputs) joined.Add(input);
     TConvertResult result;
     result.Warnings = joined.Warnings();
-    if (CardsGoToCards(outputPath, options)) {
-        TTableData table = ReadVcfFullSource(joined.Source());
-        if (table.Rows.empty()) throw Exception(noContacts);
-        PadRows(table);
-        for (std::string& warning : WriteVcfTable(table, outputPath, options, OwnTableMapItems))
-            result.Warnings.push_back(std::move(warning));
-        return result;
-    }
     TTableData table = ReadVcfSourceAs(joined.Source(), options.VcfTable);
     if (table.Rows.empty()) throw Exception(noContacts);
     joined.NameSourceColumn(table);
@@ -360,7 +393,7 @@ TTableData LoadPreviewOfFiles(const TStringArray& inputPaths, const TConvertOpti
         const std::vector<TInputItem> inputs = CheckedInputs(inputPaths, std::string(), options, cards);
         TTableData table;
         if (cards) {
-            TJoinedCards joined(options.SourceColumn && inputs.size() > 1);
+            TJoinedCards joined(options.SourceColumn && inputs.size() > 1, inputs.size() > 1);
             for (const TInputItem& input : inputs) joined.Add(input);
             table = ReadVcfSourceAs(joined.Source(), options.VcfTable, maxRows > 0 ? static_cast<size_t>(maxRows) : 0);
             joined.NameSourceColumn(table);

@@ -30,7 +30,8 @@ std::string EscapedName(const std::string& name) {
 void TJoinedCards::Add(const TInputItem& input) {
     if (input.Kind == TInputKind::Ldif) {
         TLdifCards cards = input.Held ? LdifCardsOfText(input.Bytes) : ReadLdifCards(input.Path);
-        for (const std::string& warning : cards.Warnings) warnings_.push_back("«" + input.Name + "»: " + warning);
+        for (std::string& warning : cards.Warnings)
+            warnings_.push_back(nameInputs_ ? "«" + input.Name + "»: " + warning : std::move(warning));
         AppendCards(cards.Vcard, input.Name);
         return;
     }

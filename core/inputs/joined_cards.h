@@ -16,9 +16,10 @@ inline constexpr const char* kSourceColumnHeader = "Источник";
 
 class TJoinedCards {
 public:
-    explicit TJoinedCards(bool sourceColumn) : sourceColumn_(sourceColumn) {}
+    // nameInputs: the warnings of a read name its input (there are several).
+    TJoinedCards(bool sourceColumn, bool nameInputs) : sourceColumn_(sourceColumn), nameInputs_(nameInputs) {}
 
-    // Appends the cards of an input (Vcf or Ldif); the warnings of an LDIF read name the input.
+    // Appends the cards of an input (Vcf or Ldif).
     void Add(const TInputItem& input);
 
     TVcfSource Source() const { return TVcfSource{TPieceSource{text_}, false}; }
@@ -32,6 +33,7 @@ private:
     void AppendCards(std::string_view text, const std::string& name);
 
     bool sourceColumn_;
+    bool nameInputs_;
     std::string text_;
     TStringArray warnings_;
 };

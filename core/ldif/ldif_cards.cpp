@@ -178,7 +178,8 @@ private:
             case TLdifUse::Component:
                 AddTypeParam(card, property.Type);
                 AddComponents(card, property.Components);
-                card.DropEmptyTrailingComponents();
+                // An organisation without a unit is its name alone; N and ADR keep every component.
+                if (property.Name == "ORG") card.DropEmptyTrailingComponents();
                 return;
             case TLdifUse::Date:
                 card.AddComponent();
@@ -216,35 +217,48 @@ bool BuildLdifCard(const TLdifRecord& record, TCard& card) {
     return collector.Build(card);
 }
 
-TLdifCards LdifCardsOfText(std::string_view text) {
+TStringArray ForEachLdifCard(std::string_view text, const std::function<void(TCard&)>& take) {
     if (text.starts_with("\xEF\xBB\xBF"sv)) text.remove_prefix(3);
-    TLdifCards cards;
     TLdifCounts counts;
-    const TVcardWriter writer(TVcardVersion::V30);
     TCard card;
     size_t left = 0;
     ReadLdifRecords(
         text,
         [&](const TLdifRecord& record) {
-            if (!BuildLdifCard(record, card)) {
-                ++left;
-                return;
-            }
-            writer.Append(cards.Vcard, card, static_cast<int64_t>(++cards.Count));
+            if (BuildLdifCard(record, card)) take(card);
+            else ++left;
         },
         counts);
-    if (left > 0) cards.Warnings.push_back("Записи LDIF, не являющиеся контактами (списки рассылки), пропущены: " + std::to_string(left));
+    TStringArray warnings;
+    if (left > 0) warnings.push_back("Записи LDIF, не являющиеся контактами (списки рассылки), пропущены: " + std::to_string(left));
     if (counts.ChangeRecords > 0)
-        cards.Warnings.push_back("Записи изменений LDIF (changetype) пропущены: " + std::to_string(counts.ChangeRecords));
-    if (counts.BadLines > 0)
-        cards.Warnings.push_back("Строки LDIF без «:» пропущены: " + std::to_string(counts.BadLines));
+        warnings.push_back("Записи изменений LDIF (changetype) пропущены: " + std::to_string(counts.ChangeRecords));
+    if (counts.BadLines > 0) warnings.push_back("Строки LDIF без «:» пропущены: " + std::to_string(counts.BadLines));
+    return warnings;
+}
+
+TStringArray ForEachLdifFileCard(const std::string& path, const std::function<void(TCard&)>& take) {
+    const TMappedFile file(path);
+    if (file.View().size() > kLdifMaxBytes) throw Exception(kLdifTooLargeMessage, TErrorKind::TooLarge);
+    return ForEachLdifCard(file.View(), take);
+}
+
+TLdifCards LdifCardsOfText(std::string_view text) {
+    TLdifCards cards;
+    const TVcardWriter writer(TVcardVersion::V30);
+    cards.Warnings = ForEachLdifCard(text, [&](TCard& card) {
+        writer.Append(cards.Vcard, card, static_cast<int64_t>(++cards.Count));
+    });
     return cards;
 }
 
 TLdifCards ReadLdifCards(const std::string& path) {
-    const TMappedFile file(path);
-    if (file.View().size() > kLdifMaxBytes) throw Exception(kLdifTooLargeMessage, TErrorKind::TooLarge);
-    return LdifCardsOfText(file.View());
+    TLdifCards cards;
+    const TVcardWriter writer(TVcardVersion::V30);
+    cards.Warnings = ForEachLdifFileCard(path, [&](TCard& card) {
+        writer.Append(cards.Vcard, card, static_cast<int64_t>(++cards.Count));
+    });
+    return cards;
 }
 
 TTableData ReadLdifTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows) {

@@ -9,6 +9,7 @@
 // know is kept as an X- property named after it. A mailing list (objectClass groupOfNames) is no
 // contact and is left out with a warning, as are the change records and lines that are not LDIF.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ inline constexpr size_t kLdifMaxBytes = size_t{512} << 20;
 // Builds the card of an entry; false (the card left empty) when the entry is no contact: a mailing
 // list, or nothing but bookkeeping.
 bool BuildLdifCard(const TLdifRecord& record, TCard& card);
+
+// Hands the card of each contact of an LDIF text to `take`, in file order; returns what the read
+// passed over, one warning each.
+TStringArray ForEachLdifCard(std::string_view text, const std::function<void(TCard&)>& take);
+// ForEachLdifCard of a file (its UTF-8 byte order mark left out); kLdifTooLargeMessage for a file
+// over kLdifMaxBytes.
+TStringArray ForEachLdifFileCard(const std::string& path, const std::function<void(TCard&)>& take);
 
 // The cards of an LDIF text as vCard 3.0 text, with what the read passed over.
 struct TLdifCards {
