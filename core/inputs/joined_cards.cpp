@@ -48,28 +48,38 @@ void TJoinedCards::Add(const TInputItem& input) {
 }
 
 void TJoinedCards::AppendCards(std::string_view text, const std::string& name) {
-    const std::string sourceLine = sourceColumn_ ? std::string(kSourceProperty) + ":" + EscapedName(name) + "\n" : "";
+    // The cards left open, counted over the lines as the readers join them.
     size_t depth = 0;
-    for (size_t at = 0; at < text.size();) {
-        const size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view line = text.substr(at, end - at);
-        text_.append(line);
-        text_.push_back('\n');
-        at = end + 1;
-        // A line that starts with white space goes on from the one before it.
-        if (line.empty() || line[0] == ' ' || line[0] == '\t') continue;
-        switch (VcfCardBoundary(TrimView(line))) {
-            case TVcfBoundary::Begin:
-                ++depth;
+    TVcfLineReader lines(text);
+    for (std::string_view line; lines.Next(line);) {
+        const TVcfBoundary boundary = VcfCardBoundary(TrimView(line));
+        if (boundary == TVcfBoundary::Begin) ++depth;
+        else if (boundary == TVcfBoundary::End && depth > 0) --depth;
+    }
+    if (!sourceColumn_) {
+        text_.append(text);
+    } else {
+        // Our property goes after each BEGIN:VCARD line that no line continues.
+        const std::string sourceLine = std::string(kSourceProperty) + ":" + EscapedName(name) + "\n";
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            const std::string_view line = text.substr(at, end - at);
+            text_.append(text.substr(at, std::min(end + 1, text.size()) - at));
+            at = end + 1;
+            const bool continued = at < text.size() && (text[at] == ' ' || text[at] == '\t');
+            if (!continued && !line.empty() && line[0] != ' ' && line[0] != '\t' &&
+                VcfCardBoundary(TrimView(line)) == TVcfBoundary::Begin) {
+                if (end == text.size()) text_.push_back('\n');
                 text_ += sourceLine;
-                break;
-            case TVcfBoundary::End:
-                if (depth > 0) --depth;
-                break;
-            case TVcfBoundary::None: break;
+            }
         }
     }
+    // An empty line ends whatever the last line would go on with (folding, a soft line break), the
+    // cards left open end, and another empty line keeps the next input's first lines from going on
+    // from those.
+    text_ += "\n\n";
     for (; depth > 0; --depth) text_ += "END:VCARD\n";
+    text_ += "\n";
 }
 
 void TJoinedCards::NameSourceColumn(TTableData& table) const {

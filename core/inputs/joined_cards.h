@@ -2,8 +2,8 @@
 // The cards of several inputs (vCard files, LDIF files, an archive's entries) as one vCard text,
 // read as the cards of one file are: the same columns in the same order as one file holding them
 // all. Each input's text is decoded on its own (its byte order mark), every input ends on a line
-// of its own, and a card an input leaves open ends with it, so the next input's cards are never
-// taken for cards embedded in it. With the source column asked for, every card carries the name of
+// of its own that nothing goes on from, and a card an input leaves open ends with it, so the next
+// input's cards are never taken for cards embedded in it. With the source column asked for, every card carries the name of
 // the input it came from in a property of ours, which the table names "Источник".
 #include <string>
 #include <vector>

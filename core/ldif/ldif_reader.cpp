@@ -62,7 +62,9 @@ bool ParseValueLine(std::string_view line, TLdifValue& value) {
     value.Base64.clear();
     value.Url = false;
     if (rest.starts_with(':')) {
-        value.Base64.assign(TrimView(rest.substr(1)));
+        // The base64 text is kept as its alphabet alone, so it can be written on as it is.
+        for (char c : rest.substr(1))
+            if (Base64Digit(c) >= 0 || c == '=') value.Base64.push_back(c);
         value.Text = TextOfBytes(DecodeBase64(value.Base64));
         if (value.Base64.empty()) value.Base64 = "=";  // an empty "::" value is still base64
         return true;

@@ -17,7 +17,7 @@
 struct TLdifValue {
     std::string Name;     // lower case, without options
     std::string Text;     // well-formed UTF-8: base64 decoded bytes that are not UTF-8 read as Windows-1251
-    std::string Base64;   // the base64 text as written for a "::" value; empty otherwise
+    std::string Base64;   // a "::" value's base64 text, without what is not base64; empty otherwise
     bool Url = false;     // a ":<" value: Text is the URL
 };
 using TLdifRecord = std::vector<TLdifValue>;

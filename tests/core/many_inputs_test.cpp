@@ -57,13 +57,29 @@ TEST(ManyInputs, AFolderIsItsCardFilesInNameOrder) {
     EXPECT_EQ(ReadAll(out).substr(0, ReadAll(out).find('\n')), "Полное имя;Телефон (мобильный);Эл. почта");
 }
 
-TEST(ManyInputs, ACardLeftOpenEndsWithItsFile) {
-    ScratchDir dir;
-    const std::string a = dir.Write("a.vcf", "BEGIN:VCARD\nFN:Cut off\nBEGIN:VCARD\nFN:Inner\n");
-    const std::string b = dir.Write("b.vcf", "\xEF\xBB\xBF" + kBoris);
-    const std::string out = dir.File("cards.csv");
-    ConvertFiles({a, b}, out, WithSourceColumn());
-    EXPECT_EQ(ReadAll(out), "FN;EMAIL;Источник\nCut off;;a.vcf\nInner;;a.vcf\nБорис;b@x;b.vcf\n");
+TEST(ManyInputs, AFileEndsItsCardsAndLines) {
+    const struct {
+        const char* Name;
+        std::string First;
+        std::string Second;
+        std::string Want;
+    } cases[] = {
+        {"cards left open", "BEGIN:VCARD\nFN:Cut off\nBEGIN:VCARD\nFN:Inner", "\xEF\xBB\xBF" + kBoris,
+         "FN;EMAIL;Источник\nCut off;;a.vcf\nInner;;a.vcf\nБорис;b@x;b.vcf\n"},
+        {"a folded line at the start of the next file", "BEGIN:VCARD\nFN:Cut off\n", " stray\n" + kBoris,
+         "FN;EMAIL;Источник\nCut off;;a.vcf\nБорис;b@x;b.vcf\n"},
+        {"a soft line break at the end of a file",
+         "BEGIN:VCARD\nFN:A\nNOTE;ENCODING=QUOTED-PRINTABLE:x=", kBoris,
+         "FN;EMAIL;NOTE;Источник\nA;;x;a.vcf\nБорис;b@x;;b.vcf\n"},
+        {"a folded BEGIN line", "BEGIN:VCA\n RD\nFN:A\nEND:VCARD\n", kBoris,
+         "FN;EMAIL;Источник\nA;;\nБорис;b@x;b.vcf\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchDir dir;
+        const std::string out = dir.File("cards.csv");
+        ConvertFiles({dir.Write("a.vcf", c.First), dir.Write("b.vcf", c.Second)}, out, WithSourceColumn());
+        EXPECT_EQ(ReadAll(out), c.Want) << c.Name;
+    }
 }
 
 TEST(ManyInputs, AnArchiveIsItsCardEntriesInNameOrder) {
