@@ -88,6 +88,7 @@ public:
         n.Name = "N";
         n.Use = TLdifUse::Component;
         n.Components.resize(LdifComponentCount("N"));
+        structured_.push_back(0);
     }
 
     void Add(const TLdifValue& value) {
@@ -145,9 +146,14 @@ private:
         property.Url = value.Url;
     }
 
+    // The one property of the row's name and TYPE; the search goes over those properties alone,
+    // as few as the table has names and TYPEs for, however many values the entry holds.
     TPendingProperty& Structured(const TLdifAttributeRow& row) {
-        for (TPendingProperty& property : properties_)
+        for (size_t index : structured_) {
+            TPendingProperty& property = properties_[index];
             if (property.Use == row.Use && property.Name == row.Property && property.Type == row.Type) return property;
+        }
+        structured_.push_back(properties_.size());
         TPendingProperty& property = properties_.emplace_back();
         property.Name = row.Property;
         property.Type = row.Type;
@@ -204,6 +210,7 @@ private:
     }
 
     std::vector<TPendingProperty> properties_;
+    std::vector<size_t> structured_;  // the indexes of the Component and Date properties
     std::string fn_;
 };
 

@@ -6,7 +6,6 @@
 #include "contacts/mapping.h"
 #include "contacts/proposal.h"
 #include "core/convert.h"
-#include "formats/xlsx/zip_writer.h"
 #include "test_util.h"
 #include "tests/xlsx_test_workbook.h"
 
@@ -26,15 +25,6 @@ TConvertOptions WithSourceColumn() {
 TVcfMapArray Proposed(const TStringArray& headers) {
     const TMappingProposal proposal = ProposeMapping(headers);
     return proposal.UsePro ? BuildProMapItems(headers, proposal.ProRows) : BuildSimpleMapItems(proposal.Simple);
-}
-
-// A .zip archive of the (name, text) entries.
-std::string Archive(const std::vector<std::pair<std::string, std::string>>& entries) {
-    TZipper zipper;
-    for (const auto& [name, text] : entries) zipper.Entries.AddFileEntry(text, name);
-    std::string bytes;
-    zipper.SaveToStream(bytes);
-    return bytes;
 }
 
 TEST(ManyInputs, AFolderIsItsCardFilesInNameOrder) {
@@ -84,7 +74,7 @@ TEST(ManyInputs, AFileEndsItsCardsAndLines) {
 
 TEST(ManyInputs, AnArchiveIsItsCardEntriesInNameOrder) {
     ScratchDir dir;
-    const std::string zip = dir.Write("cards.zip", Archive({{"export/b.vcf", kBoris},
+    const std::string zip = dir.Write("cards.zip", TestZipArchive({{"export/b.vcf", kBoris},
                                                             {"a.vcf", kAnna},
                                                             {"__MACOSX/export/._b.vcf", "\x00\x05\x16\x07"},
                                                             {"export/._a.vcf", "\x00\x05\x16\x07"},
@@ -94,7 +84,7 @@ TEST(ManyInputs, AnArchiveIsItsCardEntriesInNameOrder) {
     ConvertFiles({zip}, out, WithSourceColumn());
     EXPECT_EQ(ReadAll(out), "FN;N;TEL;EMAIL;Источник\nАнна;;1;;a.vcf\nБорис;;;b@x;b.vcf\nВера;\";;;;\";3;;c.LDIF\n");
 
-    const std::string empty = dir.Write("empty.zip", Archive({{"readme.txt", "hello"}}));
+    const std::string empty = dir.Write("empty.zip", TestZipArchive({{"readme.txt", "hello"}}));
     EXPECT_EQ(ErrorMessageOf([&] { ConvertFiles({empty}, out, {}); }),
               "В архиве «" + empty + "» нет файлов VCF или LDIF");
 }
