@@ -363,6 +363,55 @@ std::string ConvertCliUsage() {
            "Exit status: 0 done, 1 the conversion failed (message on stderr), 2 wrong usage.\n";
 }
 
+// Whether the arguments name one input file (not several, nor a folder or an archive).
+bool OneInputFile(const TCliArgs& cli) {
+    const size_t inputs = cli.Positional.size() - (cli.Preview ? 0 : 1);
+    return inputs == 1 && !IsInputCollection(cli.Positional[0]);
+}
+
+// One run of the job the arguments ask for, reading one input file as `kind` (several inputs each
+// by its name). Raises what the core raised; the warnings go to err as they come.
+int RunJob(TCliArgs cli, TInputKind kind, std::ostream& out, std::ostream& err) {
+    const bool oneFile = OneInputFile(cli);
+    const TStringArray inputs(cli.Positional.begin(), cli.Positional.end() - (cli.Preview ? 0 : 1));
+    if (oneFile) cli.Options.InputKind = kind;
+    if (cli.Preview) {
+        const TTableData preview = LoadPreviewOfFiles(inputs, cli.Options, kPreviewRowCount);
+        PrintPreview(out, kind, preview);
+        out.flush();
+        for (const std::string& warning : preview.Warnings)
+            err << "tessaro-convert: warning: " << warning << "\n";
+        return 0;
+    }
+    const std::string& output = cli.Positional.back();
+    TConvertOptions options = cli.Options;
+    // --vcf-output is for cards: a card file, or several inputs (whose cards it is, when any).
+    options.OutputKind = cli.VcfOutput && (IsCardInput(kind) || !oneFile) ? *cli.VcfOutput : OutputKindOf(output);
+    options.ProMapping = cli.Pro || !cli.Maps.empty();
+    // The input is read once: the mapping is chosen from the headers of that read, as the
+    // window chooses it from its preview. The mapping's warnings come before any message of
+    // the conversion; a read that starts over asks again, and only its answer's warnings count.
+    std::ostringstream mappingWarnings;
+    std::string leftOut;   // the columns the mapping leaves out, told after a conversion that worked
+    const TVcfMapRule mapRule = [&](const TStringArray& headers) {
+        mappingWarnings.str(std::string());
+        TVcfMapArray items = BuildMapItems(cli, headers, mappingWarnings);
+        leftOut = LeftOutWarning(headers, items);
+        return items;
+    };
+    TConvertResult result;
+    try {
+        result = ConvertFiles(inputs, output, options, mapRule);
+    } catch (...) {
+        err << mappingWarnings.str();
+        throw;
+    }
+    err << mappingWarnings.str();
+    if (!leftOut.empty()) err << "tessaro-convert: warning: " << leftOut << "\n";
+    for (const std::string& warning : result.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
+    return 0;
+}
+
 int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     TCliArgs cli;
     try {
@@ -380,51 +429,39 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         return 0;
     }
 
+    const std::string& input = cli.Positional[0];
+    // The kinds are decided here, once: by the input's name (or its content, when that shows
+    // another kind), and for the output by --vcf-output when given for cards, else by the
+    // output's name. Several inputs, a folder's or an archive's, are each read by their names.
+    TInputKind kind = InputKindOf(input);
+    const std::optional<TContentKind> content =
+        OneInputFile(cli) ? ContentKindInstead(input, kind) : std::optional<TContentKind>();
+    const auto readAsContent = [&] {
+        err << "tessaro-convert: warning: файл \"" << input << "\" по содержимому — " << InputKindTitle(content->Kind)
+            << ", а не " << InputKindTitle(kind) << ": читается как " << InputKindTitle(content->Kind) << "\n";
+        kind = content->Kind;
+    };
+    if (content && content->BeforeReading) readAsContent();
     try {
-        const std::string& input = cli.Positional[0];
-        const TStringArray inputs(cli.Positional.begin(), cli.Positional.end() - (cli.Preview ? 0 : 1));
-        // The kinds are decided here, once: by the input's name, and for the output by --vcf-output
-        // when given for cards, else by the output's name. Several inputs, a folder or an archive
-        // are each read by their own names.
-        const bool oneFile = inputs.size() == 1 && !IsInputCollection(input);
-        const TInputKind kind = oneFile ? InputKindOf(input) : TInputKind::Vcf;
-        if (oneFile) cli.Options.InputKind = kind;
-        if (cli.Preview) {
-            const TTableData preview = LoadPreviewOfFiles(inputs, cli.Options, kPreviewRowCount);
-            PrintPreview(out, kind, preview);
-            out.flush();
-            for (const std::string& warning : preview.Warnings)
-                err << "tessaro-convert: warning: " << warning << "\n";
-            return 0;
-        }
-        const std::string& output = cli.Positional.back();
-        TConvertOptions options = cli.Options;
-        options.OutputKind = cli.VcfOutput && IsCardInput(kind) ? *cli.VcfOutput : OutputKindOf(output);
-        options.ProMapping = cli.Pro || !cli.Maps.empty();
-        // The input is read once: the mapping is chosen from the headers of that read, as the
-        // window chooses it from its preview. The mapping's warnings come before any message of
-        // the conversion; a read that starts over asks again, and only its answer's warnings count.
-        std::ostringstream mappingWarnings;
-        std::string leftOut;   // the columns the mapping leaves out, told after a conversion that worked
-        const TVcfMapRule mapRule = [&](const TStringArray& headers) {
-            mappingWarnings.str(std::string());
-            TVcfMapArray items = BuildMapItems(cli, headers, mappingWarnings);
-            leftOut = LeftOutWarning(headers, items);
-            return items;
-        };
-        TConvertResult result;
-        try {
-            result = ConvertFiles(inputs, output, options, mapRule);
-        } catch (...) {
-            err << mappingWarnings.str();
-            throw;
-        }
-        err << mappingWarnings.str();
-        if (!leftOut.empty()) err << "tessaro-convert: warning: " << leftOut << "\n";
-        for (const std::string& warning : result.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
-        return 0;
+        return RunJob(cli, kind, out, err);
     } catch (...) {
-        err << UserErrorText(CurrentErrorRecord()) << "\n";
-        return 1;
+        const TErrorRecord failure = CurrentErrorRecord();
+        // Text named as a workbook or a vCard file that could not be read as named gets one more
+        // try as what its content is; should that fail too, both reasons are told.
+        const bool retry = content && !content->BeforeReading &&
+                           (failure.Kind == TErrorKind::NotSpreadsheet || failure.Kind == TErrorKind::Damaged ||
+                            failure.Kind == TErrorKind::General);
+        if (!retry) {
+            err << UserErrorText(failure) << "\n";
+            return 1;
+        }
+        readAsContent();
+        try {
+            return RunJob(cli, kind, out, err);
+        } catch (...) {
+            err << UserErrorText(failure) << "\n"
+                << InputKindTitle(kind) << ": " << UserErrorText(CurrentErrorRecord()) << "\n";
+            return 1;
+        }
     }
 }

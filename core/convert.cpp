@@ -242,30 +242,49 @@ TErrorRecord CurrentErrorRecord() {
 
 namespace {
 
-// What the user reads for an error that came without a message of its own.
+// What the user reads for an error of each kind: a Russian sentence that says what happened and
+// what to do. Errors of these kinds are raised below the core (file access, the spreadsheet
+// readers) with the reader's own words, which follow the sentence as the reason; other kinds carry
+// the core's own Russian text, shown as it stands.
 struct TKindText {
     TErrorKind Kind;
     const char* Text;
+    bool ReaderReason;  // the error's message is the reader's reason, told after the sentence
 };
 const TKindText kKindTexts[] = {
-    {TErrorKind::NotReadable, "Не удалось прочитать файл"},
-    {TErrorKind::NotWritable, "Не удалось записать файл"},
-    {TErrorKind::Unsupported, kUnsupportedInputMessage},
-    {TErrorKind::NotSpreadsheet, "Файл не является таблицей"},
-    {TErrorKind::Damaged, "Файл повреждён"},
-    {TErrorKind::Encrypted, "Файл защищён паролем"},
-    {TErrorKind::TooLarge, "Файл слишком велик"},
-    {TErrorKind::OutOfMemory, kOutOfMemoryMessage},
-    {TErrorKind::Cancelled, kJobCancelledMessage},
+    {TErrorKind::NotReadable,
+     "Не удалось открыть файл: проверьте, что он существует, доступен для чтения и не занят другой программой",
+     true},
+    {TErrorKind::NotWritable,
+     "Не удалось записать результат: проверьте, что папка доступна для записи, на диске есть место, а файл "
+     "не открыт в другой программе",
+     true},
+    {TErrorKind::Unsupported, kUnsupportedInputMessage, false},
+    {TErrorKind::NotSpreadsheet,
+     "Файл не удалось прочитать как таблицу: это не CSV, XLS или XLSX. Откройте его в Excel или LibreOffice "
+     "и сохраните как XLSX или CSV",
+     true},
+    {TErrorKind::Damaged,
+     "Файл повреждён и не читается. Откройте его в Excel или LibreOffice и сохраните заново",
+     true},
+    {TErrorKind::Encrypted,
+     "Файл защищён паролем. Снимите пароль в Excel или LibreOffice и сохраните файл без него",
+     true},
+    {TErrorKind::TooLarge, "Файл слишком велик", false},
+    {TErrorKind::OutOfMemory, kOutOfMemoryMessage, false},
+    {TErrorKind::Cancelled, kJobCancelledMessage, false},
 };
 
 }  // namespace
 
 std::string UserErrorText(const TErrorRecord& error) {
-    if (!error.Message.empty()) return error.Message;
-    for (const TKindText& row : kKindTexts)
-        if (row.Kind == error.Kind) return row.Text;
-    return "Не удалось выполнить операцию";
+    for (const TKindText& row : kKindTexts) {
+        if (row.Kind != error.Kind) continue;
+        if (error.Message.empty()) return row.Text;
+        if (row.ReaderReason) return std::string(row.Text) + ". Причина: " + error.Message;
+        return error.Message;
+    }
+    return error.Message.empty() ? "Не удалось выполнить операцию" : error.Message;
 }
 
 TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows) {

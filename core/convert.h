@@ -26,9 +26,11 @@ struct TConvertResult {
 // error with its text. Call only inside a catch block.
 TErrorRecord CurrentErrorRecord();
 
-// What the user is told of an error, the same in the window and on the command line: the message
-// as raised (the core's own Russian text, or what the reader found), and for a record without one
-// the Russian text of its kind.
+// What the user is told of an error, the same in the window and on the command line: for an error
+// of file access or of a spreadsheet reader (not readable, not writable, not a spreadsheet, damaged,
+// locked with a password) the Russian sentence of its kind followed by the reader's reason; for
+// the others the message as raised (the core's own Russian text); for a record without a message
+// the Russian sentence of its kind.
 std::string UserErrorText(const TErrorRecord& error);
 
 TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows);

@@ -15,13 +15,19 @@ template <class Kind>
 struct TExtensionKind {
     std::string_view Extension;  // lower case, with its dot
     Kind Value;
+    std::string_view Title;  // the kind's name as the user knows it
 };
 
-constexpr TExtensionKind<TInputKind> kInputExtensions[] = {
-    {".csv", TInputKind::Csv}, {".vcf", TInputKind::Vcf}, {".xls", TInputKind::Xls}, {".xlsx", TInputKind::Xlsx},
-    {".ldif", TInputKind::Ldif}, {".ldi", TInputKind::Ldif}};
-constexpr TExtensionKind<TOutputKind> kOutputExtensions[] = {
-    {".csv", TOutputKind::Csv}, {".vcf", TOutputKind::Vcf}, {".xlsx", TOutputKind::Xlsx}, {".zip", TOutputKind::Zip}};
+constexpr TExtensionKind<TInputKind> kInputExtensions[] = {{".csv", TInputKind::Csv, "CSV"},
+                                                           {".vcf", TInputKind::Vcf, "VCF"},
+                                                           {".xls", TInputKind::Xls, "XLS"},
+                                                           {".xlsx", TInputKind::Xlsx, "XLSX"},
+                                                           {".ldif", TInputKind::Ldif, "LDIF"},
+                                                           {".ldi", TInputKind::Ldif, "LDIF"}};
+constexpr TExtensionKind<TOutputKind> kOutputExtensions[] = {{".csv", TOutputKind::Csv, "CSV"},
+                                                             {".vcf", TOutputKind::Vcf, "VCF"},
+                                                             {".xlsx", TOutputKind::Xlsx, "XLSX"},
+                                                             {".zip", TOutputKind::Zip, "ZIP"}};
 
 template <class Kind, size_t Count>
 Kind KindOfExtension(const std::string& path, const TExtensionKind<Kind> (&table)[Count], Kind other) {
@@ -85,6 +91,23 @@ TInputKind InputKindByContent(const std::string& path) {
         // An unreadable file shows no kind; the read that follows reports why it cannot be read.
         return TInputKind::Other;
     }
+}
+
+std::optional<TContentKind> ContentKindInstead(const std::string& path, TInputKind named) {
+    if (named == TInputKind::Other) return std::nullopt;
+    const TInputKind content = InputKindByContent(path);
+    if (content == TInputKind::Other || content == named) return std::nullopt;
+    // A workbook named as another workbook kind is the registry's: it reads by content already.
+    if (IsWorkbookInput(content) && IsWorkbookInput(named)) return std::nullopt;
+    // Workbook bytes and a file that begins as a vCard are what they show; plain text may still be
+    // a table some spreadsheet reader takes.
+    return TContentKind{content, IsWorkbookInput(content) || content == TInputKind::Vcf};
+}
+
+std::string_view InputKindTitle(TInputKind kind) {
+    for (const TExtensionKind<TInputKind>& row : kInputExtensions)
+        if (row.Value == kind) return row.Title;
+    return "?";
 }
 
 TInputKind InputKindFor(const std::string& inputPath, const TConvertOptions& options) {

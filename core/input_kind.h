@@ -2,6 +2,7 @@
 // The kind of input a path names, decided by its extension with ASCII case ignored. The converter,
 // the window and the command-line preview all ask here. The workbook kinds are the extensions the
 // format registry has readers for.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,21 @@ TInputKind InputKindOf(const std::string& path);
 TInputKind InputKindOfContent(std::string_view head);
 // InputKindOfContent of the file's first bytes; Other when the file cannot be read.
 TInputKind InputKindByContent(const std::string& path);
+
+// How a file whose content shows another kind than `named` (the kind its name gives) is read as
+// what it is: a workbook named as text (an XLSX saved as .csv) or a vCard file named otherwise is
+// read as what it is at once; other text named as a workbook or a vCard file (CSV saved as .xlsx)
+// is offered only after reading it as named failed, as a spreadsheet reader may still take it (an
+// HTML table named .xls). Empty when the content agrees with the name or shows no kind, and for a
+// workbook named as another workbook kind (the format registry reads those by their content).
+struct TContentKind {
+    TInputKind Kind = TInputKind::Other;
+    bool BeforeReading = false;  // read as Kind from the start; else only once reading as named failed
+};
+std::optional<TContentKind> ContentKindInstead(const std::string& path, TInputKind named);
+
+// The kind's name as the user knows it: "CSV", "VCF", "XLS", "XLSX".
+std::string_view InputKindTitle(TInputKind kind);
 
 // The kind of output a path names, by the same rule: a table written for VCF input is XLSX when
 // the output's name ends in .xlsx, else CSV; cards written one file per contact go into a .zip

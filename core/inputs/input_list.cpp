@@ -46,7 +46,9 @@ void AddFolder(const std::string& path, std::vector<TInputItem>& inputs) {
         if (kind == TInputKind::Other) continue;
         found.push_back(TInputItem{name, at->path().string(), kind, false, {}});
     }
-    if (error) throw Exception("Не удалось прочитать папку «" + path + "»: " + error.message(), TErrorKind::NotReadable);
+    if (error)
+        throw Exception("Не удалось прочитать папку «" + path + "»: проверьте, что она существует и доступна для чтения. Причина: " +
+                        error.message());
     if (found.empty()) throw Exception(Named(kNoInputsInFolderMessage, path));
     std::sort(found.begin(), found.end(), [](const TInputItem& a, const TInputItem& b) { return a.Name < b.Name; });
     for (TInputItem& item : found) inputs.push_back(std::move(item));

@@ -164,8 +164,8 @@ TEST(Convert, PreviewDispatchesByExtension) {
     EXPECT_THROW(LoadPreviewData(dir.File("missing.csv"), options, 8), Exception);
 }
 
-// Every error reaches the caller with the kind its raiser gave it, and the text a user sees is the
-// message as raised.
+// Every error reaches the caller with the kind its raiser gave it. The text a user sees is the
+// message as raised, after the Russian sentence of its kind where the message is a reader's.
 TEST(Convert, ErrorsCarryTheirKind) {
     ScratchDir dir;
     dir.Write("block", "a file, not a folder");
@@ -173,17 +173,19 @@ TEST(Convert, ErrorsCarryTheirKind) {
         const char* name;
         std::string input, output;
         TErrorKind kind;
+        std::string sentence;  // what the user reads before the reader's reason; empty: the message alone
     };
     const Case cases[] = {
-        {"missing input", dir.File("missing.csv"), "", TErrorKind::NotReadable},
-        {"encrypted workbook", kFixtures + "/xls/rc4_other_password.xls", "", TErrorKind::Encrypted},
+        {"missing input", dir.File("missing.csv"), "", TErrorKind::NotReadable, "Не удалось открыть файл"},
+        {"encrypted workbook", kFixtures + "/xls/rc4_other_password.xls", "", TErrorKind::Encrypted,
+         "Файл защищён паролем"},
         {"damaged package", dir.Write("broken.xlsx", std::string("PK\3\4 not really a package", 26)), "",
-         TErrorKind::Damaged},
+         TErrorKind::Damaged, "Файл повреждён"},
         {"unsupported input", dir.Write("list.txt", "n\nAnn\n"), dir.File("out.vcf"),
-         TErrorKind::Unsupported},
+         TErrorKind::Unsupported, ""},
         {"output in a file", dir.Write("in.csv", "n\nAnn\n"), dir.File("block") + "/out.vcf",
-         TErrorKind::NotWritable},
-        {"no data", dir.Write("head.csv", "n\n"), dir.File("out.vcf"), TErrorKind::General},
+         TErrorKind::NotWritable, "Не удалось записать результат"},
+        {"no data", dir.Write("head.csv", "n\n"), dir.File("out.vcf"), TErrorKind::General, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,7 +199,11 @@ TEST(Convert, ErrorsCarryTheirKind) {
         });
         EXPECT_EQ(error.Kind, c.kind) << error.Message;
         EXPECT_NE(error.Message, "(no error)");
-        EXPECT_EQ(UserErrorText(error), error.Message);
+        const std::string text = UserErrorText(error);
+        if (c.sentence.empty())
+            EXPECT_EQ(text, error.Message);
+        else
+            EXPECT_TRUE(text.starts_with(c.sentence) && text.ends_with(". Причина: " + error.Message)) << text;
     }
     // A record without a message is told by its kind.
     EXPECT_EQ(UserErrorText({TErrorKind::OutOfMemory, ""}), kOutOfMemoryMessage);
