@@ -8,8 +8,8 @@ namespace {
 
 using enum TLdifUse;
 
-// Thunderbird's names first, then the older Netscape and Mozilla ones and the standard
-// inetOrgPerson ones for the same meaning.
+// Thunderbird's names first, then the older Netscape and Mozilla ones, the standard inetOrgPerson
+// ones and their long aliases (RFC 4519) for the same meaning.
 constexpr TLdifAttributeRow kLdifAttributes[] = {
     // Names.
     {"cn", Name, "FN", 0, ""},
@@ -23,13 +23,18 @@ constexpr TLdifAttributeRow kLdifAttributes[] = {
     {"generationqualifier", Component, "N", 4, ""},
     {"mozillanickname", Property, "NICKNAME", 0, ""},
     {"xmozillanickname", Property, "NICKNAME", 0, ""},
+    {"nickname", Property, "NICKNAME", 0, ""},
     // E-mail.
     {"mail", Property, "EMAIL", 0, "INTERNET,PREF"},
     {"mozillasecondemail", Property, "EMAIL", 0, "INTERNET"},
     {"xmozillasecondemail", Property, "EMAIL", 0, "INTERNET"},
+    {"rfc822mailbox", Property, "EMAIL", 0, "INTERNET"},
+    {"othermailbox", Property, "EMAIL", 0, "INTERNET"},
+    {"mailalternateaddress", Property, "EMAIL", 0, "INTERNET"},
     // Telephones.
     {"telephonenumber", Property, "TEL", 0, "WORK,VOICE"},
     {"homephone", Property, "TEL", 0, "HOME,VOICE"},
+    {"hometelephonenumber", Property, "TEL", 0, "HOME,VOICE"},
     {"mobile", Property, "TEL", 0, "CELL"},
     {"cellphone", Property, "TEL", 0, "CELL"},
     {"mobiletelephonenumber", Property, "TEL", 0, "CELL"},
@@ -37,6 +42,7 @@ constexpr TLdifAttributeRow kLdifAttributes[] = {
     {"fax", Property, "TEL", 0, "FAX"},
     {"pager", Property, "TEL", 0, "PAGER"},
     {"pagerphone", Property, "TEL", 0, "PAGER"},
+    {"pagertelephonenumber", Property, "TEL", 0, "PAGER"},
     // The home address.
     {"mozillahomestreet", Component, "ADR", 2, "HOME"},
     {"mozillahomestreet2", Component, "ADR", 2, "HOME"},
@@ -53,18 +59,23 @@ constexpr TLdifAttributeRow kLdifAttributes[] = {
     {"postofficebox", Component, "ADR", 0, "WORK"},
     {"l", Component, "ADR", 3, "WORK"},
     {"locality", Component, "ADR", 3, "WORK"},
+    {"localityname", Component, "ADR", 3, "WORK"},
     {"st", Component, "ADR", 4, "WORK"},
     {"region", Component, "ADR", 4, "WORK"},
+    {"stateorprovincename", Component, "ADR", 4, "WORK"},
     {"postalcode", Component, "ADR", 5, "WORK"},
     {"zip", Component, "ADR", 5, "WORK"},
     {"c", Component, "ADR", 6, "WORK"},
     {"co", Component, "ADR", 6, "WORK"},
     {"countryname", Component, "ADR", 6, "WORK"},
+    {"friendlycountryname", Component, "ADR", 6, "WORK"},
     // Work.
     {"o", Component, "ORG", 0, ""},
     {"company", Component, "ORG", 0, ""},
+    {"organizationname", Component, "ORG", 0, ""},
     {"ou", Component, "ORG", 1, ""},
     {"department", Component, "ORG", 1, ""},
+    {"organizationalunitname", Component, "ORG", 1, ""},
     {"departmentnumber", Component, "ORG", 1, ""},
     {"title", Property, "TITLE", 0, ""},
     {"employeetype", Property, "ROLE", 0, ""},

@@ -325,6 +325,9 @@ TTableData JoinTables(const std::vector<TInputItem>& inputs, const TConvertOptio
     TTableData joined;
     std::string firstName;
     auto add = [&](TTableData table, const std::string& name) {
+        // A sheet (a workbook's unused "Лист2") or file without data rows adds nothing, nor has it
+        // headers to agree.
+        if (table.Rows.empty()) return;
         if (firstName.empty()) {
             firstName = name;
             joined.Headers = std::move(table.Headers);

@@ -151,7 +151,7 @@ TEST(ManyInputs, AllSheetsOfAWorkbookWhenTheirHeadersAgree) {
     ScratchDir dir;
     const std::string same = WriteTestXlsxFile(
         dir, "same.xlsx",
-        {{"Москва", {{"Имя", "Телефон"}, {"Анна", "1"}}}, {"Питер", {{"Имя", "Телефон"}, {"Борис", "2"}}}});
+        {{"Москва", {{"Имя", "Телефон"}, {"Анна", "1"}}}, {"Пусто", {}}, {"Питер", {{"Имя", "Телефон"}, {"Борис", "2"}}}});
     const std::string out = dir.File("all.vcf");
     TConvertOptions options;
     options.AllSheets = true;
