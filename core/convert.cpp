@@ -28,7 +28,7 @@ namespace {
 
 const char* const kNoContactsMessage = "В VCF не найдено контактов";
 const char* const kNoLdifContactsMessage = "В LDIF не найдено контактов";
-const char* const kJoinedTooLargeMessage = "Слишком много данных в объединяемых таблицах: они не помещаются в память";
+const char* const kJoinedTooLargeMessage = "Слишком много данных в объединяемых таблицах: они не помещаются в память. Объедините меньше таблиц за раз";
 constexpr const char* kUnsupportedInputMessage = "Поддерживаются только CSV, XLS, XLSX и VCF";
 
 // Runs one entry point's work; running out of memory anywhere in it is reported as such. A

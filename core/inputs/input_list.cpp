@@ -70,11 +70,15 @@ void AddArchive(const std::string& path, std::vector<TInputItem>& inputs) {
         if (total > kMaxArchiveCardBytes) throw Exception(Named(kArchiveTooLargeMessage, path), TErrorKind::TooLarge);
         return true;
     };
-    unzipper.ExtractEach(want, [&](const TFullZipFileEntry& entry, std::string& bytes) {
-        const std::string last = LastPart(entry.UTF8ArchiveFileName());
-        found.push_back(TInputItem{last, path, InputKindOf(last), true, std::move(bytes)});
-        if (found.back().Bytes.size() > kMaxArchiveCardBytes) throw Exception(Named(kArchiveTooLargeMessage, path), TErrorKind::TooLarge);
-    });
+    try {
+        unzipper.ExtractEach(want, [&](const TFullZipFileEntry& entry, std::string& bytes) {
+            const std::string last = LastPart(entry.UTF8ArchiveFileName());
+            found.push_back(TInputItem{last, path, InputKindOf(last), true, std::move(bytes)});
+        });
+    } catch (const EZipError& e) {
+        // Not a workbook: the advice is the archive's own.
+        throw Exception(Named(kArchiveDamagedMessage, path) + e.what());
+    }
     if (found.empty()) throw Exception(Named(kNoCardsInArchiveMessage, path));
     std::stable_sort(found.begin(), found.end(), [](const TInputItem& a, const TInputItem& b) { return a.Name < b.Name; });
     for (TInputItem& item : found) inputs.push_back(std::move(item));

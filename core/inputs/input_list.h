@@ -10,9 +10,12 @@
 #include "core/records.h"
 
 // Raised for a folder or archive that holds nothing we read; %s names it.
-inline constexpr const char* kNoInputsInFolderMessage = "В папке «%s» нет файлов CSV, XLS, XLSX, VCF или LDIF";
-inline constexpr const char* kNoCardsInArchiveMessage = "В архиве «%s» нет файлов VCF или LDIF";
-inline constexpr const char* kArchiveTooLargeMessage = "Архив «%s» слишком велик: распакованные карточки больше 512 МБ";
+inline constexpr const char* kNoInputsInFolderMessage = "В папке «%s» нет файлов CSV, XLS, XLSX, VCF или LDIF: выберите папку с файлами контактов";
+inline constexpr const char* kNoCardsInArchiveMessage = "В архиве «%s» нет файлов VCF или LDIF: выберите архив с карточками контактов";
+inline constexpr const char* kArchiveTooLargeMessage = "Архив «%s» слишком велик: распакованные карточки больше 512 МБ. Разделите его на несколько архивов";
+// The reader's reason follows.
+inline constexpr const char* kArchiveDamagedMessage =
+    "Архив «%s» повреждён: распакуйте его другой программой и выберите папку с карточками. Причина: ";
 inline constexpr size_t kMaxArchiveCardBytes = size_t{512} << 20;
 
 struct TInputItem {

@@ -86,7 +86,9 @@ TEST(ManyInputs, AnArchiveIsItsCardEntriesInNameOrder) {
 
     const std::string empty = dir.Write("empty.zip", TestZipArchive({{"readme.txt", "hello"}}));
     EXPECT_EQ(ErrorMessageOf([&] { ConvertFiles({empty}, out, {}); }),
-              "В архиве «" + empty + "» нет файлов VCF или LDIF");
+              "В архиве «" + empty + "» нет файлов VCF или LDIF: выберите архив с карточками контактов");
+    const std::string cut = dir.Write("cut.zip", ReadAll(zip).substr(0, 100));
+    EXPECT_EQ(ErrorMessageOf([&] { ConvertFiles({cut}, out, {}); }).rfind("Архив «" + cut + "» повреждён: ", 0), 0u);
 }
 
 TEST(ManyInputs, CardsOfSeveralInputsGoIntoOneVcardFile) {
@@ -139,7 +141,7 @@ TEST(ManyInputs, RefusesWhatCannotBeJoinedBeforeWritingAnything) {
     for (const auto& c : cases) {
         const bool outputExisted = std::filesystem::exists(out);
         const std::string message = ErrorMessageOf([&] { ConvertFiles(c.Inputs, out, {}); });
-        EXPECT_EQ(message, c.Message.empty() ? "В папке «" + dir.File("sub") + "» нет файлов CSV, XLS, XLSX, VCF или LDIF"
+        EXPECT_EQ(message, c.Message.empty() ? "В папке «" + dir.File("sub") + "» нет файлов CSV, XLS, XLSX, VCF или LDIF: выберите папку с файлами контактов"
                                              : c.Message)
             << c.Name;
         if (!outputExisted) EXPECT_FALSE(std::filesystem::exists(out)) << c.Name;
