@@ -45,3 +45,25 @@ TConvertResult ConvertFile(const std::string& inputPath, const std::string& outp
 // for VCF input, nor when the input cannot be read.
 TConvertResult ConvertFileWithMapRule(const std::string& inputPath, const std::string& outputPath,
                                       const TConvertOptions& options, const TVcfMapRule& mapRule);
+
+// Raised, before anything is written, for a table of several whose headers are not those of the
+// first; the first %s names it, the second the first table.
+inline constexpr const char* kHeadersDifferMessage =
+    "Столбцы таблицы «%s» не совпадают со столбцами таблицы «%s»: объединить можно только таблицы с одинаковыми заголовками";
+// Raised for inputs that mix tables and cards.
+inline constexpr const char* kMixedInputsMessage =
+    "Таблицы (CSV, XLS, XLSX) и карточки (VCF, LDIF) нельзя объединить в одну конвертацию: выберите файлы одного вида";
+
+// Several inputs into one output. Each path is a file, a folder (its files of the kinds we read, in
+// name order, not its subfolders) or a .zip archive of vCard (or LDIF) files. Cards of every input
+// go into one table (CSV or XLSX, in the options' layout; with options.SourceColumn a last column
+// "Источник" names each card's input) or one vCard file (an output named .vcf, or one file per
+// contact); tables (CSV, or a workbook's sheet, every sheet with options.AllSheets) of the same
+// headers are joined into one vCard file, the mapping asked once with those headers (mapRule as
+// ConvertFileWithMapRule asks it; without one, options.MapItems). Tables whose headers differ, or
+// tables beside cards, are refused before anything is written. One plain file path converts as
+// ConvertFileWithMapRule does.
+TConvertResult ConvertFiles(const TStringArray& inputPaths, const std::string& outputPath, const TConvertOptions& options,
+                            const TVcfMapRule& mapRule = TVcfMapRule());
+// The preview of the table ConvertFiles would read (cards) or join (tables): headers and first rows.
+TTableData LoadPreviewOfFiles(const TStringArray& inputPaths, const TConvertOptions& options, int32_t maxRows);

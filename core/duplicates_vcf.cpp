@@ -10,6 +10,7 @@
 #include "core/convert.h"
 #include "core/duplicates.h"
 #include "core/input_kind.h"
+#include "core/vcard_in/vcf_file_text.h"
 #include "core/vcard_in/vcf_full_table.h"
 #include "core/vcard_out/card_files.h"
 #include "core/vcard_out/vcf_writer.h"
@@ -72,6 +73,12 @@ private:
 
 TStringArray ConvertVcfMerged(const std::string& inputPath, const std::string& outputPath,
                               const TConvertOptions& options) {
+    const TVcfFileText file(inputPath);
+    return ConvertVcfSourceMerged(file.Vcf(), outputPath, options);
+}
+
+TStringArray ConvertVcfSourceMerged(const TVcfSource& source, const std::string& outputPath,
+                                    const TConvertOptions& options) {
     const TOutputKind output = OutputKindFor(outputPath, options);
     const bool cards = output == TOutputKind::Vcf || output == TOutputKind::Zip || options.OneFilePerContact;
     TTemporaryFile merged(".vcf");
@@ -80,7 +87,7 @@ TStringArray ConvertVcfMerged(const std::string& inputPath, const std::string& o
     TDuplicateMerger merger(options.PhoneRegion);
     TMergerRowSink reader(merger);
     // No table is written from these rows, so no table size bounds them: the merger holds the cards.
-    StreamVcfFullFile(inputPath, reader, std::numeric_limits<size_t>::max());
+    StreamVcfFullSource(source, reader, std::numeric_limits<size_t>::max());
     if (merger.CardCount() == 0) throw Exception(kNoContactsMessage);
     merger.Emit([&](TCard& card, int64_t row) { sink.Add(card, row); });
     TStringArray warnings;

@@ -11,3 +11,7 @@
 // Raises kNoContactsMessage when the file holds no card, before the output is put in place.
 // Returns the warnings: the merge's, then those of the output.
 TStringArray ConvertVcfMerged(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options);
+// The same of a text that is not (or not only) one file's: the cards of several inputs joined.
+struct TVcfSource;
+TStringArray ConvertVcfSourceMerged(const TVcfSource& source, const std::string& outputPath,
+                                    const TConvertOptions& options);

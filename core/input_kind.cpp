@@ -1,5 +1,6 @@
 #include "core/input_kind.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "base/ascii_case.h"
@@ -20,7 +21,9 @@ struct TExtensionKind {
 constexpr TExtensionKind<TInputKind> kInputExtensions[] = {{".csv", TInputKind::Csv, "CSV"},
                                                            {".vcf", TInputKind::Vcf, "VCF"},
                                                            {".xls", TInputKind::Xls, "XLS"},
-                                                           {".xlsx", TInputKind::Xlsx, "XLSX"}};
+                                                           {".xlsx", TInputKind::Xlsx, "XLSX"},
+                                                           {".ldif", TInputKind::Ldif, "LDIF"},
+                                                           {".ldi", TInputKind::Ldif, "LDIF"}};
 constexpr TExtensionKind<TOutputKind> kOutputExtensions[] = {{".csv", TOutputKind::Csv, "CSV"},
                                                              {".vcf", TOutputKind::Vcf, "VCF"},
                                                              {".xlsx", TOutputKind::Xlsx, "XLSX"},
@@ -32,6 +35,25 @@ Kind KindOfExtension(const std::string& path, const TExtensionKind<Kind> (&table
     for (const TExtensionKind<Kind>& row : table)
         if (ext == row.Extension) return row.Value;
     return other;
+}
+
+// Whether the first line that is not a comment starts an LDIF entry or names the LDIF version.
+bool StartsAsLdif(std::string_view text) {
+    while (text.starts_with('#')) {
+        const size_t end = text.find('\n');
+        if (end == std::string_view::npos) return false;
+        text.remove_prefix(end + 1);
+        // A comment goes on in the lines that start with a space.
+        while (text.starts_with(' ')) {
+            const size_t next = text.find('\n');
+            if (next == std::string_view::npos) return false;
+            text.remove_prefix(next + 1);
+        }
+        text.remove_prefix(std::min(text.find_first_not_of("\r\n"), text.size()));
+    }
+    for (const std::string_view start : {std::string_view("dn:"), std::string_view("version:")})
+        if (AsciiEqualsIgnoreCase(text.substr(0, start.size()), start)) return true;
+    return false;
 }
 
 }  // namespace
@@ -58,7 +80,7 @@ TInputKind InputKindOfContent(std::string_view head) {
     if (start == std::string_view::npos) return TInputKind::Csv;
     constexpr std::string_view kBeginCard = "begin:vcard";
     if (AsciiEqualsIgnoreCase(text.substr(start, kBeginCard.size()), kBeginCard)) return TInputKind::Vcf;
-    return TInputKind::Csv;
+    return StartsAsLdif(text.substr(start)) ? TInputKind::Ldif : TInputKind::Csv;
 }
 
 TInputKind InputKindByContent(const std::string& path) {

@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
-enum class TInputKind { Csv, Vcf, Xls, Xlsx, Other };
+enum class TInputKind { Csv, Vcf, Xls, Xlsx, Ldif, Other };
 
 TInputKind InputKindOf(const std::string& path);
 
 // The kind the first bytes of a file show, whatever its name: a ZIP package is XLSX, a compound
 // document or a bare BIFF2 stream is XLS, text that starts with BEGIN:VCARD (after a byte order
-// mark and blank lines) is VCF, other text without NUL bytes is CSV; Other for anything else.
+// mark and blank lines) is VCF, text whose first line after comment lines ('#') starts with "dn:"
+// or "version:" is LDIF, other text without NUL bytes is CSV; Other for anything else.
 // Used when a file cannot be read as what its extension says, to offer reading it as what it is.
 TInputKind InputKindOfContent(std::string_view head);
 // InputKindOfContent of the file's first bytes; Other when the file cannot be read.
@@ -49,3 +50,5 @@ TOutputKind OutputKindFor(const std::string& outputPath, const TConvertOptions& 
 inline bool IsWorkbookInput(TInputKind kind) { return kind == TInputKind::Xls || kind == TInputKind::Xlsx; }
 // CSV or a workbook: rows that are turned into vCards.
 inline bool IsTableInput(TInputKind kind) { return kind == TInputKind::Csv || IsWorkbookInput(kind); }
+// VCF or LDIF: contact cards, which are turned into a table (or joined into one vCard file).
+inline bool IsCardInput(TInputKind kind) { return kind == TInputKind::Vcf || kind == TInputKind::Ldif; }

@@ -830,3 +830,17 @@ TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outpu
     for (std::string& warning : output->Commit()) warnings.push_back(std::move(warning));
     return warnings;
 }
+
+TStringArray WriteVcfTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options,
+                           const TVcfMapRule& mapRule) {
+    const TVcfMapArray items = ResolveMapItems(mapRule, table.Headers, options);
+    if (table.Rows.empty()) throw Exception(kNoData);
+    if (items.empty()) throw Exception(kNoMapping);
+    const TVcfCardWriter writer(items, IsVcardPropertyTable(table.Headers), IsOwnTable(table.Headers));
+    TCardOutput output(outputPath, options);
+    int64_t rowIndex = 0;
+    for (const TStringArray& row : table.Rows) output.Add(writer, row, rowIndex++);
+    TStringArray warnings = table.Warnings;
+    for (std::string& warning : output.Commit()) warnings.push_back(std::move(warning));
+    return warnings;
+}
