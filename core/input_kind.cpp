@@ -17,7 +17,8 @@ struct TExtensionKind {
 };
 
 constexpr TExtensionKind<TInputKind> kInputExtensions[] = {
-    {".csv", TInputKind::Csv}, {".vcf", TInputKind::Vcf}, {".xls", TInputKind::Xls}, {".xlsx", TInputKind::Xlsx}};
+    {".csv", TInputKind::Csv}, {".vcf", TInputKind::Vcf}, {".xls", TInputKind::Xls}, {".xlsx", TInputKind::Xlsx},
+    {".ods", TInputKind::Ods}};
 constexpr TExtensionKind<TOutputKind> kOutputExtensions[] = {
     {".csv", TOutputKind::Csv}, {".vcf", TOutputKind::Vcf}, {".xlsx", TOutputKind::Xlsx}, {".zip", TOutputKind::Zip}};
 
@@ -27,6 +28,22 @@ Kind KindOfExtension(const std::string& path, const TExtensionKind<Kind> (&table
     for (const TExtensionKind<Kind>& row : table)
         if (ext == row.Extension) return row.Value;
     return other;
+}
+
+// An OpenDocument package starts with its "mimetype" entry, stored, whose bytes name the kind of
+// document right after the entry's local header.
+bool IsOpenDocumentSpreadsheetHead(std::string_view head) {
+    constexpr size_t kLocalHeaderSize = 30;
+    constexpr std::string_view kName = "mimetype";
+    constexpr std::string_view kMime = "application/vnd.oasis.opendocument.spreadsheet";
+    if (head.size() < kLocalHeaderSize) return false;
+    const auto u16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(head[at])) | static_cast<size_t>(static_cast<unsigned char>(head[at + 1])) << 8;
+    };
+    const size_t nameLength = u16(26), extraLength = u16(28);
+    if (nameLength != kName.size() || head.substr(kLocalHeaderSize, nameLength) != kName) return false;
+    const size_t data = kLocalHeaderSize + nameLength + extraLength;
+    return data <= head.size() && head.substr(data).starts_with(kMime);
 }
 
 }  // namespace
@@ -43,7 +60,7 @@ TInputKind InputKindOfContent(std::string_view head) {
     constexpr std::string_view kZip("PK\x03\x04", 4);
     constexpr std::string_view kCompoundDocument("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     constexpr std::string_view kBiff2Bof("\x09\x00\x04\x00", 4);
-    if (head.starts_with(kZip)) return TInputKind::Xlsx;
+    if (head.starts_with(kZip)) return IsOpenDocumentSpreadsheetHead(head) ? TInputKind::Ods : TInputKind::Xlsx;
     if (head.starts_with(kCompoundDocument) || head.starts_with(kBiff2Bof) || head.starts_with("\x09\x08"))
         return TInputKind::Xls;
     if (head.find('\0') != std::string_view::npos) return TInputKind::Other;
