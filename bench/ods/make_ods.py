@@ -35,7 +35,8 @@ STYLES = ('<office:automatic-styles>'
 
 
 def paragraph(value):
-    return "<text:p>" + "<text:line-break/>".join(escape(line) for line in value.split("\n")) + "</text:p>"
+    lines = value.replace("\r\n", "\n").split("\n")
+    return "<text:p>" + "<text:line-break/>".join(escape(line) for line in lines) + "</text:p>"
 
 
 def cell(value, date_style):

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/job_progress.h"
 #include "base/text.h"
 #include "formats/ods/ods_content_reader.h"
 #include "formats/ods/ods_styles.h"
@@ -17,8 +18,7 @@ namespace {
 
 constexpr std::string_view kSpreadsheetMime = "application/vnd.oasis.opendocument.spreadsheet";
 
-// The sheet names settings.xml lists (the entries of its "Tables" map), in order; empty without them.
-std::vector<std::string> SettingsSheetNames(TXlsxPackage& package) {
+std::vector<std::string> ReadSettingsSheetNames(TXlsxPackage& package) {
     std::vector<std::string> names;
     TXlsxPartParser part;
     if (!package.OpenStreamed("settings.xml", part)) return names;
@@ -34,6 +34,19 @@ std::vector<std::string> SettingsSheetNames(TXlsxPackage& package) {
         break;
     }
     return names;
+}
+
+// The sheet names settings.xml lists (the entries of its "Tables" map), in order; empty without them.
+// They only spare a preview the reading of content.xml to its end: a settings part that cannot be
+// read gives none, and the sheets are then found in content.xml, whose faults are the ones reported.
+std::vector<std::string> SettingsSheetNames(TXlsxPackage& package) {
+    try {
+        return ReadSettingsSheetNames(package);
+    } catch (const EJobCancelled&) {
+        throw;
+    } catch (const Exception&) {
+        return {};
+    }
 }
 
 void ReadStylesPart(TXlsxPackage& package, TOdsStyles& styles) {
@@ -70,7 +83,7 @@ void TsSpreadOpenDocReader::ReadFromStream(std::string_view data) {
     const bool firstRowsOnly = FWorkbook.Request().FirstRows != UNASSIGNED_INDEX;
     const int only = FWorkbook.Request().Sheet;
     std::vector<std::string> knownSheets;
-    if (firstRowsOnly && only >= 0) ReadXlsxPart("settings.xml", [&] { knownSheets = SettingsSheetNames(package); });
+    if (firstRowsOnly && only >= 0) knownSheets = SettingsSheetNames(package);
 
     auto readContent = [&](int sheet) {
         TOdsStyles styles(FWorkbook);
