@@ -2,7 +2,8 @@
 // of a package (stored, beside a styles.xml with a data style), so that the mutations reach the
 // tables. The complete read, a preview's and a read of the first sheet only must agree: whenever the
 // complete read succeeds the others do, the preview keeping the first row's cells and the one-sheet
-// read the first sheet's, with the same texts. Any difference aborts.
+// read the first sheet's, with the same texts, also when its rows come batch by batch. Any
+// difference aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         if (a.GetCellCount() != b.GetCellCount() || !SameCells(b, a)) std::abort();
         for (int i = 1; i < count; ++i)
             if (first.GetWorksheetByIndex(i)->GetCellCount() != 0) std::abort();
+    }
+
+    // The first sheet's rows handed out batch by batch, each batch dropped for the next, as a
+    // conversion reads them: the cells and texts of the whole read, as many as announced, and (a
+    // workbook of one sheet) the same log at the end.
+    if (count > 0) {
+        TsWorkbook batches;
+        batches.SetRequest({.Sheet = 0});
+        uint64_t cells = 0;
+        try {
+            batches.ReadFromStream(data, sfidODS);
+            const uint64_t announced = batches.SheetRows()->CellCount();
+            const TsWorksheet& b = *batches.GetWorksheetByIndex(0);
+            do {
+                if (!SameCells(b, *workbook.GetWorksheetByIndex(0))) std::abort();
+                cells += b.GetCellCount();
+            } while (batches.ReadMoreRows(true));
+            if (announced != cells) std::abort();
+        } catch (const std::exception&) {
+            std::abort();
+        }
+        if (cells != workbook.GetWorksheetByIndex(0)->GetCellCount()) std::abort();
+        if (count == 1 && batches.ErrorLog() != workbook.ErrorLog()) std::abort();
     }
 
     for (int i = 0; i < count; ++i) {

@@ -83,36 +83,67 @@ bool ParseOdsDuration(std::string_view text, double& days) {
 }
 
 void TOdsContentReader::CellError(uint32_t row, uint32_t col, const std::string& what) {
+    if (FShapeOnly) return;  // the pass that only learns the sheet's shape reports nothing
     FWorkbook.AddErrorMsg("Error reading cell " + GetCellString(row, col) + ": " + what);
 }
 
-bool TOdsContentReader::Read(TXmlPullParser& xml, int only) {
-    FOnly = only;
-    FFirstRowsOnly = FWorkbook.Request().FirstRows != UNASSIGNED_INDEX;
+bool TOdsContentReader::OpenSpreadsheet(TXmlPullParser& xml) {
+    FFirstRowsOnly = FWorkbook.Request().FirstRows != UNASSIGNED_INDEX && !FShapeOnly;
     if (xml.Next() != TXmlPullParser::xeStart || xml.Name() != "office:document-content") return false;
-    bool spreadsheet = false;
-    int index = 0;
-    while (!FDone && xml.NextChild()) {
+    while (xml.NextChild()) {
         const std::string_view name = xml.Name();
         if (name == "office:automatic-styles") {
             FStyles.ReadStyles(xml);
         } else if (name == "office:body") {
-            while (!FDone && xml.NextChild()) {
-                if (xml.Name() != "office:spreadsheet") {
-                    xml.SkipElement();
-                    continue;
-                }
-                spreadsheet = true;
-                while (!FDone && xml.NextChild()) {
-                    if (xml.Name() == "table:table") ReadTable(xml, index++);
-                    else xml.SkipElement();
-                }
+            while (xml.NextChild()) {
+                if (xml.Name() == "office:spreadsheet") return true;
+                xml.SkipElement();
             }
         } else {
             xml.SkipElement();
         }
     }
-    return spreadsheet;
+    return false;
+}
+
+bool TOdsContentReader::NextTable(TXmlPullParser& xml) {
+    while (xml.NextChild()) {
+        if (xml.Name() == "table:table") return true;
+        xml.SkipElement();
+    }
+    return false;
+}
+
+bool TOdsContentReader::Read(TXmlPullParser& xml, int only) {
+    FOnly = only;
+    if (!OpenSpreadsheet(xml)) return false;
+    for (int index = 0; !FDone && NextTable(xml); ++index) ReadTable(xml, index);
+    // The rest of the part is read through, so that a fault in it ends the read as anywhere else.
+    while (!FDone && xml.Next() != TXmlPullParser::xeEof) {
+    }
+    return true;
+}
+
+bool TOdsContentReader::OpenTable(TXmlPullParser& xml, int index) {
+    FOnly = index;
+    if (!OpenSpreadsheet(xml)) return false;
+    for (int i = 0; NextTable(xml); ++i) {
+        if (i == index) {
+            StartTable();
+            return true;
+        }
+        xml.SkipElement();
+    }
+    return false;
+}
+
+void TOdsContentReader::StartTable() {
+    FRow = 0;
+    FBudget = kRepeatBudget;
+    FBudgetLogged = false;
+    FSheetStopped = false;
+    FGroupDepth = 0;
+    FColumns.clear();
 }
 
 void TOdsContentReader::ReadTable(TXmlPullParser& xml, int index) {
@@ -123,12 +154,27 @@ void TOdsContentReader::ReadTable(TXmlPullParser& xml, int index) {
         xml.SkipElement();
         return;
     }
-    FRow = 0;
-    FBudget = kRepeatBudget;
-    FBudgetLogged = false;
-    FSheetStopped = false;
-    FColumns.clear();
-    ReadTableChildren(xml, ws, 0);
+    StartTable();
+    while (!FSheetStopped && NextRow(xml)) ReadRow(xml, *ws);
+    if (FDone || !FSheetStopped) return;
+    // The rows past the kept ones are passed over, up to the table's end.
+    for (;;) {
+        if (xml.NextChild()) {
+            xml.SkipElement();
+        } else if (FGroupDepth > 0) {
+            --FGroupDepth;
+        } else {
+            break;
+        }
+    }
+}
+
+bool TOdsContentReader::ReadRowBatch(TXmlPullParser& xml, TsWorksheet& ws, size_t minCells) {
+    while (ws.GetCellCount() < minCells) {
+        if (!NextRow(xml)) return false;
+        ReadRow(xml, ws);
+    }
+    return true;
 }
 
 std::string_view TOdsContentReader::ColumnStyle(uint32_t col) const {
@@ -144,20 +190,23 @@ void TOdsContentReader::ReadColumn(TXmlPullParser& xml) {
     xml.SkipElement();
 }
 
-void TOdsContentReader::ReadTableChildren(TXmlPullParser& xml, TsWorksheet* ws, int depth) {
-    while (!FDone && xml.NextChild()) {
+bool TOdsContentReader::NextRow(TXmlPullParser& xml) {
+    for (;;) {
+        if (!xml.NextChild()) {
+            // The end of a group, or of the table itself.
+            if (FGroupDepth == 0) return false;
+            --FGroupDepth;
+            continue;
+        }
         const std::string_view name = xml.Name();
-        if (FSheetStopped) {
-            xml.SkipElement();
-        } else if (name == "table:table-row") {
-            ReadRow(xml, ws);
-        } else if (name == "table:table-column") {
+        if (name == "table:table-row") return true;
+        if (name == "table:table-column") {
             ReadColumn(xml);
-        } else if (depth < kMaxGroupDepth &&
+        } else if (FGroupDepth < kMaxGroupDepth &&
                    (name == "table:table-row-group" || name == "table:table-header-rows" || name == "table:table-rows" ||
                     name == "table:table-column-group" || name == "table:table-header-columns" ||
                     name == "table:table-columns")) {
-            ReadTableChildren(xml, ws, depth + 1);
+            ++FGroupDepth;
         } else {
             xml.SkipElement();
         }
@@ -170,7 +219,7 @@ int TOdsContentReader::FormatOfStyle(std::string_view style) {
     return index < 0 ? 0 : index;
 }
 
-void TOdsContentReader::ReadRow(TXmlPullParser& xml, TsWorksheet* ws) {
+void TOdsContentReader::ReadRow(TXmlPullParser& xml, TsWorksheet& ws) {
     const uint32_t repeat = CountAttr(xml.Attr("table:number-rows-repeated"));
     const std::string rowStyle(xml.Attr("table:default-cell-style-name"));
     FCol = 0;
@@ -189,8 +238,8 @@ void TOdsContentReader::ReadRow(TXmlPullParser& xml, TsWorksheet* ws) {
     }
     if (FCellCount > 0) {
         for (uint32_t copy = 0; copy < repeat && FRow + copy < kXlsxMaxRows; ++copy) {
-            if (!WriteRow(*ws, FRow + copy, copy == 0)) break;
-            if (FFirstRowsOnly && ws->HasLeftOutCells()) {
+            if (!WriteRow(ws, FRow + copy, copy == 0)) break;
+            if (FFirstRowsOnly && ws.HasLeftOutCells()) {
                 StopSheet();
                 break;
             }
@@ -388,7 +437,7 @@ bool TOdsContentReader::TakeBudget(const TCellRecord& rec) {
         FBudget -= cost;
         return true;
     }
-    if (!FBudgetLogged) {
+    if (!FBudgetLogged && !FShapeOnly) {
         FBudgetLogged = true;
         FWorkbook.AddErrorMsg("Error reading row " + std::to_string(uint64_t(FRow) + 1) +
                               ": repeated cells beyond " + std::to_string(kRepeatBudget) + " copies are left out.");
@@ -402,7 +451,7 @@ bool TOdsContentReader::WriteRow(TsWorksheet& ws, uint32_t row, bool firstCopy) 
         for (uint32_t k = 0; k < rec.Repeat; ++k) {
             if ((!firstCopy || k > 0) && !TakeBudget(rec)) return false;
             WriteCell(ws, row, rec.Col + k, rec);
-            if (firstCopy && k == 0 && (rec.ColSpan > 1 || rec.RowSpan > 1) && ws.KeepsRow(row)) {
+            if (firstCopy && k == 0 && (rec.ColSpan > 1 || rec.RowSpan > 1) && ws.KeepsRow(row) && !FShapeOnly) {
                 const uint32_t lastRow = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(row) + rec.RowSpan - 1, kXlsxMaxRows - 1));
                 const uint32_t lastCol = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(rec.Col) + rec.ColSpan - 1, kXlsxMaxCols - 1));
                 ws.MergeCells(row, rec.Col, lastRow, lastCol);
@@ -413,6 +462,11 @@ bool TOdsContentReader::WriteRow(TsWorksheet& ws, uint32_t row, bool firstCopy) 
 }
 
 void TOdsContentReader::WriteCell(TsWorksheet& ws, uint32_t row, uint32_t col, const TCellRecord& rec) {
+    if (FShapeOnly) {
+        ++FShape.Cells;
+        FShape.LastCol = std::max(FShape.LastCol, col);
+        return;
+    }
     TCell* cell = ws.AddCell(row, col);
     if (rec.Format > 0) ws.WriteCellFormatIndex(cell, rec.Format);
     if (!ws.KeepsRow(row)) return;  // a cell left out: only where it is counts

@@ -18,6 +18,12 @@ class TsWorksheet;
 class TXmlPullParser;
 class TOdsStyles;
 
+// What a read of a sheet that stores no cells (TOdsContentReader::ReadShape) finds.
+struct TOdsSheetShape {
+    uint64_t Cells = 0;
+    uint32_t LastCol = 0;  // of any cell (0 without cells)
+};
+
 class TOdsContentReader {
 public:
     // knownSheets: the sheet names in order as settings.xml gives them (may be empty). When a
@@ -29,6 +35,19 @@ public:
     // Reads from a parser positioned before the root element; only: the one sheet whose cells are
     // read, -1 for all. False when the part holds no spreadsheet body.
     bool Read(TXmlPullParser& xml, int only);
+    // Reads as Read does, raising what Read raises, but stores no cells, applies no span and logs
+    // nothing: how many cells sheet only would have goes to Shape().
+    bool ReadShape(TXmlPullParser& xml, int only) {
+        FShapeOnly = true;
+        return Read(xml, only);
+    }
+    const TOdsSheetShape& Shape() const { return FShape; }
+
+    // Reads the part up to the start of the rows of table index (whose worksheet exists already),
+    // and stops there: false when there is no such table. ReadRowBatch then reads its rows.
+    bool OpenTable(TXmlPullParser& xml, int index);
+    // Reads rows into ws until it stores at least minCells cells; false once the table has ended.
+    bool ReadRowBatch(TXmlPullParser& xml, TsWorksheet& ws, size_t minCells);
 
 private:
     // A cell as read, to be written once per repetition.
@@ -48,11 +67,18 @@ private:
         std::string Style;
     };
 
+    // Reads the part's start up to office:spreadsheet, with the automatic styles on the way; false
+    // when it has none.
+    bool OpenSpreadsheet(TXmlPullParser& xml);
+    // On to the start of the next table:table of the spreadsheet; false at its end.
+    bool NextTable(TXmlPullParser& xml);
     void ReadTable(TXmlPullParser& xml, int index);
-    // Reads the children of a table or of a row or column group, to its end.
-    void ReadTableChildren(TXmlPullParser& xml, TsWorksheet* ws, int depth);
+    void StartTable();
+    // On to the start of the table's next row, through row and column groups, reading the column
+    // elements met on the way; false once the table's end has been read.
+    bool NextRow(TXmlPullParser& xml);
     void ReadColumn(TXmlPullParser& xml);
-    void ReadRow(TXmlPullParser& xml, TsWorksheet* ws);
+    void ReadRow(TXmlPullParser& xml, TsWorksheet& ws);
     // Reads a table:table-cell into FCells (nothing for an empty cell) and moves FCol on.
     void ReadCell(TXmlPullParser& xml, std::string_view rowStyle);
     // Writes the cells read for a row at row; false once the repetition budget is spent.
@@ -72,9 +98,12 @@ private:
     std::vector<std::string> FKnownSheets;
     int FOnly = -1;            // the one sheet whose cells are read, -1 for all
     bool FFirstRowsOnly = false;
+    bool FShapeOnly = false;
+    TOdsSheetShape FShape;
     bool FDone = false;        // the rest of the part is left unread
     bool FSheetStopped = false;  // the rows past the kept ones start here: the rest of the sheet is skipped
     uint32_t FRow = 0, FCol = 0;
+    int FGroupDepth = 0;       // row and column groups open in the table
     uint64_t FBudget = 0;      // copies of repeated cells the sheet may still write
     bool FBudgetLogged = false;
     std::vector<TColumnRun> FColumns;

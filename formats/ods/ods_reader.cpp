@@ -7,6 +7,7 @@
 #include "base/job_progress.h"
 #include "base/text.h"
 #include "formats/ods/ods_content_reader.h"
+#include "formats/ods/ods_sheet_rows.h"
 #include "formats/ods/ods_styles.h"
 #include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/xlsx_package.h"
@@ -49,17 +50,6 @@ std::vector<std::string> SettingsSheetNames(TXlsxPackage& package) {
     }
 }
 
-void ReadStylesPart(TXlsxPackage& package, TOdsStyles& styles) {
-    TXlsxPartParser part;
-    if (!package.Open("styles.xml", part)) return;
-    TXmlPullParser& xml = *part.Xml;
-    if (xml.Next() != TXmlPullParser::xeStart) return;
-    while (xml.NextChild()) {
-        if (xml.Name() == "office:styles" || xml.Name() == "office:automatic-styles") styles.ReadStyles(xml);
-        else xml.SkipElement();
-    }
-}
-
 }  // namespace
 
 TsSpreadOpenDocReader::TsSpreadOpenDocReader(TsWorkbook& workbook) : TsCustomSpreadReader(workbook) {
@@ -85,25 +75,36 @@ void TsSpreadOpenDocReader::ReadFromStream(std::string_view data) {
     std::vector<std::string> knownSheets;
     if (firstRowsOnly && only >= 0) knownSheets = SettingsSheetNames(package);
 
+    // Every row of one sheet is handed out batch by batch (TOdsSheetRows) after a read that stores
+    // no cells; otherwise the cells are stored as they are read.
+    const bool inBatches = only >= 0 && !firstRowsOnly;
+    TOdsSheetShape shape;
     auto readContent = [&](int sheet) {
         TOdsStyles styles(FWorkbook);
-        ReadXlsxPart("styles.xml", [&] { ReadStylesPart(package, styles); });
+        ReadXlsxPart("styles.xml", [&] { ReadOdsStylesPart(package, styles); });
         bool spreadsheet = false;
         ReadXlsxPart("content.xml", [&] {
             TXlsxPartParser part;
             if (firstRowsOnly) package.OpenStreamed("content.xml", part);
             else package.Open("content.xml", part);
             TOdsContentReader reader(FWorkbook, styles, knownSheets);
-            spreadsheet = reader.Read(*part.Xml, sheet);
+            spreadsheet = inBatches ? reader.ReadShape(*part.Xml, sheet) : reader.Read(*part.Xml, sheet);
+            shape = reader.Shape();
         });
         if (!spreadsheet) throw EWorkbookReadError("The package holds no spreadsheet.", TErrorKind::NotSpreadsheet);
     };
-    readContent(only);
+    int sheet = only;
+    readContent(sheet);
     const int count = FWorkbook.GetWorksheetCount();
-    if (only >= count && count > 0) {
+    if (sheet >= count && count > 0) {
         // A read naming a sheet the file does not have reads the first one.
         FWorkbook.RemoveAllWorksheets();
-        readContent(0);
+        sheet = 0;
+        readContent(sheet);
+    }
+    if (inBatches && count > 0) {
+        FWorkbook.SetSheetRows(TOdsSheetRows::Open(FWorkbook, data, sheet, shape));
+        return;
     }
     for (int i = 0; i < FWorkbook.GetWorksheetCount(); ++i) {
         FixCols(*FWorkbook.GetWorksheetByIndex(i));

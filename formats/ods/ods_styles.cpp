@@ -1,5 +1,6 @@
 #include "formats/ods/ods_styles.h"
 
+#include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/xlsx_xml_pull.h"
 #include "workbook/workbook.h"
 
@@ -82,4 +83,15 @@ int TOdsStyles::FormatIndexOf(std::string_view styleName) {
     FLastName.assign(styleName);
     FLastIndex = index;
     return index;
+}
+
+void ReadOdsStylesPart(TXlsxPackage& package, TOdsStyles& styles) {
+    TXlsxPartParser part;
+    if (!package.Open("styles.xml", part)) return;
+    TXmlPullParser& xml = *part.Xml;
+    if (xml.Next() != TXmlPullParser::xeStart) return;
+    while (xml.NextChild()) {
+        if (xml.Name() == "office:styles" || xml.Name() == "office:automatic-styles") styles.ReadStyles(xml);
+        else xml.SkipElement();
+    }
 }

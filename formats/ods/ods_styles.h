@@ -11,6 +11,7 @@
 #include "formats/ods/ods_number_styles.h"
 
 class TsWorkbook;
+class TXlsxPackage;
 class TXmlPullParser;
 
 class TOdsStyles {
@@ -45,3 +46,6 @@ private:
     std::string FLastName;  // the last style asked for, and its answer
     int FLastIndex = -1;
 };
+
+// Reads the common and automatic styles of styles.xml (none when the package has no such part).
+void ReadOdsStylesPart(TXlsxPackage& package, TOdsStyles& styles);

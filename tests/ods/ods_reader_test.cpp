@@ -60,9 +60,11 @@ std::string Package(const std::string& content, const TParts& extra = {}) {
     return Zip(parts);
 }
 
+// Reads the package and every row the request asks for (those of one sheet come batch by batch).
 void Read(TsWorkbook& wb, const std::string& data, TsReadRequest request = {}) {
     RegisterSpreadFormats();
     wb.ReadFromStream(data, sfidODS, request);
+    wb.ReadAllRows();
 }
 
 // The cells of a sheet as text, row by row up to its last cell.
@@ -208,6 +210,39 @@ TEST(OdsReader, RepeatedCellsThatHoldSomethingAreBounded) {
     EXPECT_EQ(ws.FindCell(0, 16384), nullptr);  // past the last column
     ASSERT_FALSE(wb.ErrorLog().empty());
     EXPECT_NE(wb.ErrorLog()[0].find("repeated cells"), std::string::npos) << wb.ErrorLog()[0];
+}
+
+TEST(OdsReader, TheRowsOfOneSheetComeInBatchesWithTheWholeSheetsCount) {
+    std::string rows;
+    for (int i = 0; i < 50000; ++i)
+        rows += Row(Text("name " + std::to_string(i)) + "<table:table-cell office:value-type=\"float\" office:value=\"" +
+                    std::to_string(i) + "\"/>");
+    rows += "<table:table-row-group>" + Row(Text("grouped"), " table:number-rows-repeated=\"3\"") + "</table:table-row-group>";
+    const std::string data = Package(Content(Table("Before", Row(Text("x"))) + Table("Rows", rows)));
+    TsWorkbook whole;
+    Read(whole, data);
+    RegisterSpreadFormats();
+    TsWorkbook wb;
+    TsReadRequest request;
+    request.Sheet = 1;
+    wb.ReadFromStream(data, sfidODS, request);
+    ASSERT_NE(wb.SheetRows(), nullptr);
+    EXPECT_EQ(wb.SheetRows()->CellCount(), 100003u);
+    EXPECT_EQ(wb.SheetRows()->LastColIndex(), 1u);
+    const TsWorksheet& all = *whole.GetWorksheetByIndex(1);
+    TsWorksheet& ws = *wb.GetWorksheetByIndex(1);
+    uint64_t cells = 0;
+    int batches = 0;
+    while (wb.ReadMoreRows(true)) {
+        ++batches;
+        EXPECT_LT(ws.GetCellCount(), 100000u);
+        for (const TCell& cell : ws.Cells()) EXPECT_EQ(ws.ReadAsText(&cell), all.ReadAsText(all.FindCell(cell.Row, cell.Col)));
+        cells += ws.GetCellCount();
+    }
+    EXPECT_GT(batches, 1);
+    EXPECT_EQ(cells, 100003u);
+    EXPECT_EQ(ws.ReadAsText(50002, 0), "grouped");
+    EXPECT_EQ(wb.GetWorksheetByIndex(0)->GetCellCount(), 0u);
 }
 
 TEST(OdsReader, SheetsKeepTheirNamesOrderAndHiddenFlag) {
