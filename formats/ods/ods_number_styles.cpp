@@ -89,7 +89,9 @@ bool AppendDatePart(std::string& code, std::string_view name, const TXmlPullPars
         if (IsTrue(xml.Attr("number:textual"))) code += isLong ? "mmmm" : "mmm";
         else code += isLong ? "mm" : "m";
     } else if (name == "number:year") {
-        code += isLong ? "yyyy" : "yy";
+        // The year of another calendar (an era's) is shown as the Gregorian year, in full.
+        const std::string_view calendar = xml.Attr("number:calendar");
+        code += isLong || (!calendar.empty() && calendar != "gregorian") ? "yyyy" : "yy";
     } else if (name == "number:day-of-week") {
         code += isLong ? "dddd" : "ddd";
     } else if (name == "number:hours") {
