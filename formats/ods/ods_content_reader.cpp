@@ -109,7 +109,18 @@ bool TOdsContentReader::OpenSpreadsheet(TXmlPullParser& xml) {
 bool TOdsContentReader::NextTable(TXmlPullParser& xml) {
     while (xml.NextChild()) {
         if (xml.Name() == "table:table") return true;
-        xml.SkipElement();
+        if (xml.Name() != "table:calculation-settings") {
+            xml.SkipElement();
+            continue;
+        }
+        // The day a number 0 stands for in a number cell shown as a date (1899-12-30 unless set).
+        while (xml.NextChild()) {
+            double day = 0;
+            bool hasDate = false, hasTime = false;
+            if (xml.Name() == "table:null-date" && ParseIsoDateTime(xml.Attr("table:date-value"), day, hasDate, hasTime))
+                FNullDate = day;
+            xml.SkipElement();
+        }
     }
     return false;
 }
@@ -337,6 +348,7 @@ void TOdsContentReader::ReadCell(TXmlPullParser& xml, std::string_view rowStyle)
             rec.Kind = 'b';
         } else if (dateFormat) {
             rec.Kind = 'd';
+            rec.Number = number + FNullDate;
             rec.DefaultDateFormat = false;
         } else if (textFormat) {
             rec.Kind = 's';

@@ -104,6 +104,7 @@ private:
     bool FSheetStopped = false;  // the rows past the kept ones start here: the rest of the sheet is skipped
     uint32_t FRow = 0, FCol = 0;
     int FGroupDepth = 0;       // row and column groups open in the table
+    double FNullDate = 0;      // the date-time value of a date-formatted number 0
     uint64_t FBudget = 0;      // copies of repeated cells the sheet may still write
     bool FBudgetLogged = false;
     std::vector<TColumnRun> FColumns;

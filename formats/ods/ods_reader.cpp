@@ -12,12 +12,23 @@
 #include "formats/xlsx/xlsx_limits.h"
 #include "formats/xlsx/xlsx_package.h"
 #include "formats/xlsx/zip_format.h"
+#include "formats/xlsx/zip_reader.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
 namespace {
 
 constexpr std::string_view kSpreadsheetMime = "application/vnd.oasis.opendocument.spreadsheet";
+
+// False when the package's mimetype entry names another kind of document (only its start is read).
+bool MimetypeNamesSpreadsheet(std::string_view data) {
+    TZipEntryReader mimetype(data, "mimetype");
+    if (!mimetype.Found()) return true;
+    std::string head;
+    while (head.size() < 256 && mimetype.ReadMore(head, 256 - head.size())) {
+    }
+    return TrimView(head).starts_with(kSpreadsheetMime);
+}
 
 std::vector<std::string> ReadSettingsSheetNames(TXlsxPackage& package) {
     std::vector<std::string> names;
@@ -62,7 +73,7 @@ bool TsSpreadOpenDocReader::CheckFileFormat(std::string_view data) { return Star
 
 void TsSpreadOpenDocReader::ReadFromStream(std::string_view data) {
     TXlsxPackage package(data, FWorkbook.Request().MappedBytes);
-    if (package.Extract("mimetype") && !TrimView(package.Text()).starts_with(kSpreadsheetMime))
+    if (!MimetypeNamesSpreadsheet(data))
         throw EWorkbookReadError("The package is not an OpenDocument spreadsheet.", TErrorKind::NotSpreadsheet);
     if (!package.Has("content.xml"))
         throw EWorkbookReadError("Defective internal structure of ods file: content.xml is missing.");

@@ -159,6 +159,14 @@ TEST(OdsReader, CellTextComesFromTheValueAndTheStyle) {
         Read(wb, Package(Content(Table("S", Row(c.cell)), styles), {{"styles.xml", commonStyles}}));
         EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(0, 0), c.shown) << c.cell;
     }
+    // A null date of the file's own moves the numbers shown as dates, not the date values.
+    TsWorkbook wb;
+    const std::string settings =
+        "<table:calculation-settings><table:null-date table:date-value=\"1904-01-01\"/></table:calculation-settings>";
+    Read(wb, Package(Content(settings + Table("S", Row(R"(<table:table-cell table:style-name="d" office:value-type="float" office:value="45000"/>)"
+                                                              R"(<table:table-cell table:style-name="d" office:value-type="date" office:date-value="1990-12-31"/>)")), styles)));
+    EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(0, 0), "16.03.27");
+    EXPECT_EQ(wb.GetWorksheetByIndex(0)->ReadAsText(0, 1), "31.12.90");
 }
 
 TEST(OdsReader, RepeatedAndSpannedCellsTakeTheirPlaces) {
