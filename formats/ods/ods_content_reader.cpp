@@ -224,12 +224,6 @@ bool TOdsContentReader::NextRow(TXmlPullParser& xml) {
     }
 }
 
-int TOdsContentReader::FormatOfStyle(std::string_view style) {
-    if (style.empty()) return 0;
-    const int index = FStyles.FormatIndexOf(style);
-    return index < 0 ? 0 : index;
-}
-
 void TOdsContentReader::ReadRow(TXmlPullParser& xml, TsWorksheet& ws) {
     const uint32_t repeat = CountAttr(xml.Attr("table:number-rows-repeated"));
     const std::string rowStyle(xml.Attr("table:default-cell-style-name"));
@@ -312,7 +306,9 @@ void TOdsContentReader::ReadCell(TXmlPullParser& xml, std::string_view rowStyle)
     const bool isNumber = FType == "float" || FType == "percentage" || FType == "currency";
     // The displayed text counts for strings, for cells without a value type, and for a formula's
     // number that may be a boolean shown as TRUE or FALSE; never for a number's digits.
-    const bool needsText = (isString && !hasStringValue) || FType.empty() || (isNumber && !FFormula.empty()) || isError;
+    // The pass that only counts cells needs the text only where it decides whether there is a cell.
+    const bool needsText = FShapeOnly ? FType.empty()
+                                      : (isString && !hasStringValue) || FType.empty() || (isNumber && !FFormula.empty()) || isError;
     FText.clear();
     if (needsText) ReadCellText(xml, FText);
     else xml.SkipElement();
@@ -325,11 +321,10 @@ void TOdsContentReader::ReadCell(TXmlPullParser& xml, std::string_view rowStyle)
     rec.RowSpan = rowSpan;
     rec.Text.clear();
     const std::string_view style = !FStyle.empty() ? std::string_view(FStyle) : !rowStyle.empty() ? rowStyle : ColumnStyle(col);
-    rec.Format = FormatOfStyle(style);
-    const TsCellFormat* fmt = FWorkbook.GetPointerToCellFormat(rec.Format);
-    const TsNumFormatParams* params = fmt != nullptr && fmt->IsUsed(uffNumberFormat) ? FWorkbook.GetNumberFormat(fmt->NumberFormatIndex) : nullptr;
-    const bool dateFormat = params != nullptr && IsDateTimeFormat(params);
-    const bool textFormat = params != nullptr && IsTextFormat(params);
+    static const TOdsStyles::TCellFormat kDefault;
+    const TOdsStyles::TCellFormat& format = style.empty() ? kDefault : FStyles.FormatOf(style);
+    rec.Format = format.Index;
+    const bool dateFormat = format.Date, textFormat = format.Text;
 
     TsErrorValue error;
     if (isError && ErrorValueFromText(FText, error)) {
@@ -343,7 +338,7 @@ void TOdsContentReader::ReadCell(TXmlPullParser& xml, std::string_view rowStyle)
             return;
         }
         rec.Number = number;
-        if (FStyles.ShowsBoolean(style) ||
+        if (format.Boolean ||
             (!FFormula.empty() && (number == 0 || number == 1) && (FText == "TRUE" || FText == "FALSE"))) {
             rec.Kind = 'b';
         } else if (dateFormat) {

@@ -90,7 +90,6 @@ private:
     // The text of a cell's paragraphs (text:p, text:h), joined by line breaks.
     void ReadCellText(TXmlPullParser& xml, std::string& out);
     void CellError(uint32_t row, uint32_t col, const std::string& what);
-    int FormatOfStyle(std::string_view style);
     std::string_view ColumnStyle(uint32_t col) const;
 
     TsWorkbook& FWorkbook;

@@ -50,39 +50,32 @@ const std::string* TOdsStyles::DataStyleOf(std::string_view styleName) const {
     return nullptr;
 }
 
-bool TOdsStyles::ShowsBoolean(std::string_view styleName) {
-    const std::string* data = DataStyleOf(styleName);
-    return data != nullptr && FNumbers.IsBoolean(*data);
-}
-
-int TOdsStyles::FormatIndexOf(std::string_view styleName) {
-    if (styleName == FLastName) return FLastIndex;
-    int index = -1;
-    const auto cached = FFormatIndexes.find(std::string(styleName));
-    if (cached != FFormatIndexes.end()) {
-        index = cached->second;
-    } else {
-        if (FCellStyles.count(std::string(styleName)) > 0) {
-            index = 0;
-            const std::string* data = DataStyleOf(styleName);
-            const std::string code = data != nullptr ? FNumbers.FormatString(*data) : std::string();
-            if (!code.empty() && code != "General") {
-                const int numIndex = FWorkbook.AddNumberFormat(code);
-                if (const TsNumFormatParams* params = FWorkbook.GetNumberFormat(numIndex)) {
-                    TsCellFormat fmt;
-                    fmt.NumberFormatIndex = numIndex;
-                    fmt.NumberFormat = params->NumFormat();
-                    fmt.NumberFormatStr = code;
-                    fmt.SetUsed(uffNumberFormat, true);
-                    index = FWorkbook.AddCellFormat(fmt);
-                }
+const TOdsStyles::TCellFormat& TOdsStyles::FormatOf(std::string_view styleName) {
+    if (FLast != nullptr && styleName == FLastName) return *FLast;
+    auto it = FFormats.find(std::string(styleName));
+    if (it == FFormats.end()) {
+        TCellFormat format;
+        const std::string* data = DataStyleOf(styleName);
+        const std::string code = data != nullptr ? FNumbers.FormatString(*data) : std::string();
+        format.Boolean = data != nullptr && FNumbers.IsBoolean(*data);
+        if (!code.empty() && code != "General") {
+            const int numIndex = FWorkbook.AddNumberFormat(code);
+            if (const TsNumFormatParams* params = FWorkbook.GetNumberFormat(numIndex)) {
+                TsCellFormat fmt;
+                fmt.NumberFormatIndex = numIndex;
+                fmt.NumberFormat = params->NumFormat();
+                fmt.NumberFormatStr = code;
+                fmt.SetUsed(uffNumberFormat, true);
+                format.Index = FWorkbook.AddCellFormat(fmt);
+                format.Date = IsDateTimeFormat(params);
+                format.Text = IsTextFormat(params);
             }
         }
-        FFormatIndexes.emplace(std::string(styleName), index);
+        it = FFormats.emplace(std::string(styleName), format).first;
     }
     FLastName.assign(styleName);
-    FLastIndex = index;
-    return index;
+    FLast = &it->second;  // elements of the map keep their place
+    return *FLast;
 }
 
 void ReadOdsStylesPart(TXlsxPackage& package, TOdsStyles& styles) {

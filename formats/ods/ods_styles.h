@@ -22,11 +22,14 @@ public:
     // has just started, up to its end.
     void ReadStyles(TXmlPullParser& xml);
 
-    // The workbook's cell-format index for a cell style name: 0 (the default format) for a style
-    // that names no data style, -1 for a name that is no cell style of the file.
-    int FormatIndexOf(std::string_view styleName);
-    // Whether a number cell of that style holds a boolean.
-    bool ShowsBoolean(std::string_view styleName);
+    // What a cell style does to a number: the workbook's cell-format index (0, the default format,
+    // for a style that names no data style or is no cell style of the file), and whether its number
+    // format shows dates, is a text format, or shows a boolean.
+    struct TCellFormat {
+        int Index = 0;
+        bool Date = false, Text = false, Boolean = false;
+    };
+    const TCellFormat& FormatOf(std::string_view styleName);
     // Whether the table style hides its sheet (table:display="false").
     bool HidesTable(std::string_view styleName) const { return FHiddenTables.count(std::string(styleName)) > 0; }
 
@@ -42,9 +45,9 @@ private:
     TOdsNumberStyles FNumbers;
     std::unordered_map<std::string, TCellStyle> FCellStyles;
     std::unordered_set<std::string> FHiddenTables;
-    std::unordered_map<std::string, int> FFormatIndexes;  // cell styles used so far
+    std::unordered_map<std::string, TCellFormat> FFormats;  // cell styles used so far
     std::string FLastName;  // the last style asked for, and its answer
-    int FLastIndex = -1;
+    const TCellFormat* FLast = nullptr;
 };
 
 // Reads the common and automatic styles of styles.xml (none when the package has no such part).
