@@ -268,7 +268,7 @@ void TOdsContentReader::StopSheet() {
 
 void TOdsContentReader::ReadCell(TXmlPullParser& xml, std::string_view rowStyle) {
     uint32_t repeat = 1, colSpan = 1, rowSpan = 1;
-    bool hasStringValue = false, isError = false;
+    bool hasStringValue = false, isError = false, hasValue = false, hasDate = false, hasTime = false, hasBool = false;
     FStyle.clear();
     FType.clear();
     FValue.clear();
@@ -282,10 +282,19 @@ void TOdsContentReader::ReadCell(TXmlPullParser& xml, std::string_view rowStyle)
         if (n == "table:number-columns-repeated") repeat = CountAttr(v);
         else if (n == "table:style-name") FStyle.assign(v);
         else if (n == "office:value-type") FType.assign(v);
-        else if (n == "office:value") FValue.assign(v);
-        else if (n == "office:date-value") FDateValue.assign(v);
-        else if (n == "office:time-value") FTimeValue.assign(v);
-        else if (n == "office:boolean-value") FBoolValue.assign(v);
+        else if (n == "office:value") {
+            FValue.assign(v);
+            hasValue = true;
+        } else if (n == "office:date-value") {
+            FDateValue.assign(v);
+            hasDate = true;
+        } else if (n == "office:time-value") {
+            FTimeValue.assign(v);
+            hasTime = true;
+        } else if (n == "office:boolean-value") {
+            FBoolValue.assign(v);
+            hasBool = true;
+        }
         else if (n == "office:string-value") {
             FStringValue.assign(v);
             hasStringValue = true;
@@ -304,11 +313,13 @@ void TOdsContentReader::ReadCell(TXmlPullParser& xml, std::string_view rowStyle)
 
     const bool isString = FType == "string";
     const bool isNumber = FType == "float" || FType == "percentage" || FType == "currency";
-    // The displayed text counts for strings, for cells without a value type, and for a formula's
-    // number that may be a boolean shown as TRUE or FALSE; never for a number's digits.
-    // The pass that only counts cells needs the text only where it decides whether there is a cell.
-    const bool needsText = FShapeOnly ? FType.empty()
-                                      : (isString && !hasStringValue) || FType.empty() || (isNumber && !FFormula.empty()) || isError;
+    // A cell of no known value type, or without the value its type names, shows its text.
+    const bool valueGiven = isString || (isNumber && hasValue) || (FType == "date" && hasDate) ||
+                            (FType == "time" && hasTime) || (FType == "boolean" && hasBool);
+    // The displayed text counts for those, for strings, and for a formula's number that may be a
+    // boolean shown as TRUE or FALSE; never for a number's digits. The pass that only counts cells
+    // needs it only where it decides whether there is a cell.
+    const bool needsText = !valueGiven || (!FShapeOnly && ((isString && !hasStringValue) || (isNumber && !FFormula.empty()) || isError));
     FText.clear();
     if (needsText) ReadCellText(xml, FText);
     else xml.SkipElement();
@@ -331,6 +342,10 @@ void TOdsContentReader::ReadCell(TXmlPullParser& xml, std::string_view rowStyle)
         // A formula's error, stored as an empty string beside the error's text.
         rec.Kind = 'e';
         rec.Number = static_cast<double>(error);
+    } else if (!valueGiven) {
+        if (FText.empty()) return;  // an empty cell: only its place counts
+        rec.Kind = 's';
+        rec.Text = FText;
     } else if (isNumber) {
         double number = 0;
         if (!TryParseNumber(FValue, number)) {
@@ -369,14 +384,9 @@ void TOdsContentReader::ReadCell(TXmlPullParser& xml, std::string_view rowStyle)
     } else if (FType == "boolean") {
         rec.Kind = 'b';
         rec.Number = FBoolValue == "true" || FBoolValue == "1" ? 1 : 0;
-    } else if (isString) {
+    } else {
         rec.Kind = 's';
         rec.Text = hasStringValue ? FStringValue : FText;
-    } else if (!FText.empty()) {
-        rec.Kind = 's';  // a cell without a value type shows its text
-        rec.Text = FText;
-    } else {
-        return;  // an empty cell: only its place counts
     }
     ++FCellCount;
 }

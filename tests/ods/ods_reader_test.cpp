@@ -152,6 +152,9 @@ TEST(OdsReader, CellTextComesFromTheValueAndTheStyle) {
         {R"(<table:table-cell office:value-type="string"><office:annotation><text:p>note</text:p></office:annotation><text:p>shown</text:p></table:table-cell>)", "shown"},
         {R"(<table:table-cell office:value-type="string" office:string-value="from the value"><text:p>from the text</text:p></table:table-cell>)", "from the value"},
         {R"(<table:table-cell><text:p>no value type</text:p></table:table-cell>)", "no value type"},
+        {R"(<table:table-cell office:value-type="void"><text:p>unknown type</text:p></table:table-cell>)", "unknown type"},
+        {R"(<table:table-cell office:value-type="float"><text:p>1,5 without its value</text:p></table:table-cell>)", "1,5 without its value"},
+        {R"(<table:table-cell office:value-type="date"><text:p>31.12.1990</text:p></table:table-cell>)", "31.12.1990"},
         {R"(<table:table-cell office:value-type="string"><text:p>&lt;&amp;&gt; &#x416;</text:p></table:table-cell>)", "<&> Ж"},
     };
     for (const Case& c : cases) {
