@@ -1,5 +1,5 @@
 #pragma once
-// content.xml of an OpenDocument spreadsheet, read in one pass while it is inflated: the automatic
+// content.xml of an OpenDocument spreadsheet, read in a pass while it is inflated: the automatic
 // styles, then every table:table of office:spreadsheet as a worksheet (its name, hidden flag and,
 // for the sheets the read asks for, its cells).
 //
@@ -7,7 +7,8 @@
 // on, and copies of a repeated cell or row that holds something are written up to a budget per
 // sheet (the rest is left out with one line in the error log). Rows and columns end at the XLSX
 // limits. One bad cell never stops the read: a value that is no number gives an empty cell and a
-// line in the error log.
+// line in the error log. A sheet's rows are read at once (Read) or batch by batch (OpenTable and
+// ReadRowBatch, after ReadShape has counted the cells).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -55,7 +56,7 @@ private:
         uint32_t Col = 0;
         uint32_t Repeat = 1;
         uint32_t ColSpan = 1, RowSpan = 1;
-        char Kind = 0;  // 'n' number, 'd' date-time, 'b' boolean, 's' text
+        char Kind = 0;  // 'n' number, 'd' date-time, 'b' boolean, 's' text, 'e' error
         double Number = 0;
         bool DateHasDate = false, DateHasTime = false;
         bool DefaultDateFormat = false;  // a date-time without a date format of its own
