@@ -22,6 +22,7 @@ constexpr TExtensionKind<TInputKind> kInputExtensions[] = {{".csv", TInputKind::
                                                            {".vcf", TInputKind::Vcf, "VCF"},
                                                            {".xls", TInputKind::Xls, "XLS"},
                                                            {".xlsx", TInputKind::Xlsx, "XLSX"},
+                                                           {".ods", TInputKind::Ods, "ODS"},
                                                            {".ldif", TInputKind::Ldif, "LDIF"},
                                                            {".ldi", TInputKind::Ldif, "LDIF"}};
 constexpr TExtensionKind<TOutputKind> kOutputExtensions[] = {{".csv", TOutputKind::Csv, "CSV"},
@@ -56,6 +57,22 @@ bool StartsAsLdif(std::string_view text) {
     return false;
 }
 
+// An OpenDocument package starts with its "mimetype" entry, stored, whose bytes name the kind of
+// document right after the entry's local header.
+bool IsOpenDocumentSpreadsheetHead(std::string_view head) {
+    constexpr size_t kLocalHeaderSize = 30;
+    constexpr std::string_view kName = "mimetype";
+    constexpr std::string_view kMime = "application/vnd.oasis.opendocument.spreadsheet";
+    if (head.size() < kLocalHeaderSize) return false;
+    const auto u16 = [&](size_t at) {
+        return static_cast<size_t>(static_cast<unsigned char>(head[at])) | static_cast<size_t>(static_cast<unsigned char>(head[at + 1])) << 8;
+    };
+    const size_t nameLength = u16(26), extraLength = u16(28);
+    if (nameLength != kName.size() || head.substr(kLocalHeaderSize, nameLength) != kName) return false;
+    const size_t data = kLocalHeaderSize + nameLength + extraLength;
+    return data <= head.size() && head.substr(data).starts_with(kMime);
+}
+
 }  // namespace
 
 TInputKind InputKindOf(const std::string& path) {
@@ -70,7 +87,7 @@ TInputKind InputKindOfContent(std::string_view head) {
     constexpr std::string_view kZip("PK\x03\x04", 4);
     constexpr std::string_view kCompoundDocument("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     constexpr std::string_view kBiff2Bof("\x09\x00\x04\x00", 4);
-    if (head.starts_with(kZip)) return TInputKind::Xlsx;
+    if (head.starts_with(kZip)) return IsOpenDocumentSpreadsheetHead(head) ? TInputKind::Ods : TInputKind::Xlsx;
     if (head.starts_with(kCompoundDocument) || head.starts_with(kBiff2Bof) || head.starts_with("\x09\x08"))
         return TInputKind::Xls;
     if (head.find('\0') != std::string_view::npos) return TInputKind::Other;

@@ -6,11 +6,12 @@
 #include <string>
 #include <string_view>
 
-enum class TInputKind { Csv, Vcf, Xls, Xlsx, Ldif, Other };
+enum class TInputKind { Csv, Vcf, Xls, Xlsx, Ods, Ldif, Other };
 
 TInputKind InputKindOf(const std::string& path);
 
-// The kind the first bytes of a file show, whatever its name: a ZIP package is XLSX, a compound
+// The kind the first bytes of a file show, whatever its name: a ZIP package is ODS when its first
+// entry is "mimetype" naming an OpenDocument spreadsheet and XLSX otherwise, a compound
 // document or a bare BIFF2 stream is XLS, text that starts with BEGIN:VCARD (after a byte order
 // mark and blank lines) is VCF, text whose first line after comment lines ('#') starts with "dn:"
 // or "version:" is LDIF, other text without NUL bytes is CSV; Other for anything else.
@@ -46,8 +47,10 @@ struct TConvertOptions;
 TInputKind InputKindFor(const std::string& inputPath, const TConvertOptions& options);
 TOutputKind OutputKindFor(const std::string& outputPath, const TConvertOptions& options);
 
-// XLS or XLSX: a workbook whose sheets can be chosen.
-inline bool IsWorkbookInput(TInputKind kind) { return kind == TInputKind::Xls || kind == TInputKind::Xlsx; }
+// XLS, XLSX or ODS: a workbook whose sheets can be chosen.
+inline bool IsWorkbookInput(TInputKind kind) {
+    return kind == TInputKind::Xls || kind == TInputKind::Xlsx || kind == TInputKind::Ods;
+}
 // CSV or a workbook: rows that are turned into vCards.
 inline bool IsTableInput(TInputKind kind) { return kind == TInputKind::Csv || IsWorkbookInput(kind); }
 // VCF or LDIF: contact cards, which are turned into a table (or joined into one vCard file).

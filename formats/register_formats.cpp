@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "formats/ods/register_ods.h"
 #include "formats/xls/biff_formats.h"
 #include "formats/xlsx/register_xlsx.h"
 
@@ -11,5 +12,6 @@ void RegisterSpreadFormats() {
         // The registry sorts its entries into the fixed candidate order, whatever the order of these calls.
         RegisterBiffFormats();
         RegisterXlsxFormats();
+        RegisterOdsFormats();
     });
 }
