@@ -6,6 +6,8 @@
 #include "base/errors.h"
 #include "base/file_read.h"
 #include "core/records.h"
+#include "formats/excelxml/excelxml_reader.h"
+#include "formats/html/html_reader.h"
 #include "workbook/spread_registry.h"
 
 namespace {
@@ -17,7 +19,9 @@ struct TExtensionKind {
 };
 
 constexpr TExtensionKind<TInputKind> kInputExtensions[] = {
-    {".csv", TInputKind::Csv}, {".vcf", TInputKind::Vcf}, {".xls", TInputKind::Xls}, {".xlsx", TInputKind::Xlsx}};
+    {".csv", TInputKind::Csv},   {".vcf", TInputKind::Vcf},  {".xls", TInputKind::Xls},
+    {".xlsx", TInputKind::Xlsx}, {".html", TInputKind::Html}, {".htm", TInputKind::Html},
+    {".xml", TInputKind::ExcelXml}};
 constexpr TExtensionKind<TOutputKind> kOutputExtensions[] = {
     {".csv", TOutputKind::Csv}, {".vcf", TOutputKind::Vcf}, {".xlsx", TOutputKind::Xlsx}, {".zip", TOutputKind::Zip}};
 
@@ -46,6 +50,9 @@ TInputKind InputKindOfContent(std::string_view head) {
     if (head.starts_with(kZip)) return TInputKind::Xlsx;
     if (head.starts_with(kCompoundDocument) || head.starts_with(kBiff2Bof) || head.starts_with("\x09\x08"))
         return TInputKind::Xls;
+    // Markup in UTF-16 holds NUL bytes: it is asked about first.
+    if (TsSpreadExcelXMLReader::CheckFileFormat(head)) return TInputKind::ExcelXml;
+    if (TsSpreadHTMLReader::CheckFileFormat(head)) return TInputKind::Html;
     if (head.find('\0') != std::string_view::npos) return TInputKind::Other;
     std::string_view text = head;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
-enum class TInputKind { Csv, Vcf, Xls, Xlsx, Other };
+enum class TInputKind { Csv, Vcf, Xls, Xlsx, Html, ExcelXml, Other };
 
 TInputKind InputKindOf(const std::string& path);
 
 // The kind the first bytes of a file show, whatever its name: a ZIP package is XLSX, a compound
 // document or a bare BIFF2 stream is XLS, text that starts with BEGIN:VCARD (after a byte order
-// mark and blank lines) is VCF, other text without NUL bytes is CSV; Other for anything else.
+// mark and blank lines) is VCF, HTML and SpreadsheetML text are what their readers take (the
+// registry's content checks), other text without NUL bytes is CSV; Other for anything else.
 // Used when a file cannot be read as what its extension says, to offer reading it as what it is.
 TInputKind InputKindOfContent(std::string_view head);
 // InputKindOfContent of the file's first bytes; Other when the file cannot be read.
@@ -29,7 +30,9 @@ struct TConvertOptions;
 TInputKind InputKindFor(const std::string& inputPath, const TConvertOptions& options);
 TOutputKind OutputKindFor(const std::string& outputPath, const TConvertOptions& options);
 
-// XLS or XLSX: a workbook whose sheets can be chosen.
-inline bool IsWorkbookInput(TInputKind kind) { return kind == TInputKind::Xls || kind == TInputKind::Xlsx; }
+// XLS, XLSX, HTML or Excel 2003 XML: a workbook whose sheets can be chosen.
+inline bool IsWorkbookInput(TInputKind kind) {
+    return kind == TInputKind::Xls || kind == TInputKind::Xlsx || kind == TInputKind::Html || kind == TInputKind::ExcelXml;
+}
 // CSV or a workbook: rows that are turned into vCards.
 inline bool IsTableInput(TInputKind kind) { return kind == TInputKind::Csv || IsWorkbookInput(kind); }

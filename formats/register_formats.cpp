@@ -2,14 +2,19 @@
 
 #include <mutex>
 
+#include "formats/excelxml/register_excelxml.h"
+#include "formats/html/register_html.h"
 #include "formats/xls/biff_formats.h"
 #include "formats/xlsx/register_xlsx.h"
 
 void RegisterSpreadFormats() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // The registry sorts its entries into the fixed candidate order, whatever the order of these calls.
+        // The registry sorts the BIFF and OOXML entries into the fixed candidate order, whatever the
+        // order of these calls; the formats after them are tried in the order registered here.
         RegisterBiffFormats();
         RegisterXlsxFormats();
+        RegisterExcelXmlFormats();
+        RegisterHtmlFormats();
     });
 }
