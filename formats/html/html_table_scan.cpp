@@ -15,7 +15,8 @@ constexpr size_t kMaxTableDepth = 16;
 // The most a span may cover, as browsers clamp them.
 constexpr uint32_t kMaxColSpan = 1000;
 constexpr uint32_t kMaxRowSpan = 65534;
-// Column marks that row spans may set in one scan; spans past this budget cover one row only.
+// Steps that row spans may cost in one scan, marking the columns they cover and passing over
+// them; past this budget spans cover one row only and earlier spans no longer push cells aside.
 constexpr uint64_t kSpanBudget = 16u << 20;
 
 uint32_t SpanOf(std::string_view value, uint32_t most) {
@@ -194,23 +195,31 @@ private:
         const uint32_t row = static_cast<uint32_t>(std::min<int64_t>(t.Row, kHtmlMaxRows));
         uint32_t col = t.Col;
         while (col < t.CoveredUntil.size() && t.CoveredUntil[col] > row) ++col;
+        FSpanSteps += col - t.Col;
+        if (FSpanSteps > kSpanBudget) SpanBudgetSpent(t);
         t.Cell = THtmlCell{row, col, rowSpan, colSpan, {}};
         t.InCell = true;
         t.Text.Clear();
         t.Col = col + colSpan > kHtmlMaxCols ? kHtmlMaxCols : col + colSpan;
         if (rowSpan > 1 && col < kHtmlMaxCols) {
             const uint32_t last = std::min(col + colSpan, kHtmlMaxCols);
-            if (FSpanMarks + (last - col) > kSpanBudget) {
-                Warn(FWarnedSpans, "Row spans beyond the first " + std::to_string(kSpanBudget) +
-                                       " columns covered were taken as spans of one row.");
+            FSpanSteps += last - col;
+            if (FSpanSteps > kSpanBudget) {
+                SpanBudgetSpent(t);
                 t.Cell.RowSpan = 1;
                 return;
             }
-            FSpanMarks += last - col;
             if (t.CoveredUntil.size() < last) t.CoveredUntil.resize(last, 0);
             const uint32_t until = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{row} + rowSpan, kHtmlMaxRows));
             for (uint32_t c = col; c < last; ++c) t.CoveredUntil[c] = std::max(t.CoveredUntil[c], until);
         }
+    }
+
+    void SpanBudgetSpent(TOpenTable& t) {
+        Warn(FWarnedSpans, "Row spans past the first " + std::to_string(kSpanBudget) +
+                               " columns they cover were taken as spans of one row.");
+        t.CoveredUntil.clear();
+        for (TOpenTable& open : FOpen) open.CoveredUntil.clear();
     }
 
     void CloseCell(TOpenTable& t) {
@@ -246,7 +255,7 @@ private:
     std::vector<TOpenTable> FOpen;
     TCellText FCaption;
     std::string FScratch;
-    uint64_t FSpanMarks = 0;
+    uint64_t FSpanSteps = 0;
     bool FStop = false;
     bool FWarnedSpans = false, FWarnedCut = false, FWarnedPlace = false;
 };
