@@ -7,54 +7,50 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "formats/register_formats.h"
 #include "workbook/workbook.h"
 #include "workbook/worksheet.h"
 
+// Every cell of a sheet with its place and text, in the store's order; rows from `from` on only.
+inline std::string SheetCellsText(const TsWorksheet& sheet, uint32_t from = 0) {
+    std::string out;
+    for (const TCell& cell : sheet.Cells())
+        if (cell.Row >= from) out += std::to_string(cell.Row) + ':' + std::to_string(cell.Col) + '=' + sheet.ReadAsText(&cell) + '\n';
+    return out;
+}
+
+// Reads the bytes as the request asks; a failure ends the run as a finding.
+inline void ReadOrAbort(TsWorkbook& workbook, std::string_view bytes, TsSpreadFormatID id, const TsReadRequest& request) {
+    try {
+        workbook.ReadFromStream(bytes, id, request);
+        workbook.ReadAllRows();
+    } catch (const std::exception&) {
+        std::abort();
+    }
+}
+
 inline int FuzzMarkupReader(const uint8_t* data, size_t size, TsSpreadFormatID id, bool (*check)(std::string_view)) {
     RegisterSpreadFormats();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     (void)check(bytes);
-    TsWorkbook workbook;
+    TsWorkbook whole;
     try {
-        workbook.ReadFromStream(bytes, id);
+        whole.ReadFromStream(bytes, id);
     } catch (const std::exception&) {
         return 0;
     }
-    TsWorkbook preview;
-    preview.SetRequest({.FirstRows = 1});
-    try {
-        preview.ReadFromStream(bytes, id);
-    } catch (const std::exception&) {
-        std::abort();
-    }
-    if (preview.GetWorksheetCount() != workbook.GetWorksheetCount()) std::abort();
-    for (int i = 0; i < preview.GetWorksheetCount(); ++i)
-        for (const TCell& cell : preview.GetWorksheetByIndex(i)->Cells())
-            if (cell.Row != 0) std::abort();
-    TsWorkbook first;
-    first.SetRequest({.Sheet = 0});
-    try {
-        first.ReadFromStream(bytes, id);
-        first.ReadAllRows();
-    } catch (const std::exception&) {
-        std::abort();
-    }
-    if (first.GetWorksheetCount() != workbook.GetWorksheetCount()) std::abort();
-    if (workbook.GetWorksheetCount() > 0) {
-        const TsWorksheet* a = workbook.GetWorksheetByIndex(0);
-        const TsWorksheet* b = first.GetWorksheetByIndex(0);
-        if (a->GetCellCount() != b->GetCellCount()) std::abort();
-        for (const TCell& cell : a->Cells()) {
-            const TCell* other = b->FindCell(cell.Row, cell.Col);
-            if (other == nullptr || a->ReadAsText(&cell) != b->ReadAsText(other)) std::abort();
-        }
-    }
-    for (int i = 0; i < workbook.GetWorksheetCount(); ++i) {
-        const TsWorksheet* sheet = workbook.GetWorksheetByIndex(i);
-        for (const TCell& cell : sheet->Cells()) (void)sheet->ReadAsText(&cell);
+    const int sheets = whole.GetWorksheetCount();
+    TsWorkbook preview, first;
+    ReadOrAbort(preview, bytes, id, {.FirstRows = 1});
+    ReadOrAbort(first, bytes, id, {.Sheet = 0});
+    if (preview.GetWorksheetCount() != sheets || first.GetWorksheetCount() != sheets) std::abort();
+    for (int i = 0; i < sheets; ++i) {
+        const std::string cells = SheetCellsText(*whole.GetWorksheetByIndex(i));
+        if (!SheetCellsText(*preview.GetWorksheetByIndex(i), 1).empty()) std::abort();
+        if (i == 0 && SheetCellsText(*first.GetWorksheetByIndex(0)) != cells) std::abort();
     }
     return 0;
 }

@@ -27,19 +27,6 @@ constexpr uint32_t kMaxRows = 1048576;
 constexpr uint32_t kMaxCols = 16384;
 constexpr int kLastBuiltinNumFormat = 163;
 
-// The bytes after a UTF-16 byte order mark and the set it names; "" without one.
-std::string_view Utf16Mark(std::string_view& bytes) {
-    if (bytes.starts_with("\xFF\xFE")) {
-        bytes.remove_prefix(2);
-        return "UTF-16LE";
-    }
-    if (bytes.starts_with("\xFE\xFF")) {
-        bytes.remove_prefix(2);
-        return "UTF-16BE";
-    }
-    return {};
-}
-
 // The encoding the XML declaration names ("" without one).
 std::string_view DeclaredEncoding(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -57,8 +44,8 @@ std::string_view DeclaredEncoding(std::string_view text) {
 // The text in UTF-8: the bytes themselves, or their conversion kept in holder.
 std::string_view Utf8Text(std::string_view bytes, std::string& holder) {
     std::string_view rest = bytes;
-    const std::string_view mark = Utf16Mark(rest);
-    if (!mark.empty()) {
+    const std::string_view mark = TakeByteOrderMark(rest);
+    if (mark.starts_with("UTF-16")) {
         holder = ConvertToUtf8(rest, std::string(mark));
         return holder;
     }
@@ -353,8 +340,8 @@ TsSpreadExcelXMLReader::TsSpreadExcelXMLReader(TsWorkbook& workbook) : TsCustomS
 bool TsSpreadExcelXMLReader::CheckFileFormat(std::string_view data) {
     std::string holder;
     std::string_view head = data.substr(0, kHeadBytes);
-    const std::string_view mark = Utf16Mark(head);
-    if (!mark.empty()) {
+    const std::string_view mark = TakeByteOrderMark(head);
+    if (mark.starts_with("UTF-16")) {
         holder = ConvertToUtf8(head.substr(0, head.size() & ~size_t{1}), std::string(mark));
         head = holder;
     }

@@ -1,5 +1,7 @@
 #include "formats/html/html_charset.h"
 
+#include <algorithm>
+
 #include "base/ascii_case.h"
 #include "base/charset.h"
 #include "base/text.h"
@@ -41,22 +43,6 @@ bool IsPlainCharsetName(std::string_view name) {
 
 }  // namespace
 
-std::string_view HtmlByteOrderMark(std::string_view& bytes) {
-    if (bytes.starts_with("\xEF\xBB\xBF")) {
-        bytes.remove_prefix(3);
-        return "UTF-8";
-    }
-    if (bytes.starts_with("\xFF\xFE")) {
-        bytes.remove_prefix(2);
-        return "UTF-16LE";
-    }
-    if (bytes.starts_with("\xFE\xFF")) {
-        bytes.remove_prefix(2);
-        return "UTF-16BE";
-    }
-    return {};
-}
-
 std::string DeclaredHtmlCharset(std::string_view bytes) {
     THtmlTokenizer tokens(bytes.substr(0, kMetaScanBytes));
     for (THtmlTokenizer::TToken t = tokens.Next(); t != THtmlTokenizer::htEof; t = tokens.Next()) {
@@ -70,7 +56,7 @@ std::string DeclaredHtmlCharset(std::string_view bytes) {
 }
 
 std::string_view HtmlTextAsUtf8(std::string_view bytes, std::string& holder) {
-    const std::string_view mark = HtmlByteOrderMark(bytes);
+    const std::string_view mark = TakeByteOrderMark(bytes);
     if (mark == "UTF-8") {
         if (IsValidUtf8(bytes)) return bytes;
         holder = RepairUtf8(std::string(bytes));
@@ -84,6 +70,9 @@ std::string_view HtmlTextAsUtf8(std::string_view bytes, std::string& holder) {
     // UTF-16 cannot be declared by a tag that reads as ASCII; such a declaration is wrong.
     if (AsciiLower(declared).starts_with("utf-16")) declared.clear();
     if (!declared.empty() && !IsUtf8Name(declared) && IsPlainCharsetName(declared) && IsKnownCharset(declared)) {
+        // Text of a single-byte set is next to never valid UTF-8 once it holds a letter past ASCII.
+        const bool utf8 = IsValidUtf8(bytes) && std::any_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+        if (utf8) return bytes;
         holder = ConvertToUtf8(bytes, declared);
         return holder;
     }

@@ -2,15 +2,12 @@
 // The character set of an HTML file and its text in UTF-8. A byte order mark decides first; then
 // the charset a <meta> tag near the start declares (<meta charset="..."> or the http-equiv
 // Content-Type's "charset=..."); without either, text that is valid UTF-8 is UTF-8 and any other
-// text is Windows-1251. A declared UTF-8 that is not valid UTF-8 is read as Windows-1251 too
-// (exports that declare one and write the other exist); a declared set iconv does not know is
-// detected as if none was declared.
+// text is Windows-1251. Exports that declare one set and write another exist: a declared UTF-8
+// that is not valid UTF-8 is read as Windows-1251, and text declared in another set that is valid
+// UTF-8 holding letters past ASCII is read as UTF-8; a declared set iconv does not know is detected
+// as if none was declared.
 #include <string>
 #include <string_view>
-
-// The bytes after a byte order mark and the set it names ("UTF-8", "UTF-16LE", "UTF-16BE"); ""
-// without one.
-std::string_view HtmlByteOrderMark(std::string_view& bytes);
 
 // The character set the first <meta> tags of the text declare, as written; "" when none does.
 std::string DeclaredHtmlCharset(std::string_view bytes);

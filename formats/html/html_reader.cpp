@@ -35,7 +35,7 @@ bool IsOneOf(std::string_view name, const std::string_view (&names)[N]) {
 // The start of the file as UTF-8 text, enough to tell what it is.
 std::string HeadText(std::string_view data) {
     std::string_view head = data.substr(0, kHeadBytes);
-    const std::string_view mark = HtmlByteOrderMark(head);
+    const std::string_view mark = TakeByteOrderMark(head);
     if (mark.starts_with("UTF-16")) return ConvertToUtf8(head.substr(0, head.size() & ~size_t{1}), std::string(mark));
     return std::string(head);
 }

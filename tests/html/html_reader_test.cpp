@@ -89,6 +89,7 @@ TEST(HtmlReader, CharsetComesFromTheMarkOrTheMetaTagOrTheBytes) {
         {"meta charset", "<meta charset=\"koi8-r\"><table><td>" + koi8},
         {"http-equiv", "<html><head><META HTTP-EQUIV=Content-Type CONTENT='text/html; charset=KOI8-R'></head><table><td>" + koi8},
         {"UTF-8 declared, Windows-1251 written", "<meta charset=utf-8><table><td>" + cp1251},
+        {"Windows-1251 declared, UTF-8 written", "<meta charset=windows-1251><table><td>" + name},
         {"unknown declaration", "<meta charset=\"x-nothing//TRANSLIT\"><table><td>" + cp1251},
         {"UTF-8 byte order mark", "\xEF\xBB\xBF<table><td>" + name},
         {"UTF-16 byte order mark", utf16le},
