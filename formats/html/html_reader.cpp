@@ -89,6 +89,7 @@ void TsSpreadHTMLReader::ReadFromStream(std::string_view data) {
     for (size_t i = 0; i < listed.Tables.size(); ++i) {
         if (!listed.Tables[i].HasText) continue;
         std::string name = SheetNameOfCaption(listed.Tables[i].Caption);
+        if (name.empty()) name = SheetNameOfCaption(listed.Tables[i].Heading);
         if (name.empty()) name = "Таблица " + std::to_string(tableOf.size() + 1);
         sheetOf[i] = FWorkbook.AddWorksheet(name, true);
         tableOf.push_back(i);

@@ -123,8 +123,20 @@ private:
         FResult.Warnings.push_back(message);
     }
 
+    bool IsHeading(std::string_view name) const {
+        return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
+    }
+
     void OnText(std::string_view raw) {
-        if (FOpen.empty()) return;
+        if (FOpen.empty()) {
+            if (FInHeading) {
+                FHeading.Add(raw, FScratch);
+                if (FInEmphasis) FEmphasis.Add(raw, FScratch);
+            } else if (!FNextHeading.empty() && raw.find_first_not_of(" \t\r\n\f") != std::string_view::npos) {
+                FNextHeading.clear();  // text between a heading and a table: the heading is not the table's
+            }
+            return;
+        }
         TOpenTable& t = FOpen.back();
         if (t.InCell) t.Text.Add(raw, FScratch);
         else if (t.InCaption) FCaption.Add(raw, FScratch);
@@ -135,12 +147,25 @@ private:
         const std::string_view name = tokens.Name();
         if (name == "table") {
             if (FOpen.size() >= kMaxTableDepth) return;
+            if (FOpen.empty()) FInHeading = false;
             FOpen.emplace_back();
             FOpen.back().Ordinal = FResult.Tables.size();
             FResult.Tables.emplace_back();
+            if (FOpen.size() == 1) FResult.Tables.back().Heading = std::move(FNextHeading);
+            FNextHeading.clear();
             return;
         }
-        if (FOpen.empty()) return;
+        if (FOpen.empty()) {
+            if (IsHeading(name)) {
+                FInHeading = true;
+                FInEmphasis = false;
+                FHeading.Clear();
+                FEmphasis.Clear();
+            } else if (name == "em" && FInHeading) {
+                FInEmphasis = true;
+            }
+            return;
+        }
         TOpenTable& t = FOpen.back();
         if (name == "td" || name == "th") {
             CloseCell(t);
@@ -163,7 +188,15 @@ private:
     }
 
     void OnEnd(std::string_view name) {
-        if (FOpen.empty()) return;
+        if (FOpen.empty()) {
+            if (name == "em") {
+                FInEmphasis = false;
+            } else if (IsHeading(name) && FInHeading) {
+                FInHeading = false;
+                FNextHeading = std::string(FEmphasis.Finished().empty() ? FHeading.Finished() : FEmphasis.Finished());
+            }
+            return;
+        }
         TOpenTable& t = FOpen.back();
         if (name == "table") {
             CloseTable();
@@ -254,6 +287,9 @@ private:
     THtmlScanResult FResult;
     std::vector<TOpenTable> FOpen;
     TCellText FCaption;
+    TCellText FHeading, FEmphasis;  // the heading being read outside the tables, and its <em> part
+    bool FInHeading = false, FInEmphasis = false;
+    std::string FNextHeading;  // the last heading read, until a table or other text comes
     std::string FScratch;
     uint64_t FSpanSteps = 0;
     bool FStop = false;

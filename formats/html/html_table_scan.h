@@ -6,6 +6,9 @@
 // without </tr>) are closed by the next cell, row or table end. A cell's text is what a browser
 // shows: references decoded, runs of white space (no-break spaces too) one space, <br> a line
 // break, a paragraph or block inside the cell a new line; blanks and line breaks at its ends go.
+// A heading (<h1>...<h6>) that comes right before a table, with no other text between them, is
+// noted for it; of a heading holding an emphasised part, that part ("Sheet 1: <em>Контакты</em>"
+// is how LibreOffice heads each sheet's table).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,6 +32,7 @@ struct THtmlCell {
 
 struct THtmlTableInfo {
     std::string Caption;  // the text of its <caption>, "" without one
+    std::string Heading;  // the heading right before it, "" without one
     bool HasText = false;  // some cell of its own holds text
 };
 

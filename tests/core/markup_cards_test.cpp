@@ -30,7 +30,7 @@ TEST(MarkupCards, HtmlAndExcelXmlGiveTheCardsOfTheirXlsx) {
     const std::string expected = CardsOf(dir, Sheet("libreoffice_markup_contacts.xlsx"));
     ASSERT_NE(expected.find("FN:Иван Петров"), std::string::npos);
     for (const char* name : {"libreoffice_markup_contacts.html", "libreoffice_markup_contacts.xml",
-                             "script_markup_contacts.html", "script_markup_contacts.xml"})
+                             "libreoffice_markup_two_sheets.html", "script_markup_contacts.html", "script_markup_contacts.xml"})
         EXPECT_EQ(CardsOf(dir, Sheet(name)), expected) << name;
 }
 

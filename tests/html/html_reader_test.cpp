@@ -53,6 +53,10 @@ TEST(HtmlReader, CellsReadAsABrowserShowsThem) {
          "<table><caption>Клиенты: [VIP]\n</caption><tr><td>a</table><table><tr><td> </table>"
          "<table><tr><td>b</table><table><caption>Клиенты: [VIP]</caption><td>c</table>",
          "Клиенты   VIP=a; Таблица 2=b; Клиенты   VIP1=c"},
+        {"a heading right before a table names it",
+         "<h1>Overview</h1><a href=#t0>Контакты</a><h2>Sheet 1: <em>Контакты</em></h2>\n<table><td>a</table>"
+         "<h1>Клиенты</h1><p>текст</p><table><td>b</table><h3>Партнёры</h3><table><td>c</table>",
+         "Контакты=a; Таблица 2=b; Партнёры=c"},
         {"a nested table is a sheet of its own",
          "<table><tr><td>outer<table><tr><td>inner</table> after<td>x</table>",
          "Таблица 1=outer after|x; Таблица 2=inner"},
