@@ -26,6 +26,8 @@ constexpr size_t kHeadBytes = 64 * 1024;
 constexpr uint32_t kMaxRows = 1048576;
 constexpr uint32_t kMaxCols = 16384;
 constexpr int kLastBuiltinNumFormat = 163;
+// Worksheets a file gives at the most; later ones are left out.
+constexpr int kMaxSheets = 4096;
 
 // The encoding the XML declaration names ("" without one).
 std::string_view DeclaredEncoding(std::string_view text) {
@@ -137,6 +139,9 @@ public:
                         xml.SkipElement();
                     }
                 }
+            } else if (name == "Worksheet" && count == kMaxSheets) {
+                if (addSheets) Warn(FWarnedSheets, "Worksheets past the first " + std::to_string(kMaxSheets) + " were left out.");
+                xml.SkipElement();
             } else if (name == "Worksheet") {
                 ReadWorksheet(xml, count++, addSheets);
             } else {
@@ -326,7 +331,7 @@ private:
     TExcelXmlStyles& FStyles;
     int FOnly;
     std::string FText, FType, FStyle, FHref;
-    bool FWarnedPlace = false;
+    bool FWarnedPlace = false, FWarnedSheets = false;
 };
 
 }  // namespace

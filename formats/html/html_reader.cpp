@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kHeadBytes = 64 * 1024;
 // Characters of a sheet name (as a workbook program allows them).
 constexpr size_t kMaxSheetNameChars = 31;
+// Sheets a file gives at the most; later tables are left out.
+constexpr size_t kMaxSheets = 4096;
 // Merged ranges kept for one sheet; further spans keep their text in the first cell only.
 constexpr size_t kMaxMergedRanges = 65536;
 
@@ -88,6 +90,10 @@ void TsSpreadHTMLReader::ReadFromStream(std::string_view data) {
     std::vector<size_t> tableOf;
     for (size_t i = 0; i < listed.Tables.size(); ++i) {
         if (!listed.Tables[i].HasText) continue;
+        if (tableOf.size() == kMaxSheets) {
+            FWorkbook.AddErrorMsg("Tables past the first " + std::to_string(kMaxSheets) + " were left out.");
+            break;
+        }
         std::string name = SheetNameOfCaption(listed.Tables[i].Caption);
         if (name.empty()) name = SheetNameOfCaption(listed.Tables[i].Heading);
         if (name.empty()) name = "Таблица " + std::to_string(tableOf.size() + 1);

@@ -542,6 +542,23 @@ def case_html_without_table(binary, d):
     fails_cleanly(run(binary, [p, os.path.join(d, 'out.vcf')]), 'holds no table')
 
 
+def case_markup_million_tables_and_sheets(binary, d):
+    # A sheet per table or worksheet, up to a bound: the first ones are read, the rest left out.
+    for name, one in (('tables.html', '<table><tr><td>Имя<tr><td>Иван</table>'),
+                      ('sheets.xml', '<Worksheet><Table><Row><Cell><Data ss:Type="String">Имя</Data></Cell></Row>'
+                                     '<Row><Cell><Data ss:Type="String">Иван</Data></Cell></Row></Table></Worksheet>')):
+        p = os.path.join(d, name)
+        with open(p, 'w') as f:
+            f.write(SPREADSHEETML_OPEN if name.endswith('.xml') else '<html>')
+            f.write(one * 1000000)
+            f.write('</Workbook>' if name.endswith('.xml') else '')
+        out = os.path.join(d, 'out.vcf')
+        proc = run(binary, [p, out])
+        succeeds(proc)
+        expect(open(out, 'rb').read().count(b'BEGIN:VCARD') == 1, 'one card expected')
+        expect(any('4096' in w for w in warnings(proc)), f'the sheets left out are not reported: {warnings(proc)[:3]}')
+
+
 def case_spreadsheetml_million_styled_rows(binary, d):
     # LibreOffice's export of a sheet with a styled column: a million rows of one empty cell each;
     # the preview reads the first rows only and the conversion holds no empty cells.
