@@ -7,6 +7,8 @@
 #include "base/errors.h"
 #include "base/file_read.h"
 #include "core/records.h"
+#include "formats/excelxml/excelxml_reader.h"
+#include "formats/html/html_reader.h"
 #include "workbook/spread_registry.h"
 
 namespace {
@@ -23,6 +25,9 @@ constexpr TExtensionKind<TInputKind> kInputExtensions[] = {{".csv", TInputKind::
                                                            {".xls", TInputKind::Xls, "XLS"},
                                                            {".xlsx", TInputKind::Xlsx, "XLSX"},
                                                            {".ods", TInputKind::Ods, "ODS"},
+                                                           {".html", TInputKind::Html, "HTML"},
+                                                           {".htm", TInputKind::Html, "HTML"},
+                                                           {".xml", TInputKind::ExcelXml, "XML"},
                                                            {".ldif", TInputKind::Ldif, "LDIF"},
                                                            {".ldi", TInputKind::Ldif, "LDIF"}};
 constexpr TExtensionKind<TOutputKind> kOutputExtensions[] = {{".csv", TOutputKind::Csv, "CSV"},
@@ -90,6 +95,9 @@ TInputKind InputKindOfContent(std::string_view head) {
     if (head.starts_with(kZip)) return IsOpenDocumentSpreadsheetHead(head) ? TInputKind::Ods : TInputKind::Xlsx;
     if (head.starts_with(kCompoundDocument) || head.starts_with(kBiff2Bof) || head.starts_with("\x09\x08"))
         return TInputKind::Xls;
+    // Markup in UTF-16 holds NUL bytes: it is asked about first.
+    if (TsSpreadExcelXMLReader::CheckFileFormat(head)) return TInputKind::ExcelXml;
+    if (TsSpreadHTMLReader::CheckFileFormat(head)) return TInputKind::Html;
     if (head.find('\0') != std::string_view::npos) return TInputKind::Other;
     std::string_view text = head;
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
-enum class TInputKind { Csv, Vcf, Xls, Xlsx, Ods, Ldif, Other };
+enum class TInputKind { Csv, Vcf, Xls, Xlsx, Ods, Html, ExcelXml, Ldif, Other };
 
 TInputKind InputKindOf(const std::string& path);
 
 // The kind the first bytes of a file show, whatever its name: a ZIP package is ODS when its first
 // entry is "mimetype" naming an OpenDocument spreadsheet and XLSX otherwise, a compound
 // document or a bare BIFF2 stream is XLS, text that starts with BEGIN:VCARD (after a byte order
-// mark and blank lines) is VCF, text whose first line after comment lines ('#') starts with "dn:"
+// mark and blank lines) is VCF, HTML and SpreadsheetML text are what their readers take (the
+// registry's content checks), text whose first line after comment lines ('#') starts with "dn:"
 // or "version:" is LDIF, other text without NUL bytes is CSV; Other for anything else.
 // Used when a file cannot be read as what its extension says, to offer reading it as what it is.
 TInputKind InputKindOfContent(std::string_view head);
@@ -47,9 +48,10 @@ struct TConvertOptions;
 TInputKind InputKindFor(const std::string& inputPath, const TConvertOptions& options);
 TOutputKind OutputKindFor(const std::string& outputPath, const TConvertOptions& options);
 
-// XLS, XLSX or ODS: a workbook whose sheets can be chosen.
+// XLS, XLSX, ODS, HTML or Excel 2003 XML: a workbook whose sheets can be chosen.
 inline bool IsWorkbookInput(TInputKind kind) {
-    return kind == TInputKind::Xls || kind == TInputKind::Xlsx || kind == TInputKind::Ods;
+    return kind == TInputKind::Xls || kind == TInputKind::Xlsx || kind == TInputKind::Ods || kind == TInputKind::Html ||
+           kind == TInputKind::ExcelXml;
 }
 // CSV or a workbook: rows that are turned into vCards.
 inline bool IsTableInput(TInputKind kind) { return kind == TInputKind::Csv || IsWorkbookInput(kind); }

@@ -86,13 +86,14 @@ TEST(Convert, InputKindComesFromTheExtension) {
     const Case cases[] = {
         {"Contacts.CSV", TInputKind::Csv},  {"a/b.Vcf", TInputKind::Vcf},      {"old.XLS", TInputKind::Xls},
         {"x.tar.xlsx", TInputKind::Xlsx},   {"book.xlsm", TInputKind::Other},  {"dir.csv/LIST", TInputKind::Other},
-        {"csv", TInputKind::Other},
+        {"csv", TInputKind::Other},         {"Export.HTM", TInputKind::Html},  {"page.html", TInputKind::Html},
+        {"book.xml", TInputKind::ExcelXml},
     };
     for (const Case& c : cases) EXPECT_EQ(InputKindOf(c.path), c.kind) << c.path;
 
     // The workbook kinds are exactly the extensions the registered readers claim.
     RegisterSpreadFormats();
-    for (const char* path : {"a.xls", "a.xlsx", "a.xlsm", "a.ods", "a.csv", "a.vcf"})
+    for (const char* path : {"a.xls", "a.xlsx", "a.xlsm", "a.ods", "a.csv", "a.vcf", "a.html", "a.htm", "a.xml"})
         EXPECT_EQ(IsWorkbookInput(InputKindOf(path)), !GetSpreadFormatsFromFileName(path).empty()) << path;
 }
 
@@ -111,6 +112,10 @@ TEST(Convert, InputKindOfContentLooksAtTheFirstBytes) {
         {"BEGIN:VCARD"sv.substr(0, 5), TInputKind::Csv},
         {""sv, TInputKind::Csv},
         {"name\0phone"sv, TInputKind::Other},
+        {"<meta charset=windows-1251>\r\n<table border=1><tr><th>ID"sv, TInputKind::Html},
+        {"\xFF\xFE<\0h\0t\0m\0l\0>\0"sv, TInputKind::Html},
+        {"<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"sv, TInputKind::ExcelXml},
+        {"<?xml version=\"1.0\"?>\n<note/>"sv, TInputKind::Csv},
     };
     for (const Case& c : cases) EXPECT_EQ(InputKindOfContent(c.head), c.kind) << c.head;
     EXPECT_EQ(InputKindByContent("/nonexistent/dir/file.xlsx"), TInputKind::Other);
