@@ -8,6 +8,7 @@
 
 #include "core/convert.h"
 #include "core/input_kind.h"
+#include "core/inputs/input_list.h"
 #include "core/vcard_out/phone_number.h"
 #include "base/ascii_case.h"
 #include "base/text.h"
@@ -122,7 +123,11 @@ constexpr TCliOption kCliOptions[] = {
          c.CharsetGiven = true;
      }},
     {"", "--one-file-per-contact", [](TCliArgs& c) { c.Options.OneFilePerContact = true; }, nullptr},
+    {"", "--merge-duplicates", [](TCliArgs& c) { c.Options.MergeDuplicates = true; }, nullptr},
     {"", "--phones", nullptr, [](TCliArgs& c, const std::string& v) { c.Options.PhoneRegion = ParsePhones(v); }},
+    // Several inputs.
+    {"", "--source-column", [](TCliArgs& c) { c.Options.SourceColumn = true; }, nullptr},
+    {"", "--all-sheets", [](TCliArgs& c) { c.Options.AllSheets = true; }, nullptr},
     {"-m", "--map", nullptr,
      [](TCliArgs& c, const std::string& v) {
          if (v.find('=') == std::string::npos) throw UsageError("--map needs COLUMN=PROP[;PARAMS], not '" + v + "'");
@@ -182,9 +187,8 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
     if (cli.Simple && (cli.Pro || !cli.Maps.empty())) throw UsageError("--simple cannot be used with --pro or --map");
     if (cli.CharsetGiven && cli.Options.VcardVersion != TVcardVersion::V21)
         throw UsageError("--vcard-charset is for --vcard 2.1 only");
-    const size_t wanted = cli.Preview ? 1 : 2;
-    if (cli.Positional.size() != wanted)
-        throw UsageError(cli.Preview ? "--preview needs exactly one INPUT" : "exactly one INPUT and one OUTPUT are needed");
+    if (cli.Preview && cli.Positional.size() != 1) throw UsageError("--preview needs exactly one INPUT");
+    if (!cli.Preview && cli.Positional.size() < 2) throw UsageError("an INPUT (or several) and one OUTPUT are needed");
     return cli;
 }
 
@@ -312,6 +316,7 @@ void PrintPreview(std::ostream& out, TInputKind kind, const TTableData& preview)
 std::string ConvertCliUsage() {
     return "Usage:\n"
            "  tessaro-convert [OPTIONS] INPUT OUTPUT      convert INPUT into OUTPUT\n"
+           "  tessaro-convert [OPTIONS] INPUT... OUTPUT   join several inputs into one OUTPUT\n"
            "  tessaro-convert --preview [OPTIONS] INPUT   print what the window's preview would show\n"
            "Options:\n"
            "  -d, --delimiter auto|semicolon|comma|tab  CSV delimiter, default auto\n"
@@ -340,14 +345,77 @@ std::string ConvertCliUsage() {
            "                                            (+7 916 123-45-67); numbers without a country\n"
            "                                            code are read as REGION's (default RU); what is\n"
            "                                            not a number stays as it is, with a warning\n"
+           "      --merge-duplicates                    cards of one contact become one: the same\n"
+           "                                            phone number (in international form), e-mail\n"
+           "                                            address, or full name without a differing\n"
+           "                                            phone or e-mail; every distinct value is kept;\n"
+           "                                            VCF input with a .vcf OUTPUT gives cards\n"
            "      --pro                                 the automatic Pro mapping (one row per column)\n"
            "      --simple                              the automatic Simple mapping, also for a\n"
            "                                            recognised contact export\n"
+           "      --source-column                       several card inputs: the table gets a last\n"
+           "                                            column \"Источник\" naming each card's input\n"
+           "      --all-sheets                          every sheet of a workbook is an input (their\n"
+           "                                            headers must agree)\n"
            "  -h, --help                                show this text\n"
            "      --version                             show the program's version\n"
            "Without --map, --pro and --simple the window's automatic mapping is used: the Pro rows\n"
            "for a recognised contact export (Google, Outlook, name-part columns), else Simple.\n"
+           "INPUT may be a VCF, LDIF (.ldif, .ldi), CSV, XLS or XLSX file, a folder (its files of\n"
+           "those kinds in name order, not its subfolders) or a .zip archive of VCF or LDIF files.\n"
+           "The cards of several inputs go into one table (or one VCF when OUTPUT ends in .vcf);\n"
+           "tables with the same headers are joined into one VCF, mapped as the first one; a table\n"
+           "whose headers differ is refused and nothing is written.\n"
            "Exit status: 0 done, 1 the conversion failed (message on stderr), 2 wrong usage.\n";
+}
+
+// Whether the arguments name one input file (not several, nor a folder or an archive).
+bool OneInputFile(const TCliArgs& cli) {
+    const size_t inputs = cli.Positional.size() - (cli.Preview ? 0 : 1);
+    return inputs == 1 && !IsInputCollection(cli.Positional[0]);
+}
+
+// One run of the job the arguments ask for, reading one input file as `kind` (several inputs each
+// by its name). Raises what the core raised; the warnings go to err as they come.
+int RunJob(TCliArgs cli, TInputKind kind, std::ostream& out, std::ostream& err) {
+    const bool oneFile = OneInputFile(cli);
+    const TStringArray inputs(cli.Positional.begin(), cli.Positional.end() - (cli.Preview ? 0 : 1));
+    if (oneFile) cli.Options.InputKind = kind;
+    if (cli.Preview) {
+        const TTableData preview = LoadPreviewOfFiles(inputs, cli.Options, kPreviewRowCount);
+        PrintPreview(out, kind, preview);
+        out.flush();
+        for (const std::string& warning : preview.Warnings)
+            err << "tessaro-convert: warning: " << warning << "\n";
+        return 0;
+    }
+    const std::string& output = cli.Positional.back();
+    TConvertOptions options = cli.Options;
+    // --vcf-output is for cards: a card file, or several inputs (whose cards it is, when any).
+    options.OutputKind = cli.VcfOutput && (IsCardInput(kind) || !oneFile) ? *cli.VcfOutput : OutputKindOf(output);
+    options.ProMapping = cli.Pro || !cli.Maps.empty();
+    // The input is read once: the mapping is chosen from the headers of that read, as the
+    // window chooses it from its preview. The mapping's warnings come before any message of
+    // the conversion; a read that starts over asks again, and only its answer's warnings count.
+    std::ostringstream mappingWarnings;
+    std::string leftOut;   // the columns the mapping leaves out, told after a conversion that worked
+    const TVcfMapRule mapRule = [&](const TStringArray& headers) {
+        mappingWarnings.str(std::string());
+        TVcfMapArray items = BuildMapItems(cli, headers, mappingWarnings);
+        leftOut = LeftOutWarning(headers, items);
+        return items;
+    };
+    TConvertResult result;
+    try {
+        result = ConvertFiles(inputs, output, options, mapRule);
+    } catch (...) {
+        err << mappingWarnings.str();
+        throw;
+    }
+    err << mappingWarnings.str();
+    if (!leftOut.empty()) err << "tessaro-convert: warning: " << leftOut << "\n";
+    for (const std::string& warning : result.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
+    return 0;
 }
 
 int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -367,48 +435,39 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         return 0;
     }
 
+    const std::string& input = cli.Positional[0];
+    // The kinds are decided here, once: by the input's name (or its content, when that shows
+    // another kind), and for the output by --vcf-output when given for cards, else by the
+    // output's name. Several inputs, a folder's or an archive's, are each read by their names.
+    TInputKind kind = InputKindOf(input);
+    const std::optional<TContentKind> content =
+        OneInputFile(cli) ? ContentKindInstead(input, kind) : std::optional<TContentKind>();
+    const auto readAsContent = [&] {
+        err << "tessaro-convert: warning: файл \"" << input << "\" по содержимому — " << InputKindTitle(content->Kind)
+            << ", а не " << InputKindTitle(kind) << ": читается как " << InputKindTitle(content->Kind) << "\n";
+        kind = content->Kind;
+    };
+    if (content && content->BeforeReading) readAsContent();
     try {
-        const std::string& input = cli.Positional[0];
-        // The kinds are decided here, once: by the input's name, and for the output by --vcf-output
-        // when given for VCF input, else by the output's name.
-        const TInputKind kind = InputKindOf(input);
-        cli.Options.InputKind = kind;
-        if (cli.Preview) {
-            const TTableData preview = LoadPreviewData(input, cli.Options, kPreviewRowCount);
-            PrintPreview(out, kind, preview);
-            out.flush();
-            for (const std::string& warning : preview.Warnings)
-                err << "tessaro-convert: warning: " << warning << "\n";
-            return 0;
-        }
-        const std::string& output = cli.Positional[1];
-        TConvertOptions options = cli.Options;
-        options.OutputKind = cli.VcfOutput && kind == TInputKind::Vcf ? *cli.VcfOutput : OutputKindOf(output);
-        options.ProMapping = cli.Pro || !cli.Maps.empty();
-        // The input is read once: the mapping is chosen from the headers of that read, as the
-        // window chooses it from its preview. The mapping's warnings come before any message of
-        // the conversion; a read that starts over asks again, and only its answer's warnings count.
-        std::ostringstream mappingWarnings;
-        std::string leftOut;   // the columns the mapping leaves out, told after a conversion that worked
-        const TVcfMapRule mapRule = [&](const TStringArray& headers) {
-            mappingWarnings.str(std::string());
-            TVcfMapArray items = BuildMapItems(cli, headers, mappingWarnings);
-            leftOut = LeftOutWarning(headers, items);
-            return items;
-        };
-        TConvertResult result;
-        try {
-            result = ConvertFileWithMapRule(input, output, options, mapRule);
-        } catch (...) {
-            err << mappingWarnings.str();
-            throw;
-        }
-        err << mappingWarnings.str();
-        if (!leftOut.empty()) err << "tessaro-convert: warning: " << leftOut << "\n";
-        for (const std::string& warning : result.Warnings) err << "tessaro-convert: warning: " << warning << "\n";
-        return 0;
+        return RunJob(cli, kind, out, err);
     } catch (...) {
-        err << UserErrorText(CurrentErrorRecord()) << "\n";
-        return 1;
+        const TErrorRecord failure = CurrentErrorRecord();
+        // Text named as a workbook or a vCard file that could not be read as named gets one more
+        // try as what its content is; should that fail too, both reasons are told.
+        const bool retry = content && !content->BeforeReading &&
+                           (failure.Kind == TErrorKind::NotSpreadsheet || failure.Kind == TErrorKind::Damaged ||
+                            failure.Kind == TErrorKind::General);
+        if (!retry) {
+            err << UserErrorText(failure) << "\n";
+            return 1;
+        }
+        readAsContent();
+        try {
+            return RunJob(cli, kind, out, err);
+        } catch (...) {
+            err << UserErrorText(failure) << "\n"
+                << InputKindTitle(kind) << ": " << UserErrorText(CurrentErrorRecord()) << "\n";
+            return 1;
+        }
     }
 }

@@ -1,13 +1,12 @@
 // The window program: one main window and the event loop.
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
 #include "app/allocator.h"
 #include "app/window_command_line.h"
 #include "ui/mainform.h"
+#include "ui/qt_translations.h"
 
 TMainForm* MainAppForm = nullptr;
 
@@ -20,10 +19,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(TESSARO_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("tessaro-offline"));
     // Qt's own texts (file dialogs, standard buttons) in the user's language, where Qt has them.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTexts);
+    InstallQtTranslations(QLocale::system());
     const QString input = WindowInputFromCommandLine(QApplication::arguments());
     TMainForm form;
     MainAppForm = &form;

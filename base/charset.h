@@ -41,6 +41,10 @@ enum class TEncodeResult { Done, Unmappable, UnknownCharset };
 TEncodeResult ConvertFromUtf8(std::string_view text, const std::string& charset, std::string& out,
                               std::string& unmappable);
 
+// Removes a byte order mark from the start of the bytes and names the set it marks ("UTF-8",
+// "UTF-16LE", "UTF-16BE"); "" (the bytes unchanged) without one.
+std::string_view TakeByteOrderMark(std::string_view& bytes);
+
 // True when the bytes form well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 // The length of the UTF-8 sequence a byte starts, by the byte alone: 1 below C0 (ASCII, or a byte

@@ -7,6 +7,7 @@
 // on both systems.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 // The characters that end a folder's name in a path.
@@ -15,6 +16,12 @@ constexpr const char* kPathSeparators = "/\\";
 #else
 constexpr const char* kPathSeparators = "/";
 #endif
+
+// A UTF-8 path as a std::filesystem::path (whose constructor from a plain string takes another
+// encoding on Windows); its string() is UTF-8 again.
+inline std::filesystem::path PathFromUtf8(const std::string& path) {
+    return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
 
 // An open file; kNoFile when there is none.
 using TFileHandle = intptr_t;

@@ -678,6 +678,29 @@ std::string_view ComponentTitle(std::string_view property, std::string_view comp
     return {};
 }
 
+std::vector<TPropertyChoice> PropertyChoices()
+{
+    std::vector<TPropertyChoice> choices;
+    auto add = [&](std::string name, string_view title) {
+        for (const TPropertyChoice& choice : choices)
+            if (choice.Name == name) return;
+        choices.push_back({std::move(name), title});
+    };
+    auto addComponents = [&](string_view property) {
+        for (size_t i = 0; i < kComponentTitleCount; ++i)
+            if (property == kComponentTitles[i].Property)
+                add(std::string(property) + '.' + kComponentTitles[i].Component, kComponentTitles[i].Title);
+    };
+    for (size_t r = 0; r < kVocabularyRowCount; ++r) {
+        const TVocabularyRow& row = kVocabularyRows[r];
+        const string_view property = row.Property;
+        if (*row.Title && !*row.Component) add(std::string(property), row.Title);
+        addComponents(property);
+    }
+    for (size_t i = 0; i < kComponentTitleCount; ++i) addComponents(kComponentTitles[i].Property);
+    return choices;
+}
+
 std::string_view TypeTitle(std::string_view type)
 {
     for (size_t q = 0; q < kQualifierRowCount; ++q)

@@ -81,6 +81,15 @@ std::string_view PropertyTitle(std::string_view property);
 // empty when none.
 std::string_view ComponentTitle(std::string_view property, std::string_view component);
 
+// The names a mapping row can give, with their Russian titles, in the vocabulary's order: every
+// property it titles ("TEL", "Телефон"), each followed by the components of it that are titled
+// ("N.GIVEN", "Имя"). What the window's property picker offers.
+struct TPropertyChoice {
+    std::string Name;
+    std::string_view Title;
+};
+std::vector<TPropertyChoice> PropertyChoices();
+
 // The canonical Russian qualifier of one TYPE value ("CELL" -> "мобильный", "HOME" -> "домашний",
 // "WORK" -> "рабочий", "FAX" -> "факс", "PREF" -> "основной", "VOICE" -> "голосовой"); empty when none.
 std::string_view TypeTitle(std::string_view type);

@@ -11,6 +11,8 @@ inline constexpr int32_t kPreviewRowCount = 8;
 
 // Raised before anything is read or written when the output path names the input file.
 inline constexpr const char* kOutputIsInputMessage = "Файл результата совпадает с исходным файлом: выберите другое имя";
+// Raised when a vCard file to be converted holds no card.
+inline constexpr const char* kNoContactsMessage = "В VCF не найдено контактов";
 // Raised instead of whatever a read or a conversion was doing when memory ran out.
 inline constexpr const char* kOutOfMemoryMessage = "Недостаточно памяти для обработки файла";
 
@@ -26,9 +28,11 @@ struct TConvertResult {
 // error with its text. Call only inside a catch block.
 TErrorRecord CurrentErrorRecord();
 
-// What the user is told of an error, the same in the window and on the command line: the message
-// as raised (the core's own Russian text, or what the reader found), and for a record without one
-// the Russian text of its kind.
+// What the user is told of an error, the same in the window and on the command line: for an error
+// of file access or of a spreadsheet reader (not readable, not writable, not a spreadsheet, damaged,
+// locked with a password) the Russian sentence of its kind followed by the reader's reason; for
+// the others the message as raised (the core's own Russian text); for a record without a message
+// the Russian sentence of its kind.
 std::string UserErrorText(const TErrorRecord& error);
 
 TTableData LoadPreviewData(const std::string& inputPath, const TConvertOptions& options, int32_t maxRows);
@@ -41,3 +45,25 @@ TConvertResult ConvertFile(const std::string& inputPath, const std::string& outp
 // for VCF input, nor when the input cannot be read.
 TConvertResult ConvertFileWithMapRule(const std::string& inputPath, const std::string& outputPath,
                                       const TConvertOptions& options, const TVcfMapRule& mapRule);
+
+// Raised, before anything is written, for a table of several whose headers are not those of the
+// first; the first %s names it, the second the first table.
+inline constexpr const char* kHeadersDifferMessage =
+    "Столбцы таблицы «%s» не совпадают со столбцами таблицы «%s»: объединить можно только таблицы с одинаковыми заголовками";
+// Raised for inputs that mix tables and cards.
+inline constexpr const char* kMixedInputsMessage =
+    "Таблицы (CSV, XLS, XLSX) и карточки (VCF, LDIF) нельзя объединить в одну конвертацию: выберите файлы одного вида";
+
+// Several inputs into one output. Each path is a file, a folder (its files of the kinds we read, in
+// name order, not its subfolders) or a .zip archive of vCard (or LDIF) files. Cards of every input
+// go into one table (CSV or XLSX, in the options' layout; with options.SourceColumn a last column
+// "Источник" names each card's input) or one vCard file (an output named .vcf, or one file per
+// contact); tables (CSV, or a workbook's sheet, every sheet with options.AllSheets) of the same
+// headers are joined into one vCard file, the mapping asked once with those headers (mapRule as
+// ConvertFileWithMapRule asks it; without one, options.MapItems). Tables whose headers differ, or
+// tables beside cards, are refused before anything is written. One plain file path converts as
+// ConvertFileWithMapRule does.
+TConvertResult ConvertFiles(const TStringArray& inputPaths, const std::string& outputPath, const TConvertOptions& options,
+                            const TVcfMapRule& mapRule = TVcfMapRule());
+// The preview of the table ConvertFiles would read (cards) or join (tables): headers and first rows.
+TTableData LoadPreviewOfFiles(const TStringArray& inputPaths, const TConvertOptions& options, int32_t maxRows);

@@ -59,6 +59,13 @@ struct TConvertOptions {
     bool OneFilePerContact =
         false;  // the output is a folder (a .zip archive for OutputKind Zip) of one .vcf per card
     std::string PhoneRegion;         // not empty: TEL values in international form, this region by default
+    // Cards of one contact (a shared number or e-mail address, or one FN) are merged into one
+    // (core/duplicates.h).
+    bool MergeDuplicates = false;
+    // Several inputs (ConvertFiles): the table written for cards gets a column "Источник" naming
+    // each card's input; every sheet of a workbook is an input (their headers must agree).
+    bool SourceColumn = false;
+    bool AllSheets = false;
 };
 
 // The cell at `index` of a row; an empty text past its end (rows may be shorter than the headers).

@@ -24,6 +24,15 @@ inline std::string XmlText(std::string_view text, bool escapeLineEndings = false
     return out;
 }
 
+// A ZIP archive of the (name, bytes) entries, in their order.
+inline std::string TestZipArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+    TZipper zipper;
+    for (const auto& [name, bytes] : entries) zipper.Entries.AddFileEntry(bytes, name);
+    std::string archive;
+    zipper.SaveToStream(archive);
+    return archive;
+}
+
 inline std::string TestXlsxPackage(const std::vector<TTestSheet>& sheets) {
     const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -60,11 +69,7 @@ inline std::string TestXlsxPackage(const std::vector<TTestSheet>& sheets) {
     parts.emplace_back("xl/_rels/workbook.xml.rels", rels);
     parts.emplace_back("xl/sharedStrings.xml",
                        "<sst " + ns + " count=\"" + count + "\" uniqueCount=\"" + count + "\">" + strings + "</sst>");
-    TZipper zipper;
-    for (const auto& [name, text] : parts) zipper.Entries.AddFileEntry(text, name);
-    std::string package;
-    zipper.SaveToStream(package);
-    return package;
+    return TestZipArchive(parts);
 }
 
 // The package saved as `name` in the folder; returns its path.

@@ -6,10 +6,13 @@
 #include <QSpacerItem>
 #include <algorithm>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 
-std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, TMessageKind kind, const QString& title,
-                                              const QString& text, TMessageButtons buttons)
+namespace {
+
+std::unique_ptr<QMessageBox> CreateBareMessageBox(QWidget* parent, TMessageKind kind, const QString& title,
+                                                  const QString& text)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
     switch (kind) {
@@ -31,11 +34,33 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, TMessageKind kind
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
         grid->addItem(new QSpacerItem(longest + 90, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
                       0, 1, grid->columnCount());
+    return box;
+}
+
+}  // namespace
+
+std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, TMessageKind kind, const QString& title,
+                                              const QString& text, TMessageButtons buttons)
+{
+    auto box = CreateBareMessageBox(parent, kind, title, text);
     if (buttons == mbYesNo) {
         box->addButton(QStringLiteral("Да"), QMessageBox::YesRole);
         box->setDefaultButton(box->addButton(QStringLiteral("Нет"), QMessageBox::NoRole));
     } else {
         box->setDefaultButton(box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+    }
+    return box;
+}
+
+std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, TMessageKind kind, const QString& title,
+                                              const QString& text, const QStringList& buttons)
+{
+    auto box = CreateBareMessageBox(parent, kind, title, text);
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+        QPushButton* button = box->addButton(buttons[i], QMessageBox::AcceptRole);
+        button->setProperty("choice", static_cast<int>(i));
+        if (i + 1 == buttons.size())
+            box->setDefaultButton(button);
     }
     return box;
 }
@@ -50,6 +75,15 @@ bool TDesktopDialogs::ShowMessage(QWidget* parent, TMessageKind kind, const QStr
         return false;   // closed with Escape or the title bar: neither OK nor Yes
     const QMessageBox::ButtonRole role = box->buttonRole(pressed);
     return role == QMessageBox::YesRole || role == QMessageBox::AcceptRole;
+}
+
+int TDesktopDialogs::ShowChoice(QWidget* parent, TMessageKind kind, const QString& title, const QString& text,
+                                const QStringList& buttons)
+{
+    const std::unique_ptr<QMessageBox> box = CreateMessageBox(parent, kind, title, text, buttons);
+    box->exec();
+    const QAbstractButton* pressed = box->clickedButton();
+    return pressed ? pressed->property("choice").toInt() : -1;
 }
 
 QString TDesktopDialogs::RunFileDialog(QFileDialog& dialog)

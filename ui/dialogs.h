@@ -21,6 +21,11 @@ public:
     virtual bool ShowMessage(QWidget* parent, TMessageKind kind, const QString& title, const QString& text,
                              TMessageButtons buttons) = 0;
 
+    // Shows a modal message with the given buttons, the last one the default; the position of the
+    // button pressed, or -1 when the message was closed without one.
+    virtual int ShowChoice(QWidget* parent, TMessageKind kind, const QString& title, const QString& text,
+                           const QStringList& buttons) = 0;
+
     // Runs a prepared open or save dialog modally; the chosen full path, or an empty string when the
     // dialog was cancelled.
     virtual QString RunFileDialog(QFileDialog& dialog) = 0;
@@ -34,6 +39,8 @@ class TDesktopDialogs final : public TWindowDialogs {
 public:
     bool ShowMessage(QWidget* parent, TMessageKind kind, const QString& title, const QString& text,
                      TMessageButtons buttons) override;
+    int ShowChoice(QWidget* parent, TMessageKind kind, const QString& title, const QString& text,
+                   const QStringList& buttons) override;
     QString RunFileDialog(QFileDialog& dialog) override;
     bool OpenUrl(const QUrl& url) override;
 };
@@ -41,6 +48,9 @@ public:
 // The message box the desktop dialogs show (also used to render it for inspection).
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, TMessageKind kind, const QString& title,
                                               const QString& text, TMessageButtons buttons);
+// The same with buttons of the given captions, the last one the default.
+std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* parent, TMessageKind kind, const QString& title,
+                                              const QString& text, const QStringList& buttons);
 
 // Turns a filter written as "description|patterns|description|patterns..." (patterns separated by ';')
 // into the name filters of a file dialog: "description (pattern pattern)".

@@ -1,9 +1,19 @@
 #include "ui/mainform.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyle>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -29,10 +39,15 @@
 
 #include "core/convert.h"
 #include "core/input_kind.h"
+#include "base/job_progress.h"
 #include "ui/job_runner.h"
+#include "ui/pro_map_grid.h"
 #include "core/vcard_out/phone_number.h"
 #include "contacts/proposal.h"
 
+#ifndef TESSARO_VERSION
+#define TESSARO_VERSION "0"
+#endif
 #ifndef TESSARO_WEBSITE
 #define TESSARO_WEBSITE "https://tessaro.example.org/"
 #endif
@@ -40,9 +55,9 @@
 namespace {
 
 const QString kNotUsed = QStringLiteral("(не использовать)");
-const QString kOpenFilter = QStringLiteral(
-    "Поддерживаемые файлы|*.csv;*.xlsx;*.xls;*.vcf|CSV|*.csv|Excel XLSX|*.xlsx|Excel XLS|*.xls|VCF|*.vcf");
 constexpr int kPreviewRows = 8;
+// Half the width of the frame a window manager puts round a window, a sixth of its title bar's height.
+constexpr int kFrameAllowance = 8;
 
 // The card versions offered, in the order of the selector.
 struct TVcardChoice {
@@ -79,7 +94,7 @@ QString RegionCaption(const std::string& code)
     return caption + QStringLiteral(" (+%1)").arg(PhoneCountryCode(code));
 }
 
-QSettings CardSettings()
+QSettings RememberedSettings()
 {
     return QSettings(QStringLiteral("Tessaro"), QStringLiteral("Tessaro Offline"));
 }
@@ -102,27 +117,16 @@ QString PlaceholderColumnTitle(int index)
     return QStringLiteral("Колонка %1").arg(index + 1);
 }
 
-// The selected position of a selector whose text may have been typed: the current item when its text
-// is shown, else the first item with exactly the shown text, else -1.
+// The selected position of a selector; -1 while it has none (an empty one).
 int SelectedPosition(const QComboBox* combo)
 {
-    const QString text = combo->currentText();
-    const int current = combo->currentIndex();
-    if (current >= 0 && combo->itemText(current) == text)
-        return current;
-    return combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return combo->currentIndex();
 }
 
 void SetSelected(QComboBox* combo, int position)
 {
     const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(position);
-}
-
-QString CellText(const QTableWidget* grid, int row, int column)
-{
-    const QTableWidgetItem* item = grid->item(row, column);
-    return item ? item->text() : QString();
 }
 
 void SetCell(QTableWidget* grid, int row, int column, const QString& text)
@@ -133,34 +137,151 @@ void SetCell(QTableWidget* grid, int row, int column, const QString& text)
         grid->setItem(row, column, new QTableWidgetItem(text));
 }
 
-// The controls' makers: each names its control (the window tests find controls by name) and places it.
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top)
+// The kinds of input the window opens, in the order of the open dialog's filter: its description
+// and patterns there, and the words the window names a file's kind with.
+struct TInputKindRow {
+    TInputKind Kind;
+    const char* FilterName;
+    const char* Patterns;
+    const char* ShortName;   // "Открыть его как CSV?"
+    const char* Words;       // "по содержимому — текст CSV"
+};
+const TInputKindRow kInputKinds[] = {
+    {TInputKind::Csv, "CSV", "*.csv", "CSV", "текст CSV"},
+    {TInputKind::Xlsx, "Excel XLSX", "*.xlsx", "XLSX", "таблица Excel (XLSX)"},
+    {TInputKind::Xls, "Excel XLS", "*.xls", "XLS", "таблица Excel (XLS)"},
+    {TInputKind::Vcf, "VCF", "*.vcf", "VCF", "файл vCard"},
+};
+
+const TInputKindRow* InputKindRow(TInputKind kind)
+{
+    for (const TInputKindRow& row : kInputKinds)
+        if (row.Kind == kind)
+            return &row;
+    return nullptr;
+}
+
+// The open dialog's filter: every supported kind at once first, then each kind.
+QString OpenFilter()
+{
+    QStringList all, each;
+    for (const TInputKindRow& row : kInputKinds) {
+        all << QLatin1String(row.Patterns);
+        each << QLatin1String(row.FilterName) << QLatin1String(row.Patterns);
+    }
+    return QStringLiteral("Поддерживаемые файлы|") + all.join(QLatin1Char(';')) + QLatin1Char('|') +
+           each.join(QLatin1Char('|'));
+}
+
+// What the user is told of a failure of each kind besides its message: the title of the message and
+// what to do.
+struct TErrorAdvice {
+    TErrorKind Kind;
+    const char* Title;
+    const char* Advice;
+};
+const TErrorAdvice kErrorAdvice[] = {
+    {TErrorKind::NotReadable, "Файл недоступен",
+     "Проверьте, что файл на месте и не открыт в другой программе, которая его заблокировала, и попробуйте снова."},
+    {TErrorKind::Encrypted, "Файл защищён паролем",
+     "Откройте файл в программе, где задан пароль, сохраните его без пароля и выберите снова."},
+    {TErrorKind::Damaged, "Файл повреждён",
+     "Откройте файл в программе, в которой он создан, сохраните его заново и выберите снова."},
+    {TErrorKind::NotSpreadsheet, "Файл не читается как таблица",
+     "Проверьте, тот ли файл выбран: это должна быть таблица CSV, XLS или XLSX."},
+    {TErrorKind::Unsupported, "Неподдерживаемый файл", "Выберите файл CSV, XLS, XLSX или VCF."},
+    {TErrorKind::TooLarge, "Файл слишком велик", "Разделите файл на части и конвертируйте их по отдельности."},
+    {TErrorKind::OutOfMemory, "Недостаточно памяти",
+     "Закройте другие программы или разделите файл на части и попробуйте снова."},
+    {TErrorKind::NotWritable, "Не удалось записать результат",
+     "Выберите другую папку или другое имя файла результата."},
+};
+
+// "1 контакт", "3 контакта", "8 контактов": a count with the noun's form for it.
+QString CountText(int64_t count, const char* one, const char* few, const char* many)
+{
+    const int64_t lastTwo = count % 100, last = count % 10;
+    const char* form = many;
+    if (last == 1 && lastTwo != 11)
+        form = one;
+    else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
+        form = few;
+    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(form);
+}
+
+// The cards of a vCard file, or of the files of a folder: the lines that begin one (embedded cards
+// too, which are rows of their own in a table); -1 when they cannot be counted. A job that counts
+// can be cancelled.
+int64_t CountCards(const QString& path)
+{
+    const QFileInfo info(path);
+    QStringList files;
+    if (info.isDir())
+        for (const QString& name : QDir(path).entryList({QStringLiteral("*.vcf")}, QDir::Files))
+            files << QDir(path).filePath(name);
+    else
+        files << path;
+    int64_t cards = 0;
+    for (const QString& name : files) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        for (uint64_t lines = 0; !file.atEnd(); ++lines) {
+            QByteArray line = file.readLine();
+            if (lines == 0 && line.startsWith("\xEF\xBB\xBF"))
+                line.remove(0, 3);
+            if (line.size() >= 11 && qstrnicmp(line.constData(), "BEGIN:VCARD", 11) == 0)
+                ++cards;
+            if (lines % 4096 == 0)
+                JobAdvance(0, 0);
+        }
+    }
+    return cards;
+}
+
+// The controls' makers: each names its control (the window tests find controls by name).
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text)
 {
     auto* result = new QLabel(text, parent);
     result->setObjectName(QLatin1String(name));
-    result->move(left, top);
-    result->adjustSize();
     return result;
 }
 
-QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items, QRect geometry)
+// width: the selector's width at the window's own size.
+QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items, int width, const char* tip)
 {
     auto* result = new QComboBox(parent);
     result->setObjectName(QLatin1String(name));
-    result->setEditable(true);
-    result->setInsertPolicy(QComboBox::NoInsert);
-    result->setCompleter(nullptr);
     result->addItems(items);
-    result->setGeometry(geometry);
+    // As narrow as a few letters of its items when the window is small; wider ones take the room.
+    result->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    result->setMinimumContentsLength(width / 20);
+    result->setMaximumWidth(width * 2);
+    result->setToolTip(QString::fromUtf8(tip));
     return result;
 }
 
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& title, QRect geometry)
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& text, const char* tip)
+{
+    auto* result = new QCheckBox(text, parent);
+    result->setObjectName(QLatin1String(name));
+    result->setToolTip(QString::fromUtf8(tip));
+    return result;
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& title)
 {
     auto* result = new QGroupBox(title, parent);
     result->setObjectName(QLatin1String(name));
-    result->setGeometry(geometry);
     return result;
+}
+
+// A grid shows at least two rows, with its header and a horizontal scroll bar, however small the window.
+void SetMinimumRows(QTableWidget* grid)
+{
+    const int row = grid->verticalHeader()->defaultSectionSize();
+    grid->setMinimumHeight(row * 5 / 2 + row + 4 /* the header */ +
+                           grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * grid->frameWidth() + 4);
 }
 
 void MakeGrey(QWidget* widget)
@@ -180,6 +301,8 @@ TMainForm::TMainForm(std::unique_ptr<TWindowDialogs> dialogs, QWidget* parent)
     ConfigureDefaults();
     LoadCardChoices();
     ResetState();
+    PlaceWindow();
+    BtnChooseFile->setFocus();
 }
 
 TMainForm::~TMainForm() = default;
@@ -199,6 +322,7 @@ QString TMainForm::AboutText()
 {
     const QStringList lines = {
         QStringLiteral("Tessaro Offline"),
+        QStringLiteral("Версия ") + QStringLiteral(TESSARO_VERSION),
         QString(),
         QStringLiteral("Офлайн-приложение для конвертации контактов между CSV, XLS, XLSX и VCF."),
         QStringLiteral("Работает локально и подходит для обработки контактных таблиц и vCard-файлов."),
@@ -216,171 +340,250 @@ QString TMainForm::AboutText()
     return lines.join(QLatin1Char('\n'));
 }
 
+QSize TMainForm::OpeningSize(const QSize& available)
+{
+    return {std::clamp(available.width(), kMinimumWidth, kWidth), std::clamp(available.height(), kMinimumHeight, kHeight)};
+}
+
 // ---------------------------------------------------------------------------------------------------
-// Layout
+// Layout: the groups one below the other in a scrolled area; extra width goes to the path field,
+// the parameter selectors and the grids, extra height to the mapping pages and the preview.
 
 void TMainForm::BuildUI()
 {
     setWindowTitle(QStringLiteral("Tessaro Offline"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("Segoe UI"), 10));
-    resize(980, 920);
-    setMinimumSize(940, 880);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
     setAcceptDrops(true);
 
-    auto* client = new QWidget(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ClientScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* client = new QWidget(scroll);
     client->setObjectName(QStringLiteral("Client"));
-    setCentralWidget(client);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(16, 10, 16, 4);
+    layout->setSpacing(6);
 
-    BuildTitle(client);
-    BuildSourceGroup(client);
-    BuildParamsGroup(client);
-    BuildCardChoices();
-    BuildMappingPages(client);
-    BuildPreviewGroup(client);
-    BuildActions(client);
+    BuildTitle(client, layout);
+    BuildSourceGroup(client, layout);
+    BuildParamsGroup(client, layout);
+    BuildMappingPages(client, layout);
+    BuildPreviewGroup(client, layout);
+    BuildActions(client, layout);
+    scroll->setWidget(client);
+    setCentralWidget(scroll);
     BuildStatusBar();
     InitProGrid();
+    SetFocusOrder();
+    // Never narrower than the widest group (the parameters put their check boxes on two rows when
+    // narrow); below the minimum height the content scrolls.
+    ensurePolished();
+    int widest = 0;
+    for (const QWidget* group : {static_cast<QWidget*>(GroupSource), static_cast<QWidget*>(PageMapping),
+                                 static_cast<QWidget*>(GroupPreview), static_cast<QWidget*>(LabelFeatures)})
+        widest = std::max(widest, group->minimumSizeHint().width());
+    const QMargins margins = layout->contentsMargins();
+    setMinimumWidth(std::max(kMinimumWidth, widest + margins.left() + margins.right() +
+                                                style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4));
 }
 
-QPushButton* TMainForm::MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry,
+// The remembered size and place, else the window's own size (or the largest that fits) centred on
+// the screen.
+void TMainForm::PlaceWindow()
+{
+    if (restoreGeometry(RememberedSettings().value(QStringLiteral("window/geometry")).toByteArray()))
+        return;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(kWidth, kHeight);
+        return;
+    }
+    // Room for the title bar and the frame the window manager adds.
+    const QRect available = screen->availableGeometry();
+    const QSize frame(2 * kFrameAllowance, 6 * kFrameAllowance);
+    resize(OpeningSize(available.size() - frame));
+    move(available.center() - QRect(QPoint(), size() + frame).center());
+}
+
+QPushButton* TMainForm::MakeButton(QWidget* parent, const char* name, const QString& text,
                                    void (TMainForm::*handler)())
 {
     auto* result = new QPushButton(text, parent);
     result->setObjectName(QLatin1String(name));
-    result->setGeometry(geometry);
+    // Enter presses the button that has the focus.
+    result->setAutoDefault(true);
     connect(result, &QPushButton::clicked, this, handler);
     return result;
 }
 
 // The title, the subtitles and the two buttons at the top right.
-void TMainForm::BuildTitle(QWidget* client)
+void TMainForm::BuildTitle(QWidget* client, QVBoxLayout* layout)
 {
-    LabelTitle = new QLabel(QStringLiteral("Tessaro Offline"), client);
-    LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
+    LabelTitle = MakeLabel(client, "LabelTitle", QStringLiteral("Tessaro Offline"));
     QFont titleFont = font();
     titleFont.setPointSize(16);
     titleFont.setBold(true);
     LabelTitle->setFont(titleFont);
-    LabelTitle->move(24, 18);
-    LabelTitle->adjustSize();
-    LabelSubtitle = MakeLabel(client, "LabelSubtitle", QStringLiteral("Офлайн-конвертер контактов CSV / Excel / VCF"), 24, 48);
+    LabelSubtitle = MakeLabel(client, "LabelSubtitle", QStringLiteral("Офлайн-конвертер контактов CSV / Excel / VCF"));
     MakeGrey(LabelSubtitle);
     LabelFeatures = MakeLabel(client, "LabelFeatures",
-                          QStringLiteral("Поддерживает превью, выбор листа Excel, Simple/Pro маппинг и "
-                                         "динамические поля VCF"),
-                          24, 70);
+                              QStringLiteral("Поддерживает превью, выбор листа Excel, Simple/Pro маппинг и "
+                                             "динамические поля VCF"));
     MakeGrey(LabelFeatures);
-    BtnAbout = MakeButton(client, "BtnAbout", QStringLiteral("О проекте"), {784, 18, 152, 30}, &TMainForm::AboutClick);
-    BtnSite = MakeButton(client, "BtnSite", QStringLiteral("Открыть ") + WebsiteHost(), {784, 56, 152, 30},
-                     &TMainForm::SiteClick);
-    // The host name is a build setting and may be longer than the button: both buttons then widen to
-    // the left together, keeping their right edge, so the caption is never cut.
-    const int topButtonWidth = std::max({152, BtnAbout->sizeHint().width(), BtnSite->sizeHint().width()});
-    BtnAbout->setGeometry(936 - topButtonWidth, 18, topButtonWidth, 30);
-    BtnSite->setGeometry(936 - topButtonWidth, 56, topButtonWidth, 30);
+    BtnAbout = MakeButton(client, "BtnAbout", QStringLiteral("О п&роекте"), &TMainForm::AboutClick);
+    BtnAbout->setToolTip(QStringLiteral("Версия программы и что она умеет"));
+    BtnSite = MakeButton(client, "BtnSite", QStringLiteral("Открыть ") + WebsiteHost(), &TMainForm::SiteClick);
+    BtnSite->setToolTip(QStringLiteral("Открыть сайт проекта в браузере"));
+    for (QPushButton* button : {BtnAbout, BtnSite})
+        button->setMinimumWidth(152);
+
+    // The buttons beside the title, the subtitles below both.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addWidget(BtnAbout);
+    buttons->addWidget(BtnSite);
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(2);
+    grid->addWidget(LabelTitle, 0, 0);
+    grid->addLayout(buttons, 0, 1, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(LabelSubtitle, 1, 0, 1, 2);
+    grid->addWidget(LabelFeatures, 2, 0, 1, 2);
+    grid->setColumnStretch(0, 1);
+    layout->addLayout(grid);
 }
 
-void TMainForm::BuildSourceGroup(QWidget* client)
+void TMainForm::BuildSourceGroup(QWidget* client, QVBoxLayout* layout)
 {
-    // Source file.
-    GroupSource = MakeGroup(client, "GroupSource", QStringLiteral("Исходный файл"), {24, 100, 912, 96});
-    LabelFile = MakeLabel(GroupSource, "LabelFile", QStringLiteral("Файл"), 16, 30);
+    GroupSource = MakeGroup(client, "GroupSource", QStringLiteral("Исходный файл"));
+    LabelFile = MakeLabel(GroupSource, "LabelFile", QStringLiteral("Файл"));
     EditFilePath = new QLineEdit(GroupSource);
     EditFilePath->setObjectName(QStringLiteral("EditFilePath"));
     EditFilePath->setReadOnly(true);
-    EditFilePath->setGeometry(16, 48, 730, 28);
-    BtnChooseFile = MakeButton(GroupSource, "BtnChooseFile", QStringLiteral("Выбрать файл"), {760, 46, 128, 30},
-                           &TMainForm::ChooseFileClick);
+    EditFilePath->setToolTip(QStringLiteral("Выбранный файл; его можно и перетащить в окно"));
+    BtnChooseFile = MakeButton(GroupSource, "BtnChooseFile", QStringLiteral("&Выбрать файл"), &TMainForm::ChooseFileClick);
+    BtnChooseFile->setToolTip(QStringLiteral("Выбрать таблицу CSV, XLS, XLSX или файл vCard (VCF)"));
+    BtnChooseFile->setMinimumWidth(128);
+    auto* grid = new QGridLayout(GroupSource);
+    grid->setVerticalSpacing(4);
+    grid->addWidget(LabelFile, 0, 0);
+    grid->addWidget(EditFilePath, 0, 1);
+    grid->addWidget(BtnChooseFile, 0, 2);
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(GroupSource);
 }
 
-void TMainForm::BuildParamsGroup(QWidget* client)
+// The reading parameters: each option a label above its selector, in a column of its own (an option
+// shown only for one kind of input shares its column with one of another kind); below them a row of
+// check boxes.
+void TMainForm::BuildParamsGroup(QWidget* client, QVBoxLayout* layout)
 {
-    // Reading parameters.
-    GroupParams = MakeGroup(client, "GroupParams", QStringLiteral("Параметры"), {24, 212, 912, 132});
-    LabelDelimiter = MakeLabel(GroupParams, "LabelDelimiter", QStringLiteral("Разделитель CSV"), 16, 28);
+    GroupParams = MakeGroup(client, "GroupParams", QStringLiteral("Параметры"));
+    auto* grid = new QGridLayout(GroupParams);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(4);
+    auto addOption = [&](QLabel*& label, const char* labelName, const QString& caption, QComboBox* combo, int column) {
+        label = MakeLabel(GroupParams, labelName, caption);
+        label->setBuddy(combo);
+        grid->addWidget(label, 0, column);
+        grid->addWidget(combo, 1, column);
+        grid->setColumnStretch(column, 1);
+    };
     ComboDelimiter = MakeCombo(GroupParams, "ComboDelimiter",
-                           {QStringLiteral("Авто"), QStringLiteral("Точка с запятой (;)"),
-                            QStringLiteral("Запятая (,)"), QStringLiteral("Табуляция")},
-                           {16, 48, 190, 28});
-    LabelEncoding = MakeLabel(GroupParams, "LabelEncoding", QStringLiteral("Кодировка CSV"), 224, 28);
+                               {QStringLiteral("Авто"), QStringLiteral("Точка с запятой (;)"),
+                                QStringLiteral("Запятая (,)"), QStringLiteral("Табуляция")},
+                               190, "Чем разделены поля в файле CSV; «Авто» определяет по первым строкам");
+    addOption(LabelDelimiter, "LabelDelimiter", QStringLiteral("&Разделитель CSV"), ComboDelimiter, 0);
     ComboEncoding = MakeCombo(GroupParams, "ComboEncoding",
-                          {QStringLiteral("Авто"), QStringLiteral("UTF-8"), QStringLiteral("Windows-1251")},
-                          {224, 48, 170, 28});
-    LabelSheet = MakeLabel(GroupParams, "LabelSheet", QStringLiteral("Лист Excel"), 416, 28);
-    ComboSheet = MakeCombo(GroupParams, "ComboSheet", {}, {416, 48, 220, 28});
-    LabelVcfOutput = MakeLabel(GroupParams, "LabelVcfOutput", QStringLiteral("Результат для VCF"), 656, 28);
-    ComboVcfOutput = MakeCombo(GroupParams, "ComboVcfOutput", {QStringLiteral("CSV"), QStringLiteral("XLSX")},
-                           {656, 48, 140, 28});
+                              {QStringLiteral("Авто"), QStringLiteral("UTF-8"), QStringLiteral("Windows-1251")}, 170,
+                              "Кодировка текста файла CSV без метки порядка байтов; «Авто» читает UTF-8, а "
+                              "иначе Windows-1251");
+    addOption(LabelEncoding, "LabelEncoding", QStringLiteral("Ко&дировка CSV"), ComboEncoding, 1);
+    ComboSheet = MakeCombo(GroupParams, "ComboSheet", {}, 220, "Лист книги Excel, из которого берутся контакты");
+    addOption(LabelSheet, "LabelSheet", QStringLiteral("&Лист Excel"), ComboSheet, 2);
     // The table a VCF file becomes: one column per property, or every value in a column of its own
     // (converts back into the same cards); a CSV for Excel starts with a byte order mark.
-    LabelVcfTable = MakeLabel(GroupParams, "LabelVcfTable", QStringLiteral("Таблица"), 416, 28);
     ComboVcfTable = MakeCombo(GroupParams, "ComboVcfTable", {QStringLiteral("по свойствам"), QStringLiteral("подробная")},
-                          {416, 48, 220, 28});
-    CheckCsvBom = new QCheckBox(QStringLiteral("CSV для Excel"), GroupParams);
-    CheckCsvBom->setObjectName(QStringLiteral("CheckCsvBom"));
-    CheckCsvBom->move(656, 92);
-    CheckCsvBom->adjustSize();
-    connect(CheckCsvBom, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
-    CheckHeader = new QCheckBox(QStringLiteral("Первая строка содержит заголовки"), GroupParams);
-    CheckHeader->setObjectName(QStringLiteral("CheckHeader"));
-    CheckHeader->move(16, 92);
-    CheckHeader->adjustSize();
-    for (QComboBox* c : {ComboDelimiter, ComboEncoding, ComboSheet, ComboVcfOutput, ComboVcfTable})
-        BindParamCombo(c);
-    connect(CheckHeader, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
-}
-
-void TMainForm::BuildCardChoices()
-{
-    // How the cards are written (table input only): where the VCF output selector stands for a
-    // VCF file, and on the header check box's row.
-    LabelVcardVersion = MakeLabel(GroupParams, "LabelVcardVersion", QStringLiteral("Версия vCard"), 656, 28);
+                              220, "«по свойствам» - колонка на каждое свойство, повторы через « | »; "
+                                   "«подробная» - каждое значение в своей колонке, читается обратно в те же карточки");
+    addOption(LabelVcfTable, "LabelVcfTable", QStringLiteral("&Таблица"), ComboVcfTable, 2);
+    ComboVcfOutput = MakeCombo(GroupParams, "ComboVcfOutput", {QStringLiteral("CSV"), QStringLiteral("XLSX")}, 140,
+                               "В какой формат записать контакты из файла vCard");
+    addOption(LabelVcfOutput, "LabelVcfOutput", QStringLiteral("Рез&ультат для VCF"), ComboVcfOutput, 3);
     QStringList versions;
     for (const TVcardChoice& choice : kVcardChoices)
         versions << QString::fromUtf8(choice.Caption);
-    ComboVcardVersion = MakeCombo(GroupParams, "ComboVcardVersion", versions, {656, 48, 240, 28});
-    ComboVcardVersion->setEditable(false);
-    CheckOneFilePerContact = new QCheckBox(QStringLiteral("Файл на каждый контакт"), GroupParams);
-    CheckOneFilePerContact->setObjectName(QStringLiteral("CheckOneFilePerContact"));
-    CheckOneFilePerContact->setToolTip(QStringLiteral("Результат - папка (или архив .zip) с отдельным .vcf для "
-                                                      "каждого контакта, названным по его имени"));
-    CheckOneFilePerContact->move(CheckHeader->geometry().right() + 20, 92);
-    CheckOneFilePerContact->adjustSize();
-    CheckPhones = new QCheckBox(QStringLiteral("Международные номера"), GroupParams);
-    CheckPhones->setToolTip(QStringLiteral("Телефоны в виде +7 916 123-45-67; номера без кода страны читаются как "
-                                           "номера выбранного региона"));
-    CheckPhones->setObjectName(QStringLiteral("CheckPhones"));
-    CheckPhones->move(CheckOneFilePerContact->geometry().right() + 20, 92);
-    CheckPhones->adjustSize();
+    ComboVcardVersion = MakeCombo(GroupParams, "ComboVcardVersion", versions, 240,
+                                  "Версия карточек vCard: 3.0 читают почти все; 2.1 (Windows-1251) - для старых "
+                                  "телефонов; 4.0 - для новых программ");
+    addOption(LabelVcardVersion, "LabelVcardVersion", QStringLiteral("Вер&сия vCard"), ComboVcardVersion, 3);
+
+    CheckHeader = MakeCheck(GroupParams, "CheckHeader", QStringLiteral("Первая строка содержит &заголовки"),
+                            "Первая строка таблицы - названия колонок, а не контакт");
+    CheckCsvBom = MakeCheck(GroupParams, "CheckCsvBom", QStringLiteral("CSV для &Excel"),
+                            "Записать CSV с меткой UTF-8 в начале, чтобы Excel открыл русские буквы правильно");
+    connect(CheckCsvBom, &QCheckBox::clicked, this, &TMainForm::FormatChoiceChanged);
+    // The header check box and the card choices: on one row where there is room, else on two.
+    auto* checks = new QBoxLayout(QBoxLayout::LeftToRight);
+    checks->setSpacing(14);
+    checks->addWidget(CheckHeader);
+    auto* cardChecks = new QHBoxLayout;
+    cardChecks->setSpacing(14);
+    BuildCardChoices(cardChecks);
+    cardChecks->addStretch();
+    checks->addLayout(cardChecks, 1);
+    FChecks = checks;
+    grid->setRowMinimumHeight(2, 6);
+    grid->addLayout(checks, 3, 0, 1, 4);
+    grid->addWidget(CheckCsvBom, 3, 3);
+    for (QComboBox* c : {ComboDelimiter, ComboEncoding, ComboSheet, ComboVcfOutput, ComboVcfTable})
+        BindParamCombo(c);
+    for (QComboBox* c : {ComboVcfOutput, ComboVcfTable})
+        connect(c, &QComboBox::activated, this, &TMainForm::FormatChoiceChanged);
+    connect(CheckHeader, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
+    layout->addWidget(GroupParams);
+}
+
+// How the cards are written (table input only): the version where the VCF output selector stands for
+// a VCF file, the others on the header check box's row.
+void TMainForm::BuildCardChoices(QBoxLayout* checks)
+{
+    CheckOneFilePerContact = MakeCheck(GroupParams, "CheckOneFilePerContact", QStringLiteral("&Файл на каждый контакт"),
+                                       "Результат - папка (или архив .zip) с отдельным .vcf для каждого контакта, "
+                                       "названным по его имени");
+    CheckPhones = MakeCheck(GroupParams, "CheckPhones", QStringLiteral("&Международные номера"),
+                            "Телефоны в виде +7 916 123-45-67; номера без кода страны читаются как номера "
+                            "выбранного региона");
     ComboPhoneRegion = new QComboBox(GroupParams);
     ComboPhoneRegion->setObjectName(QStringLiteral("ComboPhoneRegion"));
     ComboPhoneRegion->setToolTip(QStringLiteral("Регион номеров без кода страны"));
+    ComboPhoneRegion->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboPhoneRegion->setMinimumContentsLength(12);
     for (const std::string& code : PhoneRegionCodes())
         ComboPhoneRegion->addItem(RegionCaption(code), QString::fromStdString(code));
-    const int regionLeft = CheckPhones->geometry().right() + 8;
-    ComboPhoneRegion->setGeometry(regionLeft, 86, std::max(896 - regionLeft, 120), 28);
+    checks->addWidget(CheckOneFilePerContact);
+    checks->addWidget(CheckPhones);
+    checks->addSpacing(-8);
+    checks->addWidget(ComboPhoneRegion);
     connect(ComboVcardVersion, &QComboBox::activated, this, &TMainForm::CardChoiceChanged);
     connect(ComboPhoneRegion, &QComboBox::activated, this, &TMainForm::CardChoiceChanged);
     connect(CheckOneFilePerContact, &QCheckBox::clicked, this, &TMainForm::CardChoiceChanged);
     connect(CheckPhones, &QCheckBox::clicked, this, &TMainForm::CardChoiceChanged);
 }
 
-void TMainForm::BuildMappingPages(QWidget* client)
+void TMainForm::BuildMappingPages(QWidget* client, QVBoxLayout* layout)
 {
-    // Mapping pages.
     PageMapping = new QTabWidget(client);
     PageMapping->setObjectName(QStringLiteral("PageMapping"));
-    PageMapping->setGeometry(24, 360, 912, 168);
     TabSimple = new QWidget;
     TabSimple->setObjectName(QStringLiteral("TabSimple"));
     TabPro = new QWidget;
     TabPro->setObjectName(QStringLiteral("TabPro"));
-    PageMapping->addTab(TabSimple, QStringLiteral("Simple маппинг"));
-    PageMapping->addTab(TabPro, QStringLiteral("Pro маппинг"));
+    PageMapping->addTab(TabSimple, QStringLiteral("&Simple маппинг"));
+    PageMapping->addTab(TabPro, QStringLiteral("&Pro маппинг"));
+    PageMapping->setTabToolTip(0, QStringLiteral("Пять основных полей карточки, по колонке на каждое"));
+    PageMapping->setTabToolTip(1, QStringLiteral("Любые колонки в любые свойства vCard, строка на свойство"));
     connect(PageMapping, &QTabWidget::currentChanged, this, &TMainForm::MappingPageChanged);
 
     struct TSimplePair {
@@ -388,75 +591,117 @@ void TMainForm::BuildMappingPages(QWidget* client)
         const char* Caption;
         const char* ComboName;
         QComboBox** Combo;
-        int Left;
+        const char* Tip;
     };
     const TSimplePair pairs[] = {
-        {"LabelMapFN", "Полное имя", "ComboMapFN", &ComboMapFN, 16},
-        {"LabelMapTel", "Телефон", "ComboMapTel", &ComboMapTel, 192},
-        {"LabelMapEmail", "Email", "ComboMapEmail", &ComboMapEmail, 368},
-        {"LabelMapCategories", "Категории", "ComboMapCategories", &ComboMapCategories, 544},
-        {"LabelMapOrg", "Организация", "ComboMapOrg", &ComboMapOrg, 720},
+        {"LabelMapFN", "Полное &имя", "ComboMapFN", &ComboMapFN, "Колонка с полным именем (FN)"},
+        {"LabelMapTel", "Телефо&н", "ComboMapTel", &ComboMapTel, "Колонка с мобильным телефоном (TEL)"},
+        {"LabelMapEmail", "&Email", "ComboMapEmail", &ComboMapEmail, "Колонка с адресом электронной почты (EMAIL)"},
+        {"LabelMapCategories", "Кате&гории", "ComboMapCategories", &ComboMapCategories,
+         "Колонка с группами контакта (CATEGORIES)"},
+        {"LabelMapOrg", "Организа&ция", "ComboMapOrg", &ComboMapOrg, "Колонка с организацией (ORG)"},
     };
+    auto* grid = new QGridLayout(TabSimple);
+    grid->setContentsMargins(16, 14, 16, 8);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(4);
+    int column = 0;
     for (const TSimplePair& pair : pairs) {
-        MakeLabel(TabSimple, pair.LabelName, QString::fromUtf8(pair.Caption), pair.Left, 22);
-        QComboBox* c = MakeCombo(TabSimple, pair.ComboName, {}, {pair.Left, 44, 160, 28});
+        QComboBox* c = MakeCombo(TabSimple, pair.ComboName, {}, 140, pair.Tip);
+        QLabel* label = MakeLabel(TabSimple, pair.LabelName, QString::fromUtf8(pair.Caption));
+        label->setBuddy(c);
+        grid->addWidget(label, 0, column);
+        grid->addWidget(c, 1, column);
+        grid->setColumnStretch(column++, 1);
         *pair.Combo = c;
         // A choice made by hand in a Simple selector is kept: it only refreshes the status line.
         connect(c, &QComboBox::activated, this, &TMainForm::SimpleMappingChanged);
-        connect(c->lineEdit(), &QLineEdit::textEdited, this, &TMainForm::SimpleMappingChanged);
     }
+    grid->setRowStretch(2, 1);
 
     BuildProPage();
+    layout->addWidget(PageMapping, 1);
 }
 
 void TMainForm::BuildProPage()
 {
     LabelProHint = MakeLabel(TabPro, "LabelProHint",
-                         QStringLiteral("Каждая строка: включить -> колонка -> свойство VCF -> параметры. "
-                                        "Для кастомных полей используй X-..."),
-                         16, 16);
+                             QStringLiteral("Каждая строка: включить -> колонка -> свойство VCF -> параметры. "
+                                            "Для кастомных полей используй X-..."));
     MakeGrey(LabelProHint);
-    GridProMap = new QTableWidget(TabPro);
+    GridProMap = new TProMapGrid(TabPro);
     GridProMap->setObjectName(QStringLiteral("GridProMap"));
-    GridProMap->setGeometry(16, 38, 680, 92);
-    BtnAddMapRow = MakeButton(TabPro, "BtnAddMapRow", QStringLiteral("Добавить"), {720, 38, 160, 28},
-                          &TMainForm::AddMapRowClick);
-    BtnDeleteMapRow = MakeButton(TabPro, "BtnDeleteMapRow", QStringLiteral("Удалить строку"), {720, 72, 160, 28},
-                             &TMainForm::DeleteMapRowClick);
-    BtnAutoMap = MakeButton(TabPro, "BtnAutoMap", QStringLiteral("Автозаполнение"), {720, 106, 160, 28},
-                        &TMainForm::AutoMapClick);
+    SetMinimumRows(GridProMap);
+    BtnAddMapRow = MakeButton(TabPro, "BtnAddMapRow", QStringLiteral("&Добавить"), &TMainForm::AddMapRowClick);
+    BtnAddMapRow->setToolTip(QStringLiteral("Добавить строку в конец списка"));
+    BtnDeleteMapRow = MakeButton(TabPro, "BtnDeleteMapRow", QStringLiteral("&Удалить строку"),
+                                 &TMainForm::DeleteMapRowClick);
+    BtnDeleteMapRow->setToolTip(QStringLiteral("Удалить строку, в которой стоит курсор"));
+    BtnAutoMap = MakeButton(TabPro, "BtnAutoMap", QStringLiteral("&Автозаполнение"), &TMainForm::AutoMapClick);
+    BtnAutoMap->setToolTip(QStringLiteral("Заполнить строки заново по заголовкам таблицы"));
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(4);
+    for (QPushButton* button : {BtnAddMapRow, BtnDeleteMapRow, BtnAutoMap}) {
+        button->setMinimumWidth(160);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch();
+    auto* row = new QHBoxLayout;
+    row->setSpacing(20);
+    row->addWidget(GridProMap, 1);
+    row->addLayout(buttons);
+    auto* page = new QVBoxLayout(TabPro);
+    page->setContentsMargins(12, 6, 12, 6);
+    page->setSpacing(6);
+    page->addWidget(LabelProHint);
+    page->addLayout(row, 1);
 }
 
-void TMainForm::BuildPreviewGroup(QWidget* client)
+void TMainForm::BuildPreviewGroup(QWidget* client, QVBoxLayout* layout)
 {
-    // Preview.
-    GroupPreview = MakeGroup(client, "GroupPreview", QStringLiteral("Превью"), {24, 544, 912, 228});
-    LabelPreviewInfo = MakeLabel(GroupPreview, "LabelPreviewInfo", QStringLiteral("Показаны первые строки файла"), 16, 28);
+    GroupPreview = MakeGroup(client, "GroupPreview", QStringLiteral("Превью"));
+    LabelPreviewInfo = MakeLabel(GroupPreview, "LabelPreviewInfo", QStringLiteral("Показаны первые строки файла"));
     MakeGrey(LabelPreviewInfo);
     GridPreview = new QTableWidget(GroupPreview);
     GridPreview->setObjectName(QStringLiteral("GridPreview"));
-    GridPreview->setGeometry(16, 48, 880, 164);
     GridPreview->verticalHeader()->hide();
     GridPreview->verticalHeader()->setMinimumSectionSize(1);
     GridPreview->verticalHeader()->setDefaultSectionSize(GridPreview->fontMetrics().height() + 6);
     GridPreview->horizontalHeader()->setDefaultSectionSize(170);
     GridPreview->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     GridPreview->horizontalHeader()->setHighlightSections(false);
+    GridPreview->horizontalHeader()->setStretchLastSection(true);
     GridPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
     GridPreview->setSelectionMode(QAbstractItemView::SingleSelection);
+    GridPreview->setTabKeyNavigation(false);
+    SetMinimumRows(GridPreview);
+    auto* box = new QVBoxLayout(GroupPreview);
+    box->setSpacing(4);
+    box->addWidget(LabelPreviewInfo);
+    box->addWidget(GridPreview, 1);
+    layout->addWidget(GroupPreview, 1);
 }
 
 // The buttons below the preview and the footer line.
-void TMainForm::BuildActions(QWidget* client)
+void TMainForm::BuildActions(QWidget* client, QVBoxLayout* layout)
 {
-    BtnConvert = MakeButton(client, "BtnConvert", QStringLiteral("Конвертировать"), {24, 790, 160, 36},
-                        &TMainForm::ConvertClick);
-    BtnClear = MakeButton(client, "BtnClear", QStringLiteral("Очистить"), {196, 790, 120, 36}, &TMainForm::ClearClick);
+    BtnConvert = MakeButton(client, "BtnConvert", QStringLiteral("&Конвертировать"), &TMainForm::ConvertClick);
+    BtnConvert->setToolTip(QStringLiteral("Выбрать, куда сохранить результат, и конвертировать (Enter)"));
+    BtnConvert->setMinimumSize(160, 36);
+    BtnClear = MakeButton(client, "BtnClear", QStringLiteral("О&чистить"), &TMainForm::ClearClick);
+    BtnClear->setToolTip(QStringLiteral("Сбросить выбранный файл и параметры"));
+    BtnClear->setMinimumSize(120, 36);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(BtnConvert);
+    row->addWidget(BtnClear);
+    row->addStretch();
+    layout->addLayout(row);
     LabelFooter = MakeLabel(client, "LabelFooter",
-                        QStringLiteral("Tessaro Offline · Офлайн-конвертер CSV / Excel / VCF · ") + WebsiteHost(),
-                        24, 838);
+                            QStringLiteral("Tessaro Offline · Офлайн-конвертер CSV / Excel / VCF · ") + WebsiteHost());
     MakeGrey(LabelFooter);
+    layout->addWidget(LabelFooter);
 }
 
 // The status line, with the progress bar and the cancel button of long jobs.
@@ -466,6 +711,9 @@ void TMainForm::BuildStatusBar()
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusPanel = new QLabel(StatusBar);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    // A long status is cut by the panel, not by widening the window; its tooltip shows it whole.
+    StatusPanel->setMinimumWidth(1);
+    StatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar->addWidget(StatusPanel, 1);
     ProgressJob = new QProgressBar(StatusBar);
     ProgressJob->setObjectName(QStringLiteral("ProgressJob"));
@@ -473,14 +721,28 @@ void TMainForm::BuildStatusBar()
     StatusBar->addPermanentWidget(ProgressJob);
     BtnCancelJob = new QPushButton(QStringLiteral("Отмена"), StatusBar);
     BtnCancelJob->setObjectName(QStringLiteral("BtnCancelJob"));
+    BtnCancelJob->setToolTip(QStringLiteral("Остановить работу (Esc); незаконченный результат не сохраняется"));
     StatusBar->addPermanentWidget(BtnCancelJob);
     setStatusBar(StatusBar);
     FJobs = new TJobRunner(ProgressJob, BtnCancelJob, {centralWidget()}, this);
 }
 
+// Tab goes through the controls as they stand, left to right and top to bottom.
+void TMainForm::SetFocusOrder()
+{
+    const QWidget* order[] = {BtnAbout, BtnSite, EditFilePath, BtnChooseFile, ComboDelimiter, ComboEncoding,
+                              ComboSheet, ComboVcfTable, ComboVcfOutput, ComboVcardVersion, CheckHeader,
+                              CheckOneFilePerContact, CheckPhones, ComboPhoneRegion, CheckCsvBom, PageMapping,
+                              ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories, ComboMapOrg,
+                              GridProMap, BtnAddMapRow, BtnDeleteMapRow, BtnAutoMap, GridPreview, BtnConvert,
+                              BtnClear};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget*>(order[i]), const_cast<QWidget*>(order[i + 1]));
+}
+
 void TMainForm::LoadCardChoices()
 {
-    QSettings settings = CardSettings();
+    QSettings settings = RememberedSettings();
     const QString version = settings.value(QStringLiteral("cards/version"), QStringLiteral("3.0")).toString();
     int position = 0;
     for (size_t i = 0; i < std::size(kVcardChoices); ++i)
@@ -495,12 +757,16 @@ void TMainForm::LoadCardChoices()
         settings.value(QStringLiteral("cards/phoneRegion"), QString::fromLatin1(kDefaultPhoneRegion)).toString());
     SetSelected(ComboPhoneRegion, region >= 0 ? region : ComboPhoneRegion->findData(QString::fromLatin1(kDefaultPhoneRegion)));
     ComboPhoneRegion->setEnabled(CheckPhones->isChecked());
+    SetSelected(ComboVcfOutput, settings.value(QStringLiteral("formats/vcfOutput"), 0).toInt() == 1 ? 1 : 0);
+    SetSelected(ComboVcfTable, settings.value(QStringLiteral("formats/vcfTable"), 0).toInt() == 1 ? 1 : 0);
+    const QSignalBlocker bom(CheckCsvBom);
+    CheckCsvBom->setChecked(settings.value(QStringLiteral("formats/csvForExcel"), false).toBool());
 }
 
 void TMainForm::CardChoiceChanged()
 {
     ComboPhoneRegion->setEnabled(CheckPhones->isChecked());
-    QSettings settings = CardSettings();
+    QSettings settings = RememberedSettings();
     const int version = std::max(ComboVcardVersion->currentIndex(), 0);
     settings.setValue(QStringLiteral("cards/version"), QLatin1String(kVcardChoices[version].Key));
     settings.setValue(QStringLiteral("cards/oneFilePerContact"), CheckOneFilePerContact->isChecked());
@@ -508,36 +774,22 @@ void TMainForm::CardChoiceChanged()
     settings.setValue(QStringLiteral("cards/phoneRegion"), ComboPhoneRegion->currentData().toString());
 }
 
+void TMainForm::FormatChoiceChanged()
+{
+    QSettings settings = RememberedSettings();
+    settings.setValue(QStringLiteral("formats/vcfOutput"), std::max(ComboVcfOutput->currentIndex(), 0));
+    settings.setValue(QStringLiteral("formats/vcfTable"), std::max(ComboVcfTable->currentIndex(), 0));
+    settings.setValue(QStringLiteral("formats/csvForExcel"), CheckCsvBom->isChecked());
+}
+
 void TMainForm::BindParamCombo(QComboBox* combo)
 {
     connect(combo, &QComboBox::activated, this, &TMainForm::AnyParamChanged);
-    connect(combo->lineEdit(), &QLineEdit::textEdited, this, &TMainForm::AnyParamChanged);
 }
 
 void TMainForm::InitProGrid()
 {
-    const QSignalBlocker blocker(GridProMap);
-    GridProMap->setColumnCount(4);
-    GridProMap->setRowCount(1);
-    GridProMap->setHorizontalHeaderLabels({QStringLiteral("Вкл"), QStringLiteral("Колонка"),
-                                           QStringLiteral("Свойство VCF"), QStringLiteral("Параметры")});
-    GridProMap->verticalHeader()->hide();
-    GridProMap->verticalHeader()->setMinimumSectionSize(1);
-    GridProMap->verticalHeader()->setDefaultSectionSize(GridProMap->fontMetrics().height() + 6);
-    GridProMap->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    GridProMap->horizontalHeader()->setHighlightSections(false);
-    const int widths[] = {60, 240, 180, 180};
-    for (int c = 0; c < 4; ++c)
-        GridProMap->setColumnWidth(c, widths[c]);
-    GridProMap->setSelectionBehavior(QAbstractItemView::SelectItems);
-    GridProMap->setSelectionMode(QAbstractItemView::SingleSelection);
-    GridProMap->setTabKeyNavigation(true);
-    // Typing into a cell starts editing it; a click into the current cell does too.
-    GridProMap->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
-                                QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-    connect(GridProMap, &QTableWidget::currentCellChanged, this,
-            [this](int row, int column, int, int) { GridProMapSelectCell(column, row + 1); });
-    ClearProGridData();
+    GridProMap->ClearRows();
 }
 
 void TMainForm::ConfigureDialogs()
@@ -547,7 +799,7 @@ void TMainForm::ConfigureDialogs()
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog->setFileMode(QFileDialog::ExistingFile);
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails, true);
-    OpenDialog->setNameFilters(NameFiltersFromPipeList(kOpenFilter));
+    OpenDialog->setNameFilters(NameFiltersFromPipeList(OpenFilter()));
 
     SaveDialog = new QFileDialog(this, QStringLiteral("Сохранить результат"));
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
@@ -557,24 +809,18 @@ void TMainForm::ConfigureDialogs()
     SaveDialog->setOption(QFileDialog::HideNameFilterDetails, true);
 }
 
+// The defaults of the reading parameters; the formats and card choices are the remembered ones.
 void TMainForm::ConfigureDefaults()
 {
     SetSelected(ComboDelimiter, 0);
     SetSelected(ComboEncoding, 0);
-    SetSelected(ComboVcfOutput, 0);
-    SetSelected(ComboVcfTable, 0);
     {
         const QSignalBlocker blocker(CheckHeader);
         CheckHeader->setChecked(true);
     }
-    {
-        const QSignalBlocker blocker(CheckCsvBom);
-        CheckCsvBom->setChecked(false);
-    }
     const QSignalBlocker blocker(PageMapping);
     PageMapping->setCurrentWidget(TabSimple);
 }
-
 // ---------------------------------------------------------------------------------------------------
 // State
 
@@ -588,15 +834,50 @@ QString TMainForm::RecognisedText() const
     return Utf8(FProposal.RecognisedText);
 }
 
+// A status text after a (re)load: the recognised contact export, then what the read could not take
+// as it stood (the first warning and how many more; all of them in the tooltip).
 void TMainForm::SetLoadedStatus(const QString& text)
 {
     const bool toVcf = FDirection == cdTableToVcf;   // a vCard input's columns are not proposed
-    SetStatus(FProposal.RecognisedText.empty() || !toVcf ? text : text + QStringLiteral(". ") + RecognisedText());
+    QString status = FProposal.RecognisedText.empty() || !toVcf ? text : text + QStringLiteral(". ") + RecognisedText();
+    const TStringArray& warnings = FPreview.Warnings;
+    if (!warnings.empty()) {
+        status += QStringLiteral(". Предупреждение: ") + Utf8(warnings.front());
+        if (warnings.size() > 1)
+            status += QStringLiteral(" (и ещё %1)").arg(warnings.size() - 1);
+    }
+    SetStatus(status);
+    if (!warnings.empty()) {
+        QStringList lines;
+        for (const std::string& warning : warnings)
+            lines << Utf8(warning);
+        StatusPanel->setToolTip(QStringLiteral("Предупреждения:\n") + lines.join(QLatin1Char('\n')));
+    }
 }
 
 void TMainForm::SetStatus(const QString& text)
 {
     StatusPanel->setText(text);
+    StatusPanel->setToolTip(text);
+}
+
+void TMainForm::SetPageStatus()
+{
+    if (FDirection != cdTableToVcf || PageMapping->currentWidget() != TabSimple)
+        return;
+    QStringList simpleColumns, dropped;
+    for (const QComboBox* c : {ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories, ComboMapOrg})
+        if (SelectedMappingIndex(c) >= 0)
+            simpleColumns << c->currentText();
+    for (const TProMapRow& row : GridProMap->Rows()) {
+        const QString column = QString::fromStdString(row.Column).trimmed();
+        if (row.Enable == "1" && !row.PropName.empty() && !column.isEmpty() && !simpleColumns.contains(column) &&
+            !dropped.contains(column) && FindHeaderIndexByName(FPreview.Headers, row.Column) >= 0)
+            dropped << column;
+    }
+    if (!dropped.isEmpty())
+        SetStatus(StatusText() + QStringLiteral(". Simple маппинг не перенесёт колонки Pro: ") +
+                  dropped.join(QStringLiteral(", ")));
 }
 
 bool TMainForm::ShowMessage(TMessageKind kind, const QString& title, const QString& text, TMessageButtons buttons)
@@ -606,7 +887,8 @@ bool TMainForm::ShowMessage(TMessageKind kind, const QString& title, const QStri
 
 void TMainForm::ResetState()
 {
-    SetInputFile(QString());
+    SetInputFile(QString(), TInputKind::Other);
+    FCardCount = 0;
     FDirection = cdNone;
     FPreview = TTableData{};
     FProposal = TMappingProposal();
@@ -632,11 +914,35 @@ void TMainForm::ResetState()
     SetStatus(QStringLiteral("Файл не выбран"));
 }
 
-void TMainForm::SetInputFile(const QString& path)
+void TMainForm::SetInputFile(const QString& path, TInputKind kind)
 {
     FInputFile = path;
-    FInputKind = path.isEmpty() ? TInputKind::Other : InputKindOf(LocalPath(path));
+    FInputKind = kind;
     EditFilePath->setText(path);
+}
+
+void TMainForm::RestoreInput(const QString& path, TInputKind kind)
+{
+    if (path.isEmpty()) {
+        ResetState();
+        return;
+    }
+    SetInputFile(path, kind);
+    FDirection = DetectDirection();
+    UpdateUIState();
+}
+
+bool TMainForm::AskReadAs(const QString& path, TInputKind named, TInputKind content)
+{
+    const TInputKindRow* as = InputKindRow(content);
+    const TInputKindRow* was = InputKindRow(named);
+    if (!as || !was)
+        return false;
+    return ShowMessage(mkConfirmation, QStringLiteral("Файл другого вида"),
+                       QStringLiteral("Файл «%1» по содержимому — %2, а не %3. Открыть его как %4?")
+                           .arg(QFileInfo(path).fileName(), QString::fromUtf8(as->Words), QString::fromUtf8(was->Words),
+                                QString::fromUtf8(as->ShortName)),
+                       mbYesNo);
 }
 
 TConversionDirection TMainForm::DetectDirection() const
@@ -722,12 +1028,7 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
     if (CheckPhones->isChecked())
         options.PhoneRegion = ComboPhoneRegion->currentData().toString().toStdString();
     if (options.ProMapping) {
-        TProMapRows rows;
-        for (int r = 0; r < GridProMap->rowCount(); ++r) {
-            rows.push_back({CellText(GridProMap, r, 0).toStdString(), CellText(GridProMap, r, 1).toStdString(),
-                            CellText(GridProMap, r, 2).toStdString(), CellText(GridProMap, r, 3).toStdString()});
-        }
-        options.MapItems = BuildProMapItems(FPreview.Headers, rows);
+        options.MapItems = BuildProMapItems(FPreview.Headers, GridProMap->Rows());
     } else {
         TSimpleMapping mapping{};
         const QComboBox* combos[SimpleFieldCount] = {ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories,
@@ -751,8 +1052,8 @@ void TMainForm::UpdateUIState()
     GroupParams->setEnabled(file);
     PageMapping->setEnabled(table);
     PageMapping->setVisible(table);
-    GroupPreview->setEnabled(table);
-    GroupPreview->setVisible(table);
+    GroupPreview->setEnabled(table || vcf);
+    GroupPreview->setVisible(table || vcf);
     BtnConvert->setEnabled(file);
     BtnClear->setEnabled(file);
     for (QWidget* w : std::initializer_list<QWidget*>{LabelDelimiter, ComboDelimiter, LabelEncoding, ComboEncoding})
@@ -771,11 +1072,10 @@ void TMainForm::UpdateUIState()
         w->setVisible(table);
 
     if (vcf) {
-        // A typed text that names no item reads as the first item, CSV.
         const int position = SelectedPosition(ComboVcfOutput);
         SetStatus(QStringLiteral("Режим: VCF -> ") + ComboVcfOutput->itemText(position == 1 ? 1 : 0));
     } else if (table) {
-        SetStatus(QStringLiteral("Режим: Таблица -> VCF (") + PageMapping->tabText(PageMapping->currentIndex()) +
+        SetStatus(QStringLiteral("Режим: Таблица -> VCF (") + PageMapping->tabText(PageMapping->currentIndex()).remove(QLatin1Char('&')) +
                   QLatin1Char(')'));
     }
 }
@@ -800,25 +1100,31 @@ QString ConversionWarningsNote(const TStringArray& warnings)
 }  // namespace
 
 // Loads the preview of the chosen file with the current options, as a job. An error leaves the previous
-// preview and mappings in place, sets the status "Ошибка" and shows the message; a cancelled load
-// leaves them too, with the status "Отменено".
-TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
+// preview and mappings in place (and is reported, or handed to failure); a cancelled load leaves them
+// too, with the status "Отменено".
+TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview(TErrorRecord* failure)
 {
     if (FInputFile.isEmpty())
         return plLoaded;
     const TConvertOptions options = BuildOptionsFromUI();
     const std::string path = LocalPath(FInputFile);
+    const bool cards = FInputKind == TInputKind::Vcf;
     TTableData preview;
-    switch (RunJob([&] { preview = LoadPreviewData(path, options, kPreviewRows); }, QStringLiteral("Отменено"),
-                   QStringLiteral("Ошибка"))) {
-    case TJobRunner::joDone:
-        break;
-    case TJobRunner::joCancelled:
+    size_t cardCount = 0;
+    auto work = [&] {
+        preview = LoadPreviewData(path, options, kPreviewRows);
+        if (cards)
+            cardCount = static_cast<size_t>(std::max<int64_t>(CountCards(FInputFile), 0));
+    };
+    const int outcome = failure ? RunQuietJob(work, *failure)
+                                : RunJob(work, QStringLiteral("Отменено"), QStringLiteral("Ошибка"));
+    if (outcome == TJobRunner::joCancelled)
         return plCancelled;
-    default:
+    if (outcome != TJobRunner::joDone)
         return plFailed;
-    }
     FPreview = std::move(preview);
+    FCardCount = cardCount;
+    FPreviewLayout = options.VcfTable;
     if (IsWorkbookInput(FInputKind)) {
         FLoading = true;
         const QSignalBlocker blocker(ComboSheet);
@@ -830,11 +1136,6 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview()
         FLoading = false;
     }
     ApplyPreviewToUI();
-    // What the read could not take as it stood is told as a conversion tells it, over the preview
-    // it belongs to.
-    if (!FPreview.Warnings.empty())
-        ShowMessage(mkWarning, QStringLiteral("Предупреждения"),
-                    QStringLiteral("Файл открыт для просмотра.") + ConversionWarningsNote(FPreview.Warnings));
     return plLoaded;
 }
 
@@ -869,8 +1170,12 @@ void TMainForm::ApplyPreviewToUI()
         PageMapping->setCurrentWidget(TabPro);
         UpdateUIState();
     }
-    LabelPreviewInfo->setText(QStringLiteral("Показаны первые %1 строк файла").arg(FPreview.Rows.size()));
-    LabelPreviewInfo->adjustSize();
+    if (FInputKind == TInputKind::Vcf)
+        LabelPreviewInfo->setText(QStringLiteral("В файле %1. Показаны первые %2 строк таблицы, которая будет записана")
+                                      .arg(CountText(static_cast<int64_t>(FCardCount), "карточка", "карточки", "карточек"))
+                                      .arg(FPreview.Rows.size()));
+    else
+        LabelPreviewInfo->setText(QStringLiteral("Показаны первые %1 строк файла").arg(FPreview.Rows.size()));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -905,42 +1210,13 @@ int TMainForm::SelectedMappingIndex(const QComboBox* combo) const
 
 void TMainForm::ClearProGridData()
 {
-    const QSignalBlocker blocker(GridProMap);
-    GridProMap->setRowCount(1);
-    SetCell(GridProMap, 0, 0, QStringLiteral("1"));
-    for (int c = 1; c < 4; ++c)
-        SetCell(GridProMap, 0, c, QString());
-    GridProMap->setCurrentCell(0, std::max(GridProMap->currentColumn(), 0));
-}
-
-void TMainForm::AddProMapRow(const QString& enable, const QString& column, const QString& property,
-                             const QString& parameters)
-{
-    const QSignalBlocker blocker(GridProMap);
-    const int row = GridProMap->rowCount();
-    GridProMap->insertRow(row);
-    SetCell(GridProMap, row, 0, enable);
-    SetCell(GridProMap, row, 1, column);
-    SetCell(GridProMap, row, 2, property);
-    SetCell(GridProMap, row, 3, parameters);
-    const int open = parameters.indexOf(QStringLiteral("={"));
-    const int close = parameters.indexOf(QLatin1Char('}'), open);
-    if (open > 0 && close > open)
-        GridProMap->item(row, 3)->setToolTip(QStringLiteral("Значение параметра берётся из колонки «%1» той же строки")
-                                                 .arg(parameters.mid(open + 2, close - open - 2)));
+    GridProMap->ClearRows();
 }
 
 void TMainForm::AutoFillProMappings()
 {
-    ClearProGridData();
-    {
-        const QSignalBlocker blocker(GridProMap);
-        GridProMap->setRowCount(0);
-    }
-    for (const TProMapRow& row : FProposal.ProRows)
-        AddProMapRow(Utf8(row.Enable), Utf8(row.Column), Utf8(row.PropName), Utf8(row.PropParams));
-    if (GridProMap->rowCount() == 0)
-        AddProMapRow(QString(), QString(), QString(), QString());
+    GridProMap->SetHeaders(FPreview.Headers);
+    GridProMap->SetRows(FProposal.ProRows);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -948,26 +1224,52 @@ void TMainForm::AutoFillProMappings()
 
 void TMainForm::OpenInputFile(const QString& path)
 {
-    const QString previous = FInputFile;
-    SetInputFile(path);
-    FDirection = DetectDirection();
-    UpdateUIState();
-    const TPreviewLoad load = LoadCurrentPreview();
-    if (load != plLoaded) {
-        if (load == plCancelled) {
-            // A cancelled choice leaves the window as it was before it.
-            SetInputFile(previous);
-            FDirection = DetectDirection();
-            UpdateUIState();
-            SetStatus(QStringLiteral("Отменено"));
+    const QString previousFile = FInputFile;
+    const TInputKind previousKind = FInputKind;
+    TInputKind kind = path.isEmpty() ? TInputKind::Other : InputKindOf(LocalPath(path));
+    // A file whose content is plainly another kind (workbook bytes named .csv, a vCard file named
+    // .csv) is offered as what it is before it is read; other text named as a workbook only after
+    // reading it as named failed.
+    std::optional<TContentKind> content = path.isEmpty() ? std::nullopt : ContentKindInstead(LocalPath(path), kind);
+    if (content && content->BeforeReading) {
+        if (AskReadAs(path, kind, content->Kind))
+            kind = content->Kind;
+        content.reset();
+    }
+    for (;;) {
+        SetInputFile(path, kind);
+        FDirection = DetectDirection();
+        UpdateUIState();
+        TErrorRecord error;
+        const TPreviewLoad load = LoadCurrentPreview(&error);
+        if (load == plLoaded) {
+            RememberedSettings().setValue(QStringLiteral("folders/input"), QFileInfo(path).absolutePath());
+            SetLoadedStatus(QStringLiteral("Выбран файл: ") + DescribeDirection(FDirection));
+            return;
         }
+        // A failed or cancelled choice leaves the window as it was before it.
+        RestoreInput(previousFile, previousKind);
+        if (load == plCancelled) {
+            SetStatus(QStringLiteral("Отменено"));
+            return;
+        }
+        SetStatus(QStringLiteral("Ошибка"));
+        if (content && AskReadAs(path, kind, content->Kind)) {
+            kind = content->Kind;
+            content.reset();
+            continue;
+        }
+        ReportError(QStringLiteral("Ошибка"),
+                    QStringLiteral("Не удалось открыть файл «%1».").arg(QFileInfo(path).fileName()), error);
         return;
     }
-    SetLoadedStatus(QStringLiteral("Выбран файл: ") + DescribeDirection(FDirection));
 }
 
 void TMainForm::ChooseFileClick()
 {
+    const QString folder = RememberedSettings().value(QStringLiteral("folders/input")).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        OpenDialog->setDirectory(folder);
     const QString path = FDialogs->RunFileDialog(*OpenDialog);
     if (path.isEmpty())
         return;
@@ -980,7 +1282,9 @@ void TMainForm::AnyParamChanged()
         return;
     FDirection = DetectDirection();
     UpdateUIState();
-    if (FInputKind != TInputKind::Vcf && LoadCurrentPreview() != plLoaded)
+    // A vCard file is read again only for another layout of its table.
+    const bool reload = FInputKind != TInputKind::Vcf || BuildOptionsFromUI().VcfTable != FPreviewLayout;
+    if (reload && LoadCurrentPreview() != plLoaded)
         return;
     SetLoadedStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
 }
@@ -999,11 +1303,36 @@ void TMainForm::MappingPageChanged()
     if (FLoading)
         return;
     UpdateUIState();
+    SetPageStatus();
 }
 
+QString TMainForm::CompleteOutputPath(const QString& chosen, bool cardFiles)
+{
+    const QString suffix = QFileInfo(chosen).suffix().toLower();
+    QString path = chosen;
+    if (FInputKind == TInputKind::Vcf) {
+        const int format = suffix == QLatin1String("xlsx") ? 1 : suffix == QLatin1String("csv") ? 0 : -1;
+        if (format < 0) {
+            path += GetOutputExtension();
+        } else if (format != SelectedPosition(ComboVcfOutput)) {
+            SetSelected(ComboVcfOutput, format);
+            FormatChoiceChanged();
+            FDirection = DetectDirection();
+            UpdateUIState();
+        }
+    } else if (!cardFiles && suffix != QLatin1String("vcf")) {
+        path += QStringLiteral(".vcf");
+    }
+    if (path != chosen && QFileInfo::exists(path) &&
+        !ShowMessage(mkConfirmation, QStringLiteral("Сохранить результат"),
+                     QStringLiteral("Файл «%1» уже существует. Заменить его?").arg(QFileInfo(path).fileName()), mbYesNo))
+        return QString();
+    return path;
+}
 
 void TMainForm::ConvertClick()
 {
+    GridProMap->CommitEdit();
     if (FInputFile.isEmpty()) {
         ShowMessage(mkWarning, QStringLiteral("Нет файла"), QStringLiteral("Сначала выберите входной файл"));
         return;
@@ -1029,32 +1358,76 @@ void TMainForm::ConvertClick()
     else if (FDirection == cdVcfToXlsx)
         filter = QStringLiteral("XLSX|*.xlsx");
     SaveDialog->setNameFilters(NameFiltersFromPipeList(filter));
-    SaveDialog->selectFile(GetDefaultOutputName());
-    const QString outputPath = FDialogs->RunFileDialog(*SaveDialog);
+    SaveDialog->setDefaultSuffix(GetOutputExtension().mid(1));
+    // Beside the input, or in the folder the last result went to.
+    QString folder = RememberedSettings().value(QStringLiteral("folders/output")).toString();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QFileInfo(FInputFile).absolutePath();
+    SaveDialog->setDirectory(folder);
+    SaveDialog->selectFile(QDir(folder).filePath(GetDefaultOutputName()));
+    const bool cardFiles = FDirection == cdTableToVcf && options.OneFilePerContact;
+    const QString chosen = FDialogs->RunFileDialog(*SaveDialog);
+    if (chosen.isEmpty())
+        return;
+    const QString outputPath = CompleteOutputPath(chosen, cardFiles);
     if (outputPath.isEmpty())
         return;
+    options = BuildOptionsFromUI();
 
     SetStatus(QStringLiteral("Конвертация..."));
     TConvertResult result;
     const std::string input = LocalPath(FInputFile), output = LocalPath(outputPath);
     // Cards one file per contact go into a .zip archive when the chosen name says so, else into a folder.
-    const bool cardFiles = FDirection == cdTableToVcf && options.OneFilePerContact;
     if (cardFiles && OutputKindOf(output) == TOutputKind::Zip)
         options.OutputKind = TOutputKind::Zip;
     const bool cardFolder = cardFiles && options.OutputKind != TOutputKind::Zip;
-    if (RunJob([&] { result = ConvertFile(input, output, options); }, QStringLiteral("Конвертация отменена"),
-               QStringLiteral("Ошибка конвертации")) != TJobRunner::joDone)
+    const bool countWritten = FDirection == cdTableToVcf && options.OutputKind != TOutputKind::Zip;
+    int64_t cards = FDirection == cdTableToVcf ? -1 : static_cast<int64_t>(FCardCount);
+    if (RunJob(
+            [&] {
+                result = ConvertFile(input, output, options);
+                if (countWritten)
+                    cards = CountCards(outputPath);
+            },
+            QStringLiteral("Конвертация отменена"), QStringLiteral("Ошибка конвертации")) != TJobRunner::joDone)
         return;
-    SetStatus(QStringLiteral("Готово"));
+    RememberedSettings().setValue(QStringLiteral("folders/output"), QFileInfo(outputPath).absolutePath());
     if (FDirection == cdTableToVcf) {
         const std::string leftOut = LeftOutWarning(FPreview.Headers, options.MapItems);
         if (!leftOut.empty())
             result.Warnings.insert(result.Warnings.begin(), leftOut);
+        const QStringList missing = options.ProMapping ? GridProMap->MissingColumns() : QStringList();
+        if (!missing.isEmpty())
+            result.Warnings.insert(result.Warnings.begin(),
+                                   (QStringLiteral("Строки Pro маппинга пропущены, таких колонок нет в таблице: ") +
+                                    missing.join(QStringLiteral(", ")))
+                                       .toStdString());
     }
-    ShowMessage(mkInformation, QStringLiteral("Готово"),
-                (cardFolder ? QStringLiteral("Карточки сохранены в папку:\n")
-                     : QStringLiteral("Файл успешно сохранён:\n")) +
-                    outputPath + ConversionWarningsNote(result.Warnings));
+    ShowDone(outputPath, cardFolder, cards, result.Warnings);
+}
+
+void TMainForm::ShowDone(const QString& outputPath, bool cardFolder, int64_t cards, const TStringArray& warnings)
+{
+    const QString done = cards >= 0 ? QStringLiteral("Готово: ") + CountText(cards, "контакт", "контакта", "контактов")
+                                    : QStringLiteral("Готово");
+    SetStatus(done);
+    QStringList buttons = {QStringLiteral("Открыть папку")};
+    if (!cardFolder)
+        buttons << QStringLiteral("Открыть файл");
+    buttons << QStringLiteral("OK");
+    const int choice = FDialogs->ShowChoice(
+        this, mkInformation, QStringLiteral("Готово"),
+        done + QStringLiteral("\n\n") +
+            (cardFolder ? QStringLiteral("Карточки сохранены в папку:\n") : QStringLiteral("Файл успешно сохранён:\n")) +
+            outputPath + ConversionWarningsNote(warnings),
+        buttons);
+    QString target;
+    if (choice == 0)
+        target = cardFolder ? outputPath : QFileInfo(outputPath).absolutePath();
+    else if (choice == 1 && !cardFolder)
+        target = outputPath;
+    if (!target.isEmpty() && !FDialogs->OpenUrl(QUrl::fromLocalFile(target)))
+        ShowMessage(mkWarning, QStringLiteral("Не удалось открыть"), QStringLiteral("Откройте вручную: ") + target);
 }
 
 void TMainForm::ClearClick()
@@ -1064,9 +1437,18 @@ void TMainForm::ClearClick()
         ResetState();
 }
 
+// The new row is shown and its column picked first.
 void TMainForm::AddMapRowClick()
 {
-    AddProMapRow(QStringLiteral("1"), QString(), QStringLiteral("X-CUSTOM"), QString());
+    const int row = GridProMap->AddRow({"1", "", "X-CUSTOM", ""});
+    GridProMap->SetEdited(true);
+    QTableWidgetItem* column = GridProMap->item(row, TProMapGrid::pcColumn);
+    GridProMap->scrollToItem(column);
+    GridProMap->setCurrentItem(column);
+    if (GridProMap->isVisible()) {
+        GridProMap->setFocus();
+        GridProMap->editItem(column);
+    }
 }
 
 void TMainForm::DeleteMapRowClick()
@@ -1080,10 +1462,17 @@ void TMainForm::DeleteMapRowClick()
     } else {
         ClearProGridData();
     }
+    GridProMap->SetEdited(true);
 }
 
 void TMainForm::AutoMapClick()
 {
+    if (GridProMap->Edited() &&
+        !ShowMessage(mkConfirmation, QStringLiteral("Автозаполнение"),
+                     QStringLiteral("Заменить строки Pro маппинга предложенными по заголовкам таблицы? "
+                                    "Изменения, сделанные вручную, пропадут."),
+                     mbYesNo))
+        return;
     AutoFillProMappings();
     SetStatus(QStringLiteral("Pro маппинг заполнен автоматически"));
 }
@@ -1100,33 +1489,64 @@ void TMainForm::SiteClick()
                     QStringLiteral("Откройте ссылку вручную: ") + WebsiteAddress());
 }
 
-// Selecting a cell right of the enable column opens its editor at once. The row counts the header row
-// as row 0.
-void TMainForm::GridProMapSelectCell(int column, int row)
-{
-    if (row > 0 && column > 0)
-        if (QTableWidgetItem* item = GridProMap->item(row - 1, column))
-            GridProMap->editItem(item);
-}
-
 // ---------------------------------------------------------------------------------------------------
-// Dropping a file onto the window opens it like the open dialog does.
+// Jobs, errors, closing, keys, and dropping a file onto the window (opens it like the open dialog).
 
-int TMainForm::RunJob(const std::function<void()>& work, const QString& cancelledStatus, const QString& errorTitle)
+int TMainForm::RunQuietJob(const std::function<void()>& work, TErrorRecord& error)
 {
-    TErrorRecord error;
+    // The controls are disabled while the job runs; the one that had the focus gets it back.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
     const TJobRunner::TOutcome outcome = FJobs->Run(work, error);
+    if (focus && focus->isEnabled() && focus->isVisible())
+        focus->setFocus();
     if (FCloseAfterJob) {
         FCloseAfterJob = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
+    return outcome;
+}
+
+int TMainForm::RunJob(const std::function<void()>& work, const QString& cancelledStatus, const QString& errorTitle)
+{
+    TErrorRecord error;
+    const int outcome = RunQuietJob(work, error);
     if (outcome == TJobRunner::joCancelled) {
         SetStatus(cancelledStatus);
     } else if (outcome != TJobRunner::joDone) {
         SetStatus(QStringLiteral("Ошибка"));
-        ShowMessage(mkError, errorTitle, Utf8(UserErrorText(error)));
+        ReportError(errorTitle, QString(), error);
     }
     return outcome;
+}
+
+// The message of a failure: what failed, the error's text, and for a kind of failure the user can do
+// something about, what to do (that kind's title then heads the message).
+void TMainForm::ReportError(const QString& title, const QString& lead, const TErrorRecord& error)
+{
+    const TErrorAdvice* advice = nullptr;
+    for (const TErrorAdvice& row : kErrorAdvice)
+        if (row.Kind == error.Kind)
+            advice = &row;
+    QString text = lead.isEmpty() ? QString() : lead + QStringLiteral("\n\n");
+    text += Utf8(UserErrorText(error));
+    if (advice)
+        text += QStringLiteral("\n\n") + QString::fromUtf8(advice->Advice);
+    ShowMessage(mkError, advice ? QString::fromUtf8(advice->Title) : title, text);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // The check boxes of the parameters go on two rows when one would need more than the width.
+    // The row's widgets and spacing, beside the margins of the window's content, of the group and
+    // the room of a scroll bar.
+    const int oneRow = CheckHeader->sizeHint().width() + CheckOneFilePerContact->sizeHint().width() +
+                       CheckPhones->sizeHint().width() + ComboPhoneRegion->minimumSizeHint().width() + 34;
+    const auto direction = width() - 72 >= oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (FChecks->direction() != direction) {
+        FChecks->setDirection(direction);
+        FChecks->setSpacing(direction == QBoxLayout::LeftToRight ? 14 : 6);
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
@@ -1137,7 +1557,23 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    RememberedSettings().setValue(QStringLiteral("window/geometry"), saveGeometry());
     QMainWindow::closeEvent(event);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && FJobs->Running()) {
+        FJobs->Cancel();
+        return;
+    }
+    if (enter && modifiers == Qt::NoModifier && !FJobs->Running() && BtnConvert->isEnabled()) {
+        BtnConvert->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event)

@@ -12,8 +12,13 @@
 #include "ui/dialogs.h"
 #include "contacts/proposal.h"
 
+class QBoxLayout;
 class QCheckBox;
 class QCloseEvent;
+class QKeyEvent;
+class QResizeEvent;
+class QVBoxLayout;
+class TProMapGrid;
 class QProgressBar;
 class TJobRunner;
 class QComboBox;
@@ -45,8 +50,15 @@ public:
     static QString WebsiteHost();
     static QString AboutText();
 
-    // Opens an input file as if it had been chosen in the open dialog.
+    // Opens an input file as if it had been chosen in the open dialog. When it cannot be read, the
+    // window goes back to the file open before (or to the empty form); when its content is of another
+    // kind than its name says (CSV text named .xlsx), the user is asked whether to read it as that.
     void OpenInputFile(const QString& path);
+
+    // The size the window opens at on a screen with the given free area: its own size where that
+    // fits, else the largest that does (never below the minimum size).
+    static QSize OpeningSize(const QSize& available);
+    static constexpr int kWidth = 980, kHeight = 920, kMinimumWidth = 800, kMinimumHeight = 600;
 
     const QString& InputFile() const { return FInputFile; }
     TConversionDirection Direction() const { return FDirection; }
@@ -65,47 +77,65 @@ public:
     TConvertOptions BuildOptionsFromUI() const;
     QString GetOutputExtension() const;
     QString GetDefaultOutputName() const;
+    // The number of cards of the chosen vCard file (0 for other input).
+    size_t CardCount() const { return FCardCount; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     // Closing while a job runs cancels the job; the window closes when it has ended.
     void closeEvent(QCloseEvent* event) override;
+    // Enter converts (when "Конвертировать" is available); Esc cancels the running job.
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildUI();
     // Takes path as the input file (empty: none) and decides its kind.
-    void SetInputFile(const QString& path);
+    void SetInputFile(const QString& path, TInputKind kind);
+    // Back to the file open before a failed or cancelled open, or to the empty form.
+    void RestoreInput(const QString& path, TInputKind kind);
+    // Asks whether a file that could not be read as what its name says is read as what it holds.
+    bool AskReadAs(const QString& path, TInputKind named, TInputKind content);
     // BuildUI's parts, one per group of controls, in the order they are built.
-    void BuildTitle(QWidget* client);
-    void BuildSourceGroup(QWidget* client);
-    void BuildParamsGroup(QWidget* client);
-    void BuildCardChoices();
-    void BuildMappingPages(QWidget* client);
+    void BuildTitle(QWidget* client, QVBoxLayout* layout);
+    void BuildSourceGroup(QWidget* client, QVBoxLayout* layout);
+    void BuildParamsGroup(QWidget* client, QVBoxLayout* layout);
+    void BuildCardChoices(QBoxLayout* checks);
+    void BuildMappingPages(QWidget* client, QVBoxLayout* layout);
     void BuildProPage();
-    void BuildPreviewGroup(QWidget* client);
-    void BuildActions(QWidget* client);
+    void BuildPreviewGroup(QWidget* client, QVBoxLayout* layout);
+    void BuildActions(QWidget* client, QVBoxLayout* layout);
     void BuildStatusBar();
-    QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, QRect geometry,
-                            void (TMainForm::*handler)());
+    void SetFocusOrder();
+    void PlaceWindow();
+    QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, void (TMainForm::*handler)());
     void InitProGrid();
     void ConfigureDialogs();
     void ConfigureDefaults();
     void ResetState();
     void UpdateUIState();
     enum TPreviewLoad { plLoaded, plFailed, plCancelled };
-    TPreviewLoad LoadCurrentPreview();
+    // Reports a failure itself unless failure is given, which then receives it.
+    TPreviewLoad LoadCurrentPreview(TErrorRecord* failure = nullptr);
     void ApplyPreviewToUI();
     void SetStatus(const QString& text);
     // A status text after a (re)load, naming the recognised contact export when there is one.
     void SetLoadedStatus(const QString& text);
+    // The status after a change of the mapping page: on the Simple page, the columns that only the
+    // Pro rows carry.
+    void SetPageStatus();
+    // The save dialog's choice made a complete output path: the chosen format's extension added
+    // where the name has none of a supported format; a typed .csv or .xlsx for vCard input switches
+    // the output format to it. Empty when the user declines to replace an existing file.
+    QString CompleteOutputPath(const QString& chosen, bool cardFiles);
+    // The success message with its buttons to open the output's folder or the output.
+    void ShowDone(const QString& outputPath, bool cardFolder, int64_t cards, const TStringArray& warnings);
 
     // Column-mapping controls.
     void FillSimpleMappingCombos();
     void AutoSelectSimpleMappings();
     void ClearProGridData();
-    void AddProMapRow(const QString& enable, const QString& column, const QString& property,
-                      const QString& parameters);
     void AutoFillProMappings();
     int SelectedMappingIndex(const QComboBox* combo) const;
 
@@ -121,7 +151,6 @@ private:
     void AboutClick();
     void SiteClick();
     void MappingPageChanged();
-    void GridProMapSelectCell(int column, int row);
 
     bool ShowMessage(TMessageKind kind, const QString& title, const QString& text,
                      TMessageButtons buttons = mbOk);
@@ -130,6 +159,10 @@ private:
     // runs: read once when the window is built, written whenever the user changes one.
     void LoadCardChoices();
     void CardChoiceChanged();
+    // The formats of a vCard file's table (CSV or XLSX, the layout, CSV for Excel) are remembered
+    // the same way.
+    void FormatChoiceChanged();
+    void ReportError(const QString& title, const QString& lead, const TErrorRecord& error);
 
     std::unique_ptr<TWindowDialogs> FDialogs;
     QString FInputFile;
@@ -143,6 +176,10 @@ private:
     // Runs work as a job; after one cancelled by closing the window, the window closes. A cancelled job
     // sets the status cancelledStatus; a failed one sets "Ошибка" and shows its message under errorTitle.
     int RunJob(const std::function<void()>& work, const QString& cancelledStatus, const QString& errorTitle);
+    // Runs work as a job without telling its failure (which error receives).
+    int RunQuietJob(const std::function<void()>& work, TErrorRecord& error);
+    size_t FCardCount = 0;              // the cards of a vCard input, counted by its preview
+    TVcfTableLayout FPreviewLayout = TVcfTableLayout::Property;   // the layout a vCard preview shows
 
     QLabel* LabelTitle = nullptr;
     QLabel* LabelSubtitle = nullptr;
@@ -180,7 +217,7 @@ private:
     QComboBox* ComboMapCategories = nullptr;
     QComboBox* ComboMapOrg = nullptr;
     QLabel* LabelProHint = nullptr;
-    QTableWidget* GridProMap = nullptr;
+    TProMapGrid* GridProMap = nullptr;
     QPushButton* BtnAddMapRow = nullptr;
     QPushButton* BtnDeleteMapRow = nullptr;
     QPushButton* BtnAutoMap = nullptr;
@@ -191,6 +228,7 @@ private:
     QPushButton* BtnClear = nullptr;
     QLabel* LabelFooter = nullptr;
     QStatusBar* StatusBar = nullptr;
+    QBoxLayout* FChecks = nullptr;   // the check boxes' row of the parameters
     QLabel* StatusPanel = nullptr;
     QProgressBar* ProgressJob = nullptr;
     QPushButton* BtnCancelJob = nullptr;

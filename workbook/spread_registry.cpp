@@ -25,7 +25,7 @@ std::vector<TsSpreadFormatData>& Registry() {
 
 // Place of the known formats in the candidate order, whatever order they are registered in.
 int CanonicalRank(TsSpreadFormatID id) {
-    static const TsSpreadFormatID order[] = {sfidBIFF2, sfidBIFF3, sfidBIFF4, sfidBIFF5, sfidBIFF8, sfidOOXML};
+    static const TsSpreadFormatID order[] = {sfidBIFF2, sfidBIFF3, sfidBIFF4, sfidBIFF5, sfidBIFF8, sfidOOXML, sfidExcelXML, sfidODS, sfidHTML};
     for (int i = 0; i < static_cast<int>(std::size(order)); ++i)
         if (order[i] == id) return i;
     return static_cast<int>(std::size(order));  // any other format goes last

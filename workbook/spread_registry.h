@@ -5,7 +5,8 @@
 //
 // Formats are registered by one explicit call at start-up (RegisterSpreadFormats in
 // formats/register_formats.cpp); nothing registers itself. The registry keeps the formats in their
-// fixed candidate order whatever the order of registration: BIFF2, BIFF3, BIFF4, BIFF5, BIFF8, OOXML.
+// fixed candidate order whatever the order of registration: BIFF2, BIFF3, BIFF4, BIFF5, BIFF8, OOXML,
+// ExcelXML, ODS, HTML.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +24,10 @@ constexpr TsSpreadFormatID sfidUnknown = -1;
 constexpr TsSpreadFormatID sfidBIFF2 = 0;
 constexpr TsSpreadFormatID sfidBIFF5 = 1;
 constexpr TsSpreadFormatID sfidBIFF8 = 2;
+constexpr TsSpreadFormatID sfidExcelXML = 3;
 constexpr TsSpreadFormatID sfidOOXML = 4;
+constexpr TsSpreadFormatID sfidODS = 5;
+constexpr TsSpreadFormatID sfidHTML = 7;
 constexpr TsSpreadFormatID sfidBIFF3 = 11;
 constexpr TsSpreadFormatID sfidBIFF4 = 12;
 

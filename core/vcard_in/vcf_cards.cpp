@@ -60,10 +60,15 @@ private:
 
 void VisitVcfFile(const std::string& path, TVcfCardVisitor& first, const std::function<void()>& between,
                   TVcfCardVisitor* second) {
-    TVcfFileText file(path);
-    const TPieceSource source = file.Source();
+    const TVcfFileText file(path);
+    VisitVcfSource(file.Vcf(), first, between, second);
+}
+
+void VisitVcfSource(const TVcfSource& vcf, TVcfCardVisitor& first, const std::function<void()>& between,
+                    TVcfCardVisitor* second) {
+    const TPieceSource& source = vcf.Pieces;
     const size_t passes = second != nullptr ? 3 : 2;
-    bool utf8 = file.Unicode();
+    bool utf8 = vcf.Unicode;
     if (!utf8) {
         TUtf8Checker checker;
         ReadTextPass(source, VcfWholeLinesLength, 0, passes, [&](std::string_view piece) {
@@ -76,7 +81,7 @@ void VisitVcfFile(const std::string& path, TVcfCardVisitor& first, const std::fu
     for (TVcfCardVisitor* visitor : {&first, second}) {
         if (visitor == nullptr) break;
         if (visitor == second && between) between();
-        TVcfLineSplitter splitter(file.Unicode(), utf8, *visitor);
+        TVcfLineSplitter splitter(vcf.Unicode, utf8, *visitor);
         ReadTextPass(source, VcfWholeLinesLength, pass++, passes, [&](std::string_view piece) {
             TVcfLineReader lines(piece);
             for (std::string_view line; lines.Next(line);) splitter.Line(line);

@@ -32,3 +32,7 @@ public:
 // `between` runs between the two passes.
 void VisitVcfFile(const std::string& path, TVcfCardVisitor& first, const std::function<void()>& between = {},
                   TVcfCardVisitor* second = nullptr);
+// VisitVcfFile of a text that is not (or not only) a file's.
+struct TVcfSource;
+void VisitVcfSource(const TVcfSource& source, TVcfCardVisitor& first, const std::function<void()>& between = {},
+                    TVcfCardVisitor* second = nullptr);

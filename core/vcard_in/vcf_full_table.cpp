@@ -13,6 +13,7 @@
 #include "contacts/vocabulary.h"
 #include "core/text_file.h"
 #include "core/vcard_in/vcf_cards.h"
+#include "core/vcard_in/vcf_file_text.h"
 #include "core/vcard_in/vcf_full_column.h"
 #include "core/vcard_in/vcf_lines.h"
 #include "base/ascii_case.h"
@@ -389,17 +390,27 @@ TTableData OrderVcfFullTable(TVcfFullTable full) {
 }  // namespace
 
 TTableData ReadVcfFullFile(const std::string& path, size_t maxCells, size_t maxRows) {
+    const TVcfFileText file(path);
+    return ReadVcfFullSource(file.Vcf(), maxCells, maxRows);
+}
+
+TTableData ReadVcfFullSource(const TVcfSource& source, size_t maxCells, size_t maxRows) {
     TFullTableBuilder builder(maxCells, maxRows);
-    VisitVcfFile(path, builder);
+    VisitVcfSource(source, builder);
     return OrderVcfFullTable(builder.Build());
 }
 
 void StreamVcfFullFile(const std::string& path, TVcfRowSink& sink, size_t maxCells) {
+    const TVcfFileText file(path);
+    StreamVcfFullSource(file.Vcf(), sink, maxCells);
+}
+
+void StreamVcfFullSource(const TVcfSource& source, TVcfRowSink& sink, size_t maxCells) {
     TFullTableBuilder counting(maxCells, 0, TRowUse::Count);
     TFullTableBuilder streaming(maxCells, 0, TRowUse::Stream);
     bool any = false;
-    VisitVcfFile(
-        path, counting,
+    VisitVcfSource(
+        source, counting,
         [&] {
             const TVcfFullTable shape = counting.Build();
             any = shape.RowCount > 0;
@@ -414,4 +425,9 @@ void StreamVcfFullFile(const std::string& path, TVcfRowSink& sink, size_t maxCel
 TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows) {
     if (layout == TVcfTableLayout::Full) return ReadVcfFullFile(path, kVcfMaxTableCells, maxRows);
     return ReadVcfTable(path, kVcfMaxTableCells, maxRows);
+}
+
+TTableData ReadVcfSourceAs(const TVcfSource& source, TVcfTableLayout layout, size_t maxRows) {
+    if (layout == TVcfTableLayout::Full) return ReadVcfFullSource(source, kVcfMaxTableCells, maxRows);
+    return ReadVcfSourceTable(source, kVcfMaxTableCells, maxRows);
 }

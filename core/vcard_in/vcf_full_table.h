@@ -29,3 +29,8 @@ void StreamVcfFullFile(const std::string& path, TVcfRowSink& sink, size_t maxCel
 
 // The table of a vCard file in the layout the options choose; maxRows as above.
 TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows = 0);
+
+// The same tables of a text that is not (or not only) a file's.
+TTableData ReadVcfFullSource(const TVcfSource& source, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
+void StreamVcfFullSource(const TVcfSource& source, TVcfRowSink& sink, size_t maxCells = kVcfMaxTableCells);
+TTableData ReadVcfSourceAs(const TVcfSource& source, TVcfTableLayout layout, size_t maxRows = 0);

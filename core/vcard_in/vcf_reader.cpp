@@ -53,9 +53,13 @@ private:
 
 void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
     const TVcfFileText file(path);
-    const TPieceSource source = file.Source();
+    StreamVcfSource(file.Vcf(), sink, maxCells, maxRows);
+}
+
+void StreamVcfSource(const TVcfSource& vcf, TVcfRowSink& sink, size_t maxCells, size_t maxRows) {
+    const TPieceSource& source = vcf.Pieces;
     bool utf8 = true;
-    const TVcfCards shape = ScanVcfNames(source, file.Unicode(), VcfNamesScanParts(source.Text.size()), utf8);
+    const TVcfCards shape = ScanVcfNames(source, vcf.Unicode, VcfNamesScanParts(source.Text.size()), utf8);
     const size_t cardCount = shape.CardCount;
     if (cardCount == 0) return;
     const std::vector<size_t> order = VcfColumnOrder(shape.Names);
@@ -71,7 +75,7 @@ void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells, 
     const size_t rowsWanted = maxRows > 0 ? std::min(cardCount, maxRows) : cardCount;
     sink.Headers(headers, rowsWanted);
 
-    TVcfCardReader reader(file.Unicode(), utf8);
+    TVcfCardReader reader(vcf.Unicode, utf8);
     std::vector<uint32_t> position;  // the table position of each column as this pass numbers them
     TStringArray row(count);
     size_t emitted = 0;
@@ -116,5 +120,11 @@ void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells, 
 TTableData ReadVcfTable(const std::string& path, size_t maxCells, size_t maxRows) {
     TTableSink sink;
     StreamVcfFile(path, sink, maxCells, maxRows);
+    return sink.Take();
+}
+
+TTableData ReadVcfSourceTable(const TVcfSource& source, size_t maxCells, size_t maxRows) {
+    TTableSink sink;
+    StreamVcfSource(source, sink, maxCells, maxRows);
     return sink.Take();
 }

@@ -12,6 +12,8 @@
 
 #include "core/records.h"
 
+struct TVcfSource;
+
 // Raised when the cards and columns of a file would make a table too large for memory: a broken
 // or hostile file can name many properties once and then hold many cards.
 inline constexpr const char* kVcfTooLargeMessage = "Слишком много данных в VCF: таблица не помещается в память";
@@ -36,8 +38,12 @@ public:
 // the whole table would have more than maxCells cells.
 void StreamVcfFile(const std::string& path, TVcfRowSink& sink, size_t maxCells = kVcfMaxTableCells,
                    size_t maxRows = 0);
+// StreamVcfFile of a text that is not (or not only) a file's.
+void StreamVcfSource(const TVcfSource& source, TVcfRowSink& sink, size_t maxCells = kVcfMaxTableCells,
+                     size_t maxRows = 0);
 
 // The property table of a vCard file as StreamVcfFile hands it out: headers in column order, one
 // row per card with exactly one cell per header; empty when the file holds no card. maxRows > 0
 // keeps only the first rows (the headers and the size check stay those of the whole table).
 TTableData ReadVcfTable(const std::string& path, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);
+TTableData ReadVcfSourceTable(const TVcfSource& source, size_t maxCells = kVcfMaxTableCells, size_t maxRows = 0);

@@ -18,6 +18,7 @@
 #include "core/convert.h"
 #include "core/csv/csv.h"
 #include "core/csv/table_start.h"
+#include "core/duplicates.h"
 #include "core/input_kind.h"
 #include "core/tables/workbook_table.h"
 #include "core/text_file.h"
@@ -668,9 +669,11 @@ std::string FirstTextOf(const TStringArray& row) {
 // whenever it is full, so memory stays flat however many contacts there are; the target is
 // replaced only by Commit, and an output never committed leaves nothing behind. Cards in another
 // version, with numbers in international form or in a file each go through a card sink instead.
+// Cards to merge are all kept until the last row, then written merged.
 class TCardOutput {
 public:
     TCardOutput(const std::string& path, const TConvertOptions& options) {
+        if (options.MergeDuplicates) merger_.emplace(options.PhoneRegion);
         if (NeedsCardSink(options)) {
             sink_.emplace(path, options);
             return;
@@ -704,6 +707,10 @@ public:
                 rows += (rows.empty() ? "" : ", ") + std::to_string(held.rowIndex + 1) + " «" + FirstTextOf(held.cells) + "»";
             warnings.push_back("Строки под таблицей, не похожие на контакты (итоги, подписи), пропущены: " + rows);
         }
+        if (merger_) {
+            merger_->Emit([&](TCard& card, int64_t row) { Write(card, row); });
+            if (!merger_->Warning().empty()) warnings.push_back(merger_->Warning());
+        }
         if (sink_) {
             for (std::string& warning : sink_->Commit()) warnings.push_back(std::move(warning));
             return warnings;
@@ -724,11 +731,16 @@ private:
         if (!writer.BuildCard(card_, row, rowIndex)) return;
         ++written_;
         if (!textRows_) textRows_ = !writer.IsFigureRow(row);
+        if (merger_) merger_->Add(card_, rowIndex + 1);
+        else Write(card_, rowIndex + 1);
+    }
+
+    void Write(TCard& card, int64_t row) {
         if (sink_) {
-            sink_->Add(card_, rowIndex + 1);
+            sink_->Add(card, row);
             return;
         }
-        vcard30_.Append(out_, card_, rowIndex + 1);
+        vcard30_.Append(out_, card, row);
         if (out_.size() >= kFlushSize) {
             file_->Write(out_);
             out_.clear();
@@ -751,6 +763,7 @@ private:
     bool textRows_ = false;
     std::optional<TOutputFile> file_;
     std::optional<TCardSink> sink_;
+    std::optional<TDuplicateMerger> merger_;
     const TVcardWriter vcard30_{TVcardVersion::V30};
     TCard card_;  // the card of the row, its storage kept from row to row
     std::string out_;
@@ -815,5 +828,19 @@ TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outpu
     if (!output) throw Exception(kNoData);
     TStringArray warnings = table.ReadWarnings();
     for (std::string& warning : output->Commit()) warnings.push_back(std::move(warning));
+    return warnings;
+}
+
+TStringArray WriteVcfTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options,
+                           const TVcfMapRule& mapRule) {
+    const TVcfMapArray items = ResolveMapItems(mapRule, table.Headers, options);
+    if (table.Rows.empty()) throw Exception(kNoData);
+    if (items.empty()) throw Exception(kNoMapping);
+    const TVcfCardWriter writer(items, IsVcardPropertyTable(table.Headers), IsOwnTable(table.Headers));
+    TCardOutput output(outputPath, options);
+    int64_t rowIndex = 0;
+    for (const TStringArray& row : table.Rows) output.Add(writer, row, rowIndex++);
+    TStringArray warnings = table.Warnings;
+    for (std::string& warning : output.Commit()) warnings.push_back(std::move(warning));
     return warnings;
 }

@@ -21,6 +21,10 @@
 // per contact, international numbers) are applied by TCardSink (core/vcard_out/card_files.h).
 TStringArray WriteVcfFile(const std::string& inputPath, const std::string& outputPath, const TConvertOptions& options,
                           const TVcfMapRule& mapRule = TVcfMapRule());
+// WriteVcfFile of a table already read (the rows of several inputs joined), the mapping asked with
+// its headers; its Warnings come first in the warnings returned.
+TStringArray WriteVcfTable(const TTableData& table, const std::string& outputPath, const TConvertOptions& options,
+                           const TVcfMapRule& mapRule = TVcfMapRule());
 
 // A BDAY or ANNIVERSARY value written as yyyy-mm-dd when it is a date of the forms dd.mm.yyyy,
 // d.m.yyyy, dd/mm/yyyy, yyyy-mm-dd or yyyy.mm.dd (a slash date that can only be m/d/yyyy, such as

@@ -333,6 +333,21 @@ void TStreamUnzipper::Examine() {
     walker.ForEachEntry([&](TFullZipFileEntry& entry) { Entries.push_back(std::move(entry)); });
 }
 
+void TStreamUnzipper::ExtractEach(const std::function<bool(const TFullZipFileEntry&)>& want,
+                                  const std::function<void(const TFullZipFileEntry&, std::string&)>& take) {
+    TArchiveWalker walker(FArchive, FArchiveName);
+    std::vector<TFullZipFileEntry> matches;
+    walker.ForEachEntry([&](TFullZipFileEntry& entry) {
+        if (want(entry)) matches.push_back(std::move(entry));
+    });
+    std::string bytes;
+    for (const TFullZipFileEntry& entry : matches) {
+        bytes.clear();
+        walker.Extract(entry, bytes);
+        take(entry, bytes);
+    }
+}
+
 bool UnzipToStream(std::string_view archive, std::string_view entryName, std::string& dest) {
     TStreamUnzipper unzipper(archive);
     return unzipper.UnzipFile(entryName, dest);

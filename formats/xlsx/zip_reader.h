@@ -1,6 +1,7 @@
 #pragma once
 // Reading ZIP archives held in memory: find one named entry and extract its bytes, or list the
 // entries. Stored and deflated entries, ZIP64 records and the Info-ZIP Unicode Path field are read.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ public:
 
     // Reads the central directory into Entries without extracting anything.
     void Examine();
+    // Extracts the entries `want` takes, in directory order, in one reading of the directory: each
+    // is handed to `take` with its bytes in a buffer reused from entry to entry.
+    void ExtractEach(const std::function<bool(const TFullZipFileEntry&)>& want,
+                     const std::function<void(const TFullZipFileEntry&, std::string&)>& take);
     TFullZipFileEntries Entries;
 
 private:

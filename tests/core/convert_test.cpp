@@ -88,14 +88,39 @@ TEST(Convert, InputKindComesFromTheExtension) {
     const Case cases[] = {
         {"Contacts.CSV", TInputKind::Csv},  {"a/b.Vcf", TInputKind::Vcf},      {"old.XLS", TInputKind::Xls},
         {"x.tar.xlsx", TInputKind::Xlsx},   {"book.xlsm", TInputKind::Other},  {"dir.csv/LIST", TInputKind::Other},
-        {"csv", TInputKind::Other},
+        {"csv", TInputKind::Other},         {"Export.HTM", TInputKind::Html},  {"page.html", TInputKind::Html},
+        {"book.xml", TInputKind::ExcelXml},
     };
     for (const Case& c : cases) EXPECT_EQ(InputKindOf(c.path), c.kind) << c.path;
 
     // The workbook kinds are exactly the extensions the registered readers claim.
     RegisterSpreadFormats();
-    for (const char* path : {"a.xls", "a.xlsx", "a.xlsm", "a.ods", "a.csv", "a.vcf"})
+    for (const char* path : {"a.xls", "a.xlsx", "a.xlsm", "a.ods", "a.csv", "a.vcf", "a.html", "a.htm", "a.xml"})
         EXPECT_EQ(IsWorkbookInput(InputKindOf(path)), !GetSpreadFormatsFromFileName(path).empty()) << path;
+}
+
+TEST(Convert, InputKindOfContentLooksAtTheFirstBytes) {
+    struct Case {
+        std::string_view head;
+        TInputKind kind;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"PK\x03\x04\x14\x00"sv, TInputKind::Xlsx},
+        {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\x00\x00"sv, TInputKind::Xls},
+        {"\x09\x00\x04\x00\x00\x00\x10\x00"sv, TInputKind::Xls},
+        {"\xEF\xBB\xBF\r\n  Begin:VCard\r\nVERSION:3.0"sv, TInputKind::Vcf},
+        {"\xEF\xBB\xBFИмя;Телефон\r\n"sv, TInputKind::Csv},
+        {"BEGIN:VCARD"sv.substr(0, 5), TInputKind::Csv},
+        {""sv, TInputKind::Csv},
+        {"name\0phone"sv, TInputKind::Other},
+        {"<meta charset=windows-1251>\r\n<table border=1><tr><th>ID"sv, TInputKind::Html},
+        {"\xFF\xFE<\0h\0t\0m\0l\0>\0"sv, TInputKind::Html},
+        {"<?xml version=\"1.0\"?>\n<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\">"sv, TInputKind::ExcelXml},
+        {"<?xml version=\"1.0\"?>\n<note/>"sv, TInputKind::Csv},
+    };
+    for (const Case& c : cases) EXPECT_EQ(InputKindOfContent(c.head), c.kind) << c.head;
+    EXPECT_EQ(InputKindByContent("/nonexistent/dir/file.xlsx"), TInputKind::Other);
 }
 
 TEST(Convert, OutputKindComesFromTheExtension) {
@@ -146,8 +171,8 @@ TEST(Convert, PreviewDispatchesByExtension) {
     EXPECT_THROW(LoadPreviewData(dir.File("missing.csv"), options, 8), Exception);
 }
 
-// Every error reaches the caller with the kind its raiser gave it, and the text a user sees is the
-// message as raised.
+// Every error reaches the caller with the kind its raiser gave it. The text a user sees is the
+// message as raised, after the Russian sentence of its kind where the message is a reader's.
 TEST(Convert, ErrorsCarryTheirKind) {
     ScratchDir dir;
     dir.Write("block", "a file, not a folder");
@@ -155,17 +180,19 @@ TEST(Convert, ErrorsCarryTheirKind) {
         const char* name;
         std::string input, output;
         TErrorKind kind;
+        std::string sentence;  // what the user reads before the reader's reason; empty: the message alone
     };
     const Case cases[] = {
-        {"missing input", dir.File("missing.csv"), "", TErrorKind::NotReadable},
-        {"encrypted workbook", kFixtures + "/xls/rc4_other_password.xls", "", TErrorKind::Encrypted},
+        {"missing input", dir.File("missing.csv"), "", TErrorKind::NotReadable, "Не удалось открыть файл"},
+        {"encrypted workbook", kFixtures + "/xls/rc4_other_password.xls", "", TErrorKind::Encrypted,
+         "Файл защищён паролем"},
         {"damaged package", dir.Write("broken.xlsx", std::string("PK\3\4 not really a package", 26)), "",
-         TErrorKind::Damaged},
+         TErrorKind::Damaged, "Файл повреждён"},
         {"unsupported input", dir.Write("list.txt", "n\nAnn\n"), dir.File("out.vcf"),
-         TErrorKind::Unsupported},
+         TErrorKind::Unsupported, ""},
         {"output in a file", dir.Write("in.csv", "n\nAnn\n"), dir.File("block") + "/out.vcf",
-         TErrorKind::NotWritable},
-        {"no data", dir.Write("head.csv", "n\n"), dir.File("out.vcf"), TErrorKind::General},
+         TErrorKind::NotWritable, "Не удалось записать результат"},
+        {"no data", dir.Write("head.csv", "n\n"), dir.File("out.vcf"), TErrorKind::General, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +206,11 @@ TEST(Convert, ErrorsCarryTheirKind) {
         });
         EXPECT_EQ(error.Kind, c.kind) << error.Message;
         EXPECT_NE(error.Message, "(no error)");
-        EXPECT_EQ(UserErrorText(error), error.Message);
+        const std::string text = UserErrorText(error);
+        if (c.sentence.empty())
+            EXPECT_EQ(text, error.Message);
+        else
+            EXPECT_TRUE(text.starts_with(c.sentence) && text.ends_with(". Причина: " + error.Message)) << text;
     }
     // A record without a message is told by its kind.
     EXPECT_EQ(UserErrorText({TErrorKind::OutOfMemory, ""}), kOutOfMemoryMessage);

@@ -45,9 +45,9 @@ def main():
                 with tempfile.TemporaryDirectory() as tmp:
                     options = ("--vcf-table", layout)
                     first = os.path.join(tmp, "first.csv")
-                    ok, _ = convert(binary, source, first, *options)
-                    if not ok:
-                        continue   # a file without a card to read (its own cases test that)
+                    ok, err = convert(binary, source, first, *options)
+                    if not ok or "по содержимому" in err:
+                        continue   # no card to read, or not a vCard file at all (its own cases test those)
                     expected = read_table(first)
                     for table in ("table.csv", "table.xlsx"):
                         middle = os.path.join(tmp, table)

@@ -510,6 +510,105 @@ def case_million_property_vcard(binary, d):
     expect(proc.returncode in (0, 1), f'exit status {proc.returncode}')
 
 
+def case_half_a_million_cards_of_one_contact_merged(binary, d):
+    p = os.path.join(d, 'one.csv')
+    with open(p, 'w') as f:
+        f.write('ФИО;Телефон;Адрес;Примечание\n')
+        for i in range(500000):
+            f.write(f'Иван Петров;+7 916 123-45-67;ул. Ленина, {i};клиент\n')
+    out = os.path.join(d, 'out.vcf')
+    proc = run(binary, ['--merge-duplicates', p, out])
+    succeeds(proc)
+    text = open(out, encoding='utf-8').read()
+    expect(text.count('BEGIN:VCARD') == 1, 'not one card')
+    expect(text.count('\nADR') == 500000, 'an address lost')
+    expect(text.count('\nNOTE:клиент\n') == 1, 'not one note')
+    expect(len(warnings(proc)) == 1, 'no warning of the merge')
+
+
+SPREADSHEETML_OPEN = ('<?xml version="1.0"?>\n<Workbook xmlns="urn:schemas-microsoft-com:office:spreadsheet" '
+                      'xmlns:ss="urn:schemas-microsoft-com:office:spreadsheet">')
+
+
+def preview_lines(proc):
+    return proc.stdout.decode('utf-8', 'replace').splitlines()
+
+
+def case_html_spans_and_nesting(binary, d):
+    # A million rows each spanning the most rows and columns a browser allows, inside tables nested
+    # ten thousand deep, with a comment, a quote and a script that never end: bounded work.
+    p = os.path.join(d, 'spans.xls')
+    with open(p, 'w') as f:
+        f.write('<table>' * 10000 + '<tr><td>Имя<td>Телефон\n')
+        for i in range(1000000):
+            f.write(f'<tr><td rowspan=65534 colspan=1000>P{i}\n')
+        f.write('<td title="never closed><!-- never closed <script> never closed')
+    out = os.path.join(d, 'out.vcf')
+    proc = run(binary, ['--preview', p])
+    succeeds(proc)
+    headers = preview_lines(proc)[1]
+    expect(headers.startswith('headers\tИмя\tТелефон\t'), f'unexpected headers: {headers[:100]}')
+    succeeds(run(binary, [p, out]))
+
+
+def case_html_without_table(binary, d):
+    p = os.path.join(d, 'page.html')
+    with open(p, 'w') as f:
+        f.write('<html><body>' + '<p>text &amp; more' * 200000 + '</body></html>')
+    fails_cleanly(run(binary, [p, os.path.join(d, 'out.vcf')]), 'holds no table')
+
+
+def case_markup_million_tables_and_sheets(binary, d):
+    # A sheet per table or worksheet, up to a bound: the first ones are read, the rest left out.
+    for name, one in (('tables.html', '<table><tr><td>Имя<tr><td>Иван</table>'),
+                      ('sheets.xml', '<Worksheet><Table><Row><Cell><Data ss:Type="String">Имя</Data></Cell></Row>'
+                                     '<Row><Cell><Data ss:Type="String">Иван</Data></Cell></Row></Table></Worksheet>')):
+        p = os.path.join(d, name)
+        with open(p, 'w') as f:
+            f.write(SPREADSHEETML_OPEN if name.endswith('.xml') else '<html>')
+            f.write(one * 1000000)
+            f.write('</Workbook>' if name.endswith('.xml') else '')
+        out = os.path.join(d, 'out.vcf')
+        proc = run(binary, [p, out])
+        succeeds(proc)
+        expect(open(out, 'rb').read().count(b'BEGIN:VCARD') == 1, 'one card expected')
+        expect(any('4096' in w for w in warnings(proc)), f'the sheets left out are not reported: {warnings(proc)[:3]}')
+
+
+def case_spreadsheetml_million_styled_rows(binary, d):
+    # LibreOffice's export of a sheet with a styled column: a million rows of one empty cell each;
+    # the preview reads the first rows only and the conversion holds no empty cells.
+    p = os.path.join(d, 'styled.xml')
+    with open(p, 'w') as f:
+        f.write(SPREADSHEETML_OPEN + '<Styles><Style ss:ID="ce1"><NumberFormat ss:Format="Fixed"/></Style></Styles>'
+                '<Worksheet ss:Name="S"><Table><Row><Cell><Data ss:Type="String">Имя</Data></Cell>'
+                '<Cell><Data ss:Type="String">Телефон</Data></Cell></Row>'
+                '<Row><Cell><Data ss:Type="String">Иван</Data></Cell><Cell ss:StyleID="ce1">'
+                '<Data ss:Type="Number">79161234567</Data></Cell></Row>')
+        f.write('<Row ss:Height="12.816"><Cell ss:Index="7" ss:StyleID="ce1"/></Row>' * 1000000)
+        f.write('</Table></Worksheet></Workbook>')
+    proc = run(binary, ['--preview', p])
+    succeeds(proc)
+    expect(preview_lines(proc)[2] == 'row\tИван\t79161234567.00', f'unexpected preview: {preview_lines(proc)[:3]}')
+    succeeds(run(binary, [p, os.path.join(d, 'out.vcf')]))
+
+
+def case_spreadsheetml_lying_indexes(binary, d):
+    # Indexes and spans past every limit, a style that is its own parent, a million merges.
+    p = os.path.join(d, 'lying.xml')
+    with open(p, 'w') as f:
+        f.write(SPREADSHEETML_OPEN + '<Styles><Style ss:ID="a" ss:Parent="b"/><Style ss:ID="b" ss:Parent="a"/></Styles>'
+                '<Worksheet ss:Name="S"><Table><Row><Cell><Data ss:Type="String">Имя</Data></Cell></Row>'
+                '<Row ss:Index="99999999999999999999" ss:Span="9223372036854775807"><Cell ss:Index="-5"/></Row>'
+                '<Row ss:Index="2"><Cell ss:Index="18446744073709551617" ss:StyleID="a"><Data ss:Type="Number">1</Data></Cell>'
+                '<Cell ss:Index="1" ss:StyleID="a"><Data ss:Type="String">Иван</Data></Cell></Row>')
+        f.write('<Row><Cell ss:MergeAcross="16383" ss:MergeDown="1048575"><Data ss:Type="String">x</Data></Cell></Row>' * 200000)
+        f.write('</Table></Worksheet></Workbook>')
+    proc = run(binary, ['--preview', p])
+    succeeds(proc)
+    succeeds(run(binary, [p, os.path.join(d, 'out.vcf')]))
+
+
 CASES = [(name[5:], fn) for name, fn in sorted(globals().items()) if name.startswith('case_')]
 
 

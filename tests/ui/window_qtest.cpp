@@ -14,7 +14,10 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
@@ -24,6 +27,8 @@
 #include <QTest>
 #include <QUrl>
 #include <QTimer>
+#include <QTranslator>
+#include <QScreen>
 #include <algorithm>
 #include <atomic>
 #include <csignal>
@@ -40,6 +45,7 @@
 #include "ui/dialogs.h"
 #include "ui/job_runner.h"
 #include "ui/mainform.h"
+#include "ui/qt_translations.h"
 #include "contacts/proposal.h"
 
 namespace {
@@ -120,12 +126,15 @@ public:
         QString Title;
         QString Text;
         TMessageButtons Buttons;
+        QStringList Choices;   // the buttons of a choice (ShowChoice); empty for ShowMessage
     };
     struct TFileRequest {
         QString Title;
         QStringList Filters;
         QString ProposedName;
+        QString Folder;   // the folder the dialog opens in
         bool Save;
+        QString DefaultSuffix;
     };
 
     std::vector<TMessage> Messages;
@@ -134,15 +143,25 @@ public:
     std::vector<QUrl> OpenedUrls;
     bool AnswerYes = true;
     bool OpenUrlSucceeds = true;
+    int ChoiceAnswer = -1;   // the button pressed in a choice; -1 closes it
     std::function<void(QWidget*, const TMessage&)> OnMessage;
 
     bool ShowMessage(QWidget* parent, TMessageKind kind, const QString& title, const QString& text,
                      TMessageButtons buttons) override
     {
-        Messages.push_back({kind, title, text, buttons});
+        Messages.push_back({kind, title, text, buttons, {}});
         if (OnMessage)
             OnMessage(parent, Messages.back());
         return buttons == mbOk || AnswerYes;
+    }
+
+    int ShowChoice(QWidget* parent, TMessageKind kind, const QString& title, const QString& text,
+                   const QStringList& buttons) override
+    {
+        Messages.push_back({kind, title, text, mbOk, buttons});
+        if (OnMessage)
+            OnMessage(parent, Messages.back());
+        return ChoiceAnswer;
     }
 
     QString RunFileDialog(QFileDialog& dialog) override
@@ -150,7 +169,8 @@ public:
         const QStringList selected = dialog.selectedFiles();
         FileRequests.push_back({dialog.windowTitle(), dialog.nameFilters(),
                                 selected.isEmpty() ? QString() : QFileInfo(selected.first()).fileName(),
-                                dialog.acceptMode() == QFileDialog::AcceptSave});
+                                dialog.directory().absolutePath(), dialog.acceptMode() == QFileDialog::AcceptSave,
+                                dialog.defaultSuffix()});
         if (FileAnswers.empty())
             return {};
         QString answer = FileAnswers.front();
@@ -202,12 +222,6 @@ private:
         combo->setCurrentIndex(index);
         emit combo->activated(index);
     }
-    void TypeInto(const char* comboName, const QString& text)
-    {
-        QLineEdit* edit = Combo(comboName)->lineEdit();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
     void ChooseFile(const QString& path)
     {
         Dialogs->FileAnswers.push_back(path);
@@ -218,15 +232,43 @@ private:
         const QTableWidgetItem* item = Grid(gridName)->item(row, column);
         return item ? item->text() : QString();
     }
+    // A Pro row as the mapping reads it: "1" or "0" for its check box, then the cells' texts.
     QStringList ProRow(int row)
     {
-        return {Cell("GridProMap", row, 0), Cell("GridProMap", row, 1), Cell("GridProMap", row, 2),
-                Cell("GridProMap", row, 3)};
+        const bool on = Grid("GridProMap")->item(row, 0)->checkState() == Qt::Checked;
+        return {on ? "1" : "0", Cell("GridProMap", row, 1), Cell("GridProMap", row, 2), Cell("GridProMap", row, 3)};
     }
     void SetProCell(int row, int column, const QString& text)
     {
         Grid("GridProMap")->item(row, column)->setText(text);
     }
+    void SetProEnabled(int row, bool on)
+    {
+        Grid("GridProMap")->item(row, 0)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+    // The drop-down list of the grid's open cell editor, opened with F2 unless open already.
+    QComboBox* OpenPicker(QTableWidget* grid, bool open = true)
+    {
+        if (open)
+            QTest::keyClick(grid->viewport(), Qt::Key_F2);
+        for (QComboBox* combo : grid->findChildren<QComboBox*>())
+            if (combo->isVisible())
+                return combo;
+        qFatal("no cell editor is open");
+    }
+    // Resizes the window and waits for its content to be laid out at the new size.
+    void ResizeForm(const QSize& size)
+    {
+        Form->resize(size);
+        QTRY_COMPARE(Form->size(), size);
+        const auto* scroll = Find<QAbstractScrollArea>("ClientScroll");
+        QWidget* client = Find<QWidget>("Client");
+        QTRY_COMPARE(client->height(), std::max(scroll->viewport()->height(), client->minimumSizeHint().height()));
+    }
+    // A caption as shown, without its mnemonic's marker.
+    static QString Caption(const QAbstractButton* button) { return QString(button->text()).remove(QLatin1Char('&')); }
+    // The status after a successful conversion of so many contacts.
+    static QString DoneStatus(int contacts) { return QStringLiteral("Готово: %1 контактов").arg(contacts); }
     QString HeaderText(const char* gridName, int column)
     {
         const QTableWidgetItem* item = Grid(gridName)->horizontalHeaderItem(column);
@@ -287,10 +329,9 @@ private slots:
     void constructionGivesTheNoFileState()
     {
         QCOMPARE(Form->windowTitle(), QStringLiteral("Tessaro Offline"));
-        QCOMPARE(Form->size(), QSize(980, 920));
-        QCOMPARE(Form->minimumSize(), QSize(940, 880));
-        QVERIFY(!(Form->windowFlags() & Qt::WindowMaximizeButtonHint));
-        QVERIFY(Form->windowFlags() & Qt::WindowMinimizeButtonHint);
+        // Small enough for a laptop with a taskbar: about 800 x 600, as wide as the content needs.
+        QVERIFY2(Form->minimumWidth() >= 800 && Form->minimumWidth() <= 860, qPrintable(QString::number(Form->minimumWidth())));
+        QCOMPARE(Form->minimumHeight(), 600);
         QCOMPARE(Form->StatusText(), QStringLiteral("Файл не выбран"));
         QCOMPARE(Find<QPushButton>("BtnSite")->text(), QStringLiteral("Открыть ") + TMainForm::WebsiteHost());
         QVERIFY(!TMainForm::WebsiteHost().contains(QLatin1Char('/')));
@@ -312,7 +353,7 @@ private slots:
         QCOMPARE(Grid("GridProMap")->rowCount(), 1);
         QCOMPARE(ProRow(0), (QStringList{"1", "", "", ""}));
         QCOMPARE(HeaderText("GridProMap", 2), QStringLiteral("Свойство VCF"));
-        QCOMPARE(Grid("GridProMap")->columnWidth(1), 240);
+        QVERIFY(Grid("GridProMap")->columnWidth(1) >= 240);
         for (const char* name : {"ComboMapFN", "ComboMapTel", "ComboMapEmail", "ComboMapCategories", "ComboMapOrg"})
             QCOMPARE(Combo(name)->count(), 0);
         QCOMPARE(Combo("ComboDelimiter")->currentText(), QStringLiteral("Авто"));
@@ -397,8 +438,7 @@ private slots:
         // Semicolons now: one column per line.
         Pick("ComboDelimiter", 1);
         QCOMPARE(Form->Preview().Headers.size(), size_t(1));
-        // Typed text naming no item reads as "Авто" again.
-        TypeInto("ComboDelimiter", QStringLiteral("pipe"));
+        Pick("ComboDelimiter", 0);
         QCOMPARE(Form->CsvDelimiterValue(), char(0));
         QCOMPARE(Form->Preview().Headers.size(), size_t(3));
 
@@ -432,51 +472,78 @@ private slots:
         QVERIFY(Form->BuildOptionsFromUI().ProMapping);
         QCOMPARE(Form->BuildOptionsFromUI().MapItems.size(), size_t(7));
 
-        const struct {
-            const char* Text;
-            bool Enables;
-        } enableCases[] = {{"1", true},  {"TRUE", true}, {"Yes", true}, {"y", true}, {"да", true},
-                           {"Да", false}, {"0", false},   {"нет", false}, {"", false}};
-        for (const auto& c : enableCases) {
-            SetProCell(0, 0, QString::fromUtf8(c.Text));
-            const TVcfMapArray items = Form->BuildOptionsFromUI().MapItems;
-            QVERIFY2((items.size() == 7) == c.Enables, c.Text);
-        }
-        SetProCell(0, 0, QStringLiteral("1"));
-
-        // Typing into a selected cell edits it.
+        // The check box switches a row off; Space on it too.
         QTableWidget* grid = Grid("GridProMap");
+        SetProEnabled(0, false);
+        QCOMPARE(Form->BuildOptionsFromUI().MapItems.size(), size_t(6));
         grid->setFocus();
+        grid->setCurrentCell(0, 0);
+        QTest::keyClick(grid->viewport(), Qt::Key_Space);
+        QCOMPARE(ProRow(0).first(), QStringLiteral("1"));
+        QCOMPARE(Form->BuildOptionsFromUI().MapItems.size(), size_t(7));
+
+        // The property cell: a list of the vocabulary's names with their titles, and typing a name of
+        // one's own. F2 opens the current cell's editor.
         grid->setCurrentCell(6, 2);
-        QLineEdit* editor = grid->findChild<QLineEdit*>();
-        QVERIFY(editor);
-        editor->selectAll();
-        QTest::keyClicks(editor, QStringLiteral("X-MEMO"));
-        QTest::keyClick(editor, Qt::Key_Return);
+        auto* property = OpenPicker(grid);
+        QVERIFY(property->isEditable());
+        QVERIFY(property->findData(QStringLiteral("N.GIVEN")) >= 0);
+        QCOMPARE(property->itemText(property->findData(QStringLiteral("TEL"))), QStringLiteral("TEL — Телефон"));
+        property->lineEdit()->selectAll();
+        QTest::keyClicks(property->lineEdit(), QStringLiteral("X-MEMO"));
+        QTest::keyClick(property->lineEdit(), Qt::Key_Return);
         QTRY_COMPARE(Cell("GridProMap", 6, 2), QStringLiteral("X-MEMO"));   // committed from the event loop
+        // An item picked from the list is its name.
+        grid->setCurrentCell(5, 2);
+        property = OpenPicker(grid);
+        property->setCurrentIndex(property->findData(QStringLiteral("NICKNAME")));
+        QTest::keyClick(property, Qt::Key_Tab);   // leaves the grid, keeping the choice
+        QCOMPARE(Cell("GridProMap", 5, 2), QStringLiteral("NICKNAME"));
+        QVERIFY(!grid->hasFocus());
+        SetProCell(5, 2, QStringLiteral("X-LOGIN"));
         // An edit still open when a button is pressed counts.
+        grid->setFocus();
         grid->setCurrentCell(6, 3);
-        editor = grid->findChild<QLineEdit*>();
+        QTest::keyClick(grid->viewport(), Qt::Key_F2);
+        QLineEdit* editor = grid->findChild<QLineEdit*>();
         QVERIFY(editor);
         QTest::keyClicks(editor, QStringLiteral("TYPE=x"));
         Click("BtnConvert");   // the save dialog is cancelled
         QCOMPARE(Cell("GridProMap", 6, 3), QStringLiteral("TYPE=x"));
-        // A column name that is not a header of the table drops its row.
+        // The column cell offers the table's headers only; a column the table does not have is marked
+        // and its row left out.
+        grid->setCurrentCell(5, 1);
+        auto* column = OpenPicker(grid);
+        QVERIFY(!column->isEditable());
+        QCOMPARE(column->count(), 7);
+        QCOMPARE(column->currentText(), QStringLiteral("Логин"));
+        QTest::keyClick(column, Qt::Key_Escape);
+        QVERIFY(grid->item(5, 1)->toolTip().isEmpty());
         SetProCell(5, 1, QStringLiteral("Skype"));
+        QCOMPARE(grid->item(5, 1)->toolTip(), QStringLiteral("Колонки «Skype» нет в таблице: строка не попадёт в карточки"));
         const TVcfMapArray items = Form->BuildOptionsFromUI().MapItems;
         QCOMPARE(items.size(), size_t(6));
         QCOMPARE(items.back().PropName, std::string("X-MEMO"));
         QCOMPARE(items.back().ColumnIndex, 6);
         QCOMPARE(items.back().PropParams, std::string("TYPE=x"));
 
-        // Add, delete, and the automatic fill again.
+        // Add (the new row current, its column being picked), delete, and the automatic fill again,
+        // which asks first once rows were edited.
         Click("BtnAddMapRow");
         QCOMPARE(grid->rowCount(), 8);
         QCOMPARE(ProRow(7), (QStringList{"1", "", "X-CUSTOM", ""}));
+        QCOMPARE(grid->currentRow(), 7);
+        QTest::keyClick(OpenPicker(grid, false), Qt::Key_Escape);
         grid->setCurrentCell(0, 0);
         Click("BtnDeleteMapRow");
         QCOMPARE(grid->rowCount(), 7);
         QCOMPARE(ProRow(0), (QStringList{"1", "Телефон", "TEL", "TYPE=CELL"}));
+        Dialogs->AnswerYes = false;
+        Click("BtnAutoMap");
+        QCOMPARE(LastMessage().Title, QStringLiteral("Автозаполнение"));
+        QCOMPARE(grid->rowCount(), 7);
+        QCOMPARE(ProRow(0).at(1), QStringLiteral("Телефон"));
+        Dialogs->AnswerYes = true;
         Click("BtnAutoMap");
         QCOMPARE(Form->StatusText(), QStringLiteral("Pro маппинг заполнен автоматически"));
         QCOMPARE(grid->rowCount(), 7);
@@ -497,9 +564,14 @@ private slots:
         Click("BtnDeleteMapRow");
         QCOMPARE(grid->rowCount(), 2);
 
-        // Back on the Simple page the status says so.
+        // Back on the Simple page the status says so, and names the columns Simple does not carry.
         QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(0).center());
         QCOMPARE(Form->StatusText(), QStringLiteral("Режим: Таблица -> VCF (Simple маппинг)"));
+        Click("BtnAutoMap");
+        pages->setCurrentIndex(1);
+        pages->setCurrentIndex(0);
+        QCOMPARE(Form->StatusText(), QStringLiteral("Режим: Таблица -> VCF (Simple маппинг). Simple маппинг не "
+                                                    "перенесёт колонки Pro: Логин, Шифр"));
     }
 
     void convertingWritesWhatTheCoreWritesForTheSameOptions()
@@ -515,11 +587,13 @@ private slots:
         QCOMPARE(save.Title, QStringLiteral("Сохранить результат"));
         QCOMPARE(save.Filters, QStringList{QStringLiteral("VCF (*.vcf)")});
         QCOMPARE(save.ProposedName, QStringLiteral("contacts_converted.vcf"));
-        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QCOMPARE(save.Folder, QFileInfo(Fixture("contacts.csv")).absolutePath());   // beside the input
+        QCOMPARE(Form->StatusText(), DoneStatus(10));
         QCOMPARE(LastMessage().Kind, mkInformation);
         QCOMPARE(LastMessage().Title, QStringLiteral("Готово"));
+        QCOMPARE(LastMessage().Choices, (QStringList{"Открыть папку", "Открыть файл", "OK"}));
         // The columns the mapping leaves out are named after the success.
-        QCOMPARE(LastMessage().Text, QStringLiteral("Файл успешно сохранён:\n") + output +
+        QCOMPARE(LastMessage().Text, DoneStatus(10) + QStringLiteral("\n\nФайл успешно сохранён:\n") + output +
                                          QStringLiteral("\n\nПредупреждения:\nКолонки не перенесены в VCF: "
                                                         "Категория, Организация, Шифр"));
 
@@ -535,12 +609,12 @@ private slots:
         // Pro mapping with a custom property, through the same core.
         QTabWidget* pages = Find<QTabWidget>("PageMapping");
         QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(1).center());
-        SetProCell(3, 0, QStringLiteral("нет"));
+        SetProEnabled(3, false);
         SetProCell(5, 3, QStringLiteral("TYPE=im"));
         const QString proOutput = TempPath("pro.vcf");
         Dialogs->FileAnswers.push_back(proOutput);
         Click("BtnConvert");
-        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QVERIFY2(Form->StatusText().startsWith(QStringLiteral("Готово: ")), qPrintable(Form->StatusText()));
         TConvertOptions proExpected;
         proExpected.ProMapping = true;
         proExpected.MapItems = BuildProMapItems(
@@ -559,7 +633,7 @@ private slots:
         const size_t messages = Dialogs->Messages.size();
         Click("BtnConvert");
         QCOMPARE(Dialogs->Messages.size(), messages);
-        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QVERIFY2(Form->StatusText().startsWith(QStringLiteral("Готово: ")), qPrintable(Form->StatusText()));
     }
 
     void refusalsAndErrorsShowTheirDialogs()
@@ -602,19 +676,89 @@ private slots:
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("notes_converted.out"));
     }
 
-    void aPreviewErrorKeepsThePreviousPreview()
+    // A file that cannot be opened leaves the window with the file open before, or with the empty
+    // form; one whose content is of another kind than its name is offered to be read as that.
+    void aFailedOpenRestoresTheWindow()
     {
         ChooseFile(Fixture("contacts.csv"));
-        ChooseFile(Fixture("broken.xlsx"));
+        Dialogs->AnswerYes = false;
+        ChooseFile(Fixture("broken.xlsx"));   // text named .xlsx
         QCOMPARE(Form->StatusText(), QStringLiteral("Ошибка"));
+        const auto& question = Dialogs->Messages[Dialogs->Messages.size() - 2];
+        QCOMPARE(question.Kind, mkConfirmation);
+        QCOMPARE(question.Text, QStringLiteral("Файл «broken.xlsx» по содержимому — текст CSV, а не таблица Excel "
+                                               "(XLSX). Открыть его как CSV?"));
         QCOMPARE(LastMessage().Kind, mkError);
-        QCOMPARE(LastMessage().Title, QStringLiteral("Ошибка"));
-        QVERIFY(!LastMessage().Text.isEmpty());
-        QCOMPARE(Form->InputFile(), Fixture("broken.xlsx"));
+        QVERIFY2(LastMessage().Text.startsWith(QStringLiteral("Не удалось открыть файл «broken.xlsx».\n\n")),
+                 qPrintable(LastMessage().Text));
+        QCOMPARE(Form->InputFile(), Fixture("contacts.csv"));
+        QCOMPARE(Find<QLineEdit>("EditFilePath")->text(), Fixture("contacts.csv"));
         QCOMPARE(Form->Preview().Headers.size(), size_t(7));
         QCOMPARE(Grid("GridPreview")->rowCount(), 8);
+        QVERIFY(!Shown("ComboSheet"));
+        QVERIFY(Shown("ComboDelimiter"));
+        QVERIFY(Find<QPushButton>("BtnConvert")->isEnabled());
+
+        // Read as what it is, it opens, and converts as CSV.
+        Dialogs->AnswerYes = true;
+        ChooseFile(Fixture("broken.xlsx"));
+        QCOMPARE(Form->InputFile(), Fixture("broken.xlsx"));
+        QCOMPARE(Form->BuildOptionsFromUI().InputKind, TInputKind::Csv);
+        QVERIFY(Shown("ComboDelimiter"));
+        QCOMPARE(Form->Preview().Headers, TStringArray{"This is not a workbook at all."});
+
+        // Workbook bytes named .csv are offered as the workbook before anything is read.
+        const QString book = TempPath("book.csv");
+        QFile::remove(book);
+        QVERIFY(QFile::copy(Fixture("one_sheet.xlsx"), book));
+        const size_t asked = Dialogs->Messages.size();
+        ChooseFile(book);
+        QCOMPARE(Dialogs->Messages.size(), asked + 1);
+        QCOMPARE(LastMessage().Text, QStringLiteral("Файл «book.csv» по содержимому — таблица Excel (XLSX), а не "
+                                                    "текст CSV. Открыть его как XLSX?"));
+        QCOMPARE(Form->BuildOptionsFromUI().InputKind, TInputKind::Xlsx);
         QVERIFY(Shown("ComboSheet"));
-        QVERIFY(!Shown("ComboDelimiter"));
+
+        // With no file before, the form is cleared and nothing can be converted.
+        Click("BtnClear");
+        Dialogs->AnswerYes = false;
+        const QString damaged = TempPath("damaged.xlsx");
+        {
+            QFile file(damaged);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("PK\x03\x04", 4) + QByteArray(60, '\0'));
+        }
+        ChooseFile(damaged);
+        QVERIFY(Form->InputFile().isEmpty());
+        QVERIFY(!Find<QPushButton>("BtnConvert")->isEnabled());
+        QVERIFY(!Shown("GroupPreview"));
+        QCOMPARE(LastMessage().Kind, mkError);
+        QVERIFY2(LastMessage().Text.startsWith(QStringLiteral("Не удалось открыть файл «damaged.xlsx».")),
+                 qPrintable(LastMessage().Text));
+    }
+
+    // Each kind of failure gets its own title and advice after the error's own text.
+    void errorKindsGetTheirOwnSentences()
+    {
+        ChooseFile(Fixture("contacts.csv"));
+        const QString locked = TempPath("locked.csv");   // a folder: nothing can read it as a file
+        QVERIFY(QDir().mkpath(locked));
+        ChooseFile(locked);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Файл недоступен"));
+        QVERIFY2(LastMessage().Text.endsWith(QStringLiteral("не открыт в другой программе, которая его заблокировала, "
+                                                            "и попробуйте снова.")),
+                 qPrintable(LastMessage().Text));
+        ChooseFile(QStringLiteral(TESSARO_FIXTURES "/xls/rc4_other_password.xls"));
+        QCOMPARE(LastMessage().Title, QStringLiteral("Файл защищён паролем"));
+        const QString damaged = TempPath("damaged.xlsx");
+        {
+            QFile file(damaged);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray("PK\x03\x04", 4) + QByteArray(60, '\0'));
+        }
+        ChooseFile(damaged);
+        QCOMPARE(LastMessage().Title, QStringLiteral("Файл повреждён"));
+        QCOMPARE(Form->InputFile(), Fixture("contacts.csv"));
     }
 
     void clearAsksFirst()
@@ -651,13 +795,21 @@ private slots:
         QCOMPARE(Form->Direction(), cdVcfToCsv);
         QVERIFY(Shown("LabelVcfOutput"));
         QVERIFY(Shown("ComboVcfOutput"));
-        for (const char* name : {"ComboDelimiter", "ComboEncoding", "ComboSheet", "CheckHeader", "PageMapping",
-                                 "GroupPreview"})
+        for (const char* name : {"ComboDelimiter", "ComboEncoding", "ComboSheet", "CheckHeader", "PageMapping"})
             QVERIFY2(!Shown(name), name);
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.csv"));
+        // The preview shows the table the conversion writes, and the number of cards.
+        QVERIFY(Shown("GroupPreview"));
+        const TTableData table = LoadPreviewData(Fixture("contacts.vcf").toStdString(), TConvertOptions{}, 0);
+        QCOMPARE(Form->CardCount(), table.Rows.size());
+        QCOMPARE(Grid("GridPreview")->columnCount(), static_cast<int>(table.Headers.size()));
+        QCOMPARE(HeaderText("GridPreview", 0), QString::fromStdString(table.Headers[0]));
+        QCOMPARE(Cell("GridPreview", 0, 0), QString::fromStdString(table.Rows[0][0]));
+        QVERIFY2(Find<QLabel>("LabelPreviewInfo")->text().startsWith(QStringLiteral("В файле %1 карточ").arg(table.Rows.size())),
+                 qPrintable(Find<QLabel>("LabelPreviewInfo")->text()));
         const QString output = ConvertTo("contacts.csv");
         QCOMPARE(Dialogs->FileRequests.back().Filters, QStringList{QStringLiteral("CSV (*.csv)")});
-        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QVERIFY2(Form->StatusText().startsWith(QStringLiteral("Готово: ")), qPrintable(Form->StatusText()));
         const QString reference = TempPath("reference.csv");
         ConvertFile(Fixture("contacts.vcf").toStdString(), reference.toStdString(), TConvertOptions{});
         QVERIFY(!ReadAll(output).isEmpty());
@@ -673,13 +825,13 @@ private slots:
         Click("BtnConvert");
         QCOMPARE(Dialogs->FileRequests.back().Filters, QStringList{QStringLiteral("XLSX (*.xlsx)")});
         QCOMPARE(Dialogs->FileRequests.back().ProposedName, QStringLiteral("contacts_converted.xlsx"));
-        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QVERIFY2(Form->StatusText().startsWith(QStringLiteral("Готово: ")), qPrintable(Form->StatusText()));
         QVERIFY(ReadAll(workbook).startsWith("PK\x03\x04"));
 
-        // Typed text that names no item is CSV.
-        TypeInto("ComboVcfOutput", QStringLiteral("PDF"));
-        QCOMPARE(Form->Direction(), cdVcfToCsv);
-        QCOMPARE(Form->StatusText(), QStringLiteral("Готово к запуску: VCF -> CSV"));
+        // The format selectors take no typed text.
+        for (const char* name : {"ComboVcfOutput", "ComboVcfTable", "ComboDelimiter", "ComboEncoding", "ComboSheet"})
+            QVERIFY2(!Combo(name)->isEditable(), name);
+        Pick("ComboVcfOutput", 0);
         Find<QTabWidget>("PageMapping")->setCurrentIndex(1);   // hidden, but the page change still reports
         QCOMPARE(Form->StatusText(), QStringLiteral("Режим: VCF -> CSV"));
     }
@@ -701,7 +853,7 @@ private slots:
         QVERIFY(options.CsvBom);
 
         const QString output = ConvertTo("full.csv");
-        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QVERIFY2(Form->StatusText().startsWith(QStringLiteral("Готово: ")), qPrintable(Form->StatusText()));
         const QString reference = TempPath("reference.csv");
         ConvertFile(Fixture("contacts.vcf").toStdString(), reference.toStdString(), options);
         QVERIFY(ReadAll(output).startsWith("\xEF\xBB\xBF"));
@@ -719,19 +871,30 @@ private slots:
         ChooseFile(Fixture("contacts.vcf"));
         QCOMPARE(Form->BuildOptionsFromUI().VcfTable, TVcfTableLayout::Full);
         QVERIFY(Form->BuildOptionsFromUI().CsvBom);
+        // The full layout's table is what the preview shows.
+        const TTableData full = LoadPreviewData(Fixture("contacts.vcf").toStdString(), options, 8);
+        QCOMPARE(Grid("GridPreview")->columnCount(), static_cast<int>(full.Headers.size()));
+        // Clearing the form keeps the formats, and so does the next window.
         Dialogs->AnswerYes = true;
         Click("BtnClear");
-        QCOMPARE(Form->BuildOptionsFromUI().VcfTable, TVcfTableLayout::Property);
-        QVERIFY(!Form->BuildOptionsFromUI().CsvBom);
+        QCOMPARE(Form->BuildOptionsFromUI().VcfTable, TVcfTableLayout::Full);
+        QVERIFY(Form->BuildOptionsFromUI().CsvBom);
+        Form = std::make_unique<TMainForm>(std::make_unique<TScriptedDialogs>());
+        QCOMPARE(Combo("ComboVcfTable")->currentIndex(), 1);
+        QCOMPARE(Combo("ComboVcfOutput")->currentIndex(), 0);
+        QVERIFY(Find<QCheckBox>("CheckCsvBom")->isChecked());
     }
 
     void theInputAsOutputIsRefusedAndWhatWasCutIsNoted()
     {
-        // Saving over the chosen file is a conversion error; the file stays as it was.
+        // Saving over the chosen file (here under another name, which has the output's extension) is
+        // a conversion error; the file stays as it was.
         const QString input = CopyToTemp("contacts.csv", "contacts.csv");
         const QByteArray bytes = ReadAll(input);
         ChooseFile(input);
-        Dialogs->FileAnswers.push_back(input);
+        const QString link = TempPath("contacts.vcf");
+        QVERIFY(QFile::link(input, link));
+        Dialogs->FileAnswers.push_back(link);
         Click("BtnConvert");
         QCOMPARE(Form->StatusText(), QStringLiteral("Ошибка"));
         QCOMPARE(LastMessage().Kind, mkError);
@@ -752,28 +915,31 @@ private slots:
         ChooseFile(vcf);
         Pick("ComboVcfOutput", 1);
         const QString output = ConvertTo("long.xlsx");
-        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QVERIFY2(Form->StatusText().startsWith(QStringLiteral("Готово: ")), qPrintable(Form->StatusText()));
         QCOMPARE(LastMessage().Kind, mkInformation);
         QCOMPARE(LastMessage().Title, QStringLiteral("Готово"));
         const QStringList lines = LastMessage().Text.split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 15);
-        QCOMPARE(lines.mid(0, 4), (QStringList{QStringLiteral("Файл успешно сохранён:"), output, QString(),
-                                               QStringLiteral("Предупреждения:")}));
-        for (int i = 4; i < 14; ++i)
+        QCOMPARE(lines.size(), 17);
+        QCOMPARE(lines.mid(0, 6), (QStringList{DoneStatus(12), QString(), QStringLiteral("Файл успешно сохранён:"),
+                                               output, QString(), QStringLiteral("Предупреждения:")}));
+        for (int i = 6; i < 16; ++i)
             QVERIFY2(lines[i].contains(QLatin1String("32767")), qPrintable(lines[i]));
         QCOMPARE(lines.back(), QStringLiteral("И ещё предупреждений: 2"));
     }
 
-    // What a preview's read could not take as it stood is told the way a conversion tells its cuts.
+    // What a preview's read could not take as it stood is told in the status line, all of it in
+    // the line's tooltip.
     void previewWarningsAreShown()
     {
         ChooseFile(QStringLiteral(TESSARO_FIXTURES "/sheets/bad_cells.xlsx"));
-        QCOMPARE(LastMessage().Kind, mkWarning);
-        QCOMPARE(LastMessage().Title, QStringLiteral("Предупреждения"));
-        const QStringList lines = LastMessage().Text.split(QLatin1Char('\n'));
-        QCOMPARE(lines.mid(0, 3), (QStringList{QStringLiteral("Файл открыт для просмотра."), QString(),
-                                               QStringLiteral("Предупреждения:")}));
-        QVERIFY2(LastMessage().Text.contains(QLatin1String("shared string 6 does not exist")), qPrintable(lines.join('|')));
+        QVERIFY(Dialogs->Messages.empty());
+        const QString status = Form->StatusText();
+        QVERIFY2(status.startsWith(QStringLiteral("Выбран файл: Таблица -> VCF")), qPrintable(status));
+        QVERIFY2(status.contains(QStringLiteral(". Предупреждение: ")), qPrintable(status));
+        const QString all = Find<QLabel>("StatusPanel")->toolTip();
+        QVERIFY2(all.startsWith(QStringLiteral("Предупреждения:\n")), qPrintable(all));
+        QVERIFY2(all.contains(QLatin1String("shared string 6 does not exist")), qPrintable(all));
+        QCOMPARE(all.count(QLatin1Char('\n')), static_cast<qsizetype>(Form->Preview().Warnings.size()));
         QVERIFY(!Form->Preview().Headers.empty());
     }
 
@@ -805,11 +971,13 @@ private slots:
         QCOMPARE(LastMessage().Kind, mkInformation);
         QCOMPARE(LastMessage().Title, QStringLiteral("О проекте"));
         const QStringList lines = LastMessage().Text.split(QLatin1Char('\n'));
-        QCOMPARE(lines.size(), 14);
+        QCOMPARE(lines.size(), 15);
         QCOMPARE(lines[0], QStringLiteral("Tessaro Offline"));
-        QCOMPARE(lines[1], QString());
-        QCOMPARE(lines[6], QStringLiteral("- CSV / XLS / XLSX -> VCF"));
-        QCOMPARE(lines[13], QStringLiteral("Сайт проекта: ") + TMainForm::WebsiteAddress());
+        QVERIFY2(QRegularExpression(QStringLiteral("^Версия [0-9]+\\.[0-9]+")).match(lines[1]).hasMatch(),
+                 qPrintable(lines[1]));
+        QCOMPARE(lines[2], QString());
+        QCOMPARE(lines[7], QStringLiteral("- CSV / XLS / XLSX -> VCF"));
+        QCOMPARE(lines[14], QStringLiteral("Сайт проекта: ") + TMainForm::WebsiteAddress());
 
         const size_t messages = Dialogs->Messages.size();
         Click("BtnSite");
@@ -1076,9 +1244,10 @@ private slots:
         const auto& save = Dialogs->FileRequests.back();
         QCOMPARE(save.ProposedName, QStringLiteral("contacts_converted"));
         QCOMPARE(save.Filters, (QStringList{QStringLiteral("Папка с файлами VCF (*)"), QStringLiteral("ZIP-архив (*.zip)")}));
-        QCOMPARE(Form->StatusText(), QStringLiteral("Готово"));
+        QVERIFY2(Form->StatusText().startsWith(QStringLiteral("Готово: ")), qPrintable(Form->StatusText()));
         // The numbers the region could not read are counted in the note.
-        QVERIFY2(LastMessage().Text.startsWith(QStringLiteral("Карточки сохранены в папку:\n") + folder + QStringLiteral("\n\n")),
+        QVERIFY2(LastMessage().Text.startsWith(DoneStatus(10) + QStringLiteral("\n\nКарточки сохранены в папку:\n") +
+                                               folder + QStringLiteral("\n\n")),
                  qPrintable(LastMessage().Text));
         QVERIFY2(LastMessage().Text.contains(QStringLiteral("(регион BY)")), qPrintable(LastMessage().Text));
         QVERIFY(QFileInfo(folder).isDir());
@@ -1101,6 +1270,251 @@ private slots:
         ChooseFile(Fixture("contacts.csv"));
         Click("BtnClear");
         QCOMPARE(Combo("ComboVcardVersion")->currentText(), QStringLiteral("2.1 (Windows-1251)"));
+    }
+
+    // The save dialog opens beside the input (later in the folder of the last result) and the name
+    // gets the chosen format's extension when it has none; a typed extension of the other table
+    // format switches to it. After success the output's folder or the output can be opened.
+    void outputNamesAndFolders()
+    {
+        const QString input = CopyToTemp("contacts.vcf", "people.vcf");
+        ChooseFile(input);
+        const struct {
+            const char* Typed;
+            const char* Written;
+            bool Xlsx;
+        } cases[] = {
+            {"plain", "plain.csv", false},
+            {"book.xlsx", "book.xlsx", true},    // the format follows the name
+            {"again", "again.xlsx", true},       // and stays chosen
+            {"list.csv", "list.csv", false},
+            {"notes.txt", "notes.txt.csv", false},
+        };
+        for (const auto& c : cases) {
+            Dialogs->FileAnswers.push_back(TempPath(c.Typed));
+            Click("BtnConvert");
+            const QString written = TempPath(c.Written);
+            QVERIFY2(QFileInfo::exists(written), c.Written);
+            QCOMPARE(ReadAll(written).startsWith("PK\x03\x04"), c.Xlsx);
+            QCOMPARE(Form->Direction(), c.Xlsx ? cdVcfToXlsx : cdVcfToCsv);
+            QVERIFY(LastMessage().Text.contains(written));
+        }
+        QCOMPARE(Dialogs->FileRequests[1].Folder, Temp->path());   // beside the input
+        QCOMPARE(Dialogs->FileRequests[1].DefaultSuffix, QStringLiteral("csv"));
+        QCOMPARE(Combo("ComboVcfOutput")->currentIndex(), 0);
+
+        // Replacing an existing file the dialog did not ask about is asked here.
+        Dialogs->AnswerYes = false;
+        Dialogs->FileAnswers.push_back(TempPath("plain"));
+        const QByteArray before = ReadAll(TempPath("plain.csv"));
+        QFile::remove(TempPath("again.xlsx"));
+        Click("BtnConvert");
+        QCOMPARE(LastMessage().Text, QStringLiteral("Файл «plain.csv» уже существует. Заменить его?"));
+        QCOMPARE(ReadAll(TempPath("plain.csv")), before);
+        Dialogs->AnswerYes = true;
+
+        // The buttons of the success message.
+        QDir().mkpath(TempPath("out"));
+        Dialogs->ChoiceAnswer = 0;
+        Dialogs->FileAnswers.push_back(TempPath("out/cards.csv"));
+        Click("BtnConvert");
+        QCOMPARE(Dialogs->OpenedUrls.back(), QUrl::fromLocalFile(TempPath("out")));
+        Dialogs->ChoiceAnswer = 1;
+        Dialogs->FileAnswers.push_back(TempPath("out/cards2.csv"));
+        Click("BtnConvert");
+        QCOMPARE(Dialogs->OpenedUrls.back(), QUrl::fromLocalFile(TempPath("out/cards2.csv")));
+        Dialogs->ChoiceAnswer = -1;
+
+        // The next save dialog opens where the last result went, the next open dialog where the last
+        // input came from.
+        ChooseFile(Fixture("contacts.csv"));
+        QCOMPARE(Dialogs->FileRequests.back().Folder, Temp->path());
+        Dialogs->FileAnswers.push_back(TempPath("out/table"));
+        Click("BtnConvert");
+        QCOMPARE(Dialogs->FileRequests.back().Folder, TempPath("out"));
+        QVERIFY(ReadAll(TempPath("out/table.vcf")).startsWith("BEGIN:VCARD"));
+        Click("BtnChooseFile");
+        QCOMPARE(Dialogs->FileRequests.back().Folder, QFileInfo(Fixture("contacts.csv")).absolutePath());
+    }
+
+    // Tab and Shift+Tab go through the controls and out of the grids; Ctrl+Tab moves in the Pro grid;
+    // Enter converts; Esc cancels a running job.
+    void keyboard()
+    {
+        QApplication::setActiveWindow(Form.get());
+        ChooseFile(Fixture("contacts.csv"));
+        QTabWidget* pages = Find<QTabWidget>("PageMapping");
+        pages->setCurrentIndex(1);
+        QTableWidget* grid = Grid("GridProMap");
+        grid->setFocus();
+        grid->setCurrentCell(0, 1);
+        QTest::keyClick(grid, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(grid->currentColumn(), 2);
+        QVERIFY(grid->hasFocus());
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(grid->currentColumn(), 1);
+        QCOMPARE(pages->currentIndex(), 1);   // the page stays
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Find<QWidget>("BtnAddMapRow"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(QApplication::focusWidget() != grid);
+        // From an open editor too.
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F2);
+        QVERIFY(grid->findChild<QComboBox*>());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Find<QWidget>("BtnAddMapRow"));
+        // Through the whole window, the focus never stays in the grids.
+        grid->setFocus();
+        QWidget* previous = nullptr;
+        for (int i = 0; i < 40 && QApplication::focusWidget() != previous; ++i) {
+            previous = QApplication::focusWidget();
+            QTest::keyClick(previous, Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != previous || previous == nullptr);
+            if (QApplication::focusWidget() == Find<QWidget>("BtnConvert"))
+                break;
+        }
+        QCOMPARE(QApplication::focusWidget(), Find<QWidget>("BtnConvert"));
+
+        // Enter on a selector converts.
+        Combo("ComboDelimiter")->setFocus();
+        Dialogs->FileAnswers.push_back(TempPath("enter.vcf"));
+        QTest::keyClick(Combo("ComboDelimiter"), Qt::Key_Return);
+        QVERIFY(QFileInfo::exists(TempPath("enter.vcf")));
+        QCOMPARE(Dialogs->FileRequests.back().ProposedName, QStringLiteral("contacts_converted.vcf"));
+
+        // Esc cancels a conversion that runs.
+        const QString input = TempPath("endless.vcf");
+        QVERIFY(QFile::copy(Fixture("contacts.vcf"), input));
+        ChooseFile(input);
+        TEndlessVcf endless(input);
+        Form->Jobs().SetShowDelay(0);
+        Dialogs->FileAnswers.push_back(TempPath("never.csv"));
+        QTimer::singleShot(100, Form.get(), [&] {
+            QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form.get();
+            QTest::keyClick(target, Qt::Key_Escape);
+        });
+        Click("BtnConvert");
+        QCOMPARE(Form->StatusText(), QStringLiteral("Конвертация отменена"));
+        QVERIFY(!QFileInfo::exists(TempPath("never.csv")));
+    }
+
+    // Qt's own texts come from its translations: for a Russian locale, its buttons are Russian.
+    void qtTranslationsForRussian()
+    {
+        QTranslator* translator = InstallQtTranslations(QLocale(QLocale::Russian, QLocale::Russia));
+        QVERIFY(translator);
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "&Save"), QStringLiteral("&Сохранить"));
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
+    }
+
+    // The window on this screen: it fits, the Pro grid and the preview show more rows the larger it
+    // is, and nothing is cut at the minimum size.
+    void fitsTheScreenAndGrows()
+    {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY(available.contains(Form->frameGeometry()));
+        QCOMPARE(Form->size(), TMainForm::OpeningSize(available.size() - QSize(16, 48)));
+        // The opening size on screens with a taskbar.
+        QCOMPARE(TMainForm::OpeningSize({1366, 728}), QSize(980, 728));
+        QCOMPARE(TMainForm::OpeningSize({1920, 1040}), QSize(980, 920));
+        QCOMPARE(TMainForm::OpeningSize({1024, 560}), QSize(980, 600));
+
+        ChooseFile(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/google-current/contacts.csv"));
+        auto visibleRows = [&](const char* name) {
+            QTableWidget* grid = Grid(name);
+            return grid->viewport()->height() / grid->rowHeight(0);
+        };
+        // At its opening size on a laptop's screen the window shows everything without scrolling.
+        ResizeForm(TMainForm::OpeningSize(QSize(1366, 768) - QSize(16, 48)));
+        QVERIFY(!Find<QAbstractScrollArea>("ClientScroll")->verticalScrollBar()->isVisible());
+        QVERIFY(!Find<QAbstractScrollArea>("ClientScroll")->horizontalScrollBar()->isVisible());
+        ResizeForm(Form->minimumSize());
+        const int proAtMinimum = visibleRows("GridProMap");
+        const int previewAtMinimum = visibleRows("GridPreview");
+        QVERIFY(proAtMinimum >= 2 && previewAtMinimum >= 2);
+        // The content scrolls rather than being cut: every control stays its own size.
+        for (const char* name : {"BtnConvert", "BtnClear", "BtnChooseFile", "BtnAutoMap"})
+            QVERIFY2(Find<QWidget>(name)->height() >= Find<QWidget>(name)->minimumSizeHint().height(), name);
+        QLabel* footer = Find<QLabel>("LabelFooter");
+        QVERIFY(footer->width() >= footer->sizeHint().width() && footer->height() >= footer->sizeHint().height());
+        ResizeForm(available.size());
+        const int proLarge = visibleRows("GridProMap");
+        const int previewLarge = visibleRows("GridPreview");
+        const QString rows = QStringLiteral("%1 -> %2, %3 -> %4").arg(proAtMinimum).arg(proLarge).arg(previewAtMinimum).arg(previewLarge);
+        QVERIFY2(proLarge >= proAtMinimum && previewLarge >= previewAtMinimum, qPrintable(rows));
+        QVERIFY2(available.height() < 900 || (proLarge > proAtMinimum + 3 && previewLarge > previewAtMinimum + 2),
+                 qPrintable(rows));
+        QVERIFY(Grid("GridProMap")->width() > 1000 || available.width() < 1600);
+    }
+
+    // The window at this screen's sizes, and the dialogs a user meets, as PNG files named by the
+    // screen's width.
+    void screenshotsAtThisScreen()
+    {
+        QDir().mkpath(QStringLiteral(TESSARO_SCREENSHOTS));
+        const QString screen = QString::number(QGuiApplication::primaryScreen()->size().width());
+        auto save = [&](QWidget* widget, const char* name) {
+            const QString path = QStringLiteral(TESSARO_SCREENSHOTS "/") + screen + QLatin1Char('_') +
+                                 QLatin1String(name) + QStringLiteral(".png");
+            QVERIFY2(widget->grab().save(path), qPrintable(path));
+        };
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const char* sizes[] = {"maximised", "minimum"};
+        for (const char* size : sizes) {
+            ResizeForm(size == sizes[0] ? available.size() : Form->minimumSize());
+            ChooseFile(QStringLiteral(TESSARO_FIXTURES "/contacts/e2e/google-current/contacts.csv"));
+            QApplication::processEvents();
+            save(Form.get(), (std::string("pro_") + size).c_str());
+            // The pickers of a row.
+            QTableWidget* grid = Grid("GridProMap");
+            grid->setFocus();
+            grid->setCurrentCell(1, 2);
+            QTest::keyClick(grid, Qt::Key_F2);
+            auto* picker = grid->findChild<QComboBox*>();
+            QVERIFY(picker);
+            picker->showPopup();
+            QApplication::processEvents();
+            save(Form.get(), (std::string("pro_picker_") + size).c_str());
+            save(picker->view()->window(), (std::string("pro_picker_list_") + size).c_str());
+            picker->hidePopup();
+            QTest::keyClick(picker, Qt::Key_Escape);
+            ChooseFile(Fixture("contacts.vcf"));
+            QApplication::processEvents();
+            save(Form.get(), (std::string("vcf_preview_") + size).c_str());
+        }
+        // The success message.
+        Dialogs->OnMessage = [&](QWidget* parent, const TScriptedDialogs::TMessage& message) {
+            std::unique_ptr<QMessageBox> box = CreateMessageBox(parent, message.Kind, message.Title, message.Text,
+                                                                message.Choices);
+            box->show();
+            QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+            save(box.get(), "success");
+        };
+        ConvertTo("contacts.csv");
+        Dialogs->OnMessage = nullptr;
+        // The save dialog of Qt, in Russian.
+        QTranslator* translator = InstallQtTranslations(QLocale(QLocale::Russian, QLocale::Russia));
+        QVERIFY(translator);
+        QFileDialog dialog(Form.get(), QStringLiteral("Сохранить результат"), Temp->path());
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilters(NameFiltersFromPipeList(QStringLiteral("CSV|*.csv")));
+        dialog.selectFile(QStringLiteral("contacts_converted.csv"));
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        save(&dialog, "save_dialog_ru");
+        const QList<QPushButton*> buttons = dialog.findChildren<QPushButton*>();
+        QVERIFY(std::any_of(buttons.begin(), buttons.end(),
+                            [](const QPushButton* b) { return b->text().remove('&') == QStringLiteral("Сохранить"); }));
+        dialog.close();
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
     }
 
     // Renders the window in each of its states, and two of its dialogs, to PNG files.
@@ -1143,13 +1557,7 @@ private slots:
         Dialogs->AnswerYes = false;
         Click("BtnClear");
         ChooseFile(Fixture("contacts.csv"));
-        Form->resize(Form->minimumSize());
-        QCOMPARE(Form->size(), QSize(940, 880));
-        save(Form.get(), "9_minimum_size");
-        Form->resize(980, 920);
-        ChooseFile(Fixture("contacts.csv"));
-        Form->resize(Form->minimumSize());
-        QCOMPARE(Form->size(), QSize(940, 880));
+        ResizeForm(Form->minimumSize());
         save(Form.get(), "9_minimum_size");
         Form->resize(980, 920);
         ChooseFile(Fixture("three_sheets.xlsx"));

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the OpenDocument spreadsheet reader with the workbook's format registry.
+void RegisterOdsFormats();
