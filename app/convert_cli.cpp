@@ -5,9 +5,12 @@
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/convert.h"
 #include "core/input_kind.h"
+#include "core/targets.h"
 #include "core/vcard_out/phone_number.h"
 #include "base/ascii_case.h"
 #include "base/text.h"
@@ -24,6 +27,7 @@ struct TCliArgs {
     bool Simple = false;
     std::optional<TOutputKind> VcfOutput;  // --vcf-output
     bool CharsetGiven = false;
+    const TTargetRule* Target = nullptr;  // --for
     std::vector<std::string> Maps;
     std::vector<std::string> Positional;
 };
@@ -86,12 +90,31 @@ int32_t ParseSheet(const std::string& value) {
     return n;
 }
 
+TVcfTableLayout ParseVcfTable(const std::string& value) {
+    if (value == "property") return TVcfTableLayout::Property;
+    if (value == "full") return TVcfTableLayout::Full;
+    // --- the layouts other programs import ---
+    if (value == "google") return TVcfTableLayout::Google;
+    if (value == "outlook") return TVcfTableLayout::Outlook;
+    if (value == "thunderbird") return TVcfTableLayout::Thunderbird;
+    throw UsageError("unknown VCF table layout '" + value + "' (property, full, google, outlook or thunderbird)");
+}
+
+// --for PROGRAM: the target's options, set before the options given beside it.
+const TTargetRule* ParseTarget(const std::string& value) {
+    if (const TTargetRule* rule = FindTargetRule(value)) return rule;
+    std::string names;
+    for (const TTargetRule& rule : TargetRules()) names += (names.empty() ? "" : ", ") + std::string(rule.Name);
+    throw UsageError("unknown target '" + value + "' (" + names + ")");
+}
+
 // The options: a flag sets its field, an option with a value parses it into its field.
 struct TCliOption {
     std::string_view Short;  // "" when the option has only the long name
     std::string_view Long;
     void (*Flag)(TCliArgs&);
     void (*Value)(TCliArgs&, const std::string&);
+    bool First = false;  // applied before every other option, wherever it stands (--for)
 };
 
 constexpr TCliOption kCliOptions[] = {
@@ -111,8 +134,7 @@ constexpr TCliOption kCliOptions[] = {
      }},
     {"", "--vcf-table", nullptr,
      [](TCliArgs& c, const std::string& v) {
-         if (v != "property" && v != "full") throw UsageError("unknown VCF table layout '" + v + "' (property or full)");
-         c.Options.VcfTable = v == "full" ? TVcfTableLayout::Full : TVcfTableLayout::Property;
+         c.Options.VcfTable = ParseVcfTable(v);
      }},
     {"", "--csv-bom", [](TCliArgs& c) { c.Options.CsvBom = true; }, nullptr},
     {"", "--vcard", nullptr, [](TCliArgs& c, const std::string& v) { c.Options.VcardVersion = ParseVcardVersion(v); }},
@@ -123,6 +145,13 @@ constexpr TCliOption kCliOptions[] = {
      }},
     {"", "--one-file-per-contact", [](TCliArgs& c) { c.Options.OneFilePerContact = true; }, nullptr},
     {"", "--phones", nullptr, [](TCliArgs& c, const std::string& v) { c.Options.PhoneRegion = ParsePhones(v); }},
+    // --- targets ---
+    {"", "--for", nullptr,
+     [](TCliArgs& c, const std::string& v) {
+         c.Target = ParseTarget(v);
+         ApplyTarget(*c.Target, c.Options, true);
+     },
+     true},
     {"-m", "--map", nullptr,
      [](TCliArgs& c, const std::string& v) {
          if (v.find('=') == std::string::npos) throw UsageError("--map needs COLUMN=PROP[;PARAMS], not '" + v + "'");
@@ -138,6 +167,7 @@ const TCliOption* FindOption(const std::string& name) {
 
 TCliArgs ParseArgs(const std::vector<std::string>& args) {
     TCliArgs cli;
+    std::vector<std::pair<const TCliOption*, std::string>> given;  // in the order given
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -172,11 +202,18 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
         if (!option) throw UsageError("unknown option " + name);
         if (option->Flag) {
             if (inlineValue) throw UsageError("option " + name + " takes no value");
-            option->Flag(cli);
+            given.emplace_back(option, std::string());
         } else {
-            option->Value(cli, takeValue());
+            given.emplace_back(option, takeValue());
         }
     }
+    // A target's options come first, so that the options given beside it stay as given.
+    for (const bool first : {true, false})
+        for (const auto& [option, value] : given) {
+            if (option->First != first) continue;
+            if (option->Flag) option->Flag(cli);
+            else option->Value(cli, value);
+        }
     if (cli.Help || cli.Version) return cli;
     if (cli.Pro && !cli.Maps.empty()) throw UsageError("--pro and --map cannot be used together");
     if (cli.Simple && (cli.Pro || !cli.Maps.empty())) throw UsageError("--simple cannot be used with --pro or --map");
@@ -320,12 +357,19 @@ std::string ConvertCliUsage() {
            "  -s, --sheet N                             0-based worksheet of an XLS/XLSX input, default 0\n"
            "      --vcf-output csv|xlsx                 table format for VCF input; default xlsx when\n"
            "                                            OUTPUT ends in .xlsx, else csv\n"
-           "      --vcf-table property|full             table layout for VCF input: one column per\n"
+           "      --vcf-table property|full|google|outlook|thunderbird\n"
+           "                                            table layout for VCF input: one column per\n"
            "                                            property (default), or every value in a column\n"
            "                                            of its own, named with its type and label, that\n"
            "                                            converts back into the same cards\n"
+           "                                            google, outlook, thunderbird: the header row\n"
+           "                                            that program's CSV import reads, every value in\n"
+           "                                            the column it reads (the rest in Notes)\n"
            "      --csv-bom                             CSV output for VCF input starts with a UTF-8\n"
            "                                            byte order mark, so Excel reads it as UTF-8\n"
+           "      --for iphone|android|google|outlook|thunderbird|excel\n"
+           "                                            the options the program needs (options given\n"
+           "                                            beside it stay as given; see below)\n"
            "  -m, --map 'COLUMN=PROP[;PARAMS]'          one mapping row, repeatable, in order: the\n"
            "                                            first column headed COLUMN (COLUMN#2 the\n"
            "                                            second of a header written twice); a\n"
@@ -347,6 +391,17 @@ std::string ConvertCliUsage() {
            "      --version                             show the program's version\n"
            "Without --map, --pro and --simple the window's automatic mapping is used: the Pro rows\n"
            "for a recognised contact export (Google, Outlook, name-part columns), else Simple.\n"
+           "Targets (--for), cards for table input / a table for VCF input:\n"
+           "  iphone       vCard 3.0 UTF-8 (iCloud refuses 2.1), labels of their own as itemN.X-ABLabel;\n"
+           "               warns of cards over 256 KB and photos over 224 KB or not JPEG/PNG/GIF/BMP\n"
+           "  android      vCard 3.0 (stock apps refuse 4.0) with CR LF line ends and an empty line\n"
+           "               after a photo, which older Samsung readers need\n"
+           "  google       vCard 3.0 / the Google CSV layout, comma-separated UTF-8\n"
+           "  outlook      one .vcf per contact (Outlook reads one), CHARSET=UTF-8 on Cyrillic values,\n"
+           "               CR LF / Outlook's CSV layout, comma-separated, BOM (for Cyrillic), CR LF\n"
+           "  thunderbird  vCard 3.0 / Thunderbird's CSV layout, comma-separated, BOM\n"
+           "  excel        a table only: ';'-separated CSV (a Russian Excel's list separator) with a\n"
+           "               BOM (else Excel reads the system code page), CR LF; or XLSX by the name\n"
            "Exit status: 0 done, 1 the conversion failed (message on stderr), 2 wrong usage.\n";
 }
 
@@ -373,6 +428,7 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         // when given for VCF input, else by the output's name.
         const TInputKind kind = InputKindOf(input);
         cli.Options.InputKind = kind;
+        if (cli.Target) err << "tessaro-convert: " << TargetDescription(*cli.Target, IsTableInput(kind)) << "\n";
         if (cli.Preview) {
             const TTableData preview = LoadPreviewData(input, cli.Options, kPreviewRowCount);
             PrintPreview(out, kind, preview);

@@ -15,6 +15,7 @@
 #include "core/vcard_in/vcf_cards.h"
 #include "core/vcard_in/vcf_full_column.h"
 #include "core/vcard_in/vcf_lines.h"
+#include "core/tables/import_layouts.h"
 #include "base/ascii_case.h"
 #include "base/errors.h"
 
@@ -413,5 +414,6 @@ void StreamVcfFullFile(const std::string& path, TVcfRowSink& sink, size_t maxCel
 
 TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows) {
     if (layout == TVcfTableLayout::Full) return ReadVcfFullFile(path, kVcfMaxTableCells, maxRows);
+    if (layout != TVcfTableLayout::Property) return ReadImportLayoutFile(path, layout, maxRows);
     return ReadVcfTable(path, kVcfMaxTableCells, maxRows);
 }

@@ -92,7 +92,8 @@ std::string TCardFileNames::Next(std::string_view displayName, int64_t cardNumbe
 }
 
 bool NeedsCardSink(const TConvertOptions& options) {
-    return options.VcardVersion != TVcardVersion::V30 || options.OneFilePerContact || !options.PhoneRegion.empty();
+    return options.VcardVersion != TVcardVersion::V30 || options.OneFilePerContact || !options.PhoneRegion.empty() ||
+           options.VcardForm.Any() || options.Target != TTargetProgram::Other;
 }
 
 // A folder of files built under a temporary name beside the target and renamed to it at the end;
@@ -174,7 +175,7 @@ private:
 };
 
 TCardSink::TCardSink(const std::string& outputPath, const TConvertOptions& options)
-    : path_(outputPath), writer_(options.VcardVersion, options.VcardCharset) {
+    : path_(outputPath), writer_(options.VcardVersion, options.VcardCharset, options.VcardForm) {
     if (!options.PhoneRegion.empty()) phones_.emplace(options.PhoneRegion);
     if (!options.OneFilePerContact) {
         target_ = TTarget::OneFile;

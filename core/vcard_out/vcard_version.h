@@ -37,7 +37,10 @@ bool Utf8ToWindows1251(std::string_view text, std::string& out, std::string& unm
 
 class TVcardWriter {
 public:
-    explicit TVcardWriter(TVcardVersion version, TVcardCharset charset = TVcardCharset::Utf8);
+    // `form`: what a target program needs of 3.0 cards (core/records.h); the 3.0 form as above when
+    // none of it is asked.
+    explicit TVcardWriter(TVcardVersion version, TVcardCharset charset = TVcardCharset::Utf8,
+                          TVcardTargetForm form = {});
 
     TVcardVersion Version() const { return version_; }
 
@@ -48,4 +51,5 @@ public:
 private:
     TVcardVersion version_;
     TVcardCharset charset_;
+    TVcardTargetForm form_;
 };
