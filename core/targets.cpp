@@ -137,9 +137,8 @@ std::string TargetDescription(const TTargetRule& rule, bool writesCards) {
         if (rule.MaxCardBytes > 0) text += ", проверка: карточка до " + SizeText(rule.MaxCardBytes);
         if (rule.MaxPhotoBytes > 0) text += ", фото до " + SizeText(rule.MaxPhotoBytes);
         if (!rule.PhotoFormats.empty()) {
-            std::string formats(rule.PhotoFormats);
-            for (char& c : formats)
-                if (c == '|') c = ',';
+            std::string formats;
+            for (char c : rule.PhotoFormats) formats += c == '|' ? std::string(", ") : std::string(1, c);
             text += " (" + formats + ")";
         }
         return text;

@@ -99,6 +99,13 @@ bool IsSoftType(std::string_view type) {
            AsciiEqualsIgnoreCase(type, "INTERNET") || AsciiEqualsIgnoreCase(type, "X400");
 }
 
+// A column whose values are no numbers to call or write to as any other: fax, pager.
+bool IsOnlyFor(const TStringArray& hardTypes) {
+    for (const std::string& type : hardTypes)
+        if (type == "FAX" || type == "PAGER") return true;
+    return false;
+}
+
 // TYPE values as a set: upper case, sorted, the soft ones apart.
 struct TTypeSet {
     TStringArray Hard;
@@ -107,8 +114,9 @@ struct TTypeSet {
 TTypeSet TypeSetOf(const TStringArray& types) {
     TTypeSet set;
     for (const std::string& type : types) {
+        // A TYPE value the vocabulary has no name for tells no column apart either.
         if (AsciiEqualsIgnoreCase(type, "PREF")) set.Pref = true;
-        else if (!IsSoftType(type)) set.Hard.push_back(AsciiUpper(type));
+        else if (!IsSoftType(type) && !TypeTitle(AsciiUpper(type)).empty()) set.Hard.push_back(AsciiUpper(type));
     }
     std::sort(set.Hard.begin(), set.Hard.end());
     set.Hard.erase(std::unique(set.Hard.begin(), set.Hard.end()), set.Hard.end());
@@ -215,6 +223,7 @@ private:
         else if (column.Types.Hard.empty()) score = 1;
         else if (std::includes(types.Hard.begin(), types.Hard.end(), column.Types.Hard.begin(), column.Types.Hard.end()))
             score = 3;
+        else if (types.Hard.empty() && !IsOnlyFor(column.Types.Hard)) score = 0;  // a program without such a column
         else return -1;
         return score * 2 + (column.Types.Pref == types.Pref ? 1 : 0);
     }

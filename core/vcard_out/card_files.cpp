@@ -175,7 +175,8 @@ private:
 };
 
 TCardSink::TCardSink(const std::string& outputPath, const TConvertOptions& options)
-    : path_(outputPath), writer_(options.VcardVersion, options.VcardCharset, options.VcardForm) {
+    : path_(outputPath), writer_(options.VcardVersion, options.VcardCharset, options.VcardForm),
+      targetCheck_(options.Target) {
     if (!options.PhoneRegion.empty()) phones_.emplace(options.PhoneRegion);
     if (!options.OneFilePerContact) {
         target_ = TTarget::OneFile;
@@ -221,6 +222,12 @@ void TCardSink::Add(TCard& card, int64_t row) {
     }
     encoded_.clear();
     writer_.Append(encoded_, card, cards_);
+    if (target_ == TTarget::OneFile && targetCheck_.Active()) {
+        const size_t fn = card.FindUngrouped("FN");
+        text_.clear();
+        if (fn < card.PropertyCount()) card.Property(fn).AppendText(text_);
+    }
+    targetCheck_.Add(card, encoded_, row, text_);
     Write(encoded_, text_);
 }
 
@@ -273,5 +280,6 @@ TStringArray TCardSink::Commit() {
     if (phonesKept_ > 0)
         warnings.push_back("Номера телефонов, не распознанные как номера (регион " + phones_->Region() +
                            "), оставлены как есть: " + std::to_string(phonesKept_) + phonesKeptIn_.Text());
+    targetCheck_.AppendWarnings(warnings);
     return warnings;
 }

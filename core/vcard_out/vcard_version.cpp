@@ -198,6 +198,16 @@ void AppendOtherParams(std::string& out, const TCardProperty& property) {
 constexpr std::string_view kNamedTypes30[] = {"HOME", "WORK", "CELL", "IPHONE", "MAIN", "FAX", "PAGER", "VOICE",
                                               "PREF", "OTHER", "INTERNET", "X400", "POSTAL", "PARCEL", "DOM", "INTL"};
 
+// The properties whose values such a program labels (the others' TYPE says a format: PHOTO;TYPE=JPEG).
+constexpr std::string_view kLabelled30[] = {"TEL", "EMAIL", "ADR", "URL", "IMPP", "X-SOCIALPROFILE", "X-ABDATE",
+                                            "X-ABRELATEDNAMES"};
+
+bool IsLabelled30(std::string_view property) {
+    for (std::string_view name : kLabelled30)
+        if (AsciiEqualsIgnoreCase(name, property)) return true;
+    return false;
+}
+
 bool IsNamedType30(std::string_view type) {
     for (std::string_view named : kNamedTypes30)
         if (AsciiEqualsIgnoreCase(named, type)) return true;
@@ -242,7 +252,9 @@ void AppendCard30Form(std::string& out, const TCard& card, const TVcardTargetFor
             const TCardParam param = property.Param(k);
             const std::string_view name = TrimView(param.Name());
             hasCharset = hasCharset || AsciiEqualsIgnoreCase(name, "CHARSET");
-            if (!form.LabelGroups || !property.Group().empty() || !AsciiEqualsIgnoreCase(name, "TYPE")) continue;
+            if (!form.LabelGroups || !property.Group().empty() || !AsciiEqualsIgnoreCase(name, "TYPE") ||
+                !IsLabelled30(property.Name()))
+                continue;
             for (size_t v = 0; v < param.ValueCount(); ++v) {
                 const std::string_view type = TrimView(param.Value(v));
                 if (type.empty()) continue;
