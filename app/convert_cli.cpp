@@ -428,8 +428,9 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         // when given for VCF input, else by the output's name.
         const TInputKind kind = InputKindOf(input);
         cli.Options.InputKind = kind;
-        if (cli.Target) err << "tessaro-convert: " << TargetDescription(*cli.Target, IsTableInput(kind)) << "\n";
+
         if (cli.Preview) {
+            if (cli.Target) err << "tessaro-convert: " << TargetDescription(*cli.Target, cli.Options, IsTableInput(kind)) << "\n";
             const TTableData preview = LoadPreviewData(input, cli.Options, kPreviewRowCount);
             PrintPreview(out, kind, preview);
             out.flush();
@@ -440,6 +441,7 @@ int RunConvertCli(const std::vector<std::string>& args, std::ostream& out, std::
         const std::string& output = cli.Positional[1];
         TConvertOptions options = cli.Options;
         options.OutputKind = cli.VcfOutput && kind == TInputKind::Vcf ? *cli.VcfOutput : OutputKindOf(output);
+        if (cli.Target) err << "tessaro-convert: " << TargetDescription(*cli.Target, options, IsTableInput(kind)) << "\n";
         options.ProMapping = cli.Pro || !cli.Maps.empty();
         // The input is read once: the mapping is chosen from the headers of that read, as the
         // window chooses it from its preview. The mapping's warnings come before any message of

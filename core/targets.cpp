@@ -1,6 +1,7 @@
 #include "core/targets.h"
 
 #include "base/ascii_case.h"
+#include "core/tables/import_layouts.h"
 
 namespace {
 
@@ -120,20 +121,26 @@ std::string ApplyTarget(const TTargetRule& rule, TConvertOptions& options, bool 
         options.CsvBom = rule.Bom;
         options.CsvCrLf = rule.CrLf;
     }
-    return TargetDescription(rule, writesCards);
+    return TargetDescription(rule, options, writesCards);
 }
 
-std::string TargetDescription(const TTargetRule& rule, bool writesCards) {
+std::string TargetDescription(const TTargetRule& rule, const TConvertOptions& options, bool writesCards) {
     std::string text = "Для " + std::string(rule.Title) + ": ";
     if (writesCards && !rule.Cards) return text + "программа не читает карточки vCard, параметры карточек не изменены";
     if (!writesCards && !rule.Table) return text + "программа не читает таблицы, параметры таблицы не изменены";
     if (writesCards) {
-        text += std::string(VersionText(rule.Version)) + ", UTF-8";
-        if (rule.OneFilePerContact) text += ", каждый контакт в своём файле";
-        if (rule.Form.ExplicitCharset) text += ", CHARSET=UTF-8 у каждого значения не латиницей";
-        if (rule.Form.CrLf) text += ", концы строк CR LF";
-        if (rule.Form.Base64BlankLine) text += ", пустая строка после фото";
-        if (rule.Form.LabelGroups) text += ", свои подписи значений в itemN.X-ABLabel";
+        text += std::string(VersionText(options.VcardVersion));
+        text += options.VcardVersion == TVcardVersion::V21 && options.VcardCharset == TVcardCharset::Windows1251
+                    ? ", Windows-1251"
+                    : ", UTF-8";
+        if (options.OneFilePerContact) text += ", каждый контакт в своём файле";
+        if (options.VcardVersion == TVcardVersion::V30) {
+            const TVcardTargetForm& form = options.VcardForm;
+            if (form.ExplicitCharset) text += ", CHARSET=UTF-8 у каждого значения не латиницей";
+            if (form.CrLf) text += ", концы строк CR LF";
+            if (form.Base64BlankLine) text += ", пустая строка после фото";
+            if (form.LabelGroups) text += ", свои подписи значений в itemN.X-ABLabel";
+        }
         if (rule.MaxCardBytes > 0) text += ", проверка: карточка до " + SizeText(rule.MaxCardBytes);
         if (rule.MaxPhotoBytes > 0) text += ", фото до " + SizeText(rule.MaxPhotoBytes);
         if (!rule.PhotoFormats.empty()) {
@@ -143,8 +150,11 @@ std::string TargetDescription(const TTargetRule& rule, bool writesCards) {
         }
         return text;
     }
-    text += std::string(LayoutText(rule.Layout)) + ", " + DelimiterText(rule.Delimiter);
-    text += rule.Bom ? ", UTF-8 с BOM" : ", UTF-8 без BOM";
-    if (rule.CrLf) text += ", концы строк CR LF";
+    const bool xlsx = options.OutputKind == TOutputKind::Xlsx;
+    text += std::string(LayoutText(options.VcfTable));
+    if (xlsx) return text + ", XLSX";
+    text += ", " + DelimiterText(ImportLayoutDelimiter(options.VcfTable, options.CsvDelimiter));
+    text += options.CsvBom ? ", UTF-8 с BOM" : ", UTF-8 без BOM";
+    if (options.CsvCrLf) text += ", концы строк CR LF";
     return text;
 }

@@ -48,5 +48,7 @@ const TTargetRule* TargetRuleOf(TTargetProgram program);
 // it (the user's own) stay as they are set.
 std::string ApplyTarget(const TTargetRule& rule, TConvertOptions& options, bool writesCards);
 
-// The Russian line ApplyTarget returns: "Для iPhone / iCloud: vCard 3.0, …".
-std::string TargetDescription(const TTargetRule& rule, bool writesCards);
+// The Russian line telling what the options write for the target, the target's checks included:
+// "Для iPhone / iCloud: vCard 3.0, …". After ApplyTarget alone, what the target set; after options
+// given besides it, what is written.
+std::string TargetDescription(const TTargetRule& rule, const TConvertOptions& options, bool writesCards);

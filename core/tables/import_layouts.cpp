@@ -37,6 +37,7 @@ struct TImportLayout {
     std::string_view Joiner;   // values of one label in one cell ("" when a cell holds one value)
     std::string_view CategoriesJoiner;
     std::string_view CategoriesFirst;  // what the categories cell starts with
+    bool YearlessDates;                // a date without a year (--03-08) is a date there
 };
 
 // clang-format off
@@ -60,7 +61,7 @@ const TImportLayout kLayouts[] = {
     "Organization 1 - Department,Organization 1 - Symbol,Organization 1 - Location,"
     "Organization 1 - Job Description,"
     "Website 1 - Type,Website 1 - Value,Website 2 - Type,Website 2 - Value",
-    " ::: ", " ::: ", "* myContacts"},
+    " ::: ", " ::: ", "* myContacts", true},
 // Outlook's CSV import (Microsoft Support, "Create or edit .csv files to import into Outlook": the
 // header row of its sample file), with Categories, which Outlook's own export adds; categories
 // separated by ';' as Outlook writes them.
@@ -74,7 +75,7 @@ const TImportLayout kLayouts[] = {
     "Home State,Home Postal Code,Home Country/Region,Other Street,Other City,Other State,"
     "Other Postal Code,Other Country/Region,Personal Web Page,Spouse,Schools,Hobby,Location,Web Page,"
     "Birthday,Anniversary,Notes,Categories",
-    "", ";", ""},
+    "", ";", "", false},
 // Thunderbird's address book export and import (Mozilla Support, "Import contacts"; the header row of
 // its CSV export).
 {TVcfTableLayout::Thunderbird, "Thunderbird",
@@ -83,7 +84,7 @@ const TImportLayout kLayouts[] = {
     "Home ZipCode,Home Country,Work Address,Work Address 2,Work City,Work State,Work ZipCode,"
     "Work Country,Job Title,Department,Organization,Web Page 1,Web Page 2,Birth Year,Birth Month,"
     "Birth Day,Custom 1,Custom 2,Custom 3,Custom 4,Notes",
-    "", "", ""},
+    "", "", "", true},
 };
 // clang-format on
 
@@ -343,8 +344,9 @@ private:
                 if (columns_[m].Component == component) return &row[m];
             return nullptr;
         };
-        for (size_t p = 0; p < value.Parts.size() && p < std::size(kAdrParts); ++p) {
-            if (value.Parts[p].empty()) continue;
+        // The street before the extended address, which may share its cell.
+        for (const size_t p : {0u, 2u, 1u, 3u, 4u, 5u, 6u}) {
+            if (p >= value.Parts.size() || value.Parts[p].empty()) continue;
             std::string* cell = columnOf(kAdrParts[p]);
             if (cell == nullptr && kAdrParts[p] == "EXTENDED") cell = columnOf("STREET2");
             if (cell == nullptr) cell = columnOf("STREET");
@@ -379,6 +381,12 @@ private:
         return {};
     }
 
+    static std::string OrganisationOf(const std::vector<TValue>& values) {
+        for (const TValue& value : values)
+            if (value.Kind.Property == "ORG") return value.Parts[0];
+        return {};
+    }
+
     void Place(const TValue& value, TStringArray& row, std::vector<std::string>& notes,
                const std::vector<TValue>& values) const {
         const std::string& property = value.Kind.Property;
@@ -405,14 +413,16 @@ private:
         const std::string& text = value.Parts[0];
         if (property == "FN" && !HasColumn("FN")) {
             // A program without a display-name column names the contact from the name parts.
+            // A card of an organisation alone is named from its company column.
             const std::string name = NameOf(values);
+            if (name.empty() && text == OrganisationOf(values)) return;
             if (name.empty() && PlaceText("N", "GIVEN", value, text, row)) return;
             if (name != text) Note(notes, value, -1, text);
             return;
         }
         if (property == "BDAY" || property == "ANNIVERSARY") {
             const std::string date = NormalizeVcfDate(text);
-            if (date.size() == 10 || date.size() == 7) {
+            if (date.size() == 10 || (date.size() == 7 && layout_.YearlessDates)) {
                 if (PlaceText(property, "", value, date, row)) return;
                 if (HasColumn(property, "DAY")) {
                     auto number = [](std::string_view digits) { return std::to_string(std::stoi(std::string(digits))); };
@@ -422,7 +432,7 @@ private:
                     PlaceText(property, "DAY", value, number(date.substr(date.size() - 2)), row);
                     return;
                 }
-            } else if (PlaceText(property, "", value, text, row)) {
+            } else if (date.size() != 7 && PlaceText(property, "", value, text, row)) {
                 return;
             }
             Note(notes, value, -1, text);
