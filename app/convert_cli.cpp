@@ -378,6 +378,8 @@ std::string ConvertCliUsage() {
            "      --vcard-charset utf8|cp1251           non-ASCII values of 2.1 cards: quoted-printable\n"
            "                                            UTF-8 (default) or Windows-1251; a character\n"
            "                                            Windows-1251 cannot hold fails the conversion\n"
+           "                                            (with --for: its value is written in UTF-8,\n"
+           "                                            with a warning naming the contacts)\n"
            "      --one-file-per-contact                OUTPUT is a folder (a .zip archive when it ends\n"
            "                                            in .zip) of one .vcf per contact named from FN\n"
            "      --phones international[=REGION]       telephone numbers in international form\n"

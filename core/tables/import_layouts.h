@@ -14,11 +14,12 @@
 // What a layout cannot hold as a value of its own (it goes to Notes):
 //   Google: a fifth telephone label, a fourth e-mail label, a third address, a third web-site label,
 //           IMPP, ANNIVERSARY, TZ, GEO, ROLE.
-//   Outlook: FN that the name parts do not give, TYPE of e-mail addresses, a fourth e-mail, a third
-//           home or work telephone, the extended address (it goes to the street), a fourth address,
-//           several addresses of one TYPE, a second web page of a TYPE.
-//   Thunderbird: CATEGORIES, a third e-mail, a second telephone of a TYPE, the TYPE of an address
-//           other than home or work, ANNIVERSARY, IMPP but one AIM screen name, a third web page.
+//   Outlook: an FN the name parts do not give, a date without a year, a fourth e-mail, more than one
+//           home, one work and one other address (the extended address goes to the street); e-mail
+//           addresses lose their TYPE, telephones past the columns of their TYPE go to the columns
+//           of no type (Other Phone, Callback, …).
+//   Thunderbird: CATEGORIES, a third e-mail, a second telephone of a TYPE, an address other than
+//           home or work, ANNIVERSARY, IMPP but one AIM screen name, a third web page.
 #include <string>
 
 #include "core/records.h"

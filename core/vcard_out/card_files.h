@@ -79,6 +79,9 @@ private:
     int64_t phonesKept_ = 0;
     TNamedContacts phonesKeptIn_;  // the contacts of those numbers
     TTargetCheck targetCheck_;     // the target program's limits
+    // For a target program: a Windows-1251 card's values that set cannot hold are written in UTF-8.
+    bool utf8Fallback_ = false;
+    TNamedContacts utf8WrittenIn_;
     std::string text_;         // a telephone number, the display name
     std::string formatted_;    // a telephone number in international form
     std::string encoded_;      // the card in the target version

@@ -451,12 +451,29 @@ void AppendProperty21(std::string& out, const TCardProperty& property, TVcardCha
     AppendQuotedPrintableLines(out, head, text, !windows1251);
 }
 
-void AppendCard21(std::string& out, const TCard& card, TVcardCharset charset, int64_t cardNumber) {
+// Whether Windows-1251 holds every character of the property: group, name, parameters and values.
+bool FitsWindows1251(const TCardProperty& property) {
+    std::string text(property.Group());
+    text.append(property.Name());
+    for (size_t k = 0; k < property.ParamCount(); ++k) AppendParam(text, property.Param(k));
+    property.AppendText(text);
+    std::string converted, unmappable;
+    return Utf8ToWindows1251(text, converted, unmappable);
+}
+
+// `utf8Written`: not null, a property Windows-1251 cannot hold is written in UTF-8 and it is set.
+void AppendCard21(std::string& out, const TCard& card, TVcardCharset charset, int64_t cardNumber, bool* utf8Written) {
     out.append("BEGIN:VCARD\r\nVERSION:2.1\r\n");
     for (size_t i = 0; i < card.PropertyCount(); ++i) {
         const TCardProperty property = card.Property(i);
-        if (AsciiEqualsIgnoreCase(property.Name(), "VERSION")) out.append("VERSION:2.1\r\n");
-        else AppendProperty21(out, property, charset, cardNumber);
+        if (AsciiEqualsIgnoreCase(property.Name(), "VERSION")) {
+            out.append("VERSION:2.1\r\n");
+        } else if (utf8Written != nullptr && charset == TVcardCharset::Windows1251 && !FitsWindows1251(property)) {
+            *utf8Written = true;
+            AppendProperty21(out, property, TVcardCharset::Utf8, cardNumber);
+        } else {
+            AppendProperty21(out, property, charset, cardNumber);
+        }
     }
     out.append("END:VCARD\r\n");
 }
@@ -657,7 +674,7 @@ bool Utf8ToWindows1251(std::string_view text, std::string& out, std::string& unm
 TVcardWriter::TVcardWriter(TVcardVersion version, TVcardCharset charset, TVcardTargetForm form)
     : version_(version), charset_(charset), form_(form) {}
 
-void TVcardWriter::Append(std::string& out, const TCard& card, int64_t cardNumber) const {
+void TVcardWriter::Append(std::string& out, const TCard& card, int64_t cardNumber, bool* utf8Written) const {
     switch (version_) {
         case TVcardVersion::V30:
             if (form_.Any()) {
@@ -668,7 +685,7 @@ void TVcardWriter::Append(std::string& out, const TCard& card, int64_t cardNumbe
             for (size_t i = 0; i < card.PropertyCount(); ++i) AppendProperty30(out, card.Property(i));
             out.append("END:VCARD\n");
             break;
-        case TVcardVersion::V21: AppendCard21(out, card, charset_, cardNumber); break;
+        case TVcardVersion::V21: AppendCard21(out, card, charset_, cardNumber, utf8Written); break;
         case TVcardVersion::V40: AppendCard40(out, card); break;
     }
 }

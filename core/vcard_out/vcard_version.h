@@ -45,8 +45,9 @@ public:
     TVcardVersion Version() const { return version_; }
 
     // Appends the card, "BEGIN:VCARD" to "END:VCARD". cardNumber (from 1) names the contact in the
-    // error raised for a character Windows-1251 cannot hold.
-    void Append(std::string& out, const TCard& card, int64_t cardNumber) const;
+    // error raised for a character Windows-1251 cannot hold. With `utf8Written`, such a property is
+    // written quoted-printable with CHARSET=UTF-8 instead, and *utf8Written set to true.
+    void Append(std::string& out, const TCard& card, int64_t cardNumber, bool* utf8Written = nullptr) const;
 
 private:
     TVcardVersion version_;
