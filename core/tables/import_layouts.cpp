@@ -1,6 +1,8 @@
 #include "core/tables/import_layouts.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -154,6 +156,12 @@ struct TValue {
     TTypeSet Types;
 };
 
+// What names a card: its name from the name parts, its organisation.
+struct TCardNames {
+    std::string Name;
+    std::string Organisation;
+};
+
 // The columns of a layout and how a card's values are put in them.
 class TLayoutWriter {
 public:
@@ -183,6 +191,20 @@ public:
             if (item.ParamColumn >= 0 && AsciiEqualsIgnoreCase(item.ParamName, "TYPE")) column.TypeColumn = item.ParamColumn;
             if (column.Property == "NOTE") notes_ = item.ColumnIndex;
         }
+        // The columns of one address: from a street column, those of the same TYPE and type cell.
+        for (size_t c = 0; c < columns_.size(); ++c) {
+            const TColumn& first = columns_[c];
+            if (first.Property != "ADR" || first.Component != "STREET") continue;
+            std::vector<size_t>& members = addresses_.emplace_back(1, c);
+            for (size_t m = 0; m < columns_.size(); ++m) {
+                const TColumn& other = columns_[m];
+                if (m == c || other.Property != "ADR" || other.TypeColumn != first.TypeColumn ||
+                    other.Types.Hard != first.Types.Hard || other.Types.Pref != first.Types.Pref)
+                    continue;
+                if (first.TypeColumn < 0 && other.Component == "STREET") continue;
+                members.push_back(m);
+            }
+        }
     }
 
     const TStringArray& Headers() const { return headers_; }
@@ -194,19 +216,16 @@ public:
         if (values.empty()) return false;
         std::vector<std::string> notes;
         // Without a preferred value of a property, its first value is the one a "Primary" column takes.
-        for (size_t i = 0; i < values.size(); ++i) {
-            bool anyPref = false;
-            for (const TValue& other : values) anyPref = anyPref || (other.Kind.Property == values[i].Kind.Property && other.Types.Pref);
-            if (anyPref) continue;
-            values[i].Types.Pref = true;
-            for (size_t j = i + 1; j < values.size(); ++j)
-                if (values[j].Kind.Property == values[i].Kind.Property) values[j].Types.Pref = false;
-        }
+        std::unordered_set<std::string> preferred, seen;
+        for (const TValue& value : values)
+            if (value.Types.Pref) preferred.insert(value.Kind.Property);
+        for (TValue& value : values)
+            if (!preferred.count(value.Kind.Property) && seen.insert(value.Kind.Property).second) value.Types.Pref = true;
         // Notes of the card come first, so a note's place does not depend on the other values.
         const auto isNote = [](const TValue& v) { return v.Kind.Property == "NOTE"; };
         std::stable_partition(values.begin(), values.end(), isNote);
-        std::vector<bool> pref;
-        for (TValue& value : values) Place(value, row, notes, values);
+        const TCardNames names{NameOf(values), OrganisationOf(values)};
+        for (TValue& value : values) Place(value, row, notes, names);
         if (!notes.empty()) {
             if (notes_ < 0) return true;
             std::string& cell = row[static_cast<size_t>(notes_)];
@@ -310,35 +329,23 @@ private:
     // extended address going to the street where there is no column of its own.
     bool PlaceAddress(const TValue& value, TStringArray& row) const {
         int best = -1;
-        std::vector<size_t> bestColumns;
+        const std::vector<size_t>* found = nullptr;
         const std::string label = LabelWord(value);
-        for (size_t c = 0; c < columns_.size(); ++c) {
-            const TColumn& first = columns_[c];
-            if (first.Property != "ADR" || first.Component != "STREET") continue;
-            int fit = Fit(first, value.Types);
-            if (fit < 0) continue;
+        for (const std::vector<size_t>& members : addresses_) {
+            const TColumn& first = columns_[members[0]];
+            const int fit = Fit(first, value.Types);
+            if (fit < 0 || fit <= best) continue;
             if (first.TypeColumn >= 0 && !row[static_cast<size_t>(first.TypeColumn)].empty() &&
                 row[static_cast<size_t>(first.TypeColumn)] != label)
                 continue;
-            // The columns of this address: those of the same TYPE and type cell.
-            std::vector<size_t> members;
             bool free = true;
-            for (size_t m = 0; m < columns_.size(); ++m) {
-                const TColumn& other = columns_[m];
-                if (other.Property != "ADR" || other.TypeColumn != first.TypeColumn || other.Types.Hard != first.Types.Hard ||
-                    other.Types.Pref != first.Types.Pref)
-                    continue;
-                if (first.TypeColumn < 0 && m != c && other.Component == "STREET") continue;
-                members.push_back(m);
-                free = free && row[m].empty();
-            }
+            for (size_t m : members) free = free && row[m].empty();
             if (!free) continue;
-            if (fit > best) {
-                best = fit;
-                bestColumns = members;
-            }
+            best = fit;
+            found = &members;
         }
-        if (best < 0) return false;
+        if (found == nullptr) return false;
+        const std::vector<size_t>& bestColumns = *found;
         auto columnOf = [&](std::string_view component) -> std::string* {
             for (size_t m : bestColumns)
                 if (columns_[m].Component == component) return &row[m];
@@ -387,8 +394,7 @@ private:
         return {};
     }
 
-    void Place(const TValue& value, TStringArray& row, std::vector<std::string>& notes,
-               const std::vector<TValue>& values) const {
+    void Place(const TValue& value, TStringArray& row, std::vector<std::string>& notes, const TCardNames& names) const {
         const std::string& property = value.Kind.Property;
         if (property == "N") {
             for (size_t p = 0; p < value.Parts.size() && p < std::size(kNParts); ++p)
@@ -414,10 +420,9 @@ private:
         if (property == "FN" && !HasColumn("FN")) {
             // A program without a display-name column names the contact from the name parts.
             // A card of an organisation alone is named from its company column.
-            const std::string name = NameOf(values);
-            if (name.empty() && text == OrganisationOf(values)) return;
-            if (name.empty() && PlaceText("N", "GIVEN", value, text, row)) return;
-            if (name != text) Note(notes, value, -1, text);
+            if (names.Name.empty() && text == names.Organisation) return;
+            if (names.Name.empty() && PlaceText("N", "GIVEN", value, text, row)) return;
+            if (names.Name != text) Note(notes, value, -1, text);
             return;
         }
         if (property == "BDAY" || property == "ANNIVERSARY") {
@@ -473,6 +478,7 @@ private:
     const TImportLayout& layout_;
     TStringArray headers_;
     std::vector<TColumn> columns_;
+    std::vector<std::vector<size_t>> addresses_;  // the columns of each address, its street first
     int32_t notes_ = -1;
 };
 
@@ -525,6 +531,9 @@ private:
         std::vector<TValue> values;
         std::string name;
         bool inlineData = false;
+        std::unordered_map<std::string, std::string> labels;  // of each group, by the group's name
+        for (const TLine& line : card.Lines)
+            if (line.Name == "X-ABLABEL" && !line.Group.empty()) labels[AsciiUpper(line.Group)] = UnescapeVcfValue(line.Value);
         for (const TLine& line : card.Lines) {
             if (line.Name == "X-ABLABEL" && !line.Group.empty()) continue;
             if (line.Inline) {
@@ -533,9 +542,7 @@ private:
             }
             std::string label;
             if (!line.Group.empty())
-                for (const TLine& other : card.Lines)
-                    if (other.Name == "X-ABLABEL" && AsciiEqualsIgnoreCase(other.Group, line.Group))
-                        label = UnescapeVcfValue(other.Value);
+                if (const auto found = labels.find(AsciiUpper(line.Group)); found != labels.end()) label = found->second;
             TValue value;
             value.Kind = VcfValueKindOf(line.Name, line.Params, label);
             if (IsStructuredProperty(line.Name)) SplitVcfComponents(line.Value, value.Parts);

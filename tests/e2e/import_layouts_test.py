@@ -14,9 +14,10 @@ Usage: import_layouts_test.py TESSARO_CONVERT FIXTURES_DIR
 import csv
 import os
 import re
-import subprocess
 import sys
 import tempfile
+
+from vcf_round_trip_test import card_files, convert
 
 HEADERS = {
     "google": "Name,Given Name,Additional Name,Family Name,Yomi Name,Given Name Yomi,Additional Name Yomi,"
@@ -37,11 +38,6 @@ HEADERS = {
 
 # The column names of the full table (--vcf-table full) whose first value must come back as itself.
 KEPT = ("Телефон", "Эл. почта", "Фамилия", "Имя")
-
-
-def convert(binary, source, target, *options):
-    run = subprocess.run([binary, *options, source, target], capture_output=True, text=True)
-    return run.returncode == 0, run.stderr
 
 
 def read_rows(path, delimiter=";"):
@@ -67,49 +63,45 @@ def folded(text):
 def main():
     binary, fixtures = sys.argv[1], sys.argv[2]
     failures = checked = 0
-    for folder, _, files in sorted(os.walk(fixtures)):
-        for name in sorted(files):
-            if not name.lower().endswith(".vcf"):
-                continue
-            source = os.path.join(folder, name)
-            with tempfile.TemporaryDirectory() as tmp:
-                first = os.path.join(tmp, "first.csv")
-                if not convert(binary, source, first, "--vcf-table", "full")[0]:
-                    continue  # a file without a card to read (its own cases test that)
-                expected = full_cards(first)
-                for layout, header in HEADERS.items():
-                    label = "%s as %s" % (os.path.relpath(source, fixtures), layout)
-                    table, cards, last = (os.path.join(tmp, n) for n in ("t.csv", "c.vcf", "l.csv"))
-                    ok, err = convert(binary, source, table, "--vcf-table", layout)
-                    ok = ok and convert(binary, table, cards)[0] and convert(binary, cards, last, "--vcf-table", "full")[0]
-                    checked += 1
-                    if not ok:
-                        print("%s: %s" % (label, err.strip()))
-                        failures += 1
-                        continue
-                    written = read_rows(table, ",")
-                    if ",".join(written[0]).find(header) != 0:
-                        print("%s: header row %r" % (label, ",".join(written[0])[:200]))
-                        failures += 1
-                    got = full_cards(last)
-                    if len(got) != len(expected):
-                        print("%s: %d cards, expected %d" % (label, len(got), len(expected)))
-                        failures += 1
-                        continue
-                    for number, (want, have) in enumerate(zip(expected, got), 1):
-                        texts = [folded(v) for _, v in have]
-                        for column, value in want:
-                            if "ENCODING=b" in column or "ENCODING=B" in column or value.startswith("data:"):
-                                continue
-                            if not any(folded(value) in text for text in texts):
-                                print("%s card %d: %s %r lost" % (label, number, column, value))
-                                failures += 1
-                        for property_name in KEPT:
-                            values = [v for h, v in want if kind(h) == property_name]
-                            kept = [v for h, v in have if kind(h) == property_name]
-                            if values and values[0] not in kept:
-                                print("%s card %d: %s %r not in %r" % (label, number, property_name, values[0], kept))
-                                failures += 1
+    for source in card_files(fixtures):
+        with tempfile.TemporaryDirectory() as tmp:
+            first = os.path.join(tmp, "first.csv")
+            if not convert(binary, source, first, "--vcf-table", "full")[0]:
+                continue  # a file without a card to read (its own cases test that)
+            expected = full_cards(first)
+            for layout, header in HEADERS.items():
+                label = "%s as %s" % (os.path.relpath(source, fixtures), layout)
+                table, cards, last = (os.path.join(tmp, n) for n in ("t.csv", "c.vcf", "l.csv"))
+                ok, err = convert(binary, source, table, "--vcf-table", layout)
+                ok = ok and convert(binary, table, cards)[0] and convert(binary, cards, last, "--vcf-table", "full")[0]
+                checked += 1
+                if not ok:
+                    print("%s: %s" % (label, err.strip()))
+                    failures += 1
+                    continue
+                written = read_rows(table, ",")
+                if ",".join(written[0]).find(header) != 0:
+                    print("%s: header row %r" % (label, ",".join(written[0])[:200]))
+                    failures += 1
+                got = full_cards(last)
+                if len(got) != len(expected):
+                    print("%s: %d cards, expected %d" % (label, len(got), len(expected)))
+                    failures += 1
+                    continue
+                for number, (want, have) in enumerate(zip(expected, got), 1):
+                    texts = [folded(v) for _, v in have]
+                    for column, value in want:
+                        if "ENCODING=b" in column or "ENCODING=B" in column or value.startswith("data:"):
+                            continue
+                        if not any(folded(value) in text for text in texts):
+                            print("%s card %d: %s %r lost" % (label, number, column, value))
+                            failures += 1
+                    for property_name in KEPT:
+                        values = [v for h, v in want if kind(h) == property_name]
+                        kept = [v for h, v in have if kind(h) == property_name]
+                        if values and values[0] not in kept:
+                            print("%s card %d: %s %r not in %r" % (label, number, property_name, values[0], kept))
+                            failures += 1
     print("%d table(s) read back, %d failure(s)" % (checked, failures))
     return 1 if failures or not checked else 0
 
