@@ -156,6 +156,21 @@ struct TValue {
     TTypeSet Types;
 };
 
+// A date as NormalizeVcfDate gives it: yyyy-mm-dd, --mm-dd, or any other text.
+enum class TDateKind { Full, Yearless, Other };
+TDateKind DateKindOf(std::string_view date) {
+    auto digits = [&](size_t from, size_t count) {
+        for (size_t i = from; i < from + count; ++i)
+            if (date[i] < '0' || date[i] > '9') return false;
+        return true;
+    };
+    if (date.size() == 10 && digits(0, 4) && date[4] == '-' && digits(5, 2) && date[7] == '-' && digits(8, 2))
+        return TDateKind::Full;
+    if (date.size() == 7 && date.substr(0, 2) == "--" && digits(2, 2) && date[4] == '-' && digits(5, 2))
+        return TDateKind::Yearless;
+    return TDateKind::Other;
+}
+
 // What names a card: its name from the name parts, its organisation.
 struct TCardNames {
     std::string Name;
@@ -427,17 +442,20 @@ private:
         }
         if (property == "BDAY" || property == "ANNIVERSARY") {
             const std::string date = NormalizeVcfDate(text);
-            if (date.size() == 10 || (date.size() == 7 && layout_.YearlessDates)) {
+            const TDateKind kind = DateKindOf(date);
+            if (kind == TDateKind::Full || (kind == TDateKind::Yearless && layout_.YearlessDates)) {
                 if (PlaceText(property, "", value, date, row)) return;
                 if (HasColumn(property, "DAY")) {
-                    auto number = [](std::string_view digits) { return std::to_string(std::stoi(std::string(digits))); };
-                    const bool year = date.size() == 10;
-                    if (year) PlaceText(property, "YEAR", value, date.substr(0, 4), row);
-                    PlaceText(property, "MONTH", value, number(date.substr(date.size() - 5, 2)), row);
-                    PlaceText(property, "DAY", value, number(date.substr(date.size() - 2)), row);
+                    // Month and day as numbers, as Thunderbird writes them: 3, not 03.
+                    auto number = [](std::string_view digits) {
+                        return std::string(digits.substr(digits[0] == '0' ? 1 : 0));
+                    };
+                    if (kind == TDateKind::Full) PlaceText(property, "YEAR", value, date.substr(0, 4), row);
+                    PlaceText(property, "MONTH", value, number(std::string_view(date).substr(date.size() - 5, 2)), row);
+                    PlaceText(property, "DAY", value, number(std::string_view(date).substr(date.size() - 2)), row);
                     return;
                 }
-            } else if (date.size() != 7 && PlaceText(property, "", value, text, row)) {
+            } else if (kind == TDateKind::Other && PlaceText(property, "", value, text, row)) {
                 return;
             }
             Note(notes, value, -1, text);
@@ -561,15 +579,28 @@ private:
         const bool holds = writer_.Row(values, row) || inlineData;
         if (holds) {
             ++rows_;
-            if (inlineData) inline_.Add(static_cast<int64_t>(rows_), name);
-            if (sink_ != nullptr && (maxRows_ == 0 || rows_ <= maxRows_)) held_.emplace_back(card.Number, std::move(row));
+            if (sink_ != nullptr) {
+                THeld& held = held_.emplace_back();
+                held.Number = card.Number;
+                if (maxRows_ == 0 || emitted_ < maxRows_) held.Row = std::move(row);
+                if (inlineData) held.InlineName = name;
+                held.Inline = inlineData;
+            }
         }
         if (open_.empty()) Emit();
     }
 
+    // The rows held, in the order their cards begin: each is numbered so, and handed out as far as
+    // the rows kept go.
     void Emit() {
-        std::sort(held_.begin(), held_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (auto& [number, row] : held_) sink_->Row(row);
+        std::sort(held_.begin(), held_.end(), [](const THeld& a, const THeld& b) { return a.Number < b.Number; });
+        for (THeld& held : held_) {
+            ++numbered_;
+            if (held.Inline) inline_.Add(static_cast<int64_t>(numbered_), held.InlineName);
+            if (maxRows_ > 0 && emitted_ >= maxRows_) continue;
+            sink_->Row(held.Row);
+            ++emitted_;
+        }
         held_.clear();
     }
 
@@ -577,9 +608,17 @@ private:
     TVcfRowSink* sink_;
     size_t maxRows_;
     std::vector<TCardLines> open_;
-    std::vector<std::pair<uint64_t, TStringArray>> held_;
+    struct THeld {
+        uint64_t Number = 0;  // the card's, in the order cards begin
+        TStringArray Row;     // empty past the rows kept
+        bool Inline = false;  // the card held inline data
+        std::string InlineName;
+    };
+    std::vector<THeld> held_;
+    size_t numbered_ = 0;  // rows numbered in the order cards begin
     uint64_t begun_ = 0;
     size_t rows_ = 0;
+    size_t emitted_ = 0;  // rows handed to the sink
     TNamedContacts inline_;
 };
 
@@ -594,8 +633,18 @@ private:
     TTableData& table_;
 };
 
+// The writer of a layout, its columns read from the header row once.
+const TLayoutWriter& WriterOf(TVcfTableLayout layout) {
+    static const TLayoutWriter google(LayoutOf(TVcfTableLayout::Google));
+    static const TLayoutWriter outlook(LayoutOf(TVcfTableLayout::Outlook));
+    static const TLayoutWriter thunderbird(LayoutOf(TVcfTableLayout::Thunderbird));
+    if (layout == TVcfTableLayout::Outlook) return outlook;
+    if (layout == TVcfTableLayout::Thunderbird) return thunderbird;
+    return google;
+}
+
 TStringArray Stream(const std::string& path, TVcfTableLayout layout, TVcfRowSink& sink, size_t maxRows) {
-    const TLayoutWriter writer(LayoutOf(layout));
+    const TLayoutWriter& writer = WriterOf(layout);
     TLayoutRows counting(writer, nullptr, 0);
     TLayoutRows rows(writer, &sink, maxRows);
     VisitVcfFile(
@@ -623,14 +672,7 @@ char ImportLayoutDelimiter(TVcfTableLayout layout, char otherwise) {
     return otherwise;
 }
 
-const TStringArray& ImportLayoutHeaders(TVcfTableLayout layout) {
-    static const TLayoutWriter google(LayoutOf(TVcfTableLayout::Google));
-    static const TLayoutWriter outlook(LayoutOf(TVcfTableLayout::Outlook));
-    static const TLayoutWriter thunderbird(LayoutOf(TVcfTableLayout::Thunderbird));
-    if (layout == TVcfTableLayout::Outlook) return outlook.Headers();
-    if (layout == TVcfTableLayout::Thunderbird) return thunderbird.Headers();
-    return google.Headers();
-}
+const TStringArray& ImportLayoutHeaders(TVcfTableLayout layout) { return WriterOf(layout).Headers(); }
 
 TStringArray StreamImportLayoutFile(const std::string& path, TVcfTableLayout layout, TVcfRowSink& sink) {
     return Stream(path, layout, sink, 0);
