@@ -152,6 +152,7 @@ constexpr TCliOption kCliOptions[] = {
          ApplyTarget(*c.Target, c.Options, true);
      },
      true},
+    {"", "--drop-refused-photos", [](TCliArgs& c) { c.Options.DropRefusedPhotos = true; }, nullptr},
     {"-m", "--map", nullptr,
      [](TCliArgs& c, const std::string& v) {
          if (v.find('=') == std::string::npos) throw UsageError("--map needs COLUMN=PROP[;PARAMS], not '" + v + "'");
@@ -370,6 +371,9 @@ std::string ConvertCliUsage() {
            "      --for iphone|android|google|outlook|thunderbird|excel\n"
            "                                            the options the program needs (options given\n"
            "                                            beside it stay as given; see below)\n"
+           "      --drop-refused-photos                 photos the --for program refuses (too large,\n"
+           "                                            another format) are left out of the cards,\n"
+           "                                            with the warning; without it they stay\n"
            "  -m, --map 'COLUMN=PROP[;PARAMS]'          one mapping row, repeatable, in order: the\n"
            "                                            first column headed COLUMN (COLUMN#2 the\n"
            "                                            second of a header written twice); a\n"

@@ -79,6 +79,7 @@ struct TConvertOptions {
     TVcardTargetForm VcardForm;                      // 3.0 cards
     char CsvDelimiter = ';';                         // CSV output of a vCard file
     bool CsvCrLf = false;                            // its lines end with CR LF
+    bool DropRefusedPhotos = false;                  // photos the target refuses are left out of the cards
 };
 
 // The cell at `index` of a row; an empty text past its end (rows may be shorter than the headers).

@@ -81,38 +81,68 @@ std::string PhotoFormatOf(std::string_view base64, std::string_view type) {
     return format;
 }
 
-TTargetCheck::TTargetCheck(TTargetProgram program) : rule_(TargetRuleOf(program)) {
+TTargetCheck::TTargetCheck(TTargetProgram program, bool dropPhotos) : rule_(TargetRuleOf(program)), dropPhotos_(dropPhotos) {
     if (rule_ != nullptr && rule_->MaxCardBytes == 0 && rule_->MaxPhotoBytes == 0 && rule_->PhotoFormats.empty())
         rule_ = nullptr;
+}
+
+TTargetCheck::TPhotoFaults TTargetCheck::PhotoFaultsOf(const TCardProperty& property) const {
+    TPhotoFaults faults;
+    if (rule_ == nullptr || !AsciiEqualsIgnoreCase(property.Name(), "PHOTO") || property.ComponentCount() == 0 ||
+        property.ValueCount(0) == 0)
+        return faults;
+    bool base64 = false;
+    std::string_view type;
+    for (size_t k = 0; k < property.ParamCount(); ++k) {
+        const TCardParam param = property.Param(k);
+        const std::string_view paramName = TrimView(param.Name());
+        if (param.ValueCount() == 0) {
+            if (AsciiEqualsIgnoreCase(paramName, "BASE64")) base64 = true;
+            else type = paramName;
+        } else if (AsciiEqualsIgnoreCase(paramName, "ENCODING")) {
+            const std::string_view encoding = TrimView(param.Value(0));
+            base64 = AsciiEqualsIgnoreCase(encoding, "b") || AsciiEqualsIgnoreCase(encoding, "BASE64");
+        } else if (AsciiEqualsIgnoreCase(paramName, "TYPE")) {
+            type = param.Value(0);
+        }
+    }
+    if (!base64) return faults;  // a link: the program fetches it, or not, as it can
+    const std::string_view data = property.Value(0, 0);
+    faults.TooLarge = rule_->MaxPhotoBytes > 0 && Base64DecodedSize(data) > rule_->MaxPhotoBytes;
+    faults.Format = !rule_->PhotoFormats.empty() && !HasFormat(rule_->PhotoFormats, PhotoFormatOf(data, type));
+    return faults;
+}
+
+bool TTargetCheck::WithoutRefusedPhotos(const TCard& card, TCard& out) const {
+    if (!dropPhotos_ || rule_ == nullptr) return false;
+    bool refused = false;
+    for (size_t i = 0; i < card.PropertyCount() && !refused; ++i) refused = PhotoFaultsOf(card.Property(i)).Any();
+    if (!refused) return false;
+    out.Clear();
+    for (size_t i = 0; i < card.PropertyCount(); ++i) {
+        const TCardProperty property = card.Property(i);
+        if (PhotoFaultsOf(property).Any()) continue;
+        out.AddProperty(property.Group(), property.Name());
+        for (size_t k = 0; k < property.ParamCount(); ++k) {
+            const TCardParam param = property.Param(k);
+            out.AddParam(param.Name());
+            for (size_t v = 0; v < param.ValueCount(); ++v) out.AddParamValue(param.Value(v));
+        }
+        for (size_t c = 0; c < property.ComponentCount(); ++c) {
+            out.AddComponent();
+            for (size_t v = 0; v < property.ValueCount(c); ++v) out.AddValue(property.Value(c, v));
+        }
+    }
+    return true;
 }
 
 void TTargetCheck::Add(const TCard& card, std::string_view written, int64_t row, std::string_view name) {
     if (rule_ == nullptr) return;
     if (rule_->MaxCardBytes > 0 && written.size() > rule_->MaxCardBytes) largeCards_.Add(row, name);
     for (size_t i = 0; i < card.PropertyCount(); ++i) {
-        const TCardProperty property = card.Property(i);
-        if (!AsciiEqualsIgnoreCase(property.Name(), "PHOTO") || property.ComponentCount() == 0 || property.ValueCount(0) == 0)
-            continue;
-        bool base64 = false;
-        std::string_view type;
-        for (size_t k = 0; k < property.ParamCount(); ++k) {
-            const TCardParam param = property.Param(k);
-            const std::string_view paramName = TrimView(param.Name());
-            if (param.ValueCount() == 0) {
-                if (AsciiEqualsIgnoreCase(paramName, "BASE64")) base64 = true;
-                else type = paramName;
-            } else if (AsciiEqualsIgnoreCase(paramName, "ENCODING")) {
-                const std::string_view encoding = TrimView(param.Value(0));
-                base64 = AsciiEqualsIgnoreCase(encoding, "b") || AsciiEqualsIgnoreCase(encoding, "BASE64");
-            } else if (AsciiEqualsIgnoreCase(paramName, "TYPE")) {
-                type = param.Value(0);
-            }
-        }
-        if (!base64) continue;  // a link: the program fetches it, or not, as it can
-        const std::string_view data = property.Value(0, 0);
-        if (rule_->MaxPhotoBytes > 0 && Base64DecodedSize(data) > rule_->MaxPhotoBytes) largePhotos_.Add(row, name);
-        if (!rule_->PhotoFormats.empty() && !HasFormat(rule_->PhotoFormats, PhotoFormatOf(data, type)))
-            photoFormats_.Add(row, name);
+        const TPhotoFaults faults = PhotoFaultsOf(card.Property(i));
+        if (faults.TooLarge) largePhotos_.Add(row, name);
+        if (faults.Format) photoFormats_.Add(row, name);
     }
 }
 
@@ -125,7 +155,8 @@ void TTargetCheck::AppendWarnings(TStringArray& warnings) const {
                            largeCards_.Text());
     if (largePhotos_.Count() > 0)
         warnings.push_back("Фото больше " + SizeText(rule_->MaxPhotoBytes) + ", которые " + title +
-                           " не примет, оставлены в карточках (уменьшите их): " + std::to_string(largePhotos_.Count()) +
+                           (dropPhotos_ ? " не примет, удалены из карточек: " : " не примет, оставлены в карточках (уменьшите их): ") +
+                           std::to_string(largePhotos_.Count()) +
                            largePhotos_.Text());
     if (photoFormats_.Count() > 0) {
         std::string formats;
@@ -136,6 +167,7 @@ void TTargetCheck::AppendWarnings(TStringArray& warnings) const {
             rest.remove_prefix(bar == std::string_view::npos ? rest.size() : bar + 1);
         }
         warnings.push_back("Фото в формате, который " + title + " не показывает (нужен " + formats +
-                           "), оставлены в карточках: " + std::to_string(photoFormats_.Count()) + photoFormats_.Text());
+                           (dropPhotos_ ? "), удалены из карточек: " : "), оставлены в карточках: ") +
+                           std::to_string(photoFormats_.Count()) + photoFormats_.Text());
     }
 }

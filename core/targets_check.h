@@ -1,7 +1,8 @@
 #pragma once
 // The limits of a target program (core/targets.h) checked on the cards written: a card larger than
-// the program takes, a photo larger than it takes or in a format it does not show. Nothing is
-// changed or dropped: each limit gives one warning naming the contacts.
+// the program takes, a photo larger than it takes or in a format it does not show. Each limit gives
+// one warning naming the contacts; such photos stay in the cards, or, when the user asks, are left
+// out of them (the warning says so).
 #include <cstdint>
 #include <string_view>
 
@@ -12,18 +13,33 @@
 
 class TTargetCheck {
 public:
-    // Checks nothing for a program without limits (or Other).
-    explicit TTargetCheck(TTargetProgram program);
+    // Checks nothing for a program without limits (or Other). dropPhotos: the photos the program
+    // refuses are left out of the cards (WithoutRefusedPhotos).
+    explicit TTargetCheck(TTargetProgram program, bool dropPhotos = false);
+
+    // The card without the photos the program refuses, in `out`; false (out untouched) when photos
+    // are not dropped or the card has none such.
+    bool WithoutRefusedPhotos(const TCard& card, TCard& out) const;
 
     // Whether there is a limit to check.
     bool Active() const { return rule_ != nullptr; }
-    // One card: `written` its text as written, `row` and `name` as TNamedContacts takes them.
+    // One card as built (before photos are left out): `written` its text as written, `row` and
+    // `name` as TNamedContacts takes them.
     void Add(const TCard& card, std::string_view written, int64_t row, std::string_view name);
     // The warnings, one per limit a card went over, in the order: card size, photo size, photo format.
     void AppendWarnings(TStringArray& warnings) const;
 
 private:
+    struct TPhotoFaults {
+        bool TooLarge = false;
+        bool Format = false;
+        bool Any() const { return TooLarge || Format; }
+    };
+    // What the program refuses of an inline photo; nothing for any other property.
+    TPhotoFaults PhotoFaultsOf(const TCardProperty& property) const;
+
     const TTargetRule* rule_ = nullptr;
+    bool dropPhotos_ = false;
     TNamedContacts largeCards_;
     TNamedContacts largePhotos_;
     TNamedContacts photoFormats_;

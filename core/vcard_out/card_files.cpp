@@ -176,7 +176,7 @@ private:
 
 TCardSink::TCardSink(const std::string& outputPath, const TConvertOptions& options)
     : path_(outputPath), writer_(options.VcardVersion, options.VcardCharset, options.VcardForm),
-      targetCheck_(options.Target), utf8Fallback_(options.Target != TTargetProgram::Other) {
+      targetCheck_(options.Target, options.DropRefusedPhotos), utf8Fallback_(options.Target != TTargetProgram::Other) {
     if (!options.PhoneRegion.empty()) phones_.emplace(options.PhoneRegion);
     if (!options.OneFilePerContact) {
         target_ = TTarget::OneFile;
@@ -222,7 +222,8 @@ void TCardSink::Add(TCard& card, int64_t row) {
     }
     encoded_.clear();
     bool utf8Written = false;
-    writer_.Append(encoded_, card, cards_, utf8Fallback_ ? &utf8Written : nullptr);
+    const TCard& written = targetCheck_.WithoutRefusedPhotos(card, kept_) ? kept_ : card;
+    writer_.Append(encoded_, written, cards_, utf8Fallback_ ? &utf8Written : nullptr);
     if (target_ == TTarget::OneFile && (targetCheck_.Active() || utf8Written)) {
         const size_t fn = card.FindUngrouped("FN");
         text_.clear();

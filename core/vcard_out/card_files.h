@@ -79,6 +79,7 @@ private:
     int64_t phonesKept_ = 0;
     TNamedContacts phonesKeptIn_;  // the contacts of those numbers
     TTargetCheck targetCheck_;     // the target program's limits
+    TCard kept_;                   // a card without the photos the target refuses
     // For a target program: a Windows-1251 card's values that set cannot hold are written in UTF-8.
     bool utf8Fallback_ = false;
     TNamedContacts utf8WrittenIn_;

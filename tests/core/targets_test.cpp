@@ -98,6 +98,31 @@ TEST(TargetCheck, OneWarningPerLimitNamingTheContacts) {
     }
 }
 
+// Asked to, the check leaves the refused photos out of a card (and only those), and says so.
+TEST(TargetCheck, RefusedPhotosLeftOutWhenAsked) {
+    TTargetCheck check(TTargetProgram::IPhone, true);
+    TCard card = PhotoCard("Вера", std::string("II*\0", 4) + "data", "TIFF");
+    const TCard jpeg = PhotoCard("", "\xFF\xD8\xFF\xE0 small", "JPEG");
+    card.AddProperty("", "PHOTO");  // a second photo the iPhone shows
+    card.AddParam("ENCODING");
+    card.AddParamValue("b");
+    card.AddComponent();
+    card.AddValue(jpeg.Property(1).Value(0, 0));
+    TCard kept;
+    ASSERT_TRUE(check.WithoutRefusedPhotos(card, kept));
+    ASSERT_EQ(kept.PropertyCount(), 2u);
+    EXPECT_EQ(kept.Property(0).Name(), "FN");
+    EXPECT_EQ(kept.Property(1).Value(0, 0), jpeg.Property(1).Value(0, 0));
+    EXPECT_FALSE(check.WithoutRefusedPhotos(jpeg, kept));
+    check.Add(card, "", 7, "Вера");
+    TStringArray warnings;
+    check.AppendWarnings(warnings);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Фото в формате, который iPhone / iCloud не показывает (нужен JPEG, PNG, GIF, BMP), удалены из "
+                           "карточек: 1 (строка 7 «Вера»)");
+    EXPECT_FALSE(TTargetCheck(TTargetProgram::IPhone).WithoutRefusedPhotos(card, kept));  // kept unless asked
+}
+
 // A target sets the whole of what it decides: one applied after another leaves nothing of the first.
 TEST(Targets, ApplyingAnotherTargetReplacesTheFirst) {
     for (const TTargetRule& first : TargetRules()) {
