@@ -35,6 +35,9 @@ struct TTargetRule {
     std::string_view PhotoFormats;
 };
 
+// The window's last choice of "Для:": no target, the options as the user sets them.
+inline constexpr std::string_view kOtherTargetTitle = "Другое";
+
 // Every target, in the order the window lists them.
 std::span<const TTargetRule> TargetRules();
 
