@@ -5,10 +5,13 @@
 #include <ostream>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/convert.h"
 #include "core/input_kind.h"
 #include "core/inputs/input_list.h"
+#include "core/targets.h"
 #include "core/vcard_out/phone_number.h"
 #include "base/ascii_case.h"
 #include "base/text.h"
@@ -25,6 +28,7 @@ struct TCliArgs {
     bool Simple = false;
     std::optional<TOutputKind> VcfOutput;  // --vcf-output
     bool CharsetGiven = false;
+    const TTargetRule* Target = nullptr;  // --for
     std::vector<std::string> Maps;
     std::vector<std::string> Positional;
 };
@@ -87,12 +91,31 @@ int32_t ParseSheet(const std::string& value) {
     return n;
 }
 
+TVcfTableLayout ParseVcfTable(const std::string& value) {
+    if (value == "property") return TVcfTableLayout::Property;
+    if (value == "full") return TVcfTableLayout::Full;
+    // --- the layouts other programs import ---
+    if (value == "google") return TVcfTableLayout::Google;
+    if (value == "outlook") return TVcfTableLayout::Outlook;
+    if (value == "thunderbird") return TVcfTableLayout::Thunderbird;
+    throw UsageError("unknown VCF table layout '" + value + "' (property, full, google, outlook or thunderbird)");
+}
+
+// --for PROGRAM: the target's options, set before the options given beside it.
+const TTargetRule* ParseTarget(const std::string& value) {
+    if (const TTargetRule* rule = FindTargetRule(value)) return rule;
+    std::string names;
+    for (const TTargetRule& rule : TargetRules()) names += (names.empty() ? "" : ", ") + std::string(rule.Name);
+    throw UsageError("unknown target '" + value + "' (" + names + ")");
+}
+
 // The options: a flag sets its field, an option with a value parses it into its field.
 struct TCliOption {
     std::string_view Short;  // "" when the option has only the long name
     std::string_view Long;
     void (*Flag)(TCliArgs&);
     void (*Value)(TCliArgs&, const std::string&);
+    bool First = false;  // applied before every other option, wherever it stands (--for)
 };
 
 constexpr TCliOption kCliOptions[] = {
@@ -112,8 +135,7 @@ constexpr TCliOption kCliOptions[] = {
      }},
     {"", "--vcf-table", nullptr,
      [](TCliArgs& c, const std::string& v) {
-         if (v != "property" && v != "full") throw UsageError("unknown VCF table layout '" + v + "' (property or full)");
-         c.Options.VcfTable = v == "full" ? TVcfTableLayout::Full : TVcfTableLayout::Property;
+         c.Options.VcfTable = ParseVcfTable(v);
      }},
     {"", "--csv-bom", [](TCliArgs& c) { c.Options.CsvBom = true; }, nullptr},
     {"", "--vcard", nullptr, [](TCliArgs& c, const std::string& v) { c.Options.VcardVersion = ParseVcardVersion(v); }},
@@ -128,6 +150,14 @@ constexpr TCliOption kCliOptions[] = {
     // Several inputs.
     {"", "--source-column", [](TCliArgs& c) { c.Options.SourceColumn = true; }, nullptr},
     {"", "--all-sheets", [](TCliArgs& c) { c.Options.AllSheets = true; }, nullptr},
+    // --- targets ---
+    {"", "--for", nullptr,
+     [](TCliArgs& c, const std::string& v) {
+         c.Target = ParseTarget(v);
+         ApplyTarget(*c.Target, c.Options, true);
+     },
+     true},
+    {"", "--drop-refused-photos", [](TCliArgs& c) { c.Options.DropRefusedPhotos = true; }, nullptr},
     {"-m", "--map", nullptr,
      [](TCliArgs& c, const std::string& v) {
          if (v.find('=') == std::string::npos) throw UsageError("--map needs COLUMN=PROP[;PARAMS], not '" + v + "'");
@@ -143,6 +173,7 @@ const TCliOption* FindOption(const std::string& name) {
 
 TCliArgs ParseArgs(const std::vector<std::string>& args) {
     TCliArgs cli;
+    std::vector<std::pair<const TCliOption*, std::string>> given;  // in the order given
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -177,11 +208,18 @@ TCliArgs ParseArgs(const std::vector<std::string>& args) {
         if (!option) throw UsageError("unknown option " + name);
         if (option->Flag) {
             if (inlineValue) throw UsageError("option " + name + " takes no value");
-            option->Flag(cli);
+            given.emplace_back(option, std::string());
         } else {
-            option->Value(cli, takeValue());
+            given.emplace_back(option, takeValue());
         }
     }
+    // A target's options come first, so that the options given beside it stay as given.
+    for (const bool first : {true, false})
+        for (const auto& [option, value] : given) {
+            if (option->First != first) continue;
+            if (option->Flag) option->Flag(cli);
+            else option->Value(cli, value);
+        }
     if (cli.Help || cli.Version) return cli;
     if (cli.Pro && !cli.Maps.empty()) throw UsageError("--pro and --map cannot be used together");
     if (cli.Simple && (cli.Pro || !cli.Maps.empty())) throw UsageError("--simple cannot be used with --pro or --map");
@@ -325,12 +363,22 @@ std::string ConvertCliUsage() {
            "  -s, --sheet N                             0-based worksheet of an XLS/XLSX input, default 0\n"
            "      --vcf-output csv|xlsx                 table format for VCF input; default xlsx when\n"
            "                                            OUTPUT ends in .xlsx, else csv\n"
-           "      --vcf-table property|full             table layout for VCF input: one column per\n"
+           "      --vcf-table property|full|google|outlook|thunderbird\n"
+           "                                            table layout for VCF input: one column per\n"
            "                                            property (default), or every value in a column\n"
            "                                            of its own, named with its type and label, that\n"
            "                                            converts back into the same cards\n"
+           "                                            google, outlook, thunderbird: the header row\n"
+           "                                            that program's CSV import reads, every value in\n"
+           "                                            the column it reads (the rest in Notes)\n"
            "      --csv-bom                             CSV output for VCF input starts with a UTF-8\n"
            "                                            byte order mark, so Excel reads it as UTF-8\n"
+           "      --for iphone|android|google|outlook|thunderbird|excel\n"
+           "                                            the options the program needs (options given\n"
+           "                                            beside it stay as given; see below)\n"
+           "      --drop-refused-photos                 photos the --for program refuses (too large,\n"
+           "                                            another format) are left out of the cards,\n"
+           "                                            with the warning; without it they stay\n"
            "  -m, --map 'COLUMN=PROP[;PARAMS]'          one mapping row, repeatable, in order: the\n"
            "                                            first column headed COLUMN (COLUMN#2 the\n"
            "                                            second of a header written twice); a\n"
@@ -339,6 +387,8 @@ std::string ConvertCliUsage() {
            "      --vcard-charset utf8|cp1251           non-ASCII values of 2.1 cards: quoted-printable\n"
            "                                            UTF-8 (default) or Windows-1251; a character\n"
            "                                            Windows-1251 cannot hold fails the conversion\n"
+           "                                            (with --for: its value is written in UTF-8,\n"
+           "                                            with a warning naming the contacts)\n"
            "      --one-file-per-contact                OUTPUT is a folder (a .zip archive when it ends\n"
            "                                            in .zip) of one .vcf per contact named from FN\n"
            "      --phones international[=REGION]       telephone numbers in international form\n"
@@ -366,6 +416,17 @@ std::string ConvertCliUsage() {
            "The cards of several inputs go into one table (or one VCF when OUTPUT ends in .vcf);\n"
            "tables with the same headers are joined into one VCF, mapped as the first one; a table\n"
            "whose headers differ is refused and nothing is written.\n"
+           "Targets (--for), cards for table input / a table for VCF input:\n"
+           "  iphone       vCard 3.0 UTF-8 (iCloud refuses 2.1), labels of their own as itemN.X-ABLabel;\n"
+           "               warns of cards over 256 KB and photos over 224 KB or not JPEG/PNG/GIF/BMP\n"
+           "  android      vCard 3.0 (stock apps refuse 4.0) with CR LF line ends and an empty line\n"
+           "               after a photo, which older Samsung readers need\n"
+           "  google       vCard 3.0 / the Google CSV layout, comma-separated UTF-8\n"
+           "  outlook      one .vcf per contact (Outlook reads one), CHARSET=UTF-8 on Cyrillic values,\n"
+           "               CR LF / Outlook's CSV layout, comma-separated, BOM (for Cyrillic), CR LF\n"
+           "  thunderbird  vCard 3.0 / Thunderbird's CSV layout, comma-separated, BOM\n"
+           "  excel        a table only: ';'-separated CSV (a Russian Excel's list separator) with a\n"
+           "               BOM (else Excel reads the system code page), CR LF; or XLSX by the name\n"
            "Exit status: 0 done, 1 the conversion failed (message on stderr), 2 wrong usage.\n";
 }
 
@@ -382,6 +443,7 @@ int RunJob(TCliArgs cli, TInputKind kind, std::ostream& out, std::ostream& err) 
     const TStringArray inputs(cli.Positional.begin(), cli.Positional.end() - (cli.Preview ? 0 : 1));
     if (oneFile) cli.Options.InputKind = kind;
     if (cli.Preview) {
+        if (cli.Target) err << "tessaro-convert: " << TargetDescription(*cli.Target, cli.Options, IsTableInput(kind)) << "\n";
         const TTableData preview = LoadPreviewOfFiles(inputs, cli.Options, kPreviewRowCount);
         PrintPreview(out, kind, preview);
         out.flush();
@@ -393,6 +455,7 @@ int RunJob(TCliArgs cli, TInputKind kind, std::ostream& out, std::ostream& err) 
     TConvertOptions options = cli.Options;
     // --vcf-output is for cards: a card file, or several inputs (whose cards it is, when any).
     options.OutputKind = cli.VcfOutput && (IsCardInput(kind) || !oneFile) ? *cli.VcfOutput : OutputKindOf(output);
+    if (cli.Target) err << "tessaro-convert: " << TargetDescription(*cli.Target, options, IsTableInput(kind)) << "\n";
     options.ProMapping = cli.Pro || !cli.Maps.empty();
     // The input is read once: the mapping is chosen from the headers of that read, as the
     // window chooses it from its preview. The mapping's warnings come before any message of

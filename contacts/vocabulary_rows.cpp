@@ -51,6 +51,8 @@ const TVocabularyRow kVocabularyRows[] = {
 {"TEL", "",           "TYPE=CELL", P, "", "", "мобильн*|моб.|мобил*|сотов*|сот.|mobile|mobile number|cell|cellphone|"
                                        "cell phone|cellular|mobilephone|handy"},
 {"TEL", "",           "TYPE=FAX", P, "", "", "факс*|fax|fax number|telefax"},
+// Outlook's "Home Fax" and "Business Fax": the fax of a home or of a work place.
+{"TEL", "",           "TYPE=HOME,FAX", P, "", "", "home fax|домашн* факс*"},
 {"TEL", "",           "TYPE=PAGER", P, "", "", "пейджер*|pager|pager number|beeper"},
 // --- e-mail -----------------------------------------------------------------------------------------
 {"EMAIL", "",         "", O, "Эл. почта", "",

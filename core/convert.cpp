@@ -22,6 +22,7 @@
 #include "core/vcard_in/vcf_file_text.h"
 #include "core/tables/workbook_table.h"
 #include "core/tables/xlsx_table_file.h"
+#include "core/tables/import_layouts.h"
 #include "base/errors.h"
 #include "base/job_progress.h"
 
@@ -45,26 +46,38 @@ auto ReportingMemoryExhaustion(F&& work) -> decltype(work()) {
     }
 }
 
+// The table of a vCard file in the options' layout handed to the sink; returns what the layout
+// could not hold.
+TStringArray StreamVcfTableAs(const std::string& inputPath, TVcfTableLayout layout, TVcfRowSink& sink) {
+    if (layout == TVcfTableLayout::Full) StreamVcfFullFile(inputPath, sink);
+    else if (layout == TVcfTableLayout::Property) StreamVcfFile(inputPath, sink);
+    else return StreamImportLayoutFile(inputPath, layout, sink);
+    return {};
+}
+
 // Writes the rows of a vCard file's table as CSV while they are read.
 class TCsvRowSink : public TVcfRowSink {
 public:
-    TCsvRowSink(const std::string& outputPath, bool byteOrderMark) : path_(outputPath) {
-        if (byteOrderMark) out_ = "\xEF\xBB\xBF";
+    // The options' byte order mark, delimiter (a program's own layout: its own) and line ends.
+    TCsvRowSink(const std::string& outputPath, const TConvertOptions& options)
+        : path_(outputPath), delimiter_(ImportLayoutDelimiter(options.VcfTable, options.CsvDelimiter)),
+          lineEnd_(options.CsvCrLf ? "\r\n" : "\n") {
+        if (options.CsvBom) out_ = "\xEF\xBB\xBF";
     }
 
     // The output is begun only once the input has been read as far as its columns.
     void Headers(const TStringArray& headers, size_t) override {
         file_.emplace(path_);
-        TTableData head;
-        head.Headers = headers;
-        out_ += FormatCsvText(head, ';');
+        TStringArray head = headers;
+        Row(head);
+        --rows_;
     }
     void Row(TStringArray& row) override {
         for (size_t i = 0; i < row.size(); ++i) {
-            if (i > 0) out_.push_back(';');
-            AppendCsvField(out_, row[i], ';');
+            if (i > 0) out_.push_back(delimiter_);
+            AppendCsvField(out_, row[i], delimiter_);
         }
-        out_.push_back('\n');
+        out_.append(lineEnd_);
         ++rows_;
         if (out_.size() >= kChunk) {
             file_->Write(out_);
@@ -80,6 +93,8 @@ public:
 private:
     static constexpr size_t kChunk = size_t{1} << 20;
     std::string path_;
+    char delimiter_;
+    std::string_view lineEnd_;
     std::optional<TOutputFile> file_;
     std::string out_;
     size_t rows_ = 0;
@@ -106,8 +121,7 @@ private:
 // Whether cards read from card inputs are written as cards (a vCard file, one file per contact)
 // rather than as a table.
 bool CardsGoToCards(const std::string& outputPath, const TConvertOptions& options) {
-    const TOutputKind kind = OutputKindFor(outputPath, options);
-    return kind == TOutputKind::Vcf || kind == TOutputKind::Zip || options.OneFilePerContact;
+    return CardInputWritesCards(outputPath, options);
 }
 
 // The mapping of our own full table of cards: the automatic proposal, which reads it back into the
@@ -189,12 +203,13 @@ TConvertResult ConvertCards(const std::vector<TInputItem>& inputs, const std::st
     TTableData table = ReadVcfSourceAs(joined.Source(), options.VcfTable);
     if (table.Rows.empty()) throw Exception(noContacts);
     joined.NameSourceColumn(table);
+    for (std::string& warning : table.Warnings) result.Warnings.push_back(std::move(warning));
     if (OutputKindFor(outputPath, options) == TOutputKind::Xlsx) {
         TXlsxRowSink xlsx(outputPath);
         WriteRows(xlsx, table);
         for (std::string& warning : xlsx.Finish()) result.Warnings.push_back(std::move(warning));
     } else {
-        TCsvRowSink csv(outputPath, options.CsvBom);
+        TCsvRowSink csv(outputPath, options);
         WriteRows(csv, table);
         csv.Finish();
     }
@@ -217,15 +232,13 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
     else if (kind == TInputKind::Ldif || CardsGoToCards(outputPath, options))
         return ConvertCards({TInputItem{InputDisplayName(inputPath), inputPath, kind, false, {}}}, outputPath, options);
     else if (OutputKindFor(outputPath, options) != TOutputKind::Xlsx) {
-        TCsvRowSink csv(outputPath, options.CsvBom);
-        if (options.VcfTable == TVcfTableLayout::Full) StreamVcfFullFile(inputPath, csv);
-        else StreamVcfFile(inputPath, csv);
+        TCsvRowSink csv(outputPath, options);
+        result.Warnings = StreamVcfTableAs(inputPath, options.VcfTable, csv);
         csv.Finish();
     } else {
         TXlsxRowSink xlsx(outputPath);
-        if (options.VcfTable == TVcfTableLayout::Full) StreamVcfFullFile(inputPath, xlsx);
-        else StreamVcfFile(inputPath, xlsx);
-        result.Warnings = xlsx.Finish();
+        result.Warnings = StreamVcfTableAs(inputPath, options.VcfTable, xlsx);
+        for (std::string& warning : xlsx.Finish()) result.Warnings.push_back(std::move(warning));
     }
     return result;
 }

@@ -79,8 +79,7 @@ TStringArray ConvertVcfMerged(const std::string& inputPath, const std::string& o
 
 TStringArray ConvertVcfSourceMerged(const TVcfSource& source, const std::string& outputPath,
                                     const TConvertOptions& options) {
-    const TOutputKind output = OutputKindFor(outputPath, options);
-    const bool cards = output == TOutputKind::Vcf || output == TOutputKind::Zip || options.OneFilePerContact;
+    const bool cards = CardInputWritesCards(outputPath, options);
     TTemporaryFile merged(".vcf");
     // The temporary file holds plain vCard 3.0 cards; the table made of it takes the options.
     TCardSink sink(cards ? outputPath : merged.Path(), cards ? options : TConvertOptions());

@@ -129,6 +129,12 @@ std::optional<TContentKind> ContentKindInstead(const std::string& path, TInputKi
     return TContentKind{content, IsWorkbookInput(content) || content == TInputKind::Vcf};
 }
 
+bool CardInputWritesCards(const std::string& outputPath, const TConvertOptions& options) {
+    const TOutputKind kind = OutputKindFor(outputPath, options);
+    if (kind == TOutputKind::Csv || kind == TOutputKind::Xlsx) return false;
+    return kind == TOutputKind::Vcf || kind == TOutputKind::Zip || options.OneFilePerContact;
+}
+
 std::string_view InputKindTitle(TInputKind kind) {
     for (const TExtensionKind<TInputKind>& row : kInputExtensions)
         if (row.Value == kind) return row.Title;

@@ -48,6 +48,11 @@ struct TConvertOptions;
 TInputKind InputKindFor(const std::string& inputPath, const TConvertOptions& options);
 TOutputKind OutputKindFor(const std::string& outputPath, const TConvertOptions& options);
 
+// Whether the cards of card input (VCF, LDIF) are written as cards rather than as a table: into a
+// .vcf, a .zip, or a folder of one file per contact; a table named .csv or .xlsx (or chosen as one)
+// stays a table whatever the card options say (a target may ask for one file per contact).
+bool CardInputWritesCards(const std::string& outputPath, const TConvertOptions& options);
+
 // XLS, XLSX, ODS, HTML or Excel 2003 XML: a workbook whose sheets can be chosen.
 inline bool IsWorkbookInput(TInputKind kind) {
     return kind == TInputKind::Xls || kind == TInputKind::Xlsx || kind == TInputKind::Ods || kind == TInputKind::Html ||

@@ -28,11 +28,26 @@ using TVcfMapRule = std::function<TVcfMapArray(const TStringArray& headers)>;
 // How the table of a vCard file is laid out: one column per property name, repeated values joined in
 // one cell (the default), or every value in a cell of its own with its TYPE, label and parameters in
 // the column's name, which reads back into the same cards.
-enum class TVcfTableLayout { Property, Full };
+// Google, Outlook and Thunderbird: the header row that program's CSV import reads, each card value in
+// the column the program reads it from (core/tables/import_layouts.h).
+enum class TVcfTableLayout { Property, Full, Google, Outlook, Thunderbird };
 // The vCard version of the cards written for table input: 3.0 (the default), 2.1 or 4.0.
 enum class TVcardVersion : uint8_t { V30, V21, V40 };
 // The character set of non-ASCII values in vCard 2.1 cards.
 enum class TVcardCharset : uint8_t { Utf8, Windows1251 };
+
+// The program the output is made for (core/targets.h); Other: no program, the options as they are set.
+enum class TTargetProgram : uint8_t { Other, IPhone, Android, Google, Outlook, Thunderbird, Excel };
+
+// What a program reading vCard 3.0 cards needs beyond the standard form; all off by default.
+struct TVcardTargetForm {
+    bool CrLf = false;             // lines end with CR LF instead of LF
+    bool ExplicitCharset = false;  // a value holding non-ASCII text carries CHARSET=UTF-8
+    bool LabelGroups = false;      // a TYPE value the program has no name for becomes the label of the
+                                   // value's own group (itemN.TEL + itemN.X-ABLabel)
+    bool Base64BlankLine = false;  // an empty line follows an inline base64 value
+    bool Any() const { return CrLf || ExplicitCharset || LabelGroups || Base64BlankLine; }
+};
 
 // The encoding chosen for a CSV file without a byte order mark (a mark always decides): Auto takes
 // valid UTF-8 as UTF-8 and decodes any other line as Windows-1251.
@@ -66,6 +81,12 @@ struct TConvertOptions {
     // each card's input; every sheet of a workbook is an input (their headers must agree).
     bool SourceColumn = false;
     bool AllSheets = false;
+    // --- what a target program needs (core/targets.h) ---
+    TTargetProgram Target = TTargetProgram::Other;  // its limits are checked, with a warning
+    TVcardTargetForm VcardForm;                      // 3.0 cards
+    char CsvDelimiter = ';';                         // CSV output of a vCard file
+    bool CsvCrLf = false;                            // its lines end with CR LF
+    bool DropRefusedPhotos = false;                  // photos the target refuses are left out of the cards
 };
 
 // The cell at `index` of a row; an empty text past its end (rows may be shorter than the headers).

@@ -16,6 +16,7 @@
 #include "core/vcard_in/vcf_file_text.h"
 #include "core/vcard_in/vcf_full_column.h"
 #include "core/vcard_in/vcf_lines.h"
+#include "core/tables/import_layouts.h"
 #include "base/ascii_case.h"
 #include "base/errors.h"
 
@@ -424,10 +425,12 @@ void StreamVcfFullSource(const TVcfSource& source, TVcfRowSink& sink, size_t max
 
 TTableData ReadVcfTableAs(const std::string& path, TVcfTableLayout layout, size_t maxRows) {
     if (layout == TVcfTableLayout::Full) return ReadVcfFullFile(path, kVcfMaxTableCells, maxRows);
+    if (layout != TVcfTableLayout::Property) return ReadImportLayoutFile(path, layout, maxRows);
     return ReadVcfTable(path, kVcfMaxTableCells, maxRows);
 }
 
 TTableData ReadVcfSourceAs(const TVcfSource& source, TVcfTableLayout layout, size_t maxRows) {
     if (layout == TVcfTableLayout::Full) return ReadVcfFullSource(source, kVcfMaxTableCells, maxRows);
+    if (layout != TVcfTableLayout::Property) return ReadImportLayoutSource(source, layout, maxRows);
     return ReadVcfSourceTable(source, kVcfMaxTableCells, maxRows);
 }

@@ -76,7 +76,8 @@ std::string TCardFileNames::Next(std::string_view displayName, int64_t cardNumbe
 }
 
 bool NeedsCardSink(const TConvertOptions& options) {
-    return options.VcardVersion != TVcardVersion::V30 || options.OneFilePerContact || !options.PhoneRegion.empty();
+    return options.VcardVersion != TVcardVersion::V30 || options.OneFilePerContact || !options.PhoneRegion.empty() ||
+           options.VcardForm.Any() || options.Target != TTargetProgram::Other;
 }
 
 // A folder of files built under a temporary name beside the target and renamed to it at the end;
@@ -138,7 +139,8 @@ private:
 };
 
 TCardSink::TCardSink(const std::string& outputPath, const TConvertOptions& options)
-    : path_(outputPath), writer_(options.VcardVersion, options.VcardCharset) {
+    : path_(outputPath), writer_(options.VcardVersion, options.VcardCharset, options.VcardForm),
+      targetCheck_(options.Target, options.DropRefusedPhotos), utf8Fallback_(options.Target != TTargetProgram::Other) {
     if (!options.PhoneRegion.empty()) phones_.emplace(options.PhoneRegion);
     if (!options.OneFilePerContact) {
         target_ = TTarget::OneFile;
@@ -183,7 +185,16 @@ void TCardSink::Add(TCard& card, int64_t row) {
         if (fn < card.PropertyCount()) card.Property(fn).AppendText(text_);
     }
     encoded_.clear();
-    writer_.Append(encoded_, card, cards_);
+    bool utf8Written = false;
+    const TCard& written = targetCheck_.WithoutRefusedPhotos(card, kept_) ? kept_ : card;
+    writer_.Append(encoded_, written, cards_, utf8Fallback_ ? &utf8Written : nullptr);
+    if (target_ == TTarget::OneFile && (targetCheck_.Active() || utf8Written)) {
+        const size_t fn = card.FindUngrouped("FN");
+        text_.clear();
+        if (fn < card.PropertyCount()) card.Property(fn).AppendText(text_);
+    }
+    targetCheck_.Add(card, encoded_, row, text_);
+    if (utf8Written) utf8WrittenIn_.Add(row, text_);
     Write(encoded_, text_);
 }
 
@@ -236,5 +247,9 @@ TStringArray TCardSink::Commit() {
     if (phonesKept_ > 0)
         warnings.push_back("Номера телефонов, не распознанные как номера (регион " + phones_->Region() +
                            "), оставлены как есть: " + std::to_string(phonesKept_) + phonesKeptIn_.Text());
+    if (utf8WrittenIn_.Count() > 0)
+        warnings.push_back("Значения с символами, которых нет в Windows-1251, записаны в UTF-8 (CHARSET=UTF-8) у контактов: " +
+                           std::to_string(utf8WrittenIn_.Count()) + utf8WrittenIn_.Text());
+    targetCheck_.AppendWarnings(warnings);
     return warnings;
 }

@@ -19,6 +19,7 @@
 #include "contacts/card.h"
 #include "core/named_contacts.h"
 #include "core/records.h"
+#include "core/targets_check.h"
 #include "core/vcard_out/phone_number.h"
 #include "core/vcard_out/vcard_version.h"
 
@@ -61,8 +62,8 @@ public:
     // Writes one card, the contact of table row `row` (from 1), its telephone numbers first put in
     // international form when asked (in the card itself).
     void Add(TCard& card, int64_t row);
-    // Puts the output in place; returns the warnings (telephone numbers left as they were, naming
-    // the first contacts that hold them).
+    // Puts the output in place; returns the warnings (telephone numbers left as they were, cards
+    // and photos over the target program's limits, naming the first contacts that hold them).
     TStringArray Commit();
 
 private:
@@ -77,6 +78,11 @@ private:
     int64_t cards_ = 0;
     int64_t phonesKept_ = 0;
     TNamedContacts phonesKeptIn_;  // the contacts of those numbers
+    TTargetCheck targetCheck_;     // the target program's limits
+    TCard kept_;                   // a card without the photos the target refuses
+    // For a target program: a Windows-1251 card's values that set cannot hold are written in UTF-8.
+    bool utf8Fallback_ = false;
+    TNamedContacts utf8WrittenIn_;
     std::string text_;         // a telephone number, the display name
     std::string formatted_;    // a telephone number in international form
     std::string encoded_;      // the card in the target version

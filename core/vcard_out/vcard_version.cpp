@@ -9,6 +9,7 @@
 #include "base/charset.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "contacts/vocabulary.h"
 #include "core/quoted_printable.h"
 
 namespace {
@@ -190,6 +191,102 @@ void AppendOtherParams(std::string& out, const TCardProperty& property) {
     }
 }
 
+// The TYPE values a program reading 3.0 cards names in its own words (the labels of the iPhone's
+// Contacts: home, work, mobile, iPhone, main, fax, pager, other); any other is shown as the label of
+// the value's group.
+constexpr std::string_view kNamedTypes30[] = {"HOME", "WORK", "CELL", "IPHONE", "MAIN", "FAX", "PAGER", "VOICE",
+                                              "PREF", "OTHER", "INTERNET", "X400", "POSTAL", "PARCEL", "DOM", "INTL"};
+
+// The properties whose values such a program labels (the others' TYPE says a format: PHOTO;TYPE=JPEG).
+constexpr std::string_view kLabelled30[] = {"TEL", "EMAIL", "ADR", "URL", "IMPP", "X-SOCIALPROFILE", "X-ABDATE",
+                                            "X-ABRELATEDNAMES"};
+
+bool IsLabelled30(std::string_view property) {
+    for (std::string_view name : kLabelled30)
+        if (AsciiEqualsIgnoreCase(name, property)) return true;
+    return false;
+}
+
+bool IsNamedType30(std::string_view type) {
+    for (std::string_view named : kNamedTypes30)
+        if (AsciiEqualsIgnoreCase(named, type)) return true;
+    return false;
+}
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The label a TYPE value gets as the label of its group: its Russian name, else the value itself.
+std::string_view TypeLabel(std::string_view type) {
+    const std::string_view title = TypeTitle(AsciiUpper(type));
+    return title.empty() ? type : title;
+}
+
+// A 3.0 card in the form `form` asks (core/records.h): the lines of AppendProperty30 with their line
+// end, CHARSET, empty line after base64 data, and TYPE values without a name of their own as a group
+// label, each such property in a group itemN numbered after the groups the card has.
+void AppendCard30Form(std::string& out, const TCard& card, const TVcardTargetForm& form) {
+    const std::string_view end = form.CrLf ? std::string_view("\r\n") : std::string_view("\n");
+    out.append("BEGIN:VCARD").append(end).append("VERSION:3.0").append(end);
+    int groups = 0;
+    for (size_t i = 0; i < card.PropertyCount(); ++i) {
+        const std::string_view group = card.Property(i).Group();
+        if (group.size() > 4 && AsciiEqualsIgnoreCase(group.substr(0, 4), "item")) {
+            int n = 0;
+            for (char c : group.substr(4)) n = c >= '0' && c <= '9' && n < 100000 ? n * 10 + (c - '0') : -1;
+            groups = std::max(groups, n);
+        }
+    }
+    std::string line, value, label;
+    for (size_t i = 0; i < card.PropertyCount(); ++i) {
+        const TCardProperty property = card.Property(i);
+        line.clear();
+        label.clear();
+        bool hasCharset = false;
+        std::string types;
+        for (size_t k = 0; k < property.ParamCount(); ++k) {
+            const TCardParam param = property.Param(k);
+            const std::string_view name = TrimView(param.Name());
+            hasCharset = hasCharset || AsciiEqualsIgnoreCase(name, "CHARSET");
+            if (!form.LabelGroups || !property.Group().empty() || !AsciiEqualsIgnoreCase(name, "TYPE") ||
+                !IsLabelled30(property.Name()))
+                continue;
+            for (size_t v = 0; v < param.ValueCount(); ++v) {
+                const std::string_view type = TrimView(param.Value(v));
+                if (type.empty()) continue;
+                if (IsNamedType30(type)) types.append(types.empty() ? "" : ",").append(type);
+                else if (label.empty()) label = TypeLabel(type);
+            }
+        }
+        if (!label.empty()) line.append("item" + std::to_string(++groups) + ".");
+        else if (!property.Group().empty()) line.append(property.Group()).push_back('.');
+        line.append(property.Name());
+        for (size_t k = 0; k < property.ParamCount(); ++k) {
+            const TCardParam param = property.Param(k);
+            if (!label.empty() && AsciiEqualsIgnoreCase(TrimView(param.Name()), "TYPE")) continue;
+            line.push_back(';');
+            AppendParam(line, param);
+        }
+        if (!label.empty() && !types.empty()) line.append(";TYPE=").append(types);
+        value.clear();
+        AppendValue(value, property, "\\n");
+        if (form.ExplicitCharset && !hasCharset && !IsAscii(value)) line.append(";CHARSET=UTF-8");
+        out.append(line).push_back(':');
+        out.append(value).append(end);
+        if (form.Base64BlankLine && ParamsOf(property).Base64) out.append(end);
+        if (label.empty()) continue;
+        out.append("item" + std::to_string(groups) + ".X-ABLabel");
+        if (form.ExplicitCharset && !IsAscii(label)) out.append(";CHARSET=UTF-8");
+        out.push_back(':');
+        AppendEscaped(out, label, "\\n");
+        out.append(end);
+    }
+    out.append("END:VCARD").append(end);
+}
+
 [[noreturn]] void FailWindows1251(std::string_view character, std::string_view property, int64_t cardNumber) {
     throw Exception("Символ «" + std::string(character) + "» в свойстве " + std::string(property) + " контакта " +
                     std::to_string(cardNumber) + " нельзя записать в кодировке Windows-1251");
@@ -353,12 +450,29 @@ void AppendProperty21(std::string& out, const TCardProperty& property, TVcardCha
     AppendQuotedPrintableLines(out, head, text, !windows1251);
 }
 
-void AppendCard21(std::string& out, const TCard& card, TVcardCharset charset, int64_t cardNumber) {
+// Whether Windows-1251 holds every character of the property: group, name, parameters and values.
+bool FitsWindows1251(const TCardProperty& property) {
+    std::string text(property.Group());
+    text.append(property.Name());
+    for (size_t k = 0; k < property.ParamCount(); ++k) AppendParam(text, property.Param(k));
+    property.AppendText(text);
+    std::string converted, unmappable;
+    return Utf8ToWindows1251(text, converted, unmappable);
+}
+
+// `utf8Written`: not null, a property Windows-1251 cannot hold is written in UTF-8 and it is set.
+void AppendCard21(std::string& out, const TCard& card, TVcardCharset charset, int64_t cardNumber, bool* utf8Written) {
     out.append("BEGIN:VCARD\r\nVERSION:2.1\r\n");
     for (size_t i = 0; i < card.PropertyCount(); ++i) {
         const TCardProperty property = card.Property(i);
-        if (AsciiEqualsIgnoreCase(property.Name(), "VERSION")) out.append("VERSION:2.1\r\n");
-        else AppendProperty21(out, property, charset, cardNumber);
+        if (AsciiEqualsIgnoreCase(property.Name(), "VERSION")) {
+            out.append("VERSION:2.1\r\n");
+        } else if (utf8Written != nullptr && charset == TVcardCharset::Windows1251 && !FitsWindows1251(property)) {
+            *utf8Written = true;
+            AppendProperty21(out, property, TVcardCharset::Utf8, cardNumber);
+        } else {
+            AppendProperty21(out, property, charset, cardNumber);
+        }
     }
     out.append("END:VCARD\r\n");
 }
@@ -540,16 +654,21 @@ bool Utf8ToWindows1251(std::string_view text, std::string& out, std::string& unm
     return result == TEncodeResult::Done;
 }
 
-TVcardWriter::TVcardWriter(TVcardVersion version, TVcardCharset charset) : version_(version), charset_(charset) {}
+TVcardWriter::TVcardWriter(TVcardVersion version, TVcardCharset charset, TVcardTargetForm form)
+    : version_(version), charset_(charset), form_(form) {}
 
-void TVcardWriter::Append(std::string& out, const TCard& card, int64_t cardNumber) const {
+void TVcardWriter::Append(std::string& out, const TCard& card, int64_t cardNumber, bool* utf8Written) const {
     switch (version_) {
         case TVcardVersion::V30:
+            if (form_.Any()) {
+                AppendCard30Form(out, card, form_);
+                break;
+            }
             out.append("BEGIN:VCARD\nVERSION:3.0\n");
             for (size_t i = 0; i < card.PropertyCount(); ++i) AppendProperty30(out, card.Property(i));
             out.append("END:VCARD\n");
             break;
-        case TVcardVersion::V21: AppendCard21(out, card, charset_, cardNumber); break;
+        case TVcardVersion::V21: AppendCard21(out, card, charset_, cardNumber, utf8Written); break;
         case TVcardVersion::V40: AppendCard40(out, card); break;
     }
 }

@@ -37,15 +37,20 @@ bool Utf8ToWindows1251(std::string_view text, std::string& out, std::string& unm
 
 class TVcardWriter {
 public:
-    explicit TVcardWriter(TVcardVersion version, TVcardCharset charset = TVcardCharset::Utf8);
+    // `form`: what a target program needs of 3.0 cards (core/records.h); the 3.0 form as above when
+    // none of it is asked.
+    explicit TVcardWriter(TVcardVersion version, TVcardCharset charset = TVcardCharset::Utf8,
+                          TVcardTargetForm form = {});
 
     TVcardVersion Version() const { return version_; }
 
     // Appends the card, "BEGIN:VCARD" to "END:VCARD". cardNumber (from 1) names the contact in the
-    // error raised for a character Windows-1251 cannot hold.
-    void Append(std::string& out, const TCard& card, int64_t cardNumber) const;
+    // error raised for a character Windows-1251 cannot hold. With `utf8Written`, such a property is
+    // written quoted-printable with CHARSET=UTF-8 instead, and *utf8Written set to true.
+    void Append(std::string& out, const TCard& card, int64_t cardNumber, bool* utf8Written = nullptr) const;
 
 private:
     TVcardVersion version_;
     TVcardCharset charset_;
+    TVcardTargetForm form_;
 };

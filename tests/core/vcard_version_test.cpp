@@ -284,3 +284,51 @@ TEST(VcardWriters, OnePropertyInEachVersion) {
                   "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:x\r\n" + c.v40 + "\r\nEND:VCARD\r\n");
     }
 }
+
+// What a target program asks of 3.0 cards, each part alone; no part asked is the plain 3.0 form.
+TEST(VcardTargetForm, EachPartAsked) {
+    const std::vector<TProp> card = {
+        {"FN", {{"Анна"}}},
+        {"TEL", {{"+7 900 000-11-22"}}, {{"TYPE", {"CAR"}}}},
+        {"TEL", {{"+7 903 765-43-21"}}, {{"TYPE", {"CELL", "X-Дача"}}}},
+        {"TEL", {{"+7 496 222-33-44"}}, {}, "item1"},
+        {"X-ABLabel", {{"Дача"}}, {}, "item1"},
+        {"PHOTO", {{"/9j/4AAQ"}}, {{"ENCODING", {"b"}}, {"TYPE", {"JPEG"}}}},
+        {"NOTE", {{"ok"}}},
+    };
+    const std::string plain =
+        "BEGIN:VCARD\nVERSION:3.0\nFN:Анна\nTEL;TYPE=CAR:+7 900 000-11-22\nTEL;TYPE=CELL,X-Дача:+7 903 765-43-21\n"
+        "item1.TEL:+7 496 222-33-44\nitem1.X-ABLabel:Дача\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\nNOTE:ok\nEND:VCARD\n";
+    struct TCase {
+        const char* name;
+        TVcardTargetForm form;
+        std::string expected;
+    };
+    const TCase cases[] = {
+        {"none", {}, plain},
+        {"crlf", {true, false, false, false},
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Анна\r\nTEL;TYPE=CAR:+7 900 000-11-22\r\nTEL;TYPE=CELL,X-Дача:+7 903 765-43-21\r\n"
+         "item1.TEL:+7 496 222-33-44\r\nitem1.X-ABLabel:Дача\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\nNOTE:ok\r\n"
+         "END:VCARD\r\n"},
+        // A parameter CHARSET on every value (and only those) holding non-ASCII text.
+        {"charset", {false, true, false, false},
+         "BEGIN:VCARD\nVERSION:3.0\nFN;CHARSET=UTF-8:Анна\nTEL;TYPE=CAR:+7 900 000-11-22\n"
+         "TEL;TYPE=CELL,X-Дача:+7 903 765-43-21\nitem1.TEL:+7 496 222-33-44\nitem1.X-ABLabel;CHARSET=UTF-8:Дача\n"
+         "PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\nNOTE:ok\nEND:VCARD\n"},
+        // A TYPE without a name of its own becomes the label of a group numbered after the card's
+        // own; a named TYPE beside it stays; a format's TYPE (PHOTO) is no label.
+        {"labels", {false, false, true, false},
+         "BEGIN:VCARD\nVERSION:3.0\nFN:Анна\nitem2.TEL:+7 900 000-11-22\nitem2.X-ABLabel:автомобильный\n"
+         "item3.TEL;TYPE=CELL:+7 903 765-43-21\nitem3.X-ABLabel:X-Дача\nitem1.TEL:+7 496 222-33-44\n"
+         "item1.X-ABLabel:Дача\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\nNOTE:ok\nEND:VCARD\n"},
+        {"base64 blank line", {false, false, false, true},
+         "BEGIN:VCARD\nVERSION:3.0\nFN:Анна\nTEL;TYPE=CAR:+7 900 000-11-22\nTEL;TYPE=CELL,X-Дача:+7 903 765-43-21\n"
+         "item1.TEL:+7 496 222-33-44\nitem1.X-ABLabel:Дача\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\n\nNOTE:ok\nEND:VCARD\n"},
+    };
+    for (const TCase& c : cases) {
+        std::string out;
+        TVcardWriter(TVcardVersion::V30, TVcardCharset::Utf8, c.form).Append(out, MakeCard(card), 1);
+        EXPECT_EQ(out, c.expected) << c.name;
+    }
+    EXPECT_EQ(Encode(TVcardVersion::V30, card), plain);
+}

@@ -36,6 +36,10 @@ FORMS = [
     ("folder-2.1", ["--one-file-per-contact", "--vcard", "2.1"], "cards", "2.1", True),
     ("zip-4.0", ["--one-file-per-contact", "--vcard", "4.0"], "cards.zip", "4.0", True),
     ("folder-3.0", ["--one-file-per-contact"], "cards", "3.0", True),
+    # The targets whose cards hold the same values as plain 3.0 (CR LF, an empty line after a photo;
+    # one file per contact with CHARSET=UTF-8).
+    ("android", ["--for", "android"], "out.vcf", "3.0", False),
+    ("outlook", ["--for", "outlook"], "cards", "3.0", True),
 ]
 
 

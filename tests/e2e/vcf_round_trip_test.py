@@ -33,47 +33,51 @@ def read_table(path):
     return [{h: v for h, v in zip(header, row) if v != ""} for row in rows[1:]]
 
 
+def card_files(fixtures):
+    """Every .vcf file below the fixtures folder, in a stable order."""
+    for folder, _, files in sorted(os.walk(fixtures)):
+        for name in sorted(files):
+            if name.lower().endswith(".vcf"):
+                yield os.path.join(folder, name)
+
+
 def main():
     binary, fixtures = sys.argv[1], sys.argv[2]
     failures = checked = 0
-    for folder, _, files in sorted(os.walk(fixtures)):
-        for name in sorted(files):
-            if not name.lower().endswith(".vcf"):
-                continue
-            source = os.path.join(folder, name)
-            for layout in ("property", "full"):
-                with tempfile.TemporaryDirectory() as tmp:
-                    options = ("--vcf-table", layout)
-                    first = os.path.join(tmp, "first.csv")
-                    ok, err = convert(binary, source, first, *options)
-                    if not ok or "по содержимому" in err:
-                        continue   # no card to read, or not a vCard file at all (its own cases test those)
-                    expected = read_table(first)
-                    for table in ("table.csv", "table.xlsx"):
-                        middle = os.path.join(tmp, table)
-                        cards = os.path.join(tmp, "cards.vcf")
-                        last = os.path.join(tmp, "last.csv")
-                        steps = [(source, middle, options), (middle, cards, ()), (cards, last, options)]
-                        for step_source, step_target, step_options in steps:
-                            ok, err = convert(binary, step_source, step_target, *step_options)
-                            if not ok:
-                                break
-                        label = "%s via %s (%s layout)" % (os.path.relpath(source, fixtures), table[6:], layout)
-                        checked += 1
+    for source in card_files(fixtures):
+        for layout in ("property", "full"):
+            with tempfile.TemporaryDirectory() as tmp:
+                options = ("--vcf-table", layout)
+                first = os.path.join(tmp, "first.csv")
+                ok, err = convert(binary, source, first, *options)
+                if not ok or "по содержимому" in err:
+                    continue   # no card to read, or not a vCard file at all (its own cases test those)
+                expected = read_table(first)
+                for table in ("table.csv", "table.xlsx"):
+                    middle = os.path.join(tmp, table)
+                    cards = os.path.join(tmp, "cards.vcf")
+                    last = os.path.join(tmp, "last.csv")
+                    steps = [(source, middle, options), (middle, cards, ()), (cards, last, options)]
+                    for step_source, step_target, step_options in steps:
+                        ok, err = convert(binary, step_source, step_target, *step_options)
                         if not ok:
-                            print("%s: %s" % (label, err.strip()))
-                            failures += 1
-                            continue
-                        got = read_table(last)
-                        if len(got) != len(expected):
-                            print("%s: %d cards, expected %d" % (label, len(got), len(expected)))
-                            failures += 1
-                            continue
-                        for i, (want, have) in enumerate(zip(expected, got)):
-                            for column, value in sorted(want.items()):
-                                if have.get(column) != value:
-                                    print("%s card %d %s: got %r, expected %r" % (label, i + 1, column, have.get(column), value))
-                                    failures += 1
+                            break
+                    label = "%s via %s (%s layout)" % (os.path.relpath(source, fixtures), table[6:], layout)
+                    checked += 1
+                    if not ok:
+                        print("%s: %s" % (label, err.strip()))
+                        failures += 1
+                        continue
+                    got = read_table(last)
+                    if len(got) != len(expected):
+                        print("%s: %d cards, expected %d" % (label, len(got), len(expected)))
+                        failures += 1
+                        continue
+                    for i, (want, have) in enumerate(zip(expected, got)):
+                        for column, value in sorted(want.items()):
+                            if have.get(column) != value:
+                                print("%s card %d %s: got %r, expected %r" % (label, i + 1, column, have.get(column), value))
+                                failures += 1
     print("%d round trip(s), %d failure(s)" % (checked, failures))
     return 1 if failures or not checked else 0
 
