@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
@@ -134,13 +133,6 @@ void AppendParam(std::string& out, const TCardParam& param) {
     }
 }
 
-// Whether a byte is one AppendEscaped changes, for the short values the vector scan leaves.
-constexpr std::array<bool, 256> kEscapedByteTable = [] {
-    std::array<bool, 256> table{};
-    for (char c : kEscapedBytes) table[static_cast<unsigned char>(c)] = true;
-    return table;
-}();
-
 // Writes the value as 3.0 writes it (AppendEscaped with "\\n") at `to`, which has room for twice
 // its bytes; returns the end.
 char* PutEscaped30(char* to, std::string_view value) {
@@ -148,8 +140,7 @@ char* PutEscaped30(char* to, std::string_view value) {
     const char* end = p + value.size();
     while (true) {
         const char* run = p;
-        p = end - p >= 16 ? FindFirstOfBytes(p, end, kEscapedBytes) : p;
-        while (p < end && !kEscapedByteTable[static_cast<unsigned char>(*p)]) ++p;
+        p = FindFirstOfBytes(p, end, kEscapedBytes);
         std::memcpy(to, run, static_cast<size_t>(p - run));
         to += p - run;
         if (p == end) return to;
