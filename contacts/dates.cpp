@@ -170,6 +170,10 @@ std::string ParseContactDate(std::string_view text)
     // A spreadsheet's date with a time of day ("1990-05-01 0:00:00"): the date. (A vCard date-time
     // with 'T' is left as written.)
     if (text.size() > 10 && text[10] == ' ' && text[4] == '-') text = text.substr(0, 10);
+    // The most frequent form, yyyy-mm-dd, read at once.
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && IsDigits(text.substr(0, 4)) &&
+        IsDigits(text.substr(5, 2)) && IsDigits(text.substr(8, 2)))
+        return Iso(Number(text.substr(0, 4), 4), Number(text.substr(5, 2), 2), Number(text.substr(8, 2), 2));
     TDateTokens all;
     Tokenize(text, all);
     // More than three tokens besides a trailing "г." / "года" make no date.
