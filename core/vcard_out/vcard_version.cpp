@@ -133,25 +133,47 @@ void AppendParam(std::string& out, const TCardParam& param) {
     }
 }
 
+// Writes the escape of the byte at p (a line break of two bytes is one) at `to`; both move on.
+char* PutEscape30(char* to, const char*& p, const char* end) {
+    const char c = *p++;
+    *to++ = '\\';
+    if (c == '\r' || c == '\n') {
+        if (c == '\r' && p < end && *p == '\n') ++p;
+        *to++ = 'n';
+    } else {
+        *to++ = c;
+    }
+    return to;
+}
+
 // Writes the value as 3.0 writes it (AppendEscaped with "\\n") at `to`, which has room for twice
-// its bytes; returns the end.
+// its bytes; returns the end. While sixteen bytes or more are left, they are copied sixteen at a
+// time (the room left is at least twice what is left to write) up to the first byte to escape.
 char* PutEscaped30(char* to, std::string_view value) {
     const char* p = value.data();
     const char* end = p + value.size();
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        const unsigned mask = BytesMask16(v, kEscapedBytes);
+        if (mask == 0) {
+            p += 16;
+            to += 16;
+            continue;
+        }
+        const int clean = __builtin_ctz(mask);
+        p += clean;
+        to = PutEscape30(to + clean, p, end);
+    }
+#endif
     while (true) {
         const char* run = p;
         p = FindFirstOfBytes(p, end, kEscapedBytes);
         std::memcpy(to, run, static_cast<size_t>(p - run));
         to += p - run;
         if (p == end) return to;
-        const char c = *p++;
-        *to++ = '\\';
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && p < end && *p == '\n') ++p;
-            *to++ = 'n';
-        } else {
-            *to++ = c;
-        }
+        to = PutEscape30(to, p, end);
     }
 }
 
