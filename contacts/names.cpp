@@ -45,6 +45,10 @@ bool IsPatronymic(std::string_view word)
     // as the fold of the whole word does (a first byte cut from its lead stays a continuation
     // byte either way, never the lead an ending starts with).
     if (word.size() < 4 + 3) return false;
+    // Every ending ends in "ич" or "на": most words are decided by their last four bytes.
+    char last[4];
+    const std::string_view end = FoldContactCaseInto(word.substr(word.size() - 4), last);
+    if (end != "ич" && end != "на") return false;
     const std::string_view tail = word.size() > kLongest ? word.substr(word.size() - kLongest) : word;
     char buffer[kLongest];
     const std::string_view folded = FoldContactCaseInto(tail, buffer);
