@@ -8,19 +8,39 @@
 #include <emmintrin.h>
 #endif
 
-// The first position in [p, end) holding any of the Count bytes in `set`, or end.
+#if defined(__SSE2__)
+// One bit per byte of the sixteen in `v`, set where the byte is any of the Count bytes in `set`.
+template <int Count>
+inline unsigned BytesMask16(__m128i v, const char (&set)[Count]) {
+    __m128i hit = _mm_cmpeq_epi8(v, _mm_set1_epi8(set[0]));
+    for (int k = 1; k < Count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(set[k])));
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+// The first position in [p, end) holding any of the Count bytes in `set`, or end. Most runs are
+// short: the last bytes of a run of sixteen or more are looked at in one load that overlaps the
+// ones before it, a run of eight to fifteen in two such loads of eight, never past `end`.
 template <int Count>
 inline const char* FindFirstOfBytes(const char* p, const char* end, const char (&set)[Count]) {
 #if defined(__SSE2__)
-    __m128i wanted[Count];
-    for (int k = 0; k < Count; ++k) wanted[k] = _mm_set1_epi8(set[k]);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        __m128i hit = _mm_cmpeq_epi8(v, wanted[0]);
-        for (int k = 1; k < Count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wanted[k]));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        if (mask != 0) return p + __builtin_ctz(mask);
-        p += 16;
+    if (end - p >= 16) {
+        for (; end - p >= 16; p += 16)
+            if (const unsigned mask = BytesMask16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), set))
+                return p + __builtin_ctz(mask);
+        if (p == end) return end;
+        const char* last = end - 16;
+        const unsigned mask = BytesMask16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(last)), set) >> (p - last);
+        return mask != 0 ? p + __builtin_ctz(mask) : end;
+    }
+    if (end - p >= 8) {
+        // the first eight bytes and the last eight
+        const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(end - 8)));
+        const unsigned mask = BytesMask16(v, set);
+        if (mask & 0xFF) return p + __builtin_ctz(mask);
+        if (mask >> 8) return end - 8 + __builtin_ctz(mask >> 8);
+        return end;
     }
 #endif
     for (; p < end; ++p)

@@ -1,9 +1,9 @@
 #include "contacts/cell_values.h"
 
-#include <array>
 #include <string>
 
 #include "base/ascii_case.h"
+#include "base/byte_scan.h"
 #include "base/text.h"
 #include "contacts/vocabulary.h"
 #include "contacts/word_list.h"
@@ -29,16 +29,9 @@ constexpr TKindRow kKinds[] = {
 };
 
 // The separators between values of one cell and the kinds they may separate, longer ones first
-// where one begins another. A link may hold ',' and ';' of its own, so only ", " and "; " part
-// links; an address or a link never holds a space, so a space parts them.
-struct TSeparator {
-    std::string_view Text;
-    uint8_t Kinds;
-};
-constexpr TSeparator kSeparators[] = {
-    {"\r\n", kAll}, {"\n", kAll}, {"\r", kAll}, {" / ", kAll}, {", ", kAll}, {"; ", kAll},
-    {",", kPhone | kEmail | kAccount}, {";", kPhone | kEmail | kAccount}, {" ", kEmail | kUrl},
-};
+// where one begins another: "\r\n", "\n", "\r", " / ", ", " and "; " part values of every kind;
+// ',' and ';' phones, addresses and accounts (a link may hold ',' and ';' of its own, so only ", "
+// and "; " part links); a space addresses and links, which never hold one.
 
 // Google's separator of the values of one field: always a separator.
 constexpr std::string_view kGoogleSeparator = " ::: ";
@@ -106,23 +99,26 @@ bool IsAddress(std::string_view text) {
     return IsHostName(text.substr(at + 1));
 }
 
-// Whether a byte begins one of the separators (a cell without one is one value).
-bool BeginsSeparator(char c) {
-    static const std::array<bool, 256> begins = [] {
-        std::array<bool, 256> table{};
-        for (const TSeparator& separator : kSeparators) table[static_cast<unsigned char>(separator.Text[0])] = true;
-        return table;
-    }();
-    return begins[static_cast<unsigned char>(c)];
-}
+// The bytes separators begin with (a cell without one is one value).
+constexpr char kSeparatorStarts[] = {'\r', '\n', ' ', ',', ';'};
 
-// The length of the separator of values of the kind at the start of text, 0 when none.
+// The length of the separator of values of the kind at the start of text, 0 when none: the
+// separators above, the longer first.
 size_t SeparatorLengthAt(TCellValueKind kind, std::string_view text) {
-    if (text.empty() || !BeginsSeparator(text[0])) return 0;
-    for (const TSeparator& separator : kSeparators)
-        if ((separator.Kinds & Bit(kind)) && separator.Text[0] == text[0] && text.substr(0, separator.Text.size()) == separator.Text)
-            return separator.Text.size();
-    return 0;
+    if (text.empty()) return 0;
+    const uint8_t bit = Bit(kind);
+    switch (text[0]) {
+        case '\r': return text.size() > 1 && text[1] == '\n' ? 2 : 1;
+        case '\n': return 1;
+        case ' ':
+            if (text.size() > 2 && text[1] == '/' && text[2] == ' ') return 3;
+            return (bit & (kEmail | kUrl)) ? 1 : 0;
+        case ',':
+        case ';':
+            if (text.size() > 1 && text[1] == ' ') return 2;
+            return (bit & (kPhone | kEmail | kAccount)) ? 1 : 0;
+        default: return 0;
+    }
 }
 
 // Adds the values of one piece of a cell (no Google separator in it): the pieces between the
@@ -314,10 +310,12 @@ std::vector<std::string_view> SplitCellValues(TCellValueKind kind, std::string_v
 
 bool MayHoldSeveralValues(TCellValueKind kind, std::string_view cell) {
     // Google's separator begins with a space, one of the bytes separators begin with.
-    for (size_t i = 0; i < cell.size(); ++i) {
-        if (!BeginsSeparator(cell[i])) continue;
-        if (SeparatorLengthAt(kind, cell.substr(i)) > 0 || cell.substr(i, kGoogleSeparator.size()) == kGoogleSeparator)
-            return true;
+    const char* p = cell.data();
+    const char* end = p + cell.size();
+    while ((p = FindFirstOfBytes(p, end, kSeparatorStarts)) != end) {
+        const std::string_view rest(p, static_cast<size_t>(end - p));
+        if (SeparatorLengthAt(kind, rest) > 0 || rest.substr(0, kGoogleSeparator.size()) == kGoogleSeparator) return true;
+        ++p;
     }
     return false;
 }

@@ -1,7 +1,6 @@
 #include "contacts/dates.h"
 
-#include <cstdio>
-#include <vector>
+#include <utility>
 
 #include "contacts/vocabulary.h"
 
@@ -15,16 +14,33 @@ bool IsValidDate(int year, int month, int day)
     return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
+// Writes `value` (0..9999) as `width` digits with leading zeros at `out`; returns the end.
+char* PutDigits(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
 // yyyy-mm-dd, or --mm-dd when year is 0.
 std::string Iso(int year, int month, int day)
 {
     if (year < 0 || year > 9999 || !IsValidDate(year, month, day)) return {};
-    char text[32];
-    if (year == 0)
-        std::snprintf(text, sizeof text, "--%02d-%02d", month, day);
-    else
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-    return text;
+    char text[10];
+    char* p = text;
+    if (year == 0) {
+        *p++ = '-';
+        *p++ = '-';
+    } else {
+        p = PutDigits(p, year, 4);
+        *p++ = '-';
+    }
+    p = PutDigits(p, month, 2);
+    *p++ = '-';
+    p = PutDigits(p, day, 2);
+    return std::string(text, static_cast<size_t>(p - text));
 }
 
 // The decimal value of a run of 1..maxDigits digits; -1 for anything else.
@@ -48,15 +64,29 @@ int Year(std::string_view text)
     return text.size() == 4 ? value : -1;
 }
 
-// Tokens: runs of digits, runs of letters (anything not a digit, space or . , / -).
-std::vector<std::string_view> Tokens(std::string_view text, std::string& separators)
+bool IsDateSeparator(char c) { return c == ' ' || c == '.' || c == ',' || c == '/' || c == '-' || c == '\t'; }
+
+// The tokens of a date text: runs of digits, runs of letters (anything not a digit, space or
+// . , / -); the first kMaxTokens are kept, all are counted. Of the separators other than white
+// space the first is kept and whether another kind follows it.
+struct TDateTokens {
+    static constexpr size_t kMaxTokens = 4;
+    std::string_view Items[kMaxTokens];
+    size_t Count = 0;
+    char Separator = 0;     // the first separator, 0 when there is none
+    bool Mixed = false;     // separators of more than one kind
+};
+
+void Tokenize(std::string_view text, TDateTokens& tokens)
 {
-    std::vector<std::string_view> tokens;
     size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == ' ' || c == '.' || c == ',' || c == '/' || c == '-' || c == '\t') {
-            if (c != ' ' && c != '\t') separators.push_back(c);
+        if (IsDateSeparator(c)) {
+            if (c != ' ' && c != '\t') {
+                if (tokens.Separator == 0) tokens.Separator = c;
+                else if (c != tokens.Separator) tokens.Mixed = true;
+            }
             ++i;
             continue;
         }
@@ -64,16 +94,30 @@ std::vector<std::string_view> Tokens(std::string_view text, std::string& separat
         const size_t start = i;
         while (i < text.size()) {
             const char d = text[i];
-            if (d == ' ' || d == '.' || d == ',' || d == '/' || d == '-' || d == '\t') break;
+            if (IsDateSeparator(d)) break;
             if ((d >= '0' && d <= '9') != digit) break;
             ++i;
         }
-        tokens.push_back(text.substr(start, i - start));
+        if (tokens.Count < TDateTokens::kMaxTokens) tokens.Items[tokens.Count] = text.substr(start, i - start);
+        ++tokens.Count;
     }
-    return tokens;
 }
 
-bool IsDigits(std::string_view t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos; }
+// Whether a word is "г" or "года" (after a year), in any letter case.
+bool IsYearWord(std::string_view word)
+{
+    if (word.size() != 2 && word.size() != 8) return false;
+    char buffer[8];
+    const std::string_view folded = FoldContactCaseInto(word, buffer);
+    return folded == "г" || folded == "года";
+}
+
+bool IsDigits(std::string_view t)
+{
+    for (char c : t)
+        if (c < '0' || c > '9') return false;
+    return !t.empty();
+}
 
 // Days since 30 December 1899 to a civil date (the serial day numbers of spreadsheets from 1 March 1900).
 std::string SerialDate(long serial)
@@ -99,8 +143,11 @@ int MonthOfName(std::string_view word)
                                           "july",    "august",   "september", "october", "november", "december"};
     // Russian stems that every case form and the usual abbreviations start with.
     static const char* const russian[] = {"янв", "фев", "мар", "апр", "ма", "июн", "июл", "авг", "сен", "окт", "ноя", "дек"};
-    const std::string w = FoldContactCase(word);
-    if (w.size() < 3) return 0;
+    // No month name is longer than a stem and ten more bytes.
+    constexpr size_t kLongest = 16;
+    if (word.size() < 3 || word.size() > kLongest) return 0;
+    char buffer[kLongest];
+    const std::string_view w = FoldContactCaseInto(word, buffer);
     for (int m = 0; m < 12; ++m) {
         const std::string_view name = english[m];
         if (w.size() <= name.size() && name.compare(0, w.size(), w) == 0) return m + 1;
@@ -123,22 +170,30 @@ std::string ParseContactDate(std::string_view text)
     // A spreadsheet's date with a time of day ("1990-05-01 0:00:00"): the date. (A vCard date-time
     // with 'T' is left as written.)
     if (text.size() > 10 && text[10] == ' ' && text[4] == '-') text = text.substr(0, 10);
+    // The most frequent form, yyyy-mm-dd, read at once.
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-' && IsDigits(text.substr(0, 4)) &&
+        IsDigits(text.substr(5, 2)) && IsDigits(text.substr(8, 2)))
+        return Iso(Number(text.substr(0, 4), 4), Number(text.substr(5, 2), 2), Number(text.substr(8, 2), 2));
+    TDateTokens all;
+    Tokenize(text, all);
+    // More than three tokens besides a trailing "г." / "года" make no date.
+    if (all.Count > TDateTokens::kMaxTokens) return {};
+    const std::string_view* tokens = all.Items;
+    size_t count = all.Count;
     // "г." / "г" after the year ("14 марта 1985 г.").
-    std::string separators;
-    std::vector<std::string_view> tokens = Tokens(text, separators);
-    if (!tokens.empty() && (FoldContactCase(tokens.back()) == "г" || FoldContactCase(tokens.back()) == "года"))
-        tokens.pop_back();
-    if (tokens.size() == 1 && IsDigits(tokens[0]) && tokens[0].size() == 5) {
+    if (count > 0 && IsYearWord(tokens[count - 1])) --count;
+    if (count == 1 && IsDigits(tokens[0]) && tokens[0].size() == 5) {
         const int serial = Number(tokens[0], 5);
         return serial >= 10000 ? SerialDate(serial) : std::string();
     }
-    if (tokens.size() < 2 || tokens.size() > 3) return {};
-    std::vector<int> numbers;
+    if (count < 2 || count > 3) return {};
+    int numbers[3] = {};
+    size_t numberCount = 0;
     int month = 0;
     size_t monthAt = 0;
-    for (size_t i = 0; i < tokens.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (IsDigits(tokens[i])) {
-            numbers.push_back(Number(tokens[i], 4));
+            numbers[numberCount++] = Number(tokens[i], 4);
             continue;
         }
         const int m = MonthOfName(tokens[i]);
@@ -148,18 +203,18 @@ std::string ParseContactDate(std::string_view text)
     }
     if (month != 0) {
         // "14 марта 1985", "March 14, 1985", "14 марта", "March 14"
-        if (numbers.size() == 2) {
+        if (numberCount == 2) {
             const std::string_view a = tokens[monthAt == 0 ? 1 : 0], b = tokens[2];
             if (a.size() > 2) return {};
             return Iso(Year(b), month, Number(a, 2));
         }
-        if (numbers.size() == 1 && tokens[monthAt == 0 ? 1 : 0].size() <= 2) return Iso(0, month, numbers[0]);
+        if (numberCount == 1 && tokens[monthAt == 0 ? 1 : 0].size() <= 2) return Iso(0, month, numbers[0]);
         return {};
     }
     // Numbers only, with one kind of separator.
-    if (separators.empty() || separators.find_first_not_of(separators[0]) != std::string::npos) return {};
-    const char sep = separators[0];
-    if (tokens.size() == 2) {   // dd.mm
+    if (all.Separator == 0 || all.Mixed) return {};
+    const char sep = all.Separator;
+    if (count == 2) {   // dd.mm
         if (sep != '.') return {};
         return tokens[0].size() <= 2 && tokens[1].size() <= 2 ? Iso(0, numbers[1], numbers[0]) : std::string();
     }
@@ -191,9 +246,9 @@ std::string DateOfParts(std::string_view year, std::string_view month, std::stri
     if (y < 0) return {};
     if (month.empty() && day.empty()) {
         if (y <= 0) return {};
-        char text[16];
-        std::snprintf(text, sizeof text, "%04d", y);
-        return text;
+        char text[4];
+        PutDigits(text, y, 4);
+        return std::string(text, 4);
     }
     if (m <= 0 || d <= 0) return {};
     return Iso(y, m, d);

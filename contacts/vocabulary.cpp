@@ -303,39 +303,42 @@ std::string TakeTypes(string_view params, std::vector<std::string>& types)
 
 }  // namespace
 
-std::string FoldContactCase(std::string_view text)
+std::string_view FoldContactCaseInto(std::string_view text, char* out)
 {
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            result.push_back(AsciiLower(static_cast<char>(c)));
+            out[i] = AsciiLower(static_cast<char>(c));
             continue;
         }
-        if (c == 0xD0 && i + 1 < text.size()) {
+        if (c == 0xD0 && i + 1 < n) {
             const unsigned char next = static_cast<unsigned char>(text[i + 1]);
             if (next >= 0x90 && next <= 0x9F) {   // А..П
-                result.push_back(static_cast<char>(0xD0));
-                result.push_back(static_cast<char>(next + 0x20));
-                ++i;
+                out[i] = static_cast<char>(0xD0);
+                out[++i] = static_cast<char>(next + 0x20);
                 continue;
             }
             if (next >= 0xA0 && next <= 0xAF) {   // Р..Я
-                result.push_back(static_cast<char>(0xD1));
-                result.push_back(static_cast<char>(next - 0x20));
-                ++i;
+                out[i] = static_cast<char>(0xD1);
+                out[++i] = static_cast<char>(next - 0x20);
                 continue;
             }
             if (next >= 0x80 && next <= 0x8F) {   // Ѐ..Џ, Ё among them
-                result.push_back(static_cast<char>(0xD1));
-                result.push_back(static_cast<char>(next + 0x10));
-                ++i;
+                out[i] = static_cast<char>(0xD1);
+                out[++i] = static_cast<char>(next + 0x10);
                 continue;
             }
         }
-        result.push_back(static_cast<char>(c));
+        out[i] = static_cast<char>(c);
     }
+    return std::string_view(out, n);
+}
+
+std::string FoldContactCase(std::string_view text)
+{
+    std::string result(text.size(), '\0');
+    FoldContactCaseInto(text, result.data());
     return result;
 }
 

@@ -70,6 +70,9 @@ bool IsVcardPropertyTable(const std::vector<std::string>& headers);
 // Folds ASCII and Cyrillic capitals (А-Я, Ѐ-Џ with Ё) to lower case; every other byte stays. The one
 // case fold of header matching and of file names compared as case-insensitive file systems do.
 std::string FoldContactCase(std::string_view text);
+// The same fold into `out`, which holds text.size() bytes (the fold keeps every length); returns
+// the folded text there. For the per-row checks, which fold short texts into a buffer of their own.
+std::string_view FoldContactCaseInto(std::string_view text, char* out);
 
 // --- Naming direction ----------------------------------------------------------------------------
 

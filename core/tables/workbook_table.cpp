@@ -1,7 +1,6 @@
 #include "core/tables/workbook_table.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "core/csv/table_start.h"
@@ -136,9 +135,16 @@ namespace {
 std::string IsoDateText(double dateTime) {
     TDateParts parts;
     DecodeDateParts(dateTime, parts);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", parts.Year, parts.Month, parts.Day);
-    return text;
+    char text[10];
+    const int fields[3] = {parts.Year, parts.Month, parts.Day};
+    const int widths[3] = {4, 2, 2};
+    char* p = text;
+    for (int f = 0; f < 3; ++f) {
+        if (f > 0) *p++ = '-';
+        for (int i = widths[f] - 1, value = fields[f]; i >= 0; --i, value /= 10) p[i] = static_cast<char>('0' + value % 10);
+        p += widths[f];
+    }
+    return std::string(text, sizeof text);
 }
 
 }  // namespace

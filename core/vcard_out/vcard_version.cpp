@@ -2,6 +2,7 @@
 
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "base/ascii_case.h"
@@ -132,20 +133,117 @@ void AppendParam(std::string& out, const TCardParam& param) {
     }
 }
 
-void AppendProperty30(std::string& out, const TCardProperty& property) {
-    if (!property.Group().empty()) {
-        out.append(property.Group());
-        out.push_back('.');
+// Writes the escape of the byte at p (a line break of two bytes is one) at `to`; both move on.
+char* PutEscape30(char* to, const char*& p, const char* end) {
+    const char c = *p++;
+    *to++ = '\\';
+    if (c == '\r' || c == '\n') {
+        if (c == '\r' && p < end && *p == '\n') ++p;
+        *to++ = 'n';
+    } else {
+        *to++ = c;
     }
-    out.append(property.Name());
+    return to;
+}
+
+// Writes the value as 3.0 writes it (AppendEscaped with "\\n") at `to`, which has room for twice
+// its bytes; returns the end. While sixteen bytes or more are left, they are copied sixteen at a
+// time (the room left is at least twice what is left to write) up to the first byte to escape.
+char* PutEscaped30(char* to, std::string_view value) {
+    const char* p = value.data();
+    const char* end = p + value.size();
+#if defined(__SSE2__)
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v);
+        const unsigned mask = BytesMask16(v, kEscapedBytes);
+        if (mask == 0) {
+            p += 16;
+            to += 16;
+            continue;
+        }
+        const int clean = __builtin_ctz(mask);
+        p += clean;
+        to = PutEscape30(to + clean, p, end);
+    }
+#endif
+    while (true) {
+        const char* run = p;
+        p = FindFirstOfBytes(p, end, kEscapedBytes);
+        std::memcpy(to, run, static_cast<size_t>(p - run));
+        to += p - run;
+        if (p == end) return to;
+        to = PutEscape30(to, p, end);
+    }
+}
+
+char* PutText(char* to, std::string_view text) {
+    std::memcpy(to, text.data(), text.size());
+    return to + text.size();
+}
+
+// The most bytes the property takes as a 3.0 line.
+size_t Bound30(const TCardProperty& property) {
+    size_t bound = property.Group().size() + property.Name().size() + 3;
     const size_t params = property.ParamCount();
     for (size_t k = 0; k < params; ++k) {
-        out.push_back(';');
-        AppendParam(out, property.Param(k));
+        const TCardParam param = property.Param(k);
+        bound += param.Name().size() + 1;
+        for (size_t v = 0; v < param.ValueCount(); ++v) bound += param.Value(v).size() + 1;
     }
-    out.push_back(':');
-    AppendValue(out, property, "\\n");
-    out.push_back('\n');
+    const size_t components = property.ComponentCount();
+    for (size_t c = 0; c < components; ++c) {
+        const size_t values = property.ValueCount(c);
+        bound += 1;
+        for (size_t v = 0; v < values; ++v) bound += 2 * property.Value(c, v).size() + 1;
+    }
+    return bound;
+}
+
+// Writes the property as a 3.0 line at `to`, which has room for Bound30 bytes; returns the end.
+char* PutProperty30(char* to, const TCardProperty& property) {
+    if (!property.Group().empty()) {
+        to = PutText(to, property.Group());
+        *to++ = '.';
+    }
+    to = PutText(to, property.Name());
+    const size_t params = property.ParamCount();
+    for (size_t k = 0; k < params; ++k) {
+        const TCardParam param = property.Param(k);
+        *to++ = ';';
+        to = PutText(to, param.Name());
+        for (size_t v = 0; v < param.ValueCount(); ++v) {
+            *to++ = v == 0 ? '=' : ',';
+            to = PutText(to, param.Value(v));
+        }
+    }
+    *to++ = ':';
+    const size_t components = property.ComponentCount();
+    for (size_t c = 0; c < components; ++c) {
+        if (c > 0) *to++ = ';';
+        const size_t values = property.ValueCount(c);
+        for (size_t v = 0; v < values; ++v) {
+            if (v > 0) *to++ = ',';
+            to = PutEscaped30(to, property.Value(c, v));
+        }
+    }
+    *to++ = '\n';
+    return to;
+}
+
+// The card as 3.0: the room it may take is made once, and the lines are written into it.
+void AppendCard30(std::string& out, const TCard& card) {
+    constexpr std::string_view begin = "BEGIN:VCARD\nVERSION:3.0\n";
+    constexpr std::string_view end = "END:VCARD\n";
+    const size_t count = card.PropertyCount();
+    size_t bound = begin.size() + end.size();
+    for (size_t i = 0; i < count; ++i) bound += Bound30(card.Property(i));
+    const size_t start = out.size();
+    out.resize(start + bound);
+    char* to = PutText(out.data() + start, begin);
+    for (size_t i = 0; i < count; ++i) to = PutProperty30(to, card.Property(i));
+    to = PutText(to, end);
+    out.resize(static_cast<size_t>(to - out.data()));
 }
 
 // What 2.1 and 4.0 make of the parameters of a property: its TYPE values (a bare parameter is one)
@@ -664,9 +762,7 @@ void TVcardWriter::Append(std::string& out, const TCard& card, int64_t cardNumbe
                 AppendCard30Form(out, card, form_);
                 break;
             }
-            out.append("BEGIN:VCARD\nVERSION:3.0\n");
-            for (size_t i = 0; i < card.PropertyCount(); ++i) AppendProperty30(out, card.Property(i));
-            out.append("END:VCARD\n");
+            AppendCard30(out, card);
             break;
         case TVcardVersion::V21: AppendCard21(out, card, charset_, cardNumber, utf8Written); break;
         case TVcardVersion::V40: AppendCard40(out, card); break;

@@ -500,12 +500,15 @@ template <class Row>
 bool TVcfCardWriter::IsFooterRowOf(const Row& row, bool figureFooters) const {
     // A number in a phone column (even a short one) or an address in an e-mail column is a
     // contact's: most rows are decided here.
+    // The addresses first: finding an '@' costs less than reading a number.
+    for (const Item& item : prepared_)
+        if (item.kind == ikList && item.valueKind == TCellValueKind::Email &&
+            CellText(row, item.column).find('@') != std::string_view::npos)
+            return false;
     for (const Item& item : prepared_) {
-        if (item.kind != ikList) continue;
+        if (item.kind != ikList || item.valueKind != TCellValueKind::Phone) continue;
         const std::string_view cell = CellText(row, item.column);
-        if (cell.empty()) continue;
-        if (item.valueKind == TCellValueKind::Phone && (IsPhoneValue(cell) || IsFigureText(cell))) return false;
-        if (item.valueKind == TCellValueKind::Email && cell.find('@') != std::string_view::npos) return false;
+        if (!cell.empty() && (IsPhoneValue(cell) || IsFigureText(cell))) return false;
     }
     std::string_view first;
     bool figures = true;

@@ -1,7 +1,13 @@
 #include "formats/xlsx/deflate_buffer.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <thread>
+
+#include <utility>
 
 #include <zlib.h>
 
@@ -45,21 +51,86 @@ struct TDeflateBuffer::TStream {
     void Took() { LastUsed = kBlock - Z.avail_out; }
 };
 
-TDeflateBuffer::TDeflateBuffer(int level) : FStream(std::make_unique<TStream>()), FLevel(level) {
+// The thread that deflates one collected piece at a time, and the piece it works on.
+struct TDeflateBuffer::TWorker {
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::string Piece;
+    bool Busy = false;      // Piece is given and not deflated yet
+    bool Stop = false;
+    std::exception_ptr Error;
+    std::thread Thread;
+
+    explicit TWorker(TDeflateBuffer& owner) : Thread([this, &owner] { Run(owner); }) { Piece.reserve(kPiece); }
+    ~TWorker() {
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Stop = true;
+        }
+        Changed.notify_all();
+        Thread.join();
+    }
+    void Run(TDeflateBuffer& owner) {
+        std::unique_lock<std::mutex> lock(Mutex);
+        while (true) {
+            Changed.wait(lock, [this] { return Busy || Stop; });
+            if (!Busy) return;
+            lock.unlock();
+            try {
+                owner.Deflate(Piece, false);
+            } catch (...) {
+                lock.lock();
+                Error = std::current_exception();
+                Busy = false;
+                Changed.notify_all();
+                continue;
+            }
+            lock.lock();
+            Busy = false;
+            Changed.notify_all();
+        }
+    }
+};
+
+TDeflateBuffer::TDeflateBuffer(int level, bool background) : FStream(std::make_unique<TStream>()), FLevel(level) {
     Init(FStream->Z, level);
     FStream->Open = true;
     FPending.reserve(kPiece);
+    if (background && std::thread::hardware_concurrency() > 1) FWorker = std::make_unique<TWorker>(*this);
 }
 
-TDeflateBuffer::~TDeflateBuffer() = default;
+// The thread stops (after the piece it works on) before the stream it writes into goes.
+TDeflateBuffer::~TDeflateBuffer() { FWorker.reset(); }
+
+void TDeflateBuffer::Wait() {
+    if (!FWorker) return;
+    std::unique_lock<std::mutex> lock(FWorker->Mutex);
+    FWorker->Changed.wait(lock, [this] { return !FWorker->Busy; });
+    if (FWorker->Error) std::rethrow_exception(std::exchange(FWorker->Error, nullptr));
+}
 
 void TDeflateBuffer::Write(std::string_view bytes) {
     if (FPending.size() + bytes.size() > kPiece && !FPending.empty()) {
-        Deflate(FPending, false);
+        if (FWorker) {
+            // The collected piece goes to the thread; the one it has done takes the next bytes.
+            Wait();
+            {
+                std::lock_guard<std::mutex> lock(FWorker->Mutex);
+                FWorker->Piece.swap(FPending);
+                FWorker->Busy = true;
+            }
+            FWorker->Changed.notify_all();
+        } else {
+            Deflate(FPending, false);
+        }
         FPending.clear();
     }
-    if (bytes.size() >= kPiece) Deflate(bytes, false);
-    else FPending.append(bytes);
+    if (bytes.size() >= kPiece) {
+        Wait();
+        Deflate(bytes, false);
+    } else {
+        FPending.append(bytes);
+    }
 }
 
 void TDeflateBuffer::Deflate(std::string_view bytes, bool finish) {
@@ -86,6 +157,8 @@ void TDeflateBuffer::Deflate(std::string_view bytes, bool finish) {
 }
 
 void TDeflateBuffer::Finish(std::string_view head) {
+    Wait();
+    FWorker.reset();
     Deflate(FPending, true);
     FPending = std::string();
     if (head.empty()) return;

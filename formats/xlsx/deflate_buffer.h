@@ -3,6 +3,10 @@
 // into blocks of memory, their CRC-32 and count kept on the way, so the part is never held
 // inflated, and the deflated part is never moved or copied as it grows. The ZIP writer takes the
 // result as an entry deflated already (AddDeflatedEntry).
+//
+// With `background` (and more than one processor), a collected piece is deflated on a thread of
+// the buffer's own while the next piece is collected; the pieces and the calls into zlib are the
+// same either way, so are the deflated bytes.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,7 +17,7 @@
 class TDeflateBuffer {
 public:
     // `level` as zlib counts it (1 fastest to 9 smallest).
-    explicit TDeflateBuffer(int level);
+    explicit TDeflateBuffer(int level, bool background = true);
     ~TDeflateBuffer();
     TDeflateBuffer(const TDeflateBuffer&) = delete;
     TDeflateBuffer& operator=(const TDeflateBuffer&) = delete;
@@ -32,9 +36,13 @@ public:
 
 private:
     struct TStream;
+    struct TWorker;
     void Deflate(std::string_view bytes, bool finish);
+    // Waits until the thread has deflated the piece it was given (raising what it raised).
+    void Wait();
 
     std::unique_ptr<TStream> FStream;
+    std::unique_ptr<TWorker> FWorker;  // null when the buffer deflates in the caller's thread
     int FLevel;
     std::string FHead;     // the head, deflated
     std::string FPending;  // bytes not yet deflated

@@ -1,7 +1,11 @@
 #include "formats/xlsx/xlsx_xml_pull.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 #include "base/charset.h"
 #include "base/errors.h"
@@ -106,9 +110,112 @@ bool NeedsDecoding(std::string_view raw, bool attribute) {
 
 }  // namespace
 
+// The source read in pieces of the window's size, kept in a ring of a few: once the parser has
+// taken the first megabyte (a text that long is likely to go on), filled ahead of it by a thread of
+// their own when there is more than one processor, until then (and on one processor) when the
+// parser asks. A piece the source failed on holds its fault; the source is not asked again after it
+// or after the end.
+struct TXmlPullParser::TReadAhead {
+    struct TPiece {
+        std::unique_ptr<char[]> Bytes;
+        size_t Size = 0;
+        std::exception_ptr Error;
+    };
+    static constexpr size_t kPieces = 8;
+    static constexpr uint64_t kThreadAfter = uint64_t{1} << 20;
+
+    TSource Source;
+    size_t PieceSize;
+    TPiece Pieces[kPieces];
+    uint64_t Filled = 0;  // pieces filled so far; piece i is Pieces[i % kPieces]
+    uint64_t Taken = 0;   // pieces the parser is done with; it reads from piece Taken
+    size_t At = 0;        // bytes of piece Taken handed out
+    bool Ended = false;   // the last piece filled is the end or a fault
+    bool Stop = false;
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::thread Thread;
+
+    TReadAhead(TSource source, size_t pieceSize) : Source(std::move(source)), PieceSize(pieceSize) {}
+    ~TReadAhead() {
+        if (!Thread.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            Stop = true;
+        }
+        Changed.notify_all();
+        Thread.join();
+    }
+
+    // Fills a piece from the source; true when it is the last one.
+    bool FillPiece(TPiece& piece) {
+        if (!piece.Bytes) piece.Bytes = std::make_unique_for_overwrite<char[]>(PieceSize);
+        try {
+            piece.Size = Source(piece.Bytes.get(), PieceSize);
+            return piece.Size == 0;
+        } catch (...) {
+            piece.Size = 0;
+            piece.Error = std::current_exception();
+            return true;
+        }
+    }
+
+    void Run() {
+        std::unique_lock<std::mutex> lock(Mutex);
+        while (true) {
+            Changed.wait(lock, [this] { return Stop || (!Ended && Filled - Taken < kPieces); });
+            if (Stop || Ended) return;
+            TPiece& piece = Pieces[Filled % kPieces];
+            lock.unlock();
+            const bool last = FillPiece(piece);
+            lock.lock();
+            ++Filled;
+            Ended = last;
+            Changed.notify_all();
+        }
+    }
+
+    // The piece the parser reads from, filled.
+    TPiece& Current() {
+        if (!Thread.joinable()) {
+            if (Filled == Taken) {
+                Ended = FillPiece(Pieces[Filled % kPieces]);
+                ++Filled;
+            }
+        } else {
+            std::unique_lock<std::mutex> lock(Mutex);
+            Changed.wait(lock, [this] { return Filled > Taken; });
+        }
+        return Pieces[Taken % kPieces];
+    }
+
+    // The parser is done with the current piece: it may be filled again.
+    void Release() {
+        At = 0;
+        if (!Thread.joinable()) {
+            ++Taken;
+            if (!Ended && Taken * PieceSize >= kThreadAfter && std::thread::hardware_concurrency() > 1)
+                Thread = std::thread([this] { Run(); });
+            return;
+        }
+        bool wake;
+        {
+            std::lock_guard<std::mutex> lock(Mutex);
+            ++Taken;
+            wake = Filled - Taken == kPieces - 1;  // the thread may wait for this room
+        }
+        if (wake) Changed.notify_all();
+    }
+};
+
 TXmlPullParser::TXmlPullParser(TSource source, size_t window)
-    : FSource(std::move(source)), FOwned(std::make_unique_for_overwrite<char[]>(std::max<size_t>(window, 64))),
-      FBuf(FOwned.get()), FCap(std::max<size_t>(window, 64)) {}
+    : FAhead(std::make_unique<TReadAhead>(std::move(source), std::max<size_t>(window, 64))),
+      FOwned(std::make_unique_for_overwrite<char[]>(std::max<size_t>(window, 64))), FBuf(FOwned.get()),
+      FCap(std::max<size_t>(window, 64)) {}
+
+TXmlPullParser::~TXmlPullParser() = default;
+TXmlPullParser::TXmlPullParser(TXmlPullParser&&) noexcept = default;
+TXmlPullParser& TXmlPullParser::operator=(TXmlPullParser&&) noexcept = default;
 
 TXmlPullParser::TXmlPullParser(std::string_view text)
     : FBuf(const_cast<char*>(text.data())), FCap(text.size()), FEnd(text.size()), FSizeHint(text.size()),
@@ -142,12 +249,23 @@ bool TXmlPullParser::Fill() {
         FBuf = FOwned.get();
         FCap *= 2;
     }
-    const size_t n = FSource(FBuf + FEnd, FCap - FEnd);
-    if (n == 0) {
-        FSourceDone = true;
-        return false;
+    // The free room is filled as far as the text goes; a fault of the source is raised once the
+    // bytes before it are used up.
+    const size_t start = FEnd;
+    while (FEnd < FCap) {
+        TReadAhead::TPiece& piece = FAhead->Current();
+        if (piece.Error || piece.Size == 0) {
+            if (FEnd > start) break;
+            FSourceDone = true;
+            if (piece.Error) std::rethrow_exception(piece.Error);
+            return false;
+        }
+        const size_t n = std::min(piece.Size - FAhead->At, FCap - FEnd);
+        std::memcpy(FBuf + FEnd, piece.Bytes.get() + FAhead->At, n);
+        FAhead->At += n;
+        FEnd += n;
+        if (FAhead->At == piece.Size) FAhead->Release();
     }
-    FEnd += n;
     return true;
 }
 

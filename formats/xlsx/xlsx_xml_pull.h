@@ -28,8 +28,15 @@ public:
 
     enum TEvent { xeStart, xeEnd, xeText, xeEof };
 
-    // window: the size the read buffer starts with (it grows only for a single larger token).
+    // window: the size the read buffer starts with (it grows only for a single larger token). The
+    // source is asked for `window` bytes at a time, ahead of the parser on a thread of the parser's
+    // own when there is more than one processor (the source must then not touch what the caller
+    // uses meanwhile); a fault of the source is raised when the parser comes to the bytes it failed
+    // on, as without the thread.
     explicit TXmlPullParser(TSource source, size_t window = 256 * 1024);
+    ~TXmlPullParser();
+    TXmlPullParser(TXmlPullParser&&) noexcept;
+    TXmlPullParser& operator=(TXmlPullParser&&) noexcept;
     // A parser over text held in memory, read where it lies (it must outlive the parser and is
     // never written to).
     static TXmlPullParser OfText(std::string_view text);
@@ -101,7 +108,8 @@ private:
 
     explicit TXmlPullParser(std::string_view text);
 
-    TSource FSource;
+    struct TReadAhead;
+    std::unique_ptr<TReadAhead> FAhead;  // the source and the pieces read from it
     std::unique_ptr<char[]> FOwned;  // the window, unless the text is read where it lies
     char* FBuf = nullptr;
     size_t FCap = 0;

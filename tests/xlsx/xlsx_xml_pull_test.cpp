@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,5 +176,41 @@ TEST(XmlPull, NextChildWalksTheChildrenOfTheOpenElement) {
         EXPECT_FALSE(xml.NextChild());  // "tail", then the end of <root>
         EXPECT_FALSE(xml.NextChild());  // the end of the text
         EXPECT_FALSE(xml.NextChild());
+    }
+}
+
+// A text of megabytes, read ahead of the parser once it is under way: the events are those of the
+// whole text, and a source that fails gives the events of the bytes before the fault and then its
+// error, wherever the fault falls (the parser still reading for itself, the read ahead just begun,
+// well under way, at the end).
+TEST(XmlPull, LongTextsReadAheadKeepTheEventsAndTheSourceFault) {
+    std::string text = "<r>";
+    for (int i = 0; text.size() < (size_t{3} << 20); ++i) text += "<c a=\"" + std::to_string(i) + "\">v" + std::to_string(i % 97) + "</c>";
+    text += "</r>";
+    // A source of 64 KB pieces that raises an error once it has handed out `failAt` bytes.
+    auto feed = [&text](size_t failAt) {
+        return TXmlPullParser(
+            [&text, failAt, pos = size_t{0}](char* out, size_t room) mutable {
+                if (pos == failAt) throw std::runtime_error("source broke");
+                const size_t n = std::min({room, text.size() - pos, failAt - pos});
+                std::memcpy(out, text.data() + pos, n);
+                pos += n;
+                return n;
+            },
+            64 * 1024);
+    };
+    TXmlPullParser whole = TXmlPullParser::OfText(text);
+    const std::string all = Events(whole);
+    TXmlPullParser read = feed(SIZE_MAX);
+    EXPECT_EQ(Events(read), all);
+    // Faults just after an end tag, so that the events before them are those of the text cut there.
+    for (size_t near : {size_t{0}, size_t{100}, size_t{1} << 20, (size_t{1} << 20) + 3 * 65536 + 5, text.size() - 100}) {
+        const size_t failAt = near == 0 ? 0 : text.find("</c>", near) + 4;
+        SCOPED_TRACE(failAt);
+        TXmlPullParser cut = TXmlPullParser::OfText(std::string_view(text).substr(0, failAt));
+        std::string expected = Events(cut);
+        expected = expected.substr(0, expected.find(" error: ")) + " error: source broke";
+        TXmlPullParser broken = feed(failAt);
+        EXPECT_EQ(Events(broken), expected);
     }
 }

@@ -291,7 +291,8 @@ TEST(ZipWriter, SixtyFiveThousandEntriesUseZip64EndRecords) {
 }
 
 // A part deflated while it is written, with a head known only at its end, is one entry whose bytes
-// and CRC come out right, whatever the sizes of the pieces it was written in and of what it deflates to.
+// and CRC come out right, whatever the sizes of the pieces it was written in and of what it deflates to,
+// and the same bytes whether its pieces are deflated on a thread of its own or in the writing one.
 TEST(ZipWriter, PartsDeflatedWhileWrittenReadBack) {
     std::string rows;
     for (int i = 0; rows.size() < 700000; ++i) rows += "<row r=\"" + std::to_string(i) + "\"><c><v>" + std::to_string(i * 7919 % 1000) + "</v></c></row>";
@@ -315,14 +316,24 @@ TEST(ZipWriter, PartsDeflatedWhileWrittenReadBack) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         TDeflateBuffer part(1);
+        TDeflateBuffer alone(1, false);  // deflated in this thread: the same bytes
         const std::string_view body = c.body != nullptr ? std::string_view(*c.body) : std::string_view();
         size_t at = 0;
         for (size_t n : c.pieces) {
             part.Write(body.substr(at, n));
+            alone.Write(body.substr(at, n));
             at += n;
         }
         part.Write(body.substr(at));
         part.Finish(c.head);
+        alone.Write(body.substr(at));
+        alone.Finish(c.head);
+        auto joined = [](const TDeflateBuffer& buffer) {
+            std::string bytes;
+            for (std::string_view piece : buffer.Pieces()) bytes += piece;
+            return bytes;
+        };
+        EXPECT_EQ(joined(part), joined(alone));
         const std::string whole = c.head + std::string(body);
         EXPECT_EQ(part.Size(), whole.size());
         EXPECT_EQ(part.Crc32(), Crc(whole));
