@@ -1,5 +1,7 @@
 #include "base/text.h"
 
+#include <algorithm>
+
 #include "base/charset.h"
 
 bool IsBlankText(std::string_view text) {
@@ -83,4 +85,23 @@ void TUtf8Checker::Add(std::string_view piece) {
     const size_t complete = CompleteUtf8Length(piece);
     valid_ = IsValidUtf8(piece.substr(0, complete));
     pending_.assign(piece.substr(complete));
+}
+
+std::string DecodeBase64(std::string_view text, size_t limit) {
+    std::string out;
+    out.reserve(std::min(limit, text.size() / 4 * 3 + 3));
+    uint32_t bits = 0;
+    int held = 0;
+    for (char c : text) {
+        if (out.size() >= limit) break;
+        const int digit = Base64DigitValue(c);
+        if (digit < 0) continue;
+        bits = (bits << 6) | static_cast<uint32_t>(digit);
+        held += 6;
+        if (held >= 8) {
+            held -= 8;
+            out.push_back(static_cast<char>((bits >> held) & 0xFF));
+        }
+    }
+    return out;
 }

@@ -35,6 +35,19 @@ inline int HexDigitValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     return -1;
 }
+// The value of a base64 digit (the standard alphabet and the URL-safe one), -1 for any other
+// character.
+inline int Base64DigitValue(char c) {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+' || c == '-') return 62;
+    if (c == '/' || c == '_') return 63;
+    return -1;
+}
+// The bytes of a base64 text, at most `limit` of them: characters that are no base64 digit (line
+// breaks, spaces, '=') are passed over, and an incomplete last group gives the whole bytes it holds.
+std::string DecodeBase64(std::string_view text, size_t limit = std::string::npos);
 
 // The length of the start of `data` that does not end inside a multi-byte UTF-8 sequence (what
 // follows is at most three bytes that may be completed by more text).

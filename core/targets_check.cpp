@@ -7,37 +7,6 @@
 
 namespace {
 
-int Base64Digit(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+' || c == '-') return 62;
-    if (c == '/' || c == '_') return 63;
-    return -1;
-}
-
-// The first bytes of a base64 text, as many as `count` at most.
-std::string DecodeStart(std::string_view base64, size_t count) {
-    std::string out;
-    uint32_t bits = 0;
-    int held = 0;
-    for (char c : base64) {
-        if (out.size() >= count) break;
-        const int digit = Base64Digit(c);
-        if (digit < 0) {
-            if (c == '=') break;
-            continue;
-        }
-        bits = (bits << 6) | static_cast<uint32_t>(digit);
-        held += 6;
-        if (held >= 8) {
-            held -= 8;
-            out.push_back(static_cast<char>((bits >> held) & 0xFF));
-        }
-    }
-    return out;
-}
-
 struct TMagic {
     std::string_view Bytes;
     size_t Offset;
@@ -45,7 +14,7 @@ struct TMagic {
 };
 constexpr TMagic kMagic[] = {
     {"\xFF\xD8\xFF", 0, "JPEG"}, {"\x89PNG", 0, "PNG"}, {"GIF8", 0, "GIF"}, {"BM", 0, "BMP"},
-    {"II*", 0, "TIFF"},          {"MM\0*", 0, "TIFF"},  {"WEBP", 8, "WEBP"}, {"ftypheic", 4, "HEIC"},
+    {"II*", 0, "TIFF"},          {std::string_view("MM\0*", 4), 0, "TIFF"},  {"WEBP", 8, "WEBP"}, {"ftypheic", 4, "HEIC"},
     {"ftypmif1", 4, "HEIC"},
 };
 
@@ -66,12 +35,13 @@ std::string SizeText(size_t bytes) { return std::to_string(bytes / 1024) + " ÐšÐ
 size_t Base64DecodedSize(std::string_view base64) {
     size_t digits = 0;
     for (char c : base64)
-        if (Base64Digit(c) >= 0) ++digits;
+        if (Base64DigitValue(c) >= 0) ++digits;
     return digits * 3 / 4;
 }
 
 std::string PhotoFormatOf(std::string_view base64, std::string_view type) {
-    const std::string start = DecodeStart(base64, 16);
+    // Padding ends the data: what follows it is no part of the photo.
+    const std::string start = DecodeBase64(base64.substr(0, base64.find('=')), 16);
     for (const TMagic& magic : kMagic)
         if (start.size() >= magic.Offset + magic.Bytes.size() && start.compare(magic.Offset, magic.Bytes.size(), magic.Bytes) == 0)
             return std::string(magic.Format);

@@ -6,15 +6,6 @@
 
 namespace {
 
-int Base64Digit(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+' || c == '-') return 62;
-    if (c == '/' || c == '_') return 63;
-    return -1;
-}
-
 // The text of decoded bytes: UTF-8 as it is, any other bytes as Windows-1251.
 std::string TextOfBytes(std::string bytes) {
     if (IsValidUtf8(bytes)) return bytes;
@@ -64,7 +55,7 @@ bool ParseValueLine(std::string_view line, TLdifValue& value) {
     if (rest.starts_with(':')) {
         // The base64 text is kept as its alphabet alone, so it can be written on as it is.
         for (char c : rest.substr(1))
-            if (Base64Digit(c) >= 0 || c == '=') value.Base64.push_back(c);
+            if (Base64DigitValue(c) >= 0 || c == '=') value.Base64.push_back(c);
         value.Text = TextOfBytes(DecodeBase64(value.Base64));
         if (value.Base64.empty()) value.Base64 = "=";  // an empty "::" value is still base64
         return true;
@@ -78,24 +69,6 @@ bool ParseValueLine(std::string_view line, TLdifValue& value) {
 }
 
 }  // namespace
-
-std::string DecodeBase64(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 3);
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const int digit = Base64Digit(c);
-        if (digit < 0) continue;
-        bits = (bits << 6) | static_cast<uint32_t>(digit);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out.push_back(static_cast<char>((bits >> count) & 0xFF));
-        }
-    }
-    return out;
-}
 
 void ReadLdifRecords(std::string_view text, const std::function<void(const TLdifRecord&)>& take, TLdifCounts& counts) {
     TLdifLines lines(text);

@@ -30,7 +30,3 @@ struct TLdifCounts {
 // Hands each entry of the text to `take` in file order. The text is the file's bytes after a UTF-8
 // byte order mark; work and memory are linear in its length.
 void ReadLdifRecords(std::string_view text, const std::function<void(const TLdifRecord&)>& take, TLdifCounts& counts);
-
-// The bytes of base64 text (RFC 4648): characters outside the alphabet, padding and white space
-// are passed over; trailing bits that make no whole byte are dropped.
-std::string DecodeBase64(std::string_view text);

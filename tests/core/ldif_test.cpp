@@ -5,6 +5,7 @@
 #include "contacts/card.h"
 #include "core/input_kind.h"
 #include "core/ldif/ldif_cards.h"
+#include "base/text.h"
 #include "core/ldif/ldif_reader.h"
 #include "core/vcard_out/vcard_version.h"
 #include "test_util.h"
