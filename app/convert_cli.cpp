@@ -360,7 +360,7 @@ std::string ConvertCliUsage() {
            "  -d, --delimiter auto|semicolon|comma|tab  CSV delimiter, default auto\n"
            "  -e, --encoding auto|utf8|cp1251           CSV encoding, default auto\n"
            "      --no-header                           the first row is data, not column names\n"
-           "  -s, --sheet N                             0-based worksheet of an XLS/XLSX input, default 0\n"
+           "  -s, --sheet N                             0-based worksheet (or table) of a workbook input, default 0\n"
            "      --vcf-output csv|xlsx                 table format for VCF input; default xlsx when\n"
            "                                            OUTPUT ends in .xlsx, else csv\n"
            "      --vcf-table property|full|google|outlook|thunderbird\n"

@@ -30,7 +30,7 @@ namespace {
 
 const char* const kNoLdifContactsMessage = "В LDIF не найдено контактов";
 const char* const kJoinedTooLargeMessage = "Слишком много данных в объединяемых таблицах: они не помещаются в память. Объедините меньше таблиц за раз";
-constexpr const char* kUnsupportedInputMessage = "Поддерживаются только CSV, XLS, XLSX и VCF";
+constexpr const char* kUnsupportedInputMessage = "Поддерживаются только CSV, XLS, XLSX, ODS, HTML, XML (Excel 2003), VCF и LDIF";
 
 // Runs one entry point's work; running out of memory anywhere in it is reported as such. A
 // length error is a request larger than any memory (a size taken from a damaged file), so it is

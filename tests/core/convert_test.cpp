@@ -224,7 +224,7 @@ TEST(Convert, UnsupportedInputRaisesAndWritesNothing) {
     options.MapItems = {TVcfMapItem{0, "FN", "", true}};
     std::string out = dir.File("out.vcf");
     EXPECT_EQ(ErrorMessageOf([&] { ConvertFile(dir.Write("list.txt", "n\nAnn\n"), out, options); }),
-              "Поддерживаются только CSV, XLS, XLSX и VCF");
+              "Поддерживаются только CSV, XLS, XLSX, ODS, HTML, XML (Excel 2003), VCF и LDIF");
     EXPECT_FALSE(std::filesystem::exists(out));
 
     ConvertFile(dir.Write("in.csv", "n\nAnn\n"), dir.File("out.txt"), options);

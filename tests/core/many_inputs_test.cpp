@@ -132,7 +132,7 @@ TEST(ManyInputs, RefusesWhatCannotBeJoinedBeforeWritingAnything) {
          "Столбцы таблицы «b.csv» не совпадают со столбцами таблицы «a.csv»: объединить можно только таблицы с "
          "одинаковыми заголовками"},
         {"tables beside cards", {a, card}, kMixedInputsMessage},
-        {"a kind we do not read", {card, dir.Write("d.txt", "x")}, "«d.txt»: Поддерживаются только CSV, XLS, XLSX и VCF"},
+        {"a kind we do not read", {card, dir.Write("d.txt", "x")}, "«d.txt»: Поддерживаются только CSV, XLS, XLSX, ODS, HTML, XML (Excel 2003), VCF и LDIF"},
         {"the output is one of the inputs", {card, out}, kOutputIsInputMessage},
         {"a folder without inputs", {dir.Write("e.vcf", kAnna), dir.File("sub")}, ""},
     };
