@@ -364,8 +364,9 @@ private slots:
         QCOMPARE(Dialogs->FileRequests.size(), size_t(1));
         QCOMPARE(Dialogs->FileRequests[0].Title, QStringLiteral("Выберите файл с контактами"));
         QCOMPARE(Dialogs->FileRequests[0].Filters,
-                 (QStringList{"Поддерживаемые файлы (*.csv *.xlsx *.xls *.vcf)", "CSV (*.csv)",
-                              "Excel XLSX (*.xlsx)", "Excel XLS (*.xls)", "VCF (*.vcf)"}));
+                 (QStringList{"Поддерживаемые файлы (*.csv *.xlsx *.xls *.ods *.xml *.html *.htm *.vcf *.ldif *.ldi)",
+                              "CSV (*.csv)", "Excel XLSX (*.xlsx)", "Excel XLS (*.xls)", "OpenDocument ODS (*.ods)",
+                              "Excel 2003 XML (*.xml)", "HTML (*.html *.htm)", "VCF (*.vcf)", "LDIF (*.ldif *.ldi)"}));
         QCOMPARE(Form->StatusText(), QStringLiteral("Файл не выбран"));   // cancelled: nothing changes
     }
 
