@@ -1533,8 +1533,9 @@ void TMainForm::AnyParamChanged()
         return;
     FDirection = DetectDirection();
     UpdateUIState();
-    // A vCard file is read again only for another layout of its table.
-    const bool reload = !IsCardInput(FInputKind) || BuildOptionsFromUI().VcfTable != FPreviewLayout;
+    // A vCard file is read again only for another layout of its table; several (the column naming
+    // each card's input may have been asked for) every time.
+    const bool reload = !IsCardInput(FInputKind) || SeveralInputs() || BuildOptionsFromUI().VcfTable != FPreviewLayout;
     if (reload && LoadCurrentPreview() != plLoaded)
         return;
     SetLoadedStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
