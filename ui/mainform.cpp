@@ -1349,7 +1349,8 @@ void TMainForm::ApplyPreviewToUI()
         UpdateUIState();
     }
     if (IsCardInput(FInputKind))
-        LabelPreviewInfo->setText(QStringLiteral("В файле %1. Показаны первые %2 строк таблицы, которая будет записана")
+        LabelPreviewInfo->setText(((SeveralInputs() ? QStringLiteral("Во всех файлах %1") : QStringLiteral("В файле %1")) +
+                                   QStringLiteral(". Показаны первые %2 строк таблицы, которая будет записана"))
                                       .arg(CountText(static_cast<int64_t>(FCardCount), "карточка", "карточки", "карточек"))
                                       .arg(FPreview.Rows.size()));
     else

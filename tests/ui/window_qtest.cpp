@@ -800,7 +800,7 @@ private slots:
         QCOMPARE(Find<QLineEdit>("EditFilePath")->text(), TempPath("cards"));
         QCOMPARE(Form->StatusText(), QStringLiteral("Выбрана папка: VCF -> CSV"));
         QCOMPARE(Form->Preview().Rows.size(), size_t(3));
-        QVERIFY(Find<QLabel>("LabelPreviewInfo")->text().startsWith(QStringLiteral("В файле 3 карточки")));
+        QVERIFY(Find<QLabel>("LabelPreviewInfo")->text().startsWith(QStringLiteral("Во всех файлах 3 карточки")));
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("cards_converted.csv"));
         QVERIFY(Shown("CheckSourceColumn"));
         Check("CheckSourceColumn", true);
@@ -1655,7 +1655,8 @@ private slots:
             QComboBox* target = Combo("ComboTarget");
             target->showPopup();
             QApplication::processEvents();
-            save(Form.get(), (std::string("target_list_") + size).c_str());
+            save(Form.get(), (std::string("target_") + size).c_str());
+            save(target->view()->window(), (std::string("target_list_") + size).c_str());
             target->hidePopup();
             ChooseFile(Fixture("contacts.vcf") + QLatin1Char('\n') + CopyToTemp("contacts.vcf", "more.vcf"));
             QApplication::processEvents();
