@@ -300,6 +300,22 @@ private:
             qFatal("cannot write %s", qPrintable(path));
         return path;
     }
+    // The user drags the files onto the window and drops them there; whether the window took them.
+    bool DropFiles(const QStringList& paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &drop);
+        return true;
+    }
     void Check(const char* name, bool on)
     {
         QCheckBox* check = Find<QCheckBox>(name);
@@ -828,13 +844,7 @@ private slots:
 
         // Dropped together with a vCard file: tables and cards are not joined.
         const QString card = WriteTemp("c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:X\r\nEND:VCARD\r\n");
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(card)});
-        QDragEnterEvent enter(QPoint(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Form.get(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Form.get(), &drop);
+        QVERIFY(DropFiles({first, card}));
         QVERIFY2(LastMessage().Text.contains(QStringLiteral("нельзя объединить")), qPrintable(LastMessage().Text));
         QCOMPARE(Form->InputPaths(), QStringList{Fixture("contacts.csv")});
     }
@@ -1156,13 +1166,7 @@ private slots:
 
     void droppingAFileOpensIt()
     {
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(Fixture("contacts.csv"))});
-        QDragEnterEvent enter(QPoint(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Form.get(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Form.get(), &drop);
+        QVERIFY(DropFiles({Fixture("contacts.csv")}));
         QCOMPARE(Form->InputFile(), Fixture("contacts.csv"));
         QCOMPARE(Form->StatusText(), QStringLiteral("Выбран файл: Таблица -> VCF"));
         QCOMPARE(Grid("GridPreview")->rowCount(), 8);
