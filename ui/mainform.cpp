@@ -1536,9 +1536,16 @@ void TMainForm::AnyParamChanged()
     UpdateUIState();
     // A vCard file is read again only for another layout of its table; several (the column naming
     // each card's input may have been asked for) every time.
-    const bool reload = !IsCardInput(FInputKind) || SeveralInputs() || BuildOptionsFromUI().VcfTable != FPreviewLayout;
-    if (reload && LoadCurrentPreview() != plLoaded)
+    const TConvertOptions options = BuildOptionsFromUI();
+    const bool reload = !IsCardInput(FInputKind) || SeveralInputs() || options.VcfTable != FPreviewLayout;
+    if (reload && LoadCurrentPreview() != plLoaded) {
+        // Sheets that cannot be joined: back to the one sheet chosen.
+        if (options.AllSheets) {
+            CheckAllSheets->setChecked(false);
+            UpdateUIState();
+        }
         return;
+    }
     SetLoadedStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
 }
 
@@ -1639,7 +1646,8 @@ void TMainForm::ConvertClick()
         options.OutputKind = TOutputKind::Zip;
     const bool cardFolder = cardFiles && options.OutputKind != TOutputKind::Zip;
     const bool countWritten = FDirection == cdTableToVcf && options.OutputKind != TOutputKind::Zip;
-    int64_t cards = FDirection == cdTableToVcf ? -1 : static_cast<int64_t>(FCardCount);
+    // The cards read are those written, unless repeated ones are merged (the merge's note tells how many).
+    int64_t cards = FDirection == cdTableToVcf || options.MergeDuplicates ? -1 : static_cast<int64_t>(FCardCount);
     if (RunJob(
             [&] {
                 result = joined ? ConvertFiles(inputs, output, options) : ConvertFile(input, output, options);

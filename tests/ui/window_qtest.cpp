@@ -1133,7 +1133,16 @@ private slots:
         QCOMPARE(sheets->currentIndex(), 2);
         ChooseFile(Fixture("three_sheets.xlsx"));
         QCOMPARE(sheets->currentIndex(), 2);
+        // Sheets of different headers cannot all be read as one table: refused, back to the one sheet.
+        QVERIFY(Shown("CheckAllSheets"));
+        const TStringArray headers = Form->Preview().Headers;
+        Find<QCheckBox>("CheckAllSheets")->click();
+        QVERIFY2(LastMessage().Text.contains(QStringLiteral("объединить можно только таблицы с одинаковыми заголовками")),
+                 qPrintable(LastMessage().Text));
+        QVERIFY(!Find<QCheckBox>("CheckAllSheets")->isChecked() && sheets->isEnabled());
+        QCOMPARE(Form->Preview().Headers, headers);
         ChooseFile(Fixture("one_sheet.xlsx"));
+        QVERIFY(!Shown("CheckAllSheets"));
         QCOMPARE(sheets->count(), 1);
         QCOMPARE(sheets->currentIndex(), 0);
         QCOMPARE(Form->BuildOptionsFromUI().SheetIndex, 0);
