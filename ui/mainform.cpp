@@ -1025,6 +1025,7 @@ void TMainForm::ResetState()
 {
     SetInputFile(QString(), TInputKind::Other);
     FCardCount = 0;
+    FCardsKnown = false;
     FDirection = cdNone;
     FPreview = TTableData{};
     FProposal = TMappingProposal();
@@ -1285,11 +1286,17 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview(TErrorRecord* failure)
         paths.push_back(LocalPath(input));
     TTableData preview;
     size_t cardCount = 0;
+    bool cardsKnown = cards;
     auto work = [&] {
         preview = joined ? LoadPreviewOfFiles(paths, options, kPreviewRows) : LoadPreviewData(path, options, kPreviewRows);
-        if (cards)
-            for (const QString& input : FInputPaths)
-                cardCount += static_cast<size_t>(std::max<int64_t>(CountCards(input), 0));
+        // The cards of a .zip archive are not counted (its bytes are packed).
+        for (const QString& input : FInputPaths) {
+            if (!cards || (!QFileInfo(input).isDir() && IsInputCollection(LocalPath(input)))) {
+                cardsKnown = false;
+                continue;
+            }
+            cardCount += static_cast<size_t>(std::max<int64_t>(CountCards(input), 0));
+        }
     };
     const int outcome = failure ? RunQuietJob(work, *failure)
                                 : RunJob(work, QStringLiteral("Отменено"), QStringLiteral("Ошибка"));
@@ -1302,6 +1309,7 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview(TErrorRecord* failure)
         preview.SheetNames = FPreview.SheetNames;
     FPreview = std::move(preview);
     FCardCount = cardCount;
+    FCardsKnown = cardsKnown;
     FPreviewLayout = options.VcfTable;
     if (IsWorkbookInput(FInputKind) && !joined) {
         FLoading = true;
@@ -1348,7 +1356,9 @@ void TMainForm::ApplyPreviewToUI()
         PageMapping->setCurrentWidget(TabPro);
         UpdateUIState();
     }
-    if (IsCardInput(FInputKind))
+    if (IsCardInput(FInputKind) && !FCardsKnown)
+        LabelPreviewInfo->setText(QStringLiteral("Показаны первые %1 строк таблицы, которая будет записана").arg(FPreview.Rows.size()));
+    else if (IsCardInput(FInputKind))
         LabelPreviewInfo->setText(((SeveralInputs() ? QStringLiteral("Во всех файлах %1") : QStringLiteral("В файле %1")) +
                                    QStringLiteral(". Показаны первые %2 строк таблицы, которая будет записана"))
                                       .arg(CountText(static_cast<int64_t>(FCardCount), "карточка", "карточки", "карточек"))
@@ -1647,7 +1657,7 @@ void TMainForm::ConvertClick()
     const bool cardFolder = cardFiles && options.OutputKind != TOutputKind::Zip;
     const bool countWritten = FDirection == cdTableToVcf && options.OutputKind != TOutputKind::Zip;
     // The cards read are those written, unless repeated ones are merged (the merge's note tells how many).
-    int64_t cards = FDirection == cdTableToVcf || options.MergeDuplicates ? -1 : static_cast<int64_t>(FCardCount);
+    int64_t cards = FDirection == cdTableToVcf || options.MergeDuplicates || !FCardsKnown ? -1 : static_cast<int64_t>(FCardCount);
     if (RunJob(
             [&] {
                 result = joined ? ConvertFiles(inputs, output, options) : ConvertFile(input, output, options);

@@ -201,6 +201,7 @@ private:
     // Runs work as a job without telling its failure (which error receives).
     int RunQuietJob(const std::function<void()>& work, TErrorRecord& error);
     size_t FCardCount = 0;              // the cards of a vCard input, counted by its preview
+    bool FCardsKnown = false;           // they could be counted (not those of a .zip archive)
     TVcfTableLayout FPreviewLayout = TVcfTableLayout::Property;   // the layout a vCard preview shows
     // What the chosen target set beyond the controls (its program, the 3.0 form, the CSV delimiter
     // and line ends of a table); the defaults for "Другое".
