@@ -1610,7 +1610,7 @@ void TMainForm::ConvertClick()
     FDirection = DetectDirection();
     if (FDirection == cdNone) {
         ShowMessage(mkError, QStringLiteral("Неподдерживаемый формат"),
-                    QStringLiteral("Приложение принимает только CSV, XLS, XLSX и VCF"));
+                    QStringLiteral("Приложение принимает только таблицы CSV, XLS, XLSX, ODS, HTML, XML и карточки VCF, LDIF: выберите файл одного из этих видов"));
         return;
     }
     TConvertOptions options = BuildOptionsFromUI();

@@ -711,7 +711,7 @@ private slots:
         Click("BtnConvert");
         QCOMPARE(LastMessage().Kind, mkError);
         QCOMPARE(LastMessage().Title, QStringLiteral("Неподдерживаемый формат"));
-        QCOMPARE(LastMessage().Text, QStringLiteral("Приложение принимает только CSV, XLS, XLSX и VCF"));
+        QCOMPARE(LastMessage().Text, QStringLiteral("Приложение принимает только таблицы CSV, XLS, XLSX, ODS, HTML, XML и карточки VCF, LDIF: выберите файл одного из этих видов"));
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("notes_converted.out"));
     }
 
