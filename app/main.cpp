@@ -24,9 +24,10 @@ int main(int argc, char** argv)
     TMainForm form;
     MainAppForm = &form;
     form.show();
-    // A file named on the command line is opened once the window is up, as if chosen in the dialog.
+    // A file (or a folder of them) named on the command line is opened once the window is up, as if
+    // dropped on it.
     if (!input.isEmpty())
-        QTimer::singleShot(0, &form, [&form, input] { form.OpenInputFile(input); });
+        QTimer::singleShot(0, &form, [&form, input] { form.OpenInputFiles({input}); });
     const int result = QApplication::exec();
     MainAppForm = nullptr;
     return result;

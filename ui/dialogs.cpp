@@ -94,6 +94,17 @@ QString TDesktopDialogs::RunFileDialog(QFileDialog& dialog)
     return files.isEmpty() ? QString() : files.first();
 }
 
+QStringList TWindowDialogs::RunFilesDialog(QFileDialog& dialog)
+{
+    const QString path = RunFileDialog(dialog);
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
+QStringList TDesktopDialogs::RunFilesDialog(QFileDialog& dialog)
+{
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
 bool TDesktopDialogs::OpenUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);

@@ -29,6 +29,8 @@ public:
     // Runs a prepared open or save dialog modally; the chosen full path, or an empty string when the
     // dialog was cancelled.
     virtual QString RunFileDialog(QFileDialog& dialog) = 0;
+    // The same for a dialog that lets several files be chosen: every chosen path (none when cancelled).
+    virtual QStringList RunFilesDialog(QFileDialog& dialog);
 
     // Opens a web address in the default browser; false when that failed.
     virtual bool OpenUrl(const QUrl& url) = 0;
@@ -42,6 +44,7 @@ public:
     int ShowChoice(QWidget* parent, TMessageKind kind, const QString& title, const QString& text,
                    const QStringList& buttons) override;
     QString RunFileDialog(QFileDialog& dialog) override;
+    QStringList RunFilesDialog(QFileDialog& dialog) override;
     bool OpenUrl(const QUrl& url) override;
 };
 

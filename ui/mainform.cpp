@@ -39,6 +39,8 @@
 
 #include "core/convert.h"
 #include "core/input_kind.h"
+#include "core/inputs/input_list.h"
+#include "core/targets.h"
 #include "base/job_progress.h"
 #include "ui/job_runner.h"
 #include "ui/pro_map_grid.h"
@@ -150,7 +152,11 @@ const TInputKindRow kInputKinds[] = {
     {TInputKind::Csv, "CSV", "*.csv", "CSV", "текст CSV"},
     {TInputKind::Xlsx, "Excel XLSX", "*.xlsx", "XLSX", "таблица Excel (XLSX)"},
     {TInputKind::Xls, "Excel XLS", "*.xls", "XLS", "таблица Excel (XLS)"},
+    {TInputKind::Ods, "OpenDocument ODS", "*.ods", "ODS", "таблица OpenDocument (ODS)"},
+    {TInputKind::ExcelXml, "Excel 2003 XML", "*.xml", "XML", "таблица Excel 2003 XML"},
+    {TInputKind::Html, "HTML", "*.html;*.htm", "HTML", "таблица HTML"},
     {TInputKind::Vcf, "VCF", "*.vcf", "VCF", "файл vCard"},
+    {TInputKind::Ldif, "LDIF", "*.ldif;*.ldi", "LDIF", "адресная книга LDIF"},
 };
 
 const TInputKindRow* InputKindRow(TInputKind kind)
@@ -209,15 +215,16 @@ QString CountText(int64_t count, const char* one, const char* few, const char* m
     return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(form);
 }
 
-// The cards of a vCard file, or of the files of a folder: the lines that begin one (embedded cards
-// too, which are rows of their own in a table); -1 when they cannot be counted. A job that counts
-// can be cancelled.
+// The cards of a vCard or LDIF file, or of the files of a folder: the lines that begin one (embedded
+// cards too, which are rows of their own in a table; an LDIF entry's "dn:" line); -1 when they
+// cannot be counted. A job that counts can be cancelled.
 int64_t CountCards(const QString& path)
 {
     const QFileInfo info(path);
     QStringList files;
     if (info.isDir())
-        for (const QString& name : QDir(path).entryList({QStringLiteral("*.vcf")}, QDir::Files))
+        for (const QString& name :
+             QDir(path).entryList({QStringLiteral("*.vcf"), QStringLiteral("*.ldif"), QStringLiteral("*.ldi")}, QDir::Files))
             files << QDir(path).filePath(name);
     else
         files << path;
@@ -230,7 +237,8 @@ int64_t CountCards(const QString& path)
             QByteArray line = file.readLine();
             if (lines == 0 && line.startsWith("\xEF\xBB\xBF"))
                 line.remove(0, 3);
-            if (line.size() >= 11 && qstrnicmp(line.constData(), "BEGIN:VCARD", 11) == 0)
+            if ((line.size() >= 11 && qstrnicmp(line.constData(), "BEGIN:VCARD", 11) == 0) ||
+                (line.size() >= 3 && qstrnicmp(line.constData(), "dn:", 3) == 0))
                 ++cards;
             if (lines % 4096 == 0)
                 JobAdvance(0, 0);
@@ -461,15 +469,19 @@ void TMainForm::BuildSourceGroup(QWidget* client, QVBoxLayout* layout)
     EditFilePath = new QLineEdit(GroupSource);
     EditFilePath->setObjectName(QStringLiteral("EditFilePath"));
     EditFilePath->setReadOnly(true);
-    EditFilePath->setToolTip(QStringLiteral("Выбранный файл; его можно и перетащить в окно"));
+    EditFilePath->setToolTip(QStringLiteral("Выбранные файлы или папка; их можно и перетащить в окно"));
     BtnChooseFile = MakeButton(GroupSource, "BtnChooseFile", QStringLiteral("&Выбрать файл"), &TMainForm::ChooseFileClick);
-    BtnChooseFile->setToolTip(QStringLiteral("Выбрать таблицу CSV, XLS, XLSX или файл vCard (VCF)"));
-    BtnChooseFile->setMinimumWidth(128);
+    BtnChooseFile->setToolTip(QStringLiteral("Выбрать таблицу (CSV, XLS, XLSX, ODS, HTML, XML) или файл контактов "
+                                             "(VCF, LDIF); можно выбрать несколько файлов сразу"));
+    BtnChooseFolder = MakeButton(GroupSource, "BtnChooseFolder", QStringLiteral("&Папка…"), &TMainForm::ChooseFolderClick);
+    BtnChooseFolder->setToolTip(QStringLiteral("Выбрать папку с файлами контактов: её карточки попадут в одну таблицу, "
+                                               "таблицы с одинаковыми заголовками - в один файл VCF"));
     auto* grid = new QGridLayout(GroupSource);
     grid->setVerticalSpacing(4);
     grid->addWidget(LabelFile, 0, 0);
     grid->addWidget(EditFilePath, 0, 1);
     grid->addWidget(BtnChooseFile, 0, 2);
+    grid->addWidget(BtnChooseFolder, 0, 3);
     grid->setColumnStretch(1, 1);
     layout->addWidget(GroupSource);
 }
@@ -480,7 +492,17 @@ void TMainForm::BuildSourceGroup(QWidget* client, QVBoxLayout* layout)
 void TMainForm::BuildParamsGroup(QWidget* client, QVBoxLayout* layout)
 {
     GroupParams = MakeGroup(client, "GroupParams", QStringLiteral("Параметры"));
-    auto* grid = new QGridLayout(GroupParams);
+    auto* rows = new QVBoxLayout(GroupParams);
+    rows->setSpacing(2);
+    const QMargins margins = rows->contentsMargins();
+    rows->setContentsMargins(margins.left(), 2, margins.right(), 4);
+    // "Для:" first, beside it what is done with the contacts read.
+    auto* targetRow = new QHBoxLayout;
+    BuildTargetChoice(targetRow);
+    BuildInputChoices(targetRow);
+    rows->addLayout(targetRow);
+    auto* grid = new QGridLayout;
+    rows->addLayout(grid);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(4);
     auto addOption = [&](QLabel*& label, const char* labelName, const QString& caption, QComboBox* combo, int column) {
@@ -504,9 +526,13 @@ void TMainForm::BuildParamsGroup(QWidget* client, QVBoxLayout* layout)
     addOption(LabelSheet, "LabelSheet", QStringLiteral("&Лист Excel"), ComboSheet, 2);
     // The table a VCF file becomes: one column per property, or every value in a column of its own
     // (converts back into the same cards); a CSV for Excel starts with a byte order mark.
-    ComboVcfTable = MakeCombo(GroupParams, "ComboVcfTable", {QStringLiteral("по свойствам"), QStringLiteral("подробная")},
+    ComboVcfTable = MakeCombo(GroupParams, "ComboVcfTable",
+                              {QStringLiteral("по свойствам"), QStringLiteral("подробная"),
+                               QStringLiteral("для Google Контакты"), QStringLiteral("для Outlook"),
+                               QStringLiteral("для Thunderbird")},
                               220, "«по свойствам» - колонка на каждое свойство, повторы через « | »; "
-                                   "«подробная» - каждое значение в своей колонке, читается обратно в те же карточки");
+                                   "«подробная» - каждое значение в своей колонке, читается обратно в те же карточки; "
+                                   "«для …» - колонки, которые читает импорт этой программы");
     addOption(LabelVcfTable, "LabelVcfTable", QStringLiteral("&Таблица"), ComboVcfTable, 2);
     ComboVcfOutput = MakeCombo(GroupParams, "ComboVcfOutput", {QStringLiteral("CSV"), QStringLiteral("XLSX")}, 140,
                                "В какой формат записать контакты из файла vCard");
@@ -534,7 +560,7 @@ void TMainForm::BuildParamsGroup(QWidget* client, QVBoxLayout* layout)
     cardChecks->addStretch();
     checks->addLayout(cardChecks, 1);
     FChecks = checks;
-    grid->setRowMinimumHeight(2, 6);
+    grid->setRowMinimumHeight(2, 4);
     grid->addLayout(checks, 3, 0, 1, 4);
     grid->addWidget(CheckCsvBom, 3, 3);
     for (QComboBox* c : {ComboDelimiter, ComboEncoding, ComboSheet, ComboVcfOutput, ComboVcfTable})
@@ -543,6 +569,44 @@ void TMainForm::BuildParamsGroup(QWidget* client, QVBoxLayout* layout)
         connect(c, &QComboBox::activated, this, &TMainForm::FormatChoiceChanged);
     connect(CheckHeader, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
     layout->addWidget(GroupParams);
+}
+
+// "Для:" - the program the output is made for - first, its choices from the table of targets.
+void TMainForm::BuildTargetChoice(QBoxLayout* row)
+{
+    QStringList titles = {QString::fromUtf8(kOtherTargetTitle.data(), static_cast<qsizetype>(kOtherTargetTitle.size()))};
+    for (const TTargetRule& rule : TargetRules())
+        titles << QString::fromUtf8(rule.Title.data(), static_cast<qsizetype>(rule.Title.size()));
+    ComboTarget = MakeCombo(GroupParams, "ComboTarget", titles, 220,
+                            "Программа, в которую вы загрузите результат: параметры ниже выставляются под неё; "
+                            "«Другое» - параметры как вы их задали");
+    LabelTarget = MakeLabel(GroupParams, "LabelTarget", QStringLiteral("Дл&я:"));
+    LabelTarget->setBuddy(ComboTarget);
+    row->setSpacing(8);
+    row->addWidget(LabelTarget);
+    row->addWidget(ComboTarget, 1);
+    row->addSpacing(10);
+    connect(ComboTarget, &QComboBox::activated, this, &TMainForm::TargetChanged);
+}
+
+// What to do with the contacts read: merge repeated ones; for several inputs, name each card's
+// input; for a workbook, read every sheet.
+void TMainForm::BuildInputChoices(QBoxLayout* row)
+{
+    CheckMerge = MakeCheck(GroupParams, "CheckMerge", QStringLiteral("&Объединить повторяющиеся контакты"),
+                           "Контакты с тем же телефоном или e-mail, а также с тем же именем без разных телефонов и "
+                           "e-mail, записываются одним контактом со всеми их данными");
+    CheckSourceColumn = MakeCheck(GroupParams, "CheckSourceColumn", QStringLiteral("До&бавить колонку «Источник»"),
+                                  "Последняя колонка таблицы называет файл, из которого взят каждый контакт");
+    CheckAllSheets = MakeCheck(GroupParams, "CheckAllSheets", QStringLiteral("Вс&е листы книги"),
+                               "Взять контакты со всех листов книги; заголовки листов должны совпадать");
+    row->setSpacing(14);
+    for (QCheckBox* check : {CheckMerge, CheckSourceColumn, CheckAllSheets})
+        row->addWidget(check);
+    row->addStretch();
+    connect(CheckMerge, &QCheckBox::clicked, this, &TMainForm::OutputChoiceChanged);
+    connect(CheckSourceColumn, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
+    connect(CheckAllSheets, &QCheckBox::clicked, this, &TMainForm::AnyParamChanged);
 }
 
 // How the cards are written (table input only): the version where the VCF output selector stands for
@@ -730,9 +794,11 @@ void TMainForm::BuildStatusBar()
 // Tab goes through the controls as they stand, left to right and top to bottom.
 void TMainForm::SetFocusOrder()
 {
-    const QWidget* order[] = {BtnAbout, BtnSite, EditFilePath, BtnChooseFile, ComboDelimiter, ComboEncoding,
+    const QWidget* order[] = {BtnAbout, BtnSite, EditFilePath, BtnChooseFile, BtnChooseFolder, ComboTarget,
+                              ComboDelimiter, ComboEncoding,
                               ComboSheet, ComboVcfTable, ComboVcfOutput, ComboVcardVersion, CheckHeader,
-                              CheckOneFilePerContact, CheckPhones, ComboPhoneRegion, CheckCsvBom, PageMapping,
+                              CheckOneFilePerContact, CheckPhones, ComboPhoneRegion, CheckCsvBom, CheckMerge,
+                              CheckSourceColumn, CheckAllSheets, PageMapping,
                               ComboMapFN, ComboMapTel, ComboMapEmail, ComboMapCategories, ComboMapOrg,
                               GridProMap, BtnAddMapRow, BtnDeleteMapRow, BtnAutoMap, GridPreview, BtnConvert,
                               BtnClear};
@@ -758,9 +824,73 @@ void TMainForm::LoadCardChoices()
     SetSelected(ComboPhoneRegion, region >= 0 ? region : ComboPhoneRegion->findData(QString::fromLatin1(kDefaultPhoneRegion)));
     ComboPhoneRegion->setEnabled(CheckPhones->isChecked());
     SetSelected(ComboVcfOutput, settings.value(QStringLiteral("formats/vcfOutput"), 0).toInt() == 1 ? 1 : 0);
-    SetSelected(ComboVcfTable, settings.value(QStringLiteral("formats/vcfTable"), 0).toInt() == 1 ? 1 : 0);
+    const int layout = settings.value(QStringLiteral("formats/vcfTable"), 0).toInt();
+    SetSelected(ComboVcfTable, layout >= 0 && layout < ComboVcfTable->count() ? layout : 0);
     const QSignalBlocker bom(CheckCsvBom);
     CheckCsvBom->setChecked(settings.value(QStringLiteral("formats/csvForExcel"), false).toBool());
+    const QSignalBlocker merge(CheckMerge);
+    CheckMerge->setChecked(settings.value(QStringLiteral("cards/mergeDuplicates"), false).toBool());
+    // The remembered target: what it sets beyond the controls; the controls are as remembered.
+    const TTargetRule* rule = FindTargetRule(settings.value(QStringLiteral("cards/target")).toString().toStdString());
+    SetSelected(ComboTarget, 0);
+    for (size_t i = 0; rule && i < TargetRules().size(); ++i)
+        if (TargetRules()[i].Program == rule->Program)
+            SetSelected(ComboTarget, static_cast<int>(i) + 1);
+    if (rule)
+        ApplyTarget(*rule, FTargetRest, true);
+}
+
+void TMainForm::OutputChoiceChanged()
+{
+    QSettings settings = RememberedSettings();
+    settings.setValue(QStringLiteral("cards/mergeDuplicates"), CheckMerge->isChecked());
+    const TTargetRule* rule = TargetRuleOf(FTargetRest.Target);
+    settings.setValue(QStringLiteral("cards/target"),
+                      rule ? QString::fromUtf8(rule->Name.data(), static_cast<qsizetype>(rule->Name.size())) : QString());
+}
+
+void TMainForm::TargetChanged()
+{
+    const int position = SelectedPosition(ComboTarget);
+    const TTargetRule* rule =
+        position > 0 && static_cast<size_t>(position) <= TargetRules().size() ? &TargetRules()[position - 1] : nullptr;
+    FTargetRest = TConvertOptions();
+    if (!rule) {
+        OutputChoiceChanged();
+        SetStatus(QStringLiteral("Для: ") + ComboTarget->currentText() + QStringLiteral(" - параметры как вы их задали"));
+        return;
+    }
+    TConvertOptions options = BuildOptionsFromUI();
+    const std::string description = ApplyTarget(*rule, options, FDirection != cdVcfToCsv && FDirection != cdVcfToXlsx);
+    FTargetRest = options;
+    for (size_t i = 0; i < std::size(kVcardChoices); ++i)
+        if (kVcardChoices[i].Version == options.VcardVersion && kVcardChoices[i].Charset == options.VcardCharset)
+            SetSelected(ComboVcardVersion, static_cast<int>(i));
+    {
+        const QSignalBlocker oneFile(CheckOneFilePerContact);
+        CheckOneFilePerContact->setChecked(options.OneFilePerContact);
+        const QSignalBlocker bom(CheckCsvBom);
+        CheckCsvBom->setChecked(options.CsvBom);
+    }
+    SetSelected(ComboVcfTable, static_cast<int>(options.VcfTable));
+    CardChoiceChanged();
+    FormatChoiceChanged();
+    OutputChoiceChanged();
+    if (!FInputFile.isEmpty()) {
+        FDirection = DetectDirection();
+        UpdateUIState();
+        if (IsCardInput(FInputKind) && options.VcfTable != FPreviewLayout)
+            LoadCurrentPreview();
+    }
+    SetStatus(QString::fromStdString(description));
+}
+
+void TMainForm::ApplyTargetRest(TConvertOptions& options) const
+{
+    options.Target = FTargetRest.Target;
+    options.VcardForm = FTargetRest.VcardForm;
+    options.CsvDelimiter = FTargetRest.CsvDelimiter;
+    options.CsvCrLf = FTargetRest.CsvCrLf;
 }
 
 void TMainForm::CardChoiceChanged()
@@ -797,9 +927,15 @@ void TMainForm::ConfigureDialogs()
     OpenDialog = new QFileDialog(this, QStringLiteral("Выберите файл с контактами"));
     OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
     OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog->setFileMode(QFileDialog::ExistingFile);
+    OpenDialog->setFileMode(QFileDialog::ExistingFiles);
     OpenDialog->setOption(QFileDialog::HideNameFilterDetails, true);
     OpenDialog->setNameFilters(NameFiltersFromPipeList(OpenFilter()));
+
+    FolderDialog = new QFileDialog(this, QStringLiteral("Выберите папку с контактами"));
+    FolderDialog->setObjectName(QStringLiteral("FolderDialog"));
+    FolderDialog->setAcceptMode(QFileDialog::AcceptOpen);
+    FolderDialog->setFileMode(QFileDialog::Directory);
+    FolderDialog->setOption(QFileDialog::ShowDirsOnly, true);
 
     SaveDialog = new QFileDialog(this, QStringLiteral("Сохранить результат"));
     SaveDialog->setObjectName(QStringLiteral("SaveDialog"));
@@ -889,6 +1025,7 @@ void TMainForm::ResetState()
 {
     SetInputFile(QString(), TInputKind::Other);
     FCardCount = 0;
+    FCardsKnown = false;
     FDirection = cdNone;
     FPreview = TTableData{};
     FProposal = TMappingProposal();
@@ -917,17 +1054,38 @@ void TMainForm::ResetState()
 void TMainForm::SetInputFile(const QString& path, TInputKind kind)
 {
     FInputFile = path;
+    FInputPaths = path.isEmpty() ? QStringList() : QStringList{path};
+    FCollection = false;
     FInputKind = kind;
     EditFilePath->setText(path);
 }
 
-void TMainForm::RestoreInput(const QString& path, TInputKind kind)
+void TMainForm::SetInputFiles(const QStringList& paths, TInputKind kind)
 {
-    if (path.isEmpty()) {
+    SetInputFile(paths.isEmpty() ? QString() : paths.first(), kind);
+    FInputPaths = paths;
+    FCollection = paths.size() == 1 && IsInputCollection(LocalPath(paths.first()));
+    if (paths.size() > 1) {
+        QStringList names;
+        for (const QString& path : paths)
+            names << QFileInfo(path).fileName();
+        EditFilePath->setText(CountText(paths.size(), "файл", "файла", "файлов") + QStringLiteral(": ") +
+                              names.join(QStringLiteral(", ")));
+    }
+}
+
+bool TMainForm::SeveralInputs() const
+{
+    return FInputPaths.size() > 1 || FCollection;
+}
+
+void TMainForm::RestoreInput(const QStringList& paths, TInputKind kind)
+{
+    if (paths.isEmpty()) {
         ResetState();
         return;
     }
-    SetInputFile(path, kind);
+    SetInputFiles(paths, kind);
     FDirection = DetectDirection();
     UpdateUIState();
 }
@@ -949,7 +1107,7 @@ TConversionDirection TMainForm::DetectDirection() const
 {
     if (IsTableInput(FInputKind))
         return cdTableToVcf;
-    if (FInputKind == TInputKind::Vcf)
+    if (IsCardInput(FInputKind))
         return SelectedPosition(ComboVcfOutput) == 1 ? cdVcfToXlsx : cdVcfToCsv;
     return cdNone;
 }
@@ -978,7 +1136,11 @@ QString TMainForm::GetOutputExtension() const
 
 QString TMainForm::GetDefaultOutputName() const
 {
-    const QString name = QFileInfo(FInputFile).fileName();
+    // Several inputs are named after their folder (or archive), else "contacts".
+    const bool collection = FInputPaths.size() == 1 && SeveralInputs();
+    const QString name = !SeveralInputs() ? QFileInfo(FInputFile).fileName()
+                         : collection     ? QFileInfo(FInputFile).fileName()
+                                          : QStringLiteral("contacts");
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot < 0 ? name : name.left(dot);
     return base + QStringLiteral("_converted") + GetOutputExtension();
@@ -1010,14 +1172,15 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
     // The kinds follow the input's name and the selectors; where one file per contact goes (a folder
     // or a .zip archive) is decided with the output's name (see ConvertClick).
     const TInputKind kind = FInputKind;
-    options.InputKind = kind;
-    if (kind == TInputKind::Vcf)
+    if (!SeveralInputs())   // each of several inputs is read as its name says
+        options.InputKind = kind;
+    if (IsCardInput(kind))
         options.OutputKind = SelectedPosition(ComboVcfOutput) == 1 ? TOutputKind::Xlsx : TOutputKind::Csv;
     else if (IsTableInput(kind))
         options.OutputKind = TOutputKind::Vcf;
     options.Encoding = CsvEncoding();
     options.FirstRowIsHeader = CheckHeader->isChecked();
-    options.VcfTable = SelectedPosition(ComboVcfTable) == 1 ? TVcfTableLayout::Full : TVcfTableLayout::Property;
+    options.VcfTable = static_cast<TVcfTableLayout>(std::max(SelectedPosition(ComboVcfTable), 0));
     options.CsvBom = CheckCsvBom->isChecked();
     options.SheetIndex = std::max(SelectedPosition(ComboSheet), 0);
     options.ProMapping = PageMapping->currentWidget() == TabPro;
@@ -1027,6 +1190,10 @@ TConvertOptions TMainForm::BuildOptionsFromUI() const
     options.OneFilePerContact = CheckOneFilePerContact->isChecked();
     if (CheckPhones->isChecked())
         options.PhoneRegion = ComboPhoneRegion->currentData().toString().toStdString();
+    options.MergeDuplicates = CheckMerge->isChecked();
+    options.SourceColumn = CheckSourceColumn->isVisibleTo(this) && CheckSourceColumn->isChecked();
+    options.AllSheets = CheckAllSheets->isVisibleTo(this) && CheckAllSheets->isChecked();
+    ApplyTargetRest(options);
     if (options.ProMapping) {
         options.MapItems = BuildProMapItems(FPreview.Headers, GridProMap->Rows());
     } else {
@@ -1045,7 +1212,7 @@ void TMainForm::UpdateUIState()
     const TInputKind kind = FInputKind;
     const bool csv = kind == TInputKind::Csv;
     const bool excel = IsWorkbookInput(kind);
-    const bool vcf = kind == TInputKind::Vcf;
+    const bool vcf = IsCardInput(kind);
     const bool table = csv || excel;
     const bool file = !FInputFile.isEmpty();
 
@@ -1067,6 +1234,10 @@ void TMainForm::UpdateUIState()
     ComboVcfTable->setVisible(vcf);
     CheckCsvBom->setVisible(vcf);
     CheckCsvBom->setEnabled(SelectedPosition(ComboVcfOutput) != 1);
+    CheckMerge->setVisible(table || vcf);
+    CheckSourceColumn->setVisible(vcf && SeveralInputs());
+    CheckAllSheets->setVisible(excel && (SeveralInputs() || FPreview.SheetNames.size() > 1));
+    ComboSheet->setEnabled(!(CheckAllSheets->isVisibleTo(this) && CheckAllSheets->isChecked()));
     for (QWidget* w : std::initializer_list<QWidget*>{LabelVcardVersion, ComboVcardVersion, CheckOneFilePerContact,
                                                       CheckPhones, ComboPhoneRegion})
         w->setVisible(table);
@@ -1108,13 +1279,24 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview(TErrorRecord* failure)
         return plLoaded;
     const TConvertOptions options = BuildOptionsFromUI();
     const std::string path = LocalPath(FInputFile);
-    const bool cards = FInputKind == TInputKind::Vcf;
+    const bool cards = IsCardInput(FInputKind);
+    const bool joined = SeveralInputs() || options.AllSheets;
+    TStringArray paths;
+    for (const QString& input : FInputPaths)
+        paths.push_back(LocalPath(input));
     TTableData preview;
     size_t cardCount = 0;
+    bool cardsKnown = cards;
     auto work = [&] {
-        preview = LoadPreviewData(path, options, kPreviewRows);
-        if (cards)
-            cardCount = static_cast<size_t>(std::max<int64_t>(CountCards(FInputFile), 0));
+        preview = joined ? LoadPreviewOfFiles(paths, options, kPreviewRows) : LoadPreviewData(path, options, kPreviewRows);
+        // The cards of a .zip archive are not counted (its bytes are packed).
+        for (const QString& input : FInputPaths) {
+            if (!cards || (!QFileInfo(input).isDir() && IsInputCollection(LocalPath(input)))) {
+                cardsKnown = false;
+                continue;
+            }
+            cardCount += static_cast<size_t>(std::max<int64_t>(CountCards(input), 0));
+        }
     };
     const int outcome = failure ? RunQuietJob(work, *failure)
                                 : RunJob(work, QStringLiteral("Отменено"), QStringLiteral("Ошибка"));
@@ -1122,10 +1304,14 @@ TMainForm::TPreviewLoad TMainForm::LoadCurrentPreview(TErrorRecord* failure)
         return plCancelled;
     if (outcome != TJobRunner::joDone)
         return plFailed;
+    // A joined preview names no sheets: the sheets shown stay those of the first workbook.
+    if (joined && preview.SheetNames.empty())
+        preview.SheetNames = FPreview.SheetNames;
     FPreview = std::move(preview);
     FCardCount = cardCount;
+    FCardsKnown = cardsKnown;
     FPreviewLayout = options.VcfTable;
-    if (IsWorkbookInput(FInputKind)) {
+    if (IsWorkbookInput(FInputKind) && !joined) {
         FLoading = true;
         const QSignalBlocker blocker(ComboSheet);
         ComboSheet->clear();
@@ -1170,8 +1356,11 @@ void TMainForm::ApplyPreviewToUI()
         PageMapping->setCurrentWidget(TabPro);
         UpdateUIState();
     }
-    if (FInputKind == TInputKind::Vcf)
-        LabelPreviewInfo->setText(QStringLiteral("В файле %1. Показаны первые %2 строк таблицы, которая будет записана")
+    if (IsCardInput(FInputKind) && !FCardsKnown)
+        LabelPreviewInfo->setText(QStringLiteral("Показаны первые %1 строк таблицы, которая будет записана").arg(FPreview.Rows.size()));
+    else if (IsCardInput(FInputKind))
+        LabelPreviewInfo->setText(((SeveralInputs() ? QStringLiteral("Во всех файлах %1") : QStringLiteral("В файле %1")) +
+                                   QStringLiteral(". Показаны первые %2 строк таблицы, которая будет записана"))
                                       .arg(CountText(static_cast<int64_t>(FCardCount), "карточка", "карточки", "карточек"))
                                       .arg(FPreview.Rows.size()));
     else
@@ -1222,9 +1411,66 @@ void TMainForm::AutoFillProMappings()
 // ---------------------------------------------------------------------------------------------------
 // Handlers
 
+namespace {
+
+// The kind several inputs are taken as: that of the first file of the kinds read (a folder's first
+// such file; a .zip archive holds cards). The conversion refuses tables beside cards.
+TInputKind KindOfInputs(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            for (const QString& name : QDir(path).entryList(QDir::Files, QDir::Name))
+                if (const TInputKind kind = InputKindOf(LocalPath(name)); kind != TInputKind::Other)
+                    return kind;
+            continue;
+        }
+        if (IsInputCollection(LocalPath(path)))
+            return TInputKind::Vcf;
+        if (const TInputKind kind = InputKindOf(LocalPath(path)); kind != TInputKind::Other)
+            return kind;
+    }
+    return TInputKind::Other;
+}
+
+}  // namespace
+
+void TMainForm::OpenInputFiles(const QStringList& paths)
+{
+    if (paths.size() == 1 && !IsInputCollection(LocalPath(paths.first()))) {
+        OpenInputFile(paths.first());
+        return;
+    }
+    if (paths.isEmpty())
+        return;
+    const QStringList previousPaths = FInputPaths;
+    const TInputKind previousKind = FInputKind;
+    SetInputFiles(paths, KindOfInputs(paths));
+    FDirection = DetectDirection();
+    UpdateUIState();
+    TErrorRecord error;
+    const TPreviewLoad load = LoadCurrentPreview(&error);
+    if (load == plLoaded) {
+        RememberedSettings().setValue(QStringLiteral("folders/input"), QFileInfo(paths.first()).absolutePath());
+        UpdateUIState();
+        const QString chosen = paths.size() > 1 ? QStringLiteral("Выбрано ") + CountText(paths.size(), "файл", "файла", "файлов")
+                               : QFileInfo(paths.first()).isDir() ? QStringLiteral("Выбрана папка")
+                                                                  : QStringLiteral("Выбран архив");
+        SetLoadedStatus(chosen + QStringLiteral(": ") + DescribeDirection(FDirection));
+        return;
+    }
+    RestoreInput(previousPaths, previousKind);
+    if (load == plCancelled) {
+        SetStatus(QStringLiteral("Отменено"));
+        return;
+    }
+    SetStatus(QStringLiteral("Ошибка"));
+    ReportError(QStringLiteral("Ошибка"), QStringLiteral("Не удалось открыть выбранные файлы."), error);
+}
+
 void TMainForm::OpenInputFile(const QString& path)
 {
-    const QString previousFile = FInputFile;
+    const QStringList previousPaths = FInputPaths;
     const TInputKind previousKind = FInputKind;
     TInputKind kind = path.isEmpty() ? TInputKind::Other : InputKindOf(LocalPath(path));
     // A file whose content is plainly another kind (workbook bytes named .csv, a vCard file named
@@ -1244,11 +1490,12 @@ void TMainForm::OpenInputFile(const QString& path)
         const TPreviewLoad load = LoadCurrentPreview(&error);
         if (load == plLoaded) {
             RememberedSettings().setValue(QStringLiteral("folders/input"), QFileInfo(path).absolutePath());
+            UpdateUIState();   // the sheets read decide whether "all sheets" is offered
             SetLoadedStatus(QStringLiteral("Выбран файл: ") + DescribeDirection(FDirection));
             return;
         }
         // A failed or cancelled choice leaves the window as it was before it.
-        RestoreInput(previousFile, previousKind);
+        RestoreInput(previousPaths, previousKind);
         if (load == plCancelled) {
             SetStatus(QStringLiteral("Отменено"));
             return;
@@ -1270,10 +1517,25 @@ void TMainForm::ChooseFileClick()
     const QString folder = RememberedSettings().value(QStringLiteral("folders/input")).toString();
     if (!folder.isEmpty() && QFileInfo(folder).isDir())
         OpenDialog->setDirectory(folder);
-    const QString path = FDialogs->RunFileDialog(*OpenDialog);
+    const QStringList paths = FDialogs->RunFilesDialog(*OpenDialog);
+    if (paths.isEmpty())
+        return;
+    // The dialog chooses files: a folder is opened with "Папка…".
+    if (paths.size() == 1 && QFileInfo(paths.first()).isDir())
+        OpenInputFile(paths.first());
+    else
+        OpenInputFiles(paths);
+}
+
+void TMainForm::ChooseFolderClick()
+{
+    const QString folder = RememberedSettings().value(QStringLiteral("folders/input")).toString();
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        FolderDialog->setDirectory(folder);
+    const QString path = FDialogs->RunFileDialog(*FolderDialog);
     if (path.isEmpty())
         return;
-    OpenInputFile(path);
+    OpenInputFiles({path});
 }
 
 void TMainForm::AnyParamChanged()
@@ -1282,10 +1544,18 @@ void TMainForm::AnyParamChanged()
         return;
     FDirection = DetectDirection();
     UpdateUIState();
-    // A vCard file is read again only for another layout of its table.
-    const bool reload = FInputKind != TInputKind::Vcf || BuildOptionsFromUI().VcfTable != FPreviewLayout;
-    if (reload && LoadCurrentPreview() != plLoaded)
+    // A vCard file is read again only for another layout of its table; several (the column naming
+    // each card's input may have been asked for) every time.
+    const TConvertOptions options = BuildOptionsFromUI();
+    const bool reload = !IsCardInput(FInputKind) || SeveralInputs() || options.VcfTable != FPreviewLayout;
+    if (reload && LoadCurrentPreview() != plLoaded) {
+        // Sheets that cannot be joined: back to the one sheet chosen.
+        if (options.AllSheets) {
+            CheckAllSheets->setChecked(false);
+            UpdateUIState();
+        }
         return;
+    }
     SetLoadedStatus(QStringLiteral("Готово к запуску: ") + DescribeDirection(FDirection));
 }
 
@@ -1310,7 +1580,7 @@ QString TMainForm::CompleteOutputPath(const QString& chosen, bool cardFiles)
 {
     const QString suffix = QFileInfo(chosen).suffix().toLower();
     QString path = chosen;
-    if (FInputKind == TInputKind::Vcf) {
+    if (IsCardInput(FInputKind)) {
         const int format = suffix == QLatin1String("xlsx") ? 1 : suffix == QLatin1String("csv") ? 0 : -1;
         if (format < 0) {
             path += GetOutputExtension();
@@ -1340,7 +1610,7 @@ void TMainForm::ConvertClick()
     FDirection = DetectDirection();
     if (FDirection == cdNone) {
         ShowMessage(mkError, QStringLiteral("Неподдерживаемый формат"),
-                    QStringLiteral("Приложение принимает только CSV, XLS, XLSX и VCF"));
+                    QStringLiteral("Приложение принимает только таблицы CSV, XLS, XLSX, ODS, HTML, XML и карточки VCF, LDIF: выберите файл одного из этих видов"));
         return;
     }
     TConvertOptions options = BuildOptionsFromUI();
@@ -1377,15 +1647,20 @@ void TMainForm::ConvertClick()
     SetStatus(QStringLiteral("Конвертация..."));
     TConvertResult result;
     const std::string input = LocalPath(FInputFile), output = LocalPath(outputPath);
+    const bool joined = SeveralInputs() || options.AllSheets;
+    TStringArray inputs;
+    for (const QString& path : FInputPaths)
+        inputs.push_back(LocalPath(path));
     // Cards one file per contact go into a .zip archive when the chosen name says so, else into a folder.
     if (cardFiles && OutputKindOf(output) == TOutputKind::Zip)
         options.OutputKind = TOutputKind::Zip;
     const bool cardFolder = cardFiles && options.OutputKind != TOutputKind::Zip;
     const bool countWritten = FDirection == cdTableToVcf && options.OutputKind != TOutputKind::Zip;
-    int64_t cards = FDirection == cdTableToVcf ? -1 : static_cast<int64_t>(FCardCount);
+    // The cards read are those written, unless repeated ones are merged (the merge's note tells how many).
+    int64_t cards = FDirection == cdTableToVcf || options.MergeDuplicates || !FCardsKnown ? -1 : static_cast<int64_t>(FCardCount);
     if (RunJob(
             [&] {
-                result = ConvertFile(input, output, options);
+                result = joined ? ConvertFiles(inputs, output, options) : ConvertFile(input, output, options);
                 if (countWritten)
                     cards = CountCards(outputPath);
             },
@@ -1581,15 +1856,19 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event)
     if (FJobs->Running())
         return;
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.size() == 1 && urls.first().isLocalFile())
+    if (!urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
         event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event)
 {
     const QList<QUrl> urls = event->mimeData()->urls();
-    if (FJobs->Running() || urls.size() != 1 || !urls.first().isLocalFile())
+    if (FJobs->Running() || urls.isEmpty() ||
+        !std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); }))
         return;
     event->acceptProposedAction();
-    OpenInputFile(urls.first().toLocalFile());
+    QStringList paths;
+    for (const QUrl& url : urls)
+        paths << url.toLocalFile();
+    OpenInputFiles(paths);
 }

@@ -54,13 +54,22 @@ public:
     // window goes back to the file open before (or to the empty form); when its content is of another
     // kind than its name says (CSV text named .xlsx), the user is asked whether to read it as that.
     void OpenInputFile(const QString& path);
+    // Opens several inputs at once (files, a folder, a .zip archive of cards): their cards go into
+    // one table, their tables of the same headers into one vCard file. One plain file opens as
+    // OpenInputFile does. A refusal (tables of different headers, tables beside cards) leaves the
+    // window as it was.
+    void OpenInputFiles(const QStringList& paths);
 
     // The size the window opens at on a screen with the given free area: its own size where that
     // fits, else the largest that does (never below the minimum size).
     static QSize OpeningSize(const QSize& available);
     static constexpr int kWidth = 980, kHeight = 920, kMinimumWidth = 800, kMinimumHeight = 600;
 
+    // The first input (the one input when a single file is open).
     const QString& InputFile() const { return FInputFile; }
+    const QStringList& InputPaths() const { return FInputPaths; }
+    // More than one file, or a folder or .zip archive: read as several inputs.
+    bool SeveralInputs() const;
     TConversionDirection Direction() const { return FDirection; }
     const TTableData& Preview() const { return FPreview; }
     QString StatusText() const;
@@ -93,8 +102,10 @@ private:
     void BuildUI();
     // Takes path as the input file (empty: none) and decides its kind.
     void SetInputFile(const QString& path, TInputKind kind);
-    // Back to the file open before a failed or cancelled open, or to the empty form.
-    void RestoreInput(const QString& path, TInputKind kind);
+    // Takes the paths as the inputs (one path: SetInputFile).
+    void SetInputFiles(const QStringList& paths, TInputKind kind);
+    // Back to the inputs open before a failed or cancelled open, or to the empty form.
+    void RestoreInput(const QStringList& paths, TInputKind kind);
     // Asks whether a file that could not be read as what its name says is read as what it holds.
     bool AskReadAs(const QString& path, TInputKind named, TInputKind content);
     // BuildUI's parts, one per group of controls, in the order they are built.
@@ -102,6 +113,8 @@ private:
     void BuildSourceGroup(QWidget* client, QVBoxLayout* layout);
     void BuildParamsGroup(QWidget* client, QVBoxLayout* layout);
     void BuildCardChoices(QBoxLayout* checks);
+    void BuildTargetChoice(QBoxLayout* row);
+    void BuildInputChoices(QBoxLayout* row);
     void BuildMappingPages(QWidget* client, QVBoxLayout* layout);
     void BuildProPage();
     void BuildPreviewGroup(QWidget* client, QVBoxLayout* layout);
@@ -141,6 +154,11 @@ private:
 
     // Event handlers (raised by the user's actions only).
     void ChooseFileClick();
+    void ChooseFolderClick();
+    // "Для:": the option controls take what the chosen program needs; the status tells what was set.
+    void TargetChanged();
+    // The rest of what the chosen target sets (no control of its own) into options.
+    void ApplyTargetRest(TConvertOptions& options) const;
     void ConvertClick();
     void ClearClick();
     void AnyParamChanged();
@@ -162,10 +180,14 @@ private:
     // The formats of a vCard file's table (CSV or XLSX, the layout, CSV for Excel) are remembered
     // the same way.
     void FormatChoiceChanged();
+    // The target and the merging of duplicates are remembered the same way.
+    void OutputChoiceChanged();
     void ReportError(const QString& title, const QString& lead, const TErrorRecord& error);
 
     std::unique_ptr<TWindowDialogs> FDialogs;
     QString FInputFile;
+    QStringList FInputPaths;   // every input as chosen; empty when none
+    bool FCollection = false;  // the one input is a folder or a .zip archive read as several
     TInputKind FInputKind = TInputKind::Other;  // decided once, when the file is chosen (SetInputFile)
     TConversionDirection FDirection = cdNone;
     TTableData FPreview;
@@ -179,7 +201,11 @@ private:
     // Runs work as a job without telling its failure (which error receives).
     int RunQuietJob(const std::function<void()>& work, TErrorRecord& error);
     size_t FCardCount = 0;              // the cards of a vCard input, counted by its preview
+    bool FCardsKnown = false;           // they could be counted (not those of a .zip archive)
     TVcfTableLayout FPreviewLayout = TVcfTableLayout::Property;   // the layout a vCard preview shows
+    // What the chosen target set beyond the controls (its program, the 3.0 form, the CSV delimiter
+    // and line ends of a table); the defaults for "Другое".
+    TConvertOptions FTargetRest;
 
     QLabel* LabelTitle = nullptr;
     QLabel* LabelSubtitle = nullptr;
@@ -190,6 +216,12 @@ private:
     QLabel* LabelFile = nullptr;
     QLineEdit* EditFilePath = nullptr;
     QPushButton* BtnChooseFile = nullptr;
+    QPushButton* BtnChooseFolder = nullptr;
+    QLabel* LabelTarget = nullptr;
+    QComboBox* ComboTarget = nullptr;
+    QCheckBox* CheckMerge = nullptr;
+    QCheckBox* CheckSourceColumn = nullptr;
+    QCheckBox* CheckAllSheets = nullptr;
     QGroupBox* GroupParams = nullptr;
     QLabel* LabelDelimiter = nullptr;
     QComboBox* ComboDelimiter = nullptr;
@@ -234,4 +266,5 @@ private:
     QPushButton* BtnCancelJob = nullptr;
     QFileDialog* OpenDialog = nullptr;
     QFileDialog* SaveDialog = nullptr;
+    QFileDialog* FolderDialog = nullptr;
 };

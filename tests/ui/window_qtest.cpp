@@ -178,6 +178,12 @@ public:
         return answer;
     }
 
+    // Several files are answered as one answer of lines.
+    QStringList RunFilesDialog(QFileDialog& dialog) override
+    {
+        return RunFileDialog(dialog).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     bool OpenUrl(const QUrl& url) override
     {
         OpenedUrls.push_back(url);
@@ -284,6 +290,38 @@ private:
         Click("BtnConvert");
         return output;
     }
+    // A small file of the given text in the temporary folder (folders on the way made); its path.
+    QString WriteTemp(const QString& name, const QByteArray& text)
+    {
+        const QString path = Temp->filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+    // The user drags the files onto the window and drops them there; whether the window took them.
+    bool DropFiles(const QStringList& paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form.get(), &drop);
+        return true;
+    }
+    void Check(const char* name, bool on)
+    {
+        QCheckBox* check = Find<QCheckBox>(name);
+        if (check->isChecked() != on)
+            check->click();
+    }
     QString CopyToTemp(const char* fixture, const char* name)
     {
         const QString target = TempPath(name);
@@ -364,8 +402,9 @@ private slots:
         QCOMPARE(Dialogs->FileRequests.size(), size_t(1));
         QCOMPARE(Dialogs->FileRequests[0].Title, QStringLiteral("Выберите файл с контактами"));
         QCOMPARE(Dialogs->FileRequests[0].Filters,
-                 (QStringList{"Поддерживаемые файлы (*.csv *.xlsx *.xls *.vcf)", "CSV (*.csv)",
-                              "Excel XLSX (*.xlsx)", "Excel XLS (*.xls)", "VCF (*.vcf)"}));
+                 (QStringList{"Поддерживаемые файлы (*.csv *.xlsx *.xls *.ods *.xml *.html *.htm *.vcf *.ldif *.ldi)",
+                              "CSV (*.csv)", "Excel XLSX (*.xlsx)", "Excel XLS (*.xls)", "OpenDocument ODS (*.ods)",
+                              "Excel 2003 XML (*.xml)", "HTML (*.html *.htm)", "VCF (*.vcf)", "LDIF (*.ldif *.ldi)"}));
         QCOMPARE(Form->StatusText(), QStringLiteral("Файл не выбран"));   // cancelled: nothing changes
     }
 
@@ -672,7 +711,7 @@ private slots:
         Click("BtnConvert");
         QCOMPARE(LastMessage().Kind, mkError);
         QCOMPARE(LastMessage().Title, QStringLiteral("Неподдерживаемый формат"));
-        QCOMPARE(LastMessage().Text, QStringLiteral("Приложение принимает только CSV, XLS, XLSX и VCF"));
+        QCOMPARE(LastMessage().Text, QStringLiteral("Приложение принимает только таблицы CSV, XLS, XLSX, ODS, HTML, XML и карточки VCF, LDIF: выберите файл одного из этих видов"));
         QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("notes_converted.out"));
     }
 
@@ -735,6 +774,141 @@ private slots:
         QCOMPARE(LastMessage().Kind, mkError);
         QVERIFY2(LastMessage().Text.startsWith(QStringLiteral("Не удалось открыть файл «damaged.xlsx».")),
                  qPrintable(LastMessage().Text));
+    }
+
+    // LDIF is read as cards, like vCard input; several inputs are joined: tables of the same headers
+    // into one vCard file, the cards of a folder into one table.
+    void ldifAndSeveralInputsConvert()
+    {
+        const QString ldif = WriteTemp("book.ldif", "dn: cn=Анна Петрова,o=x\ncn: Анна Петрова\nmail: anna@example.ru\n"
+                                                    "telephoneNumber: +79001112233\n\n"
+                                                    "dn: cn=Boris,o=x\ncn: Boris\nmail: boris@example.ru\n");
+        ChooseFile(ldif);
+        QCOMPARE(Form->Direction(), cdVcfToCsv);
+        QVERIFY(Shown("ComboVcfOutput") && Shown("ComboVcfTable") && !Shown("CheckSourceColumn"));
+        QVERIFY(Find<QLabel>("LabelPreviewInfo")->text().startsWith(QStringLiteral("В файле 2 карточки")));
+        const QString csv = ConvertTo("book.csv");
+        const QString written = QString::fromUtf8(ReadAll(csv));
+        QVERIFY2(written.contains(QStringLiteral("Анна Петрова")) && written.contains(QStringLiteral("boris@example.ru")),
+                 qPrintable(written));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Готово: 2 контакта"));
+
+        const QByteArray header = "Name;Phone\n";
+        const QString first = WriteTemp("two/a.csv", header + "Анна;+79001112233\n");
+        const QString second = WriteTemp("two/b.csv", header + "Борис;+79004445566\nВера;+79007778899\n");
+        ChooseFile(first + QLatin1Char('\n') + second);
+        QCOMPARE(Find<QLineEdit>("EditFilePath")->text(), QStringLiteral("2 файла: a.csv, b.csv"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Выбрано 2 файла: Таблица -> VCF"));
+        QCOMPARE(Form->Preview().Rows.size(), size_t(3));
+        QVERIFY(!Shown("CheckSourceColumn") && Shown("CheckMerge"));
+        QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("contacts_converted.vcf"));
+        const QString vcf = ConvertTo("joined.vcf");
+        QCOMPARE(QString::fromUtf8(ReadAll(vcf)).count(QStringLiteral("BEGIN:VCARD")), 3);
+        QCOMPARE(Form->StatusText(), DoneStatus(3).replace(QStringLiteral("контактов"), QStringLiteral("контакта")));
+
+        // A folder of vCard files, chosen with "Папка…": its cards previewed together, each named
+        // by its file when asked.
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:%1\r\nEND:VCARD\r\n";
+        WriteTemp("cards/one.vcf", QByteArray(card).replace("%1", "Первый"));
+        WriteTemp("cards/two.vcf", QByteArray(card).replace("%1", "Второй") + QByteArray(card).replace("%1", "Третий"));
+        Dialogs->FileAnswers.push_back(TempPath("cards"));
+        Click("BtnChooseFolder");
+        QCOMPARE(Find<QLineEdit>("EditFilePath")->text(), TempPath("cards"));
+        QCOMPARE(Form->StatusText(), QStringLiteral("Выбрана папка: VCF -> CSV"));
+        QCOMPARE(Form->Preview().Rows.size(), size_t(3));
+        QVERIFY(Find<QLabel>("LabelPreviewInfo")->text().startsWith(QStringLiteral("Во всех файлах 3 карточки")));
+        QCOMPARE(Form->GetDefaultOutputName(), QStringLiteral("cards_converted.csv"));
+        QVERIFY(Shown("CheckSourceColumn"));
+        Check("CheckSourceColumn", true);
+        QVERIFY(Form->BuildOptionsFromUI().SourceColumn);
+        QCOMPARE(Form->Preview().Headers.back(), std::string("Источник"));
+    }
+
+    // Tables whose headers differ are refused with the converter's reason, and so are several files
+    // dropped that cannot be joined; the window keeps what was open.
+    void differentHeadersAreRefusedAndTheStateRestored()
+    {
+        ChooseFile(Fixture("contacts.csv"));
+        const TTableData before = Form->Preview();
+        const QString first = WriteTemp("a.csv", "Name;Phone\nАнна;+79001112233\n");
+        const QString other = WriteTemp("b.csv", "Имя;E-mail\nБорис;b@example.ru\n");
+        ChooseFile(first + QLatin1Char('\n') + other);
+        QCOMPARE(LastMessage().Kind, mkError);
+        QVERIFY2(LastMessage().Text.contains(QStringLiteral("объединить можно только таблицы с одинаковыми заголовками")),
+                 qPrintable(LastMessage().Text));
+        QCOMPARE(Form->InputFile(), Fixture("contacts.csv"));
+        QCOMPARE(Form->InputPaths(), QStringList{Fixture("contacts.csv")});
+        QCOMPARE(Find<QLineEdit>("EditFilePath")->text(), Fixture("contacts.csv"));
+        QCOMPARE(Form->Preview().Headers, before.Headers);
+        QVERIFY(Find<QPushButton>("BtnConvert")->isEnabled());
+
+        // Dropped together with a vCard file: tables and cards are not joined.
+        const QString card = WriteTemp("c.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:X\r\nEND:VCARD\r\n");
+        QVERIFY(DropFiles({first, card}));
+        QVERIFY2(LastMessage().Text.contains(QStringLiteral("нельзя объединить")), qPrintable(LastMessage().Text));
+        QCOMPARE(Form->InputPaths(), QStringList{Fixture("contacts.csv")});
+    }
+
+    // "Для:" sets the controls to what the program needs and says what it set; the user's later
+    // changes stay, what has no control travels in the options, and the choice is remembered.
+    void targetSetsTheControlsAndIsRemembered()
+    {
+        QCOMPARE(Combo("ComboTarget")->currentText(), QStringLiteral("Другое"));
+        QCOMPARE(Combo("ComboTarget")->count(), 7);
+        ChooseFile(WriteTemp("one.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Анна\r\nTEL:+79001112233\r\nEND:VCARD\r\n"));
+        Pick("ComboTarget", Combo("ComboTarget")->findText(QStringLiteral("Outlook")));
+        QVERIFY2(Form->StatusText().startsWith(QStringLiteral("Для Outlook: ")), qPrintable(Form->StatusText()));
+        QCOMPARE(Combo("ComboVcfTable")->currentText(), QStringLiteral("для Outlook"));
+        QVERIFY(Find<QCheckBox>("CheckCsvBom")->isChecked());
+        TConvertOptions options = Form->BuildOptionsFromUI();
+        QCOMPARE(options.Target, TTargetProgram::Outlook);
+        QCOMPARE(options.VcfTable, TVcfTableLayout::Outlook);
+        QCOMPARE(options.CsvDelimiter, ',');
+        QVERIFY(options.CsvCrLf && options.CsvBom);
+        QCOMPARE(Form->Preview().Headers.front(), std::string("First Name"));
+
+        Pick("ComboVcfTable", 1);   // the user's own layout afterwards
+        options = Form->BuildOptionsFromUI();
+        QCOMPARE(options.VcfTable, TVcfTableLayout::Full);
+        QCOMPARE(options.CsvDelimiter, ',');
+        QCOMPARE(Combo("ComboTarget")->currentText(), QStringLiteral("Outlook"));
+
+        // Remembered: a new window has the target and the user's layout.
+        Form.reset();
+        auto dialogs = std::make_unique<TScriptedDialogs>();
+        Dialogs = dialogs.get();
+        Form = std::make_unique<TMainForm>(std::move(dialogs));
+        QCOMPARE(Combo("ComboTarget")->currentText(), QStringLiteral("Outlook"));
+        QCOMPARE(Combo("ComboVcfTable")->currentIndex(), 1);
+        QCOMPARE(Form->BuildOptionsFromUI().CsvDelimiter, ',');
+
+        // Table input: the cards the program reads; back to "Другое" leaves the controls as they are.
+        ChooseFile(Fixture("contacts.csv"));
+        Pick("ComboTarget", Combo("ComboTarget")->findText(QStringLiteral("Android")));
+        QVERIFY2(Form->StatusText().startsWith(QStringLiteral("Для Android: vCard")), qPrintable(Form->StatusText()));
+        const QString version = Combo("ComboVcardVersion")->currentText();
+        Pick("ComboTarget", 0);
+        options = Form->BuildOptionsFromUI();
+        QCOMPARE(options.Target, TTargetProgram::Other);
+        QCOMPARE(options.CsvDelimiter, ';');
+        QVERIFY(!options.VcardForm.Any());
+        QCOMPARE(Combo("ComboVcardVersion")->currentText(), version);
+    }
+
+    // Merging repeated contacts: its check box says the rule, reaches the options, is remembered, and
+    // the conversion's note of what it merged is shown.
+    void mergeCheckBoxReachesTheOptions()
+    {
+        ChooseFile(WriteTemp("dups.csv", "Name;Phone\nАнна;+79001112233\nАнна Петрова;+7 900 111-22-33\nБорис;+79004445566\n"));
+        QCheckBox* merge = Find<QCheckBox>("CheckMerge");
+        QVERIFY(merge->toolTip().contains(QStringLiteral("телефон")) && merge->toolTip().contains(QStringLiteral("e-mail")));
+        QVERIFY(!Form->BuildOptionsFromUI().MergeDuplicates);
+        Check("CheckMerge", true);
+        QVERIFY(Form->BuildOptionsFromUI().MergeDuplicates);
+        const QString output = ConvertTo("merged.vcf");
+        QCOMPARE(QString::fromUtf8(ReadAll(output)).count(QStringLiteral("BEGIN:VCARD")), 2);
+        QVERIFY2(LastMessage().Text.contains(QStringLiteral("Повторяющиеся контакты объединены")), qPrintable(LastMessage().Text));
+        QVERIFY(QSettings(QStringLiteral("Tessaro"), QStringLiteral("Tessaro Offline")).value(QStringLiteral("cards/mergeDuplicates")).toBool());
     }
 
     // Each kind of failure gets its own title and advice after the error's own text.
@@ -959,7 +1133,16 @@ private slots:
         QCOMPARE(sheets->currentIndex(), 2);
         ChooseFile(Fixture("three_sheets.xlsx"));
         QCOMPARE(sheets->currentIndex(), 2);
+        // Sheets of different headers cannot all be read as one table: refused, back to the one sheet.
+        QVERIFY(Shown("CheckAllSheets"));
+        const TStringArray headers = Form->Preview().Headers;
+        Find<QCheckBox>("CheckAllSheets")->click();
+        QVERIFY2(LastMessage().Text.contains(QStringLiteral("объединить можно только таблицы с одинаковыми заголовками")),
+                 qPrintable(LastMessage().Text));
+        QVERIFY(!Find<QCheckBox>("CheckAllSheets")->isChecked() && sheets->isEnabled());
+        QCOMPARE(Form->Preview().Headers, headers);
         ChooseFile(Fixture("one_sheet.xlsx"));
+        QVERIFY(!Shown("CheckAllSheets"));
         QCOMPARE(sheets->count(), 1);
         QCOMPARE(sheets->currentIndex(), 0);
         QCOMPARE(Form->BuildOptionsFromUI().SheetIndex, 0);
@@ -992,13 +1175,7 @@ private slots:
 
     void droppingAFileOpensIt()
     {
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(Fixture("contacts.csv"))});
-        QDragEnterEvent enter(QPoint(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Form.get(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(400, 400), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(Form.get(), &drop);
+        QVERIFY(DropFiles({Fixture("contacts.csv")}));
         QCOMPARE(Form->InputFile(), Fixture("contacts.csv"));
         QCOMPARE(Form->StatusText(), QStringLiteral("Выбран файл: Таблица -> VCF"));
         QCOMPARE(Grid("GridPreview")->rowCount(), 8);
@@ -1487,6 +1664,16 @@ private slots:
             ChooseFile(Fixture("contacts.vcf"));
             QApplication::processEvents();
             save(Form.get(), (std::string("vcf_preview_") + size).c_str());
+            // The "Для:" list open, and several files opened together.
+            QComboBox* target = Combo("ComboTarget");
+            target->showPopup();
+            QApplication::processEvents();
+            save(Form.get(), (std::string("target_") + size).c_str());
+            save(target->view()->window(), (std::string("target_list_") + size).c_str());
+            target->hidePopup();
+            ChooseFile(Fixture("contacts.vcf") + QLatin1Char('\n') + CopyToTemp("contacts.vcf", "more.vcf"));
+            QApplication::processEvents();
+            save(Form.get(), (std::string("several_inputs_") + size).c_str());
         }
         // The success message.
         Dialogs->OnMessage = [&](QWidget* parent, const TScriptedDialogs::TMessage& message) {
