@@ -1476,12 +1476,11 @@ void TMainForm::OpenInputFile(const QString& path)
     // A file whose content is plainly another kind (workbook bytes named .csv, a vCard file named
     // .csv) is offered as what it is before it is read; other text named as a workbook only after
     // reading it as named failed.
-    std::optional<TContentKind> content = path.isEmpty() ? std::nullopt : ContentKindInstead(LocalPath(path), kind);
-    if (content && content->BeforeReading) {
-        if (AskReadAs(path, kind, content->Kind))
-            kind = content->Kind;
-        content.reset();
-    }
+    const std::optional<TContentKind> content = path.isEmpty() ? std::nullopt : ContentKindInstead(LocalPath(path), kind);
+    // The kind still to be offered once reading as named failed; Other when there is none.
+    TInputKind offerAfterFailure = content && !content->BeforeReading ? content->Kind : TInputKind::Other;
+    if (content && content->BeforeReading && AskReadAs(path, kind, content->Kind))
+        kind = content->Kind;
     for (;;) {
         SetInputFile(path, kind);
         FDirection = DetectDirection();
@@ -1501,9 +1500,9 @@ void TMainForm::OpenInputFile(const QString& path)
             return;
         }
         SetStatus(QStringLiteral("Ошибка"));
-        if (content && AskReadAs(path, kind, content->Kind)) {
-            kind = content->Kind;
-            content.reset();
+        if (offerAfterFailure != TInputKind::Other && AskReadAs(path, kind, offerAfterFailure)) {
+            kind = offerAfterFailure;
+            offerAfterFailure = TInputKind::Other;
             continue;
         }
         ReportError(QStringLiteral("Ошибка"),
