@@ -331,6 +331,7 @@ void TOdsContentReader::ReadCell(TXmlPullParser& xml, std::string_view rowStyle)
     rec.ColSpan = colSpan;
     rec.RowSpan = rowSpan;
     rec.Text.clear();
+    rec.DateFormat = -1;
     const std::string_view style = !FStyle.empty() ? std::string_view(FStyle) : !rowStyle.empty() ? rowStyle : ColumnStyle(col);
     static const TOdsStyles::TCellFormat kDefault;
     const TOdsStyles::TCellFormat& format = style.empty() ? kDefault : FStyles.FormatOf(style);
@@ -464,10 +465,19 @@ bool TOdsContentReader::TakeBudget(const TCellRecord& rec) {
 
 bool TOdsContentReader::WriteRow(TsWorksheet& ws, uint32_t row, bool firstCopy) {
     for (size_t i = 0; i < FCellCount; ++i) {
-        const TCellRecord& rec = FCells[i];
+        TCellRecord& rec = FCells[i];
         for (uint32_t k = 0; k < rec.Repeat; ++k) {
             if ((!firstCopy || k > 0) && !TakeBudget(rec)) return false;
+            if (rec.DateFormat >= 0 && ws.KeepsRow(row)) {
+                // The format of a date is parsed once for all its copies, not once per copy.
+                TCell* cell = ws.AddCell(row, rec.Col + k);
+                ws.WriteDateTime(cell, rec.Number);
+                ws.WriteCellFormatIndex(cell, rec.DateFormat);
+                continue;
+            }
             WriteCell(ws, row, rec.Col + k, rec);
+            if (rec.Kind == 'd' && !FShapeOnly && ws.KeepsRow(row))
+                if (const TCell* cell = ws.FindCell(row, rec.Col + k)) rec.DateFormat = cell->FormatIndex;
             if (firstCopy && k == 0 && (rec.ColSpan > 1 || rec.RowSpan > 1) && ws.KeepsRow(row) && !FShapeOnly) {
                 const uint32_t lastRow = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(row) + rec.RowSpan - 1, kXlsxMaxRows - 1));
                 const uint32_t lastCol = static_cast<uint32_t>(std::min<uint64_t>(uint64_t(rec.Col) + rec.ColSpan - 1, kXlsxMaxCols - 1));

@@ -62,6 +62,9 @@ private:
         bool DefaultDateFormat = false;  // a date-time without a date format of its own
         std::string Text;
         int Format = 0;  // the workbook's cell-format index
+        // A date's format as its first written copy got it, which its other copies (of the cell or
+        // of a repeated row) share; -1 until then.
+        int32_t DateFormat = -1;
     };
     struct TColumnRun {
         uint32_t End = 0;  // first column past the run
