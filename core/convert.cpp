@@ -118,12 +118,6 @@ private:
     std::optional<TXlsxTableFile> file_;
 };
 
-// Whether cards read from card inputs are written as cards (a vCard file, one file per contact)
-// rather than as a table.
-bool CardsGoToCards(const std::string& outputPath, const TConvertOptions& options) {
-    return CardInputWritesCards(outputPath, options);
-}
-
 // The mapping of our own full table of cards: the automatic proposal, which reads it back into the
 // same cards.
 TVcfMapArray OwnTableMapItems(const TStringArray& headers) {
@@ -189,7 +183,7 @@ TConvertResult ConvertCards(const std::vector<TInputItem>& inputs, const std::st
     bool onlyLdif = true;
     for (const TInputItem& input : inputs) onlyLdif = onlyLdif && input.Kind == TInputKind::Ldif;
     const char* const noContacts = onlyLdif ? kNoLdifContactsMessage : kNoContactsMessage;
-    if (CardsGoToCards(outputPath, options) && !options.MergeDuplicates)
+    if (CardInputWritesCards(outputPath, options) && !options.MergeDuplicates)
         return WriteCardsOfInputs(inputs, outputPath, options, noContacts);
     TJoinedCards joined(options.SourceColumn && inputs.size() > 1, inputs.size() > 1);
     for (const TInputItem& input : inputs) joined.Add(input);
@@ -229,7 +223,7 @@ TConvertResult Convert(const std::string& inputPath, const std::string& outputPa
         result.Warnings = ConvertVcfMerged(inputPath, outputPath, options);
     else if (table)
         result.Warnings = WriteVcfFile(inputPath, outputPath, options, mapRule);
-    else if (kind == TInputKind::Ldif || CardsGoToCards(outputPath, options))
+    else if (kind == TInputKind::Ldif || CardInputWritesCards(outputPath, options))
         return ConvertCards({TInputItem{InputDisplayName(inputPath), inputPath, kind, false, {}}}, outputPath, options);
     else if (OutputKindFor(outputPath, options) != TOutputKind::Xlsx) {
         TCsvRowSink csv(outputPath, options);
